@@ -1,0 +1,63 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(EMULSOR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+if(EMULSOR_WERROR)
+  list(APPEND EMULSOR_WARNINGS -Werror)
+endif()
+
+set(EMULSOR_SANITIZER_FLAGS "")
+if(EMULSOR_SANITIZE)
+  set(EMULSOR_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+endif()
+
+# Options every target of ours gets.
+function(emulsor_target_options target)
+  target_compile_options(${target} PRIVATE ${EMULSOR_WARNINGS} ${EMULSOR_SANITIZER_FLAGS})
+  target_link_options(${target} PRIVATE ${EMULSOR_SANITIZER_FLAGS})
+  if(EMULSOR_SANITIZE)
+    target_compile_options(${target} PUBLIC ${EMULSOR_SANITIZER_FLAGS})
+    target_link_options(${target} PUBLIC ${EMULSOR_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# emulsor_library(<name> [QT] [LINKS libs...])
+# A static library made of every .cpp in the calling folder (not below it).
+# QT turns on moc/rcc for the target; a target without it must not link Qt.
+function(emulsor_library name)
+  cmake_parse_arguments(ARG "QT" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} Threads::Threads PRIVATE ${ARG_PRIVATE_LINKS})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+  emulsor_target_options(${name})
+endfunction()
+
+# emulsor_test(<name> LINKS libs...)
+# One GoogleTest binary made of every .cpp in tests/<name>/.
+function(emulsor_test name)
+  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(test_${name} PRIVATE
+      EMULSOR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      EMULSOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      EMULSOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ARG_QT)
+    set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+  endif()
+  emulsor_target_options(test_${name})
+  gtest_discover_tests(test_${name}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EMULSOR_TESTING=1"
+      DISCOVERY_TIMEOUT 60)
+endfunction()
