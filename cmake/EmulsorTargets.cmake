@@ -1,6 +1,9 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-set(EMULSOR_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+set(EMULSOR_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND EMULSOR_WARNINGS -Wshadow=local)
+endif()
 if(EMULSOR_WERROR)
   list(APPEND EMULSOR_WARNINGS -Werror)
 endif()
