@@ -5,10 +5,7 @@
 PresetDescriptor::PresetDescriptor() = default;
 
 PresetDescriptor::PresetDescriptor(int kind, const QString& groupFolder, const QString& name)
-    : m_kind(kind),
-      m_previousKind(kind),
-      m_fileName(SettingsManager::EscapeFileName(name)),
-      m_groupFolder(groupFolder) {}
+    : m_kind(kind), m_fileName(SettingsManager::EscapeFileName(name)), m_groupFolder(groupFolder) {}
 
 QString PresetDescriptor::ToString() const {
     switch (m_kind) {

@@ -21,11 +21,9 @@ public:
     QString ToString() const;
 
 private:
+    // The resolved shown name and category, and the way back from a Custom
+    // reference, join with the preset chooser that reads them.
     int m_kind = 3;
-    int m_previousKind = 3;
-    QString m_shownName;
-    QString m_category;
-    QString m_previousShownName;
     QString m_fileName = QStringLiteral("Custom");
     QString m_groupFolder;
 };
