@@ -42,6 +42,8 @@ public:
     // Base: writes every registered default into the set, replacing values.
     virtual void FillDefaultParameters(ParameterSet& set) const;
 
+    // OutputRect (the area a render produces) joins here with the pixel
+    // rectangles of the image core.
     virtual bool NeedsWholeImage() const;
 
     // The size a render of the given purpose produces from an input size.
@@ -61,7 +63,8 @@ public:
     virtual QString FilterName() const = 0;
     virtual QString LastModeName(int mode) const;
 
-    // The 8-bit and 16-bit render pipelines join here with the render engine.
+    // The 8-bit and 16-bit render pipelines join here with the render engine,
+    // and the reading and upgrade of older settings with the settings import.
 
     // Where the previous major version kept the settings of `relativePath`.
     virtual QString LegacySettingsPath(const QString& relativePath) const = 0;
