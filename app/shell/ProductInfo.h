@@ -1,0 +1,17 @@
+#pragma once
+// Product identity: the maker's and the product's names as the rest of the
+// program shows them and builds folder names, window titles and setting-file
+// headers from. All functions are safe to call before any application object
+// exists (translations then fall back to the English texts).
+
+#include <QString>
+
+// The maker's name, "Velmora": organisation of the settings store, part of
+// the data folder paths.
+QString CompanyName();
+
+// The translated short product name ("Emulsor" in the application's context).
+QString ProductName();
+
+// The product name, a blank and the major version: "Emulsor 5".
+QString ProductNameWithVersion();

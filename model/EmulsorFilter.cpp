@@ -1,0 +1,273 @@
+#include "model/EmulsorFilter.h"
+
+#include <QMetaType>
+
+#include "app/shell/SystemServices.h"
+#include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
+#include "model/PresetDescriptor.h"
+#include "model/SingleLayer.h"
+
+namespace {
+
+// The registered text of a built-in layer: read into a layer record and
+// written back, so the defaults carry the record's own number format.
+QString BuiltInLayerText(int index) {
+    SingleLayer layer;
+    layer.FromString(BuiltInOverlayTable(index));
+    return layer.ToString();
+}
+
+// The reference to a neutral factory section preset.
+QString FactoryPreset(const char* groupFolder, const char* name) {
+    return PresetDescriptor(0, QLatin1String(groupFolder), QString::fromUtf8(name)).ToString();
+}
+
+}  // namespace
+
+EmulsorFilter::EmulsorFilter() = default;
+
+EmulsorFilter::~EmulsorFilter() = default;
+
+void EmulsorFilter::SetSettingCategory(const QString& category, int mode) {
+    Params(mode).insert(Key::SEca, category);
+}
+
+void EmulsorFilter::SetSettingName(const QString& name, int mode) {
+    Params(mode).insert(Key::SEna, name);
+}
+
+void EmulsorFilter::SetModified(bool modified, int mode) {
+    Params(mode).insert(Key::SEmo, modified);
+}
+
+void EmulsorFilter::SetUserSetting(bool user, int mode) {
+    Params(mode).insert(Key::SEus, user);
+}
+
+QString EmulsorFilter::SettingCategory(int mode) {
+    return Params(mode).value(Key::SEca).toString();
+}
+
+QString EmulsorFilter::SettingName(int mode) {
+    return Params(mode).value(Key::SEna).toString();
+}
+
+bool EmulsorFilter::IsModified(int mode) {
+    return Params(mode).value(Key::SEmo).toBool();
+}
+
+bool EmulsorFilter::IsUserSetting(int mode) {
+    return Params(mode).value(Key::SEus).toBool();
+}
+
+int EmulsorFilter::NewLayerKind(int /*mode*/, const ParameterSet& /*set*/) const {
+    return 3;
+}
+
+void EmulsorFilter::FillDefaultParameters(ParameterSet& set) const {
+    set.clear();
+    Filter::FillDefaultParameters(set);
+}
+
+QByteArray EmulsorFilter::ProductKey() const {
+    return QByteArrayLiteral("Velmora Emulsor 5");
+}
+
+QString EmulsorFilter::FilterName() const {
+    return QStringLiteral("Emulsor");
+}
+
+QString EmulsorFilter::LastModeName(int /*mode*/) const {
+    return QString();
+}
+
+QString EmulsorFilter::LegacySettingsPath(const QString& relativePath) const {
+    QString path = UserAppDataPath() + QStringLiteral("\\Velmora\\Emulsor 4\\") + relativePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+QStringList EmulsorFilter::CompatibleFilterNames() const {
+    return {QStringLiteral("Emulsor")};
+}
+
+QStringList EmulsorFilter::SettingCategories() const {
+    return {QStringLiteral("ColorConversion"),
+            QStringLiteral("ColorFilter"),
+            QStringLiteral("ColorSaturation"),
+            QStringLiteral("Focus"),
+            QStringLiteral("Grain"),
+            QStringLiteral("IR"),
+            QStringLiteral("SplitToning"),
+            QStringLiteral("Textures"),
+            QStringLiteral("Tone"),
+            QStringLiteral("Vignette")};
+}
+
+int EmulsorFilter::TitleModeCount() const {
+    return 1;
+}
+
+QString EmulsorFilter::ModeName(int mode) const {
+    if (mode == Code::m7cf) {
+        return QStringLiteral("ColorFilm");
+    }
+    if (mode == Code::m7bw) {
+        return QStringLiteral("BlackAndWhite");
+    }
+    return QString();
+}
+
+void EmulsorFilter::DefineParameters() {
+    ParameterRegistry& registry = ParameterRegistry::Instance();
+    const int Bool = QMetaType::Bool;
+    const int Int = QMetaType::Int;
+    const int Double = QMetaType::Double;
+    const int Text = QMetaType::QString;
+    const int every = Code::FMAF;
+    const int colour = Code::m7cf;
+    const int bw = Code::m7bw;
+
+    // Registers one row; the default is given in the registered type.
+    const auto add = [&registry](int key, int type, const QVariant& value, const char* name,
+                                 int category, bool stored = true) {
+        registry.Register(key, type, value, QString::fromUtf8(name), category, stored);
+    };
+    const auto text = [](const char* value) { return QVariant(QString::fromUtf8(value)); };
+
+    add(Key::FiMO, Int, Code::m7cf, "Filter Mode", every);
+    add(Key::FUsC, Bool, true, "Unsaved Changes", every, false);
+    add(Key::OvIn, Int, 100, "Output Intensity", every);
+    add(Key::BWpu, Double, 0.0, "Push Processing", every);
+
+    // Focus
+    add(Key::PRfo, Text, FactoryPreset("Focus", "*Off"), "Focus Preset", every);
+    add(Key::CFbo, Int, 0, "Blur Opacity", every);
+    add(Key::CFbr, Double, 5.0, "Blur Radius", every);
+    add(Key::CFlb, Int, 0, "Blur Lens", every);
+    add(Key::CFsa, Double, 0.0, "Sharpen Amount", every);
+    add(Key::CFsr, Double, 25.0, "Sharpen Radius", every);
+    add(Key::CFst, Double, 0.0, "Sharpen Threshold", every);
+    add(Key::CFsl, Bool, true, "Sharpen Brightness Only", every);
+
+    // Grain
+    add(Key::PRgr, Text, FactoryPreset("Grain", "*Off"), "Grain Preset", every);
+    add(Key::CGst, Double, 0.0, "Grain Strength", every);
+    add(Key::CGsh, Double, 25.0, "Shadow", every);
+    add(Key::CGmi, Double, 35.0, "Midtone", every);
+    add(Key::CGhi, Double, 10.0, "Highlight", every);
+    add(Key::CGgo, Int, 50, "Roughness", every);
+    add(Key::CGau, Bool, true, "Automatic Grain Size", every);
+    add(Key::CGff, Int, Code::fiF1, "Film Format", every);
+    add(Key::CGsr, Double, 1.0, "Relative Grain Size", every);
+    add(Key::CGsa, Double, 1.5, "Absolute Grain Size", every);
+
+    // Tone: each channel holds only (0, 0) and (1, 1) with every level 0.
+    add(Key::PRto, Text, FactoryPreset("Tone", "*Neutral"), "Tone Preset", every);
+    add(Key::CErg, Text, text("RGBCurve: 2 0 0 0 0 0 0 1 1"), "RGB", every);
+    add(Key::CEre, Text, text("RedCurve: 2 0 0 0 0 0 0 1 1"), "Red", every);
+    add(Key::CEgr, Text, text("GreenCurve: 2 0 0 0 0 0 0 1 1"), "Green", every);
+    add(Key::CEbl, Text, text("BlueCurve: 2 0 0 0 0 0 0 1 1"), "Blue", every);
+
+    // Vignette
+    add(Key::PRvi, Text, FactoryPreset("Vignette", "*Off"), "Vignette Preset", every);
+    add(Key::VGva, Int, 0, "Vignette Amount", every);
+    add(Key::VGvs, Int, 20, "Vignette Size", every);
+    add(Key::VGrn, Int, 60, "Vignette Squareness", every);
+    add(Key::VGvf, Int, 90, "Vignette Feather", every);
+    add(Key::VGda, Int, 20, "Vignette Distortion Amount", every);
+    add(Key::VGds, Int, 40, "Vignette Distortion Size", every);
+    add(Key::VGce, Text, text("0.5 0.5"), "Vignette Center", every);
+    add(Key::TLcp, Text, text("0.5 0.5"), "Texture Center", every);
+    add(Key::RndS, Int, 1, "Random Seed", every);
+
+    // Colour filter; the warming and cooling colours carry no trailing blank.
+    add(Key::CFwc, Text, text("RGB: 255 228 191"), "Warming Color", every);
+    add(Key::CFco, Text, text("RGB: 191 243 255"), "Cooling Color", every);
+    add(Key::PRcf, Text, FactoryPreset("ColorFilter", "*Off"), "Color Filter Preset", every);
+    add(Key::CFfc, Text, text("RGB: 255 132 0 "), "Filter Color", every);
+    add(Key::CFfd, Int, 0, "Filter Density", every);
+    add(Key::CFwa, Int, 0, "Cooling/Warming", every);
+    add(Key::CFpb, Bool, true, "Preserve Brightness", every);
+
+    // Colour saturation (colour film only)
+    add(Key::PRsa, Text, FactoryPreset("ColorSaturation", "*Neutral"), "Color Saturation Preset",
+        colour);
+    add(Key::CFsb, Int, 0, "Master Saturation", colour);
+    add(Key::CSbr, Int, 0, "Red Saturation", colour);
+    add(Key::CSby, Int, 0, "Yellow Saturation", colour);
+    add(Key::CSbg, Int, 0, "Green Saturation", colour);
+    add(Key::CSbc, Int, 0, "Cyan Saturation", colour);
+    add(Key::CSbb, Int, 0, "Blue Saturation", colour);
+    add(Key::CSbm, Int, 0, "Magenta Saturation", colour);
+    add(Key::CSsh, Int, 0, "Shadow Saturation", colour);
+    add(Key::CSmi, Int, 0, "Midtone Saturation", colour);
+    add(Key::CShi, Int, 0, "Highlight Saturation", colour);
+
+    // Grain colour and the dye strips
+    add(Key::CGgc, Int, 20, "Color Variation", every);
+    add(Key::CGcs, Int, Code::CGad, "Color System", every);
+    add(Key::CFs1, Bool, false, "Enable Strip 1", every);
+    add(Key::CFs2, Bool, false, "Enable Strip 2", every);
+    add(Key::CFs3, Bool, false, "Enable Strip 3", every);
+    add(Key::CFd1, Text, text("RGB: 255 0 0 "), "Dye Color 1", every);
+    add(Key::CFd2, Text, text("RGB: 0 255 0 "), "Dye Color 2", every);
+    add(Key::CFd3, Text, text("RGB: 0 0 255 "), "Dye Color 3", every);
+    add(Key::CFr1, Int, 100, "Red Filter 1", every);
+    add(Key::CFr2, Int, 0, "Red Filter 2", every);
+    add(Key::CFr3, Int, 0, "Red Filter 3", every);
+    add(Key::CFy1, Int, 100, "Yellow Filter 1", every);
+    add(Key::CFy2, Int, 100, "Yellow Filter 2", every);
+    add(Key::CFy3, Int, 0, "Yellow Filter 3", every);
+    add(Key::CFg1, Int, 0, "Green Filter 1", every);
+    add(Key::CFg2, Int, 100, "Green Filter 2", every);
+    add(Key::CFg3, Int, 0, "Green Filter 3", every);
+    add(Key::CFc1, Int, 0, "Cyan Filter 1", every);
+    add(Key::CFc2, Int, 100, "Cyan Filter 2", every);
+    add(Key::CFc3, Int, 100, "Cyan Filter 3", every);
+    add(Key::CFb1, Int, 0, "Blue Filter 1", every);
+    add(Key::CFb2, Int, 0, "Blue Filter 2", every);
+    add(Key::CFb3, Int, 100, "Blue Filter 3", every);
+    add(Key::CFm1, Int, 100, "Magenta Filter 1", every);
+    add(Key::CFm2, Int, 0, "Magenta Filter 2", every);
+    add(Key::CFm3, Int, 100, "Magenta Filter 3", every);
+
+    // Infrared
+    add(Key::PRir, Text, FactoryPreset("IR", "*Off"), "IR Preset", every);
+    add(Key::IRco, Int, 0, "Color Contrast", every);
+    add(Key::IRho, Int, 0, "Halation Opacity", every);
+    add(Key::IRhg, Double, 20.0, "Halation Spread", every);
+
+    // Split toning
+    add(Key::PRcz, Text, FactoryPreset("SplitToning", "*Off"), "Split Toning", every);
+    add(Key::BW1c, Text, text("RGB: 252 202 0 "), "Ink 1 Color", every);
+    add(Key::BW1s, Int, 0, "Ink 1 Strength", every);
+    add(Key::BW1p, Int, 100, "Ink 1 Position", every);
+    add(Key::BW2c, Text, text("RGB: 0 0 60 "), "Ink 2 Color", every);
+    add(Key::BW2s, Int, 0, "Ink 2 Strength", every);
+    add(Key::BW2p, Int, 15, "Ink 2 Position", every);
+
+    // Black-and-white conversion (black and white only)
+    add(Key::PRcc, Text, FactoryPreset("ColorConversion", "Default"), "Color Conversion Preset",
+        bw);
+    add(Key::BWcc, Text, text("0 40 -10 0 -40 10"), "Color Converter", bw);
+
+    // Textures
+    add(Key::PRtx, Text, FactoryPreset("Texture", "*Off"), "Texture Preset", every);
+    add(Key::TLop, Int, 100, "Texture Opacity", every);
+    add(Key::TLpr, Int, 25, "Protect Center", every);
+    add(Key::TBLy, Text, BuiltInLayerText(0), "Border Texture Layer", every);
+    add(Key::TDLy, Text, BuiltInLayerText(1), "Dust & Scratches Texture Layer", every);
+    add(Key::TLLy, Text, BuiltInLayerText(2), "Light Leak Texture Layer", every);
+    add(Key::TxMO, Text, text("Border"), "Texture Type", every, false);
+
+    DefineCommonParameters();
+
+    const QString name = registry.DefaultOf(Key::SEna).toString();
+    const QString category = registry.DefaultOf(Key::SEca).toString();
+    SetSettingName(name, -1);
+    SetSettingCategory(category, -1);
+    SetModified(false, -1);
+    SetUserSetting(false, -1);
+}

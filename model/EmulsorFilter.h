@@ -1,0 +1,36 @@
+#pragma once
+// EmulsorFilter: the film-emulation filter, with the filter modes Code::m7cf
+// (colour film) and Code::m7bw (black and white) and the product's parameter
+// table. Its metadata accessors read and write SEna, SEca, SEmo and SEus of
+// the one metadata set.
+
+#include "model/Filter.h"
+
+class EmulsorFilter : public Filter {
+public:
+    EmulsorFilter();
+    ~EmulsorFilter() override;
+
+    void SetSettingCategory(const QString& category, int mode) override;
+    void SetSettingName(const QString& name, int mode) override;
+    void SetModified(bool modified, int mode) override;
+    void SetUserSetting(bool user, int mode) override;
+    QString SettingCategory(int mode) override;
+    QString SettingName(int mode) override;
+    bool IsModified(int mode) override;
+    bool IsUserSetting(int mode) override;
+    int NewLayerKind(int mode, const ParameterSet& set) const override;
+
+    // Empties the set (no locale maps either), then writes every default.
+    void FillDefaultParameters(ParameterSet& set) const override;
+
+    QByteArray ProductKey() const override;
+    void DefineParameters() override;
+    QString FilterName() const override;
+    QString LastModeName(int mode) const override;
+    QString LegacySettingsPath(const QString& relativePath) const override;
+    QStringList CompatibleFilterNames() const override;
+    QStringList SettingCategories() const override;
+    int TitleModeCount() const override;
+    QString ModeName(int mode) const override;
+};
