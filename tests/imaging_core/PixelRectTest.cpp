@@ -148,24 +148,25 @@ void ExpectPartition(const PixelRect& rect, const Rects& tiles) {
         sum += Area(t);
     }
     ASSERT_EQ(sum, Area(rect)) << rect;
-    if (Area(rect) <= 1 << 22) {
-        // Equal areas and no pixel covered twice make a partition.
-        std::vector<uint8_t> covered(static_cast<size_t>(Area(rect)), 0);
-        for (const PixelRect& t : tiles) {
-            for (int32_t y = t.top; y < t.bottom; ++y) {
-                for (int32_t x = t.left; x < t.right; ++x) {
-                    uint8_t& c =
-                        covered[static_cast<size_t>(y - rect.top) * rect.Width() + (x - rect.left)];
-                    ASSERT_EQ(c, 0) << rect << " pixel " << x << "," << y << " twice";
-                    c = 1;
-                }
-            }
-        }
-    } else {
+    // With equal areas, pairwise disjoint tiles make a partition. Long lists of small squares
+    // are checked on a coverage map instead of pair by pair.
+    if (tiles.size() <= 256) {
         for (size_t i = 0; i < tiles.size(); ++i) {
             for (size_t j = i + 1; j < tiles.size(); ++j) {
                 ASSERT_TRUE(tiles[i].Intersected(tiles[j]).IsEmpty())
                     << rect << " tiles " << tiles[i] << " and " << tiles[j];
+            }
+        }
+        return;
+    }
+    std::vector<uint8_t> covered(static_cast<size_t>(Area(rect)), 0);
+    for (const PixelRect& t : tiles) {
+        for (int32_t y = t.top; y < t.bottom; ++y) {
+            for (int32_t x = t.left; x < t.right; ++x) {
+                uint8_t& c =
+                    covered[static_cast<size_t>(y - rect.top) * rect.Width() + (x - rect.left)];
+                ASSERT_EQ(c, 0) << rect << " pixel " << x << "," << y << " twice";
+                c = 1;
             }
         }
     }
