@@ -1,0 +1,7 @@
+#include "imaging/core/Progress.h"
+
+void ProgressRange::Update(double x) {
+    if (target != nullptr) {
+        target->Update(from + (to - from) * x);
+    }
+}
