@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "imaging/core/PixelRect.h"
 #include "model/ParameterSet.h"
 
 class Filter {
@@ -42,8 +43,11 @@ public:
     // Base: writes every registered default into the set, replacing values.
     virtual void FillDefaultParameters(ParameterSet& set) const;
 
-    // OutputRect (the area a render produces) joins here with the pixel
-    // rectangles of the image core.
+    // The area a render of `area` produces, given the whole image's bounds,
+    // the inverse zoom and the set. Base: the area itself.
+    virtual PixelRect OutputRect(const PixelRect& area, const PixelRect& imageBounds,
+                                 double inverseZoom, const ParameterSet& set) const;
+
     virtual bool NeedsWholeImage() const;
 
     // The size a render of the given purpose produces from an input size.

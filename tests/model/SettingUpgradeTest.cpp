@@ -372,3 +372,46 @@ TEST(SettingUpgrade, ImportedCategoryIsMarked) {
     TestFilter()->Filter::UpgradeSettings(unchanged);
     EXPECT_EQ(unchanged, EmptySettingsRecord());
 }
+
+TEST(SettingUpgrade, AnOlderSettingUpgradesWhole) {
+    // Format version 0 with the older keys and a texture list in the oldest
+    // form (nine fields per layer; every layer of a list has the same share).
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<setting set=\"Emulsor 4\" filter=\"Emulsor\" name=\"Faded Print\" category=\"Vintage\">\n"
+        "  <parameters>\n"
+        "    <param keyid=\"1231975534\">70</param>\n"
+        "    <param keyid=\"1414295666\">30</param>\n"
+        "    <param keyid=\"1414295408\">0</param>\n"
+        "    <param "
+        "keyid=\"1280076921\">2*^*0*^*0*^*tovan_film3.png*^*1*^*0*^*0.7*^*1*^*0*^*0*^*0*^*0"
+        "*^*0*^*scratches2.png*^*2*^*0*^*0.6*^*1*^*0*^*0*^*0*^*0"
+        "</param>\n"
+        "  </parameters>\n"
+        "</setting>\n");
+    ParameterSet set = Defaults();
+    QString errors;
+    ASSERT_TRUE(Emulsor().ReadSettingXml(text, set, errors));
+    EXPECT_EQ(errors, QString());
+    Emulsor().UpgradeSettings(set);
+
+    EXPECT_EQ(set.value(Key::SEls).toMap(), (QVariantMap{{"en-us", "Faded Print"}}));
+    EXPECT_EQ(set.value(Key::SElc).toMap(), (QVariantMap{{"en-us", "Vintage - Upgraded"}}));
+    EXPECT_EQ(set.value(Key::OvIn), QVariant(70));
+    EXPECT_FALSE(set.contains(Key::Intn));
+    EXPECT_EQ(set.value(Key::TLpr), QVariant(15));
+    EXPECT_EQ(set.value(Key::TLop), QVariant(100));
+    EXPECT_EQ(set.value(Key::TBLy),
+              QVariant(QString(
+                  "GrungeFrame3_rgb.jpg*^*8*^*0*^*0.7*^*1*^*0*^*0*^*0*^*0*^*0*^*0*^*0*^*1")));
+    EXPECT_EQ(
+        set.value(Key::TDLy),
+        QVariant(QString("scratches2_rgb.jpg*^*2*^*0*^*0*^*1*^*0*^*0*^*0*^*0*^*0*^*0*^*0*^*1")));
+    SingleLayer leak;
+    leak.FromString(BuiltInOverlayTable(2));
+    EXPECT_EQ(set.value(Key::TLLy), QVariant(leak.ToString()));
+
+    // Kept only until the set is pruned to its mode; never written.
+    TestFilter()->KeepParametersOfMode(set);
+    EXPECT_FALSE(set.contains(Key::LLly));
+}
