@@ -64,6 +64,11 @@ void Filter::FillDefaultParameters(ParameterSet& set) const {
     }
 }
 
+PixelRect Filter::OutputRect(const PixelRect& area, const PixelRect& /*imageBounds*/,
+                             double /*inverseZoom*/, const ParameterSet& /*set*/) const {
+    return area;
+}
+
 bool Filter::NeedsWholeImage() const {
     return false;
 }
