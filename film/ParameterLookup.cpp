@@ -1,50 +1,45 @@
 #include "film/ParameterLookup.h"
 
-#include <QMetaType>
+namespace {
+
+template <typename T>
+T Converted(const ParameterSet& set, int key, T fallback) {
+    const auto it = set.constFind(key);
+    if (it == set.constEnd()) {
+        return fallback;
+    }
+    const QVariant& value = *it;
+    if (value.metaType() == QMetaType::fromType<T>()) {
+        return value.value<T>();
+    }
+    if (!value.canConvert<T>()) {
+        return fallback;
+    }
+    QVariant copy = value;
+    if (!copy.convert(QMetaType::fromType<T>())) {
+        return fallback;
+    }
+    return copy.value<T>();
+}
+
+}  // namespace
 
 QVariant GetParameter(const ParameterSet& set, int key) {
-    const auto it = set.constFind(key);
-    return it == set.cend() ? QVariant() : it.value();
+    return set.value(key);
 }
 
 int GetIntParameter(const ParameterSet& set, int key) {
-    const QVariant value = GetParameter(set, key);
-    if (value.typeId() == QMetaType::Int) {
-        return value.toInt();
-    }
-    bool ok = false;
-    const int converted = value.toInt(&ok);
-    return ok ? converted : 0;
+    return Converted<int>(set, key, 0);
 }
 
 double GetDoubleParameter(const ParameterSet& set, int key) {
-    const QVariant value = GetParameter(set, key);
-    if (value.typeId() == QMetaType::Double) {
-        return value.toDouble();
-    }
-    bool ok = false;
-    const double converted = value.toDouble(&ok);
-    return ok ? converted : 0.0;
+    return Converted<double>(set, key, 0.0);
 }
 
 bool GetBoolParameter(const ParameterSet& set, int key) {
-    const QVariant value = GetParameter(set, key);
-    if (value.typeId() == QMetaType::Bool) {
-        return value.toBool();
-    }
-    if (!value.isValid() || !value.canConvert<bool>()) {
-        return false;
-    }
-    return value.toBool();
+    return Converted<bool>(set, key, false);
 }
 
 QString GetStringParameter(const ParameterSet& set, int key) {
-    const QVariant value = GetParameter(set, key);
-    if (value.typeId() == QMetaType::QString) {
-        return value.toString();
-    }
-    if (!value.isValid() || !value.canConvert<QString>()) {
-        return QString();
-    }
-    return value.toString();
+    return Converted<QString>(set, key, QString());
 }

@@ -1,8 +1,7 @@
 #pragma once
-// Typed reads of a ParameterSet for the film stages and their kernels. Each finds the key; the
-// stored value is returned when it already has the asked type, else it is converted by QVariant's
-// conversion. A missing key or a failed conversion gives 0, 0.0, false or the empty text. The set
-// is never written; safe on any thread for a set nobody changes.
+// Typed reads of a ParameterSet for the film kernels. Kernels never write the
+// set; a missing key or a value that does not convert yields an invalid
+// variant, 0, 0.0, false or the empty string, never an error.
 
 #include <QString>
 #include <QVariant>

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <utility>
 
-#include "imaging/RenderJobImageSource.h"
 #include "imaging/SourceScaling.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelConversion.h"
+#include "model/IHostAdapter.h"
 
 namespace {
 
@@ -107,21 +107,21 @@ PixelRect RenderJob::ScaledRenderRect() const {
 
 bool RenderJob::HasMask() const {
     if (imageSource != nullptr) {
-        return job_source::HasMask(*imageSource);
+        return imageSource->HasMask();
     }
     return scaledMaskBuffer != nullptr;
 }
 
 int RenderJob::BytesPerSample() const {
     if (imageSource != nullptr) {
-        return job_source::BytesPerSample(*imageSource);
+        return imageSource->BytesPerSample();
     }
     return sourceBuffer ? sourceBuffer->bytesPerSample : 0;
 }
 
 VLResult RenderJob::ReadScaledSource(VLImageBuffer& destination, int width, int height) {
     if (imageSource != nullptr) {
-        return job_source::ReadSourcePixelsAtSize(*imageSource, destination, width, height);
+        return imageSource->ReadSourcePixelsAtSize(destination, QSize(width, height));
     }
     if (!sourceBuffer) {
         return VLResult::kError;
@@ -150,7 +150,7 @@ VLResult RenderJob::ReadScaledSource(VLImageBuffer& destination, int width, int 
 
 VLResult RenderJob::ReadMask(const PixelRect& rect, VLImageBuffer& destination) {
     if (imageSource != nullptr) {
-        return job_source::ReadMask(*imageSource, rect, destination);
+        return imageSource->ReadMask(rect, destination);
     }
     if (!maskBuffer) {
         return VLResult::kError;
@@ -160,7 +160,7 @@ VLResult RenderJob::ReadMask(const PixelRect& rect, VLImageBuffer& destination) 
 
 VLResult RenderJob::WriteResult(VLImageBuffer& region) {
     if (imageSource != nullptr) {
-        return job_source::WriteResult(*imageSource, region);
+        return imageSource->WriteResult(region);
     }
     if (!outputBuffer) {
         return VLResult::kError;

@@ -16,4 +16,6 @@ int IdealThreadCount() {
     return count > 0 ? count : 1;
 }
 
-void SetIdealThreadCount(int count) { pinnedCount.store(count > 0 ? count : 0); }
+void SetIdealThreadCount(int count) {
+    pinnedCount.store(count > 0 ? count : 0);
+}

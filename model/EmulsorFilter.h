@@ -53,6 +53,20 @@ public:
     QString LastModeName(int mode) const override;
     std::shared_ptr<RenderPipeline<unsigned char>> Pipeline8() override;
     std::shared_ptr<RenderPipeline<unsigned short>> Pipeline16() override;
+    // Reads a setting text of any format version, then upgrades what the
+    // previous version stored (UpgradeSettingXml).
+    bool ReadSettingXml(const QString& text, ParameterSet& set, QString& errors) override;
+
+    // Seeds LLly and Intn, reads with Filter::ReadSettingXml and maps the older
+    // keys and values onto the current ones: Intn to OvIn, Protect Center
+    // halved, the legacy texture list into TBLy, TDLy and TLLy. A setting named
+    // "Neutral..." keeps the caller's values (black and white for "B&W") with
+    // the file's names and always succeeds.
+    bool UpgradeSettingXml(const QString& text, ParameterSet& set, QString& errors);
+
+    // Marks the category of the user-interface language as upgraded.
+    void UpgradeSettings(ParameterSet& set) override;
+
     QString LegacySettingsPath(const QString& relativePath) const override;
     QStringList CompatibleFilterNames() const override;
     QStringList SettingCategories() const override;

@@ -48,8 +48,8 @@ public:
     // Base: writes every registered default into the set, replacing values.
     virtual void FillDefaultParameters(ParameterSet& set) const;
 
-    // The area a render produces from the area to render at output scale;
-    // the base answers the area itself.
+    // The area a render of `area` produces, given the whole image's bounds,
+    // the inverse zoom and the set. Base: the area itself.
     virtual PixelRect OutputRect(const PixelRect& area, const PixelRect& imageBounds,
                                  double inverseZoom, const ParameterSet& set) const;
 
@@ -78,8 +78,18 @@ public:
     virtual std::shared_ptr<RenderPipeline<unsigned char>> Pipeline8();
     virtual std::shared_ptr<RenderPipeline<unsigned short>> Pipeline16();
 
-    // The reading and upgrade of older settings join here with the settings
-    // import.
+    // Tolerant reading of a setting text of any format version (see
+    // SettingUpgrade.h): a value is read only for a key the set already holds,
+    // in the type held there. Each fault appends one line to `errors`; false
+    // when the text could not be read whole (the set keeps what was read).
+    virtual bool ReadSettingXml(const QString& text, ParameterSet& set, QString& errors);
+
+    // Reads with the base ReadSettingXml, never upgrading.
+    virtual bool ReadSetting(const QString& text, ParameterSet& set, QString& errors);
+
+    // Maps what the previous version stored onto the current parameters.
+    // Base: nothing.
+    virtual void UpgradeSettings(ParameterSet& set);
 
     // Where the previous major version kept the settings of `relativePath`.
     virtual QString LegacySettingsPath(const QString& relativePath) const = 0;

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "film/FloatTile.h"
+#include "film/ParameterLookup.h"
+#include "model/ParameterKeys.h"
+
+namespace {
+
+const PixelLayout kRgb(PixelLayout::kModeRGB, 3, false);
+
+TEST(FloatTile, WriteBackClampsInPlaceAndTruncates) {
+    auto image = CreateFloatBuffer(kRgb, PixelRect{0, 0, 2, 1});
+    float* p = image->PixelAt(0, 0);
+    const float in[6] = {0.999f, 1.5f, -0.25f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    std::copy(in, in + 6, p);
+
+    Image<unsigned char> tile8(kRgb, PixelRect{0, 0, 2, 1});
+    ConvertFloatToTile(*image, tile8);
+    const unsigned char* t = tile8.PixelAt(0, 0);
+    EXPECT_EQ(t[0], 254);  // truncation, not rounding
+    EXPECT_EQ(t[1], 255);
+    EXPECT_EQ(t[2], 0);
+    EXPECT_EQ(t[3], 127);
+    EXPECT_EQ(t[4], 0);
+    EXPECT_EQ(t[5], 255);
+    EXPECT_FLOAT_EQ(p[1], 1.0f);  // the working image keeps the clamped value
+    EXPECT_FLOAT_EQ(p[2], 0.0f);
+
+    std::copy(in, in + 6, p);
+    Image<unsigned short> tile16(kRgb, PixelRect{0, 0, 2, 1});
+    ConvertFloatToTile(*image, tile16);
+    const unsigned short* u = tile16.PixelAt(0, 0);
+    EXPECT_EQ(u[1], 32768);
+    EXPECT_EQ(u[3], 16384);
+    EXPECT_EQ(u[5], 32768);
+}
+
+TEST(FloatTile, RoundTripOverCommonRectangleOnly) {
+    Image<unsigned short> tile(kRgb, PixelRect{10, 10, 14, 12});
+    for (int y = 10; y < 12; ++y) {
+        for (int x = 10; x < 14; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                tile.PixelAt(x, y)[c] =
+                    static_cast<unsigned short>((x * 7 + y * 3 + c) * 997 % 32769);
+            }
+        }
+    }
+    // Larger working image: only the overlap is written by either direction.
+    auto image = CreateFloatBuffer(kRgb, PixelRect{8, 8, 16, 14});
+    std::fill(image->Data(), image->Data() + 8 * 6 * 3, -7.0f);
+    ConvertTileToFloat(tile, *image);
+    EXPECT_FLOAT_EQ(image->PixelAt(8, 8)[0], -7.0f);
+    EXPECT_FLOAT_EQ(image->PixelAt(10, 10)[1], tile.PixelAt(10, 10)[1] / 32768.0f);
+
+    Image<unsigned short> back(kRgb, PixelRect{10, 10, 14, 12});
+    ConvertFloatToTile(*image, back);
+    for (int y = 10; y < 12; ++y) {
+        for (int x = 10; x < 14; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(back.PixelAt(x, y)[c], tile.PixelAt(x, y)[c]);
+            }
+        }
+    }
+}
+
+TEST(ParameterLookup, MissingAndMistypedValuesGiveNeutralAnswers) {
+    ParameterSet set;
+    set.insert(ParameterKey("OvIn"), 50.0);
+    set.insert(ParameterKey("CFcu"), QString("12"));
+    set.insert(ParameterKey("BWev"), QString("not a number"));
+    set.insert(ParameterKey("CFen"), true);
+
+    EXPECT_EQ(GetIntParameter(set, ParameterKey("OvIn")), 50);
+    EXPECT_DOUBLE_EQ(GetDoubleParameter(set, ParameterKey("CFcu")), 12.0);
+    EXPECT_EQ(GetIntParameter(set, ParameterKey("BWev")), 0);
+    EXPECT_TRUE(GetBoolParameter(set, ParameterKey("CFen")));
+    EXPECT_FALSE(GetBoolParameter(set, ParameterKey("none")));
+    EXPECT_DOUBLE_EQ(GetDoubleParameter(set, ParameterKey("none")), 0.0);
+    EXPECT_TRUE(GetStringParameter(set, ParameterKey("none")).isEmpty());
+    EXPECT_FALSE(GetParameter(set, ParameterKey("none")).isValid());
+    EXPECT_EQ(GetStringParameter(set, ParameterKey("OvIn")), QString("50"));
+}
+
+}  // namespace
