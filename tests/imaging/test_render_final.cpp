@@ -7,6 +7,7 @@
 
 #include "RenderTestSupport.h"
 #include "imaging/ThreadCount.h"
+#include "model/FakeHostAdapter.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -354,6 +355,74 @@ TEST(FinalRenderingProgress, WeightsAndNeverGoesBack) {
     none.Update(1.0);
     none.SetCompletedRegions(0);
     EXPECT_EQ(none.lastReported, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An image source that serves a 16-bit picture and records what the render hands back.
+class PictureSource : public FakeHostAdapter {
+public:
+    explicit PictureSource(std::shared_ptr<VLImageBuffer> picture_) : picture(std::move(picture_)) {
+        bytesPerSample = 2;
+    }
+    VLResult ReadSourcePixelsAtSize(VLImageBuffer& out, QSize size) override {
+        sizes.push_back(size);
+        out.CopyOverlap(out.bounds, *picture);
+        return VLResult::kSuccess;
+    }
+    VLResult ReadMask(const PixelRect& region, VLImageBuffer& /*out*/) override {
+        maskRegions.push_back(region);
+        return maskResult;
+    }
+    VLResult WriteResult(const VLImageBuffer& result) override {
+        written.push_back(result.bounds);
+        return writeResult;
+    }
+
+    std::shared_ptr<VLImageBuffer> picture;
+    std::vector<QSize> sizes;
+    std::vector<PixelRect> maskRegions;
+    std::vector<PixelRect> written;
+    VLResult maskResult = VLResult::kSuccess;
+    VLResult writeResult = VLResult::kSuccess;
+};
+
+TEST_F(FinalRenderTest, ImageSourceServesDepthPixelsMaskAndResults) {
+    const PixelRect bounds(0, 0, 1500, 800);
+    PictureSource source(MakePatternBuffer<u16>(bounds, 3));
+    AddStage<u16>();
+    ParameterSet parameters;
+    RenderJob job(&source, &delegate, filter, 1.0, true, parameters, false, false,
+                  PixelLayout(PixelLayout::kModeRGB, 3, false), bounds, bounds, bounds, 0, 0,
+                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(RenderFinalImage(job), 0);
+    ASSERT_EQ(source.written.size(), 2u);  // one hand-over per region, in order
+    EXPECT_EQ(source.written[0], PixelRect(0, 0, 1000, 800));
+    EXPECT_EQ(source.written[1], PixelRect(1000, 0, 1500, 800));
+    for (const QSize& size : source.sizes) {
+        EXPECT_EQ(size, QSize(1500, 800));
+    }
+    EXPECT_TRUE(source.maskRegions.empty());
+
+    // The source's own codes come back unchanged: a failed mask read before any region, a failed
+    // hand-over after the first region.
+    source.hasMask = true;
+    source.maskResult = VLResult::kOutOfMemory;
+    source.written.clear();
+    EXPECT_EQ(RenderFinalImage(job), -108);
+    EXPECT_EQ(source.maskRegions.back(), bounds);
+    EXPECT_TRUE(source.written.empty());
+    source.hasMask = false;
+    source.writeResult = VLResult::kAborted;
+    EXPECT_EQ(RenderFinalImage(job), 1);
+    EXPECT_EQ(source.written.size(), 1u);
+
+    // A depth of three bytes is refused.
+    source.writeResult = VLResult::kSuccess;
+    source.bytesPerSample = 3;
+    EXPECT_EQ(RenderFinalImage(job), -1);
 }
 
 }  // namespace
