@@ -24,20 +24,72 @@ bool Stopped(const AbortTester* tester) {
     return tester != nullptr && tester->IsAborted();
 }
 
-// One line of the recursive filter: `in` holds the extended line (p border samples, n samples,
-// p border samples); the filtered samples end in out[p .. p + n - 1].
-void FilterLine(const YoungVanVlietCoefficients& c, double* in, double* out, int32_t p, int32_t n) {
+// Lines are filtered kLanes at a time, interleaved in the line buffers (sample i of lane k at
+// i * kLanes + k): the lanes are independent, so the recursion's latency overlaps across them
+// while every lane sees exactly the arithmetic of a line filtered on its own.
+constexpr int32_t kLanes = 8;
+
+// Filters `lines` lines of n samples, line j starting at first + j * lineStep with its samples
+// sampleStep apart. progress(j) is told before each block of lines, which is also where a stop
+// is honoured.
+template <typename T, typename Progress>
+void FilterLines(const YoungVanVlietCoefficients& c, int32_t p, bool edge, T* first,
+                 std::ptrdiff_t lineStep, std::ptrdiff_t sampleStep, int32_t lines, int32_t n,
+                 double* in, double* out, const AbortTester* tester, Progress progress) {
     const int32_t length = 2 * p + n;
     const double inv = 1.0 / c.b0;
-    for (int32_t i = p; i < length; ++i) {
-        in[i] = c.B * in[i] + (c.b1 * in[i - 1] + c.b2 * in[i - 2] + c.b3 * in[i - 3]) * inv;
-    }
-    // Every line starts its backward recursion from rest, whatever an earlier line left there.
-    out[length - 1] = 0.0;
-    out[length - 2] = 0.0;
-    out[length - 3] = 0.0;
-    for (int32_t i = length - 4; i >= p; --i) {
-        out[i] = c.B * in[i] + (c.b1 * out[i + 1] + c.b2 * out[i + 2] + c.b3 * out[i + 3]) * inv;
+    for (int32_t j0 = 0; j0 < lines; j0 += kLanes) {
+        progress(j0);
+        if (Stopped(tester)) {
+            throw RenderAbortException();
+        }
+        const int32_t count = std::min(kLanes, lines - j0);
+        for (int32_t k = 0; k < kLanes; ++k) {
+            if (k >= count) {
+                for (int32_t i = 0; i < length; ++i) {
+                    in[i * kLanes + k] = 0.0;
+                }
+                continue;
+            }
+            const T* line = first + (j0 + k) * lineStep;
+            const double a = edge ? static_cast<double>(line[0]) : 0.0;
+            const double z = edge ? static_cast<double>(line[(n - 1) * sampleStep]) : 0.0;
+            for (int32_t i = 0; i < p; ++i) {
+                in[i * kLanes + k] = a;
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                in[(p + i) * kLanes + k] = static_cast<double>(line[i * sampleStep]);
+            }
+            for (int32_t i = p + n; i < length; ++i) {
+                in[i * kLanes + k] = z;
+            }
+        }
+        // Forward: the left border's values serve as the first three previous outputs.
+        for (int32_t i = p; i < length; ++i) {
+            double* x = in + i * kLanes;
+            for (int32_t k = 0; k < kLanes; ++k) {
+                x[k] = c.B * x[k] + (c.b1 * x[k - kLanes] + c.b2 * x[k - 2 * kLanes] +
+                                     c.b3 * x[k - 3 * kLanes]) *
+                                        inv;
+            }
+        }
+        // Backward: every line starts from rest, whatever an earlier line left in the buffer.
+        std::fill_n(out + (length - 3) * kLanes, 3 * kLanes, 0.0);
+        for (int32_t i = length - 4; i >= p; --i) {
+            const double* x = in + i * kLanes;
+            double* y = out + i * kLanes;
+            for (int32_t k = 0; k < kLanes; ++k) {
+                y[k] = c.B * x[k] + (c.b1 * y[k + kLanes] + c.b2 * y[k + 2 * kLanes] +
+                                     c.b3 * y[k + 3 * kLanes]) *
+                                        inv;
+            }
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            T* line = first + (j0 + k) * lineStep;
+            for (int32_t i = 0; i < n; ++i) {
+                line[i * sampleStep] = FromRecursive<T>(out[(p + i) * kLanes + k]);
+            }
+        }
     }
 }
 
@@ -52,61 +104,34 @@ void RecursiveBlur(Image<T>& image, double sigma, const AbortTester* tester, boo
     }
     const YoungVanVlietCoefficients c(sigma);
     const int32_t p = GaussianBorderWidth(sigma, edge);
-    const size_t length = static_cast<size_t>(std::max(width, height)) + 2 * static_cast<size_t>(p);
+    // Allocated once per call and shared by every line, both directions and every channel.
+    const size_t length =
+        (static_cast<size_t>(std::max(width, height)) + 2 * static_cast<size_t>(p)) * kLanes;
     std::vector<double> inBuffer(length, 0.0);
     std::vector<double> outBuffer(length, 0.0);
-    double* in = inBuffer.data();
-    double* out = outBuffer.data();
 
     const int32_t channels = image.layout.totalChannels;
     const std::ptrdiff_t pixelStride = image.pixelStride;
     const std::ptrdiff_t rowStride = image.rowStride;
+    T* origin = image.PixelAt(bounds.left, bounds.top);
     for (int32_t ch = 0; ch < channels; ++ch) {
         const double f0 = from + (to - from) * ch / channels;
         const double f1 = from + (to - from) * (ch + 1) / channels;
         const double mid = (f0 + f1) / 2;
-
-        for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
-            if (sink != nullptr) {
-                sink->Update(f0 + (static_cast<double>(y - bounds.top) / height) * (mid - f0));
-            }
-            if (Stopped(tester)) {
-                throw RenderAbortException();
-            }
-            T* line = image.Row(y) + ch;
-            const double a = edge ? static_cast<double>(line[0]) : 0.0;
-            const double z = edge ? static_cast<double>(line[(width - 1) * pixelStride]) : 0.0;
-            std::fill_n(in, p, a);
-            for (int32_t i = 0; i < width; ++i) {
-                in[p + i] = static_cast<double>(line[i * pixelStride]);
-            }
-            std::fill_n(in + p + width, p, z);
-            FilterLine(c, in, out, p, width);
-            for (int32_t i = 0; i < width; ++i) {
-                line[i * pixelStride] = FromRecursive<T>(out[p + i]);
-            }
-        }
-
-        for (int32_t x = bounds.left; x < bounds.right; ++x) {
-            if (sink != nullptr) {
-                sink->Update(mid + (static_cast<double>(x - bounds.left) / width) * (f1 - mid));
-            }
-            if (Stopped(tester)) {
-                throw RenderAbortException();
-            }
-            T* line = image.PixelAt(x, bounds.top) + ch;
-            const double a = edge ? static_cast<double>(line[0]) : 0.0;
-            const double z = edge ? static_cast<double>(line[(height - 1) * rowStride]) : 0.0;
-            std::fill_n(in, p, a);
-            for (int32_t i = 0; i < height; ++i) {
-                in[p + i] = static_cast<double>(line[i * rowStride]);
-            }
-            std::fill_n(in + p + height, p, z);
-            FilterLine(c, in, out, p, height);
-            for (int32_t i = 0; i < height; ++i) {
-                line[i * rowStride] = FromRecursive<T>(out[p + i]);
-            }
-        }
+        // Rows, top to bottom.
+        FilterLines(c, p, edge, origin + ch, rowStride, pixelStride, height, width, inBuffer.data(),
+                    outBuffer.data(), tester, [&](int32_t row) {
+                        if (sink != nullptr) {
+                            sink->Update(f0 + (static_cast<double>(row) / height) * (mid - f0));
+                        }
+                    });
+        // Columns, left to right, over what the rows left.
+        FilterLines(c, p, edge, origin + ch, pixelStride, rowStride, width, height, inBuffer.data(),
+                    outBuffer.data(), tester, [&](int32_t column) {
+                        if (sink != nullptr) {
+                            sink->Update(mid + (static_cast<double>(column) / width) * (f1 - mid));
+                        }
+                    });
     }
 }
 

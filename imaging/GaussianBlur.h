@@ -9,8 +9,8 @@
 //   pixel keeps its alpha.
 // - sigma >= 0.5: the recursive filter of Young and van Vliet (third order, forward and backward,
 //   along rows then columns, every channel alike) whose cost per sample does not depend on sigma;
-//   images narrower or lower than 4 pixels are left unchanged. A stop requested by the tester
-//   throws RenderAbortException.
+//   images narrower or lower than 4 pixels are left unchanged. The tester is asked and progress
+//   reported before every block of 8 lines; a stop throws RenderAbortException.
 //
 // The edge flag says how the image continues past its bounds: false with zeros, true with its own
 // edge pixels (mirrored for the small kernel, repeated for the recursive filter). 8-bit results

@@ -209,7 +209,7 @@ TEST(GaussianBlur, StoppingDiffersByPath) {
     EXPECT_EQ(small->PixelAt(6, 5)[0], original->PixelAt(6, 5)[0]);  // never reached
 
     auto large = MakeImage<float>(kGray, {0, 0, 10, 10}, ramp);
-    const StopAfter soon(4);
+    const StopAfter soon(2);
     EXPECT_THROW(Blur(*large, 2.0, true, &soon), RenderAbortException);
 }
 
