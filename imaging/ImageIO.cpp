@@ -419,10 +419,8 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
     const QByteArray temporaryName = QFile::encodeName(temporary);
     try {
         struct stat original {};
-        if (::stat(QFile::encodeName(target).constData(), &original) == 0 &&
-            S_ISREG(original.st_mode)) {
-            ::fchmod(file.Get(), original.st_mode & 07777);
-        }
+        const bool replacing = ::stat(QFile::encodeName(target).constData(), &original) == 0 &&
+                               S_ISREG(original.st_mode);
         Encode(*buffer, sourcePath, temporary, quality, file.Get());
         buffer.reset();
         if (::fsync(file.Get()) != 0) {
@@ -437,6 +435,11 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
                 WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
         }
         WriteMetadata(temporary);
+        // The replacement keeps the original's permissions (set last: the XMP update may
+        // rewrite the file).
+        if (replacing) {
+            ::chmod(temporaryName.constData(), original.st_mode & 07777);
+        }
         if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
             throw ImageIOException(
                 ImageIOException::kWriteError,

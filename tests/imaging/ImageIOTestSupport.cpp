@@ -23,7 +23,8 @@ unsigned short Sample16(int x, int y, int c) {
 }
 
 void WriteJpegFile(const QString& path, int width, int height, int components, int quality,
-                   const QByteArray& icc) {
+                   const QByteArray& icc,
+                   const std::vector<std::pair<int, QByteArray>>& extraMarkers) {
     std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (f == nullptr) {
         throw std::runtime_error("cannot write fixture");
@@ -43,6 +44,10 @@ void WriteJpegFile(const QString& path, int width, int height, int components, i
     if (!icc.isEmpty()) {
         jpeg_write_icc_profile(&c, reinterpret_cast<const JOCTET*>(icc.constData()),
                                static_cast<unsigned>(icc.size()));
+    }
+    for (const auto& [code, payload] : extraMarkers) {
+        jpeg_write_marker(&c, code, reinterpret_cast<const JOCTET*>(payload.constData()),
+                          static_cast<unsigned>(payload.size()));
     }
     std::vector<unsigned char> row(static_cast<size_t>(width) * components);
     for (int y = 0; y < height; ++y) {
@@ -139,6 +144,62 @@ void WriteTiffFile(const QString& path, const TiffSpec& s) {
         }
     }
     TIFFClose(t);
+}
+
+QByteArray ImageResourcesWithKeyword(const QByteArray& keyword) {
+    QByteArray iptc;
+    iptc.append("\x1c\x02\x19", 3);  // record 2, dataset 25 (keywords)
+    iptc.append(static_cast<char>(keyword.size() >> 8));
+    iptc.append(static_cast<char>(keyword.size() & 0xFF));
+    iptc.append(keyword);
+    const auto resource = [](uint16_t id, const QByteArray& data) {
+        QByteArray r("8BIM");
+        r.append(static_cast<char>(id >> 8));
+        r.append(static_cast<char>(id & 0xFF));
+        r.append("\0\0", 2);  // empty name, padded
+        const uint32_t size = static_cast<uint32_t>(data.size());
+        for (int shift : {24, 16, 8, 0}) {
+            r.append(static_cast<char>((size >> shift) & 0xFF));
+        }
+        r.append(data);
+        if (data.size() & 1) {
+            r.append('\0');
+        }
+        return r;
+    };
+    // 300 dpi as 16.16 fixed point, units inch.
+    const QByteArray resolution("\x01\x2c\x00\x00\x00\x01\x00\x01\x01\x2c\x00\x00\x00\x01\x00\x01",
+                                16);
+    QByteArray out("Photoshop 3.0", 14);
+    out.append(resource(0x03ED, resolution));
+    out.append(resource(0x0404, iptc));
+    return out;
+}
+
+std::map<std::string, std::string> ExifTags(const QString& path) {
+    std::map<std::string, std::string> tags;
+    const std::string text = RunTool("exiftool -a -G1 -s -n " + Quote(path));
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t close = line.find(']');
+        const size_t colon = line.find(" : ");
+        if (line.empty() || line[0] != '[' || close == std::string::npos ||
+            colon == std::string::npos) {
+            continue;
+        }
+        const std::string group = line.substr(1, close - 1);
+        std::string name = line.substr(close + 1, colon - close - 1);
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        tags[group + ":" + name] = line.substr(colon + 3);
+    }
+    return tags;
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -6,6 +6,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,8 +23,16 @@ unsigned char Sample8(int x, int y, int c);
 unsigned short Sample16(int x, int y, int c);
 
 // An RGB JPEG (or a grey/CMYK one for components 1 and 4) of the generated picture.
-void WriteJpegFile(const QString& path, int width, int height, int components = 3, int quality = 95,
-                   const QByteArray& icc = QByteArray());
+// extraMarkers are written after the profile, each as (marker code, payload).
+void WriteJpegFile(const QString& path, int width, int height, int components = 3,
+                   int quality = 95, const QByteArray& icc = QByteArray(),
+                   const std::vector<std::pair<int, QByteArray>>& extraMarkers = {});
+
+// An APP13 payload: "Photoshop 3.0", an IPTC record with the keyword, and a resolution record.
+QByteArray ImageResourcesWithKeyword(const QByteArray& keyword);
+
+// Tags of a file as exiftool reports them ("-G1 -s -n"): "Group:Name" -> value.
+std::map<std::string, std::string> ExifTags(const QString& path);
 
 struct TiffSpec {
     int width = 16;
