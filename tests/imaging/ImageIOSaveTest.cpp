@@ -63,10 +63,11 @@ void SetResolution(const QString& path, float x, float y) {
 
 void AddMetadataWithExiftool(const QString& path, const std::string& extra = "") {
     int code = 0;
-    RunTool("exiftool -q -q -overwrite_original -Make=TestCam -Model=M1 -Artist=Tester "
-            "-ExposureTime=1/250 -GPSLatitude=48.5 -GPSLatitudeRef=N -XMP-dc:Title=XmpTitle " +
-                extra + " " + Quote(path),
-            &code);
+    RunTool(
+        "exiftool -q -q -overwrite_original -Make=TestCam -Model=M1 -Artist=Tester "
+        "-ExposureTime=1/250 -GPSLatitude=48.5 -GPSLatitudeRef=N -XMP-dc:Title=XmpTitle " +
+            extra + " " + Quote(path),
+        &code);
     ASSERT_EQ(code, 0);
 }
 
@@ -166,7 +167,8 @@ TEST_F(ImageIOSave, TiffKeepsProfileMetadataResolutionAndCompression) {
 
         const std::string info = RunTool("tiffinfo " + Quote(target) + " 2>&1");
         EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.scheme), std::string::npos)
-            << label << "\n" << info;
+            << label << "\n"
+            << info;
         EXPECT_NE(info.find("Resolution: 300, 150 pixels/inch"), std::string::npos) << info;
         EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.bits)), std::string::npos);
         EXPECT_NE(info.find("ICC Profile: <present>, " + std::to_string(icc.size()) + " bytes"),
@@ -201,9 +203,12 @@ TEST_F(ImageIOSave, SixteenBitSamplesWidenBackToTheFullRange) {
         return static_cast<uint32_t>((x * 256 + y * 85 + c * 7) % 65536);
     };
     spec.sample = [](int x, int y, int c) -> uint32_t {
-        if (x == 0) return 0;
-        if (x == 1) return 65535;
-        if (x == 2) return 32767;
+        if (x == 0)
+            return 0;
+        if (x == 1)
+            return 65535;
+        if (x == 2)
+            return 32767;
         return static_cast<uint32_t>((x * 256 + y * 85 + c * 7) % 65536);
     };
     const QString source = Path("ramp16.tif");
@@ -230,6 +235,40 @@ TEST_F(ImageIOSave, SixteenBitSamplesWidenBackToTheFullRange) {
         EXPECT_EQ(row[6], 32768);
     }
     TIFFClose(t);
+}
+
+TEST_F(ImageIOSave, JpegCompressedTiffLoadsAndSavesUncompressed) {
+    TiffSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.compression = COMPRESSION_JPEG;
+    spec.photometric = PHOTOMETRIC_YCBCR;
+    spec.rowsPerStrip = 16;
+    spec.sample = [](int x, int y, int c) -> uint32_t {
+        return static_cast<uint32_t>(40 + x * 4 + y * 2 + c * 30);
+    };
+    const QString source = Path("jpeg-in.tif");
+    WriteTiffFile(source, spec);
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 32, 16));
+    EXPECT_EQ(io.tiffCompression, COMPRESSION_JPEG);
+    long error = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                error += std::abs(int{io.image->PixelAddress(x, y)[c]} -
+                                  static_cast<int>(spec.sample(x, y, c)));
+            }
+        }
+    }
+    EXPECT_LT(static_cast<double>(error) / (32 * 16 * 3), 4.0);
+    const QString target = Path("jpeg-out.tif");
+    io.SaveOverOriginal(source, target, io.image, 0.8f);
+    ImageIO again;
+    again.Load(target);
+    EXPECT_EQ(again.tiffCompression, COMPRESSION_NONE);
+    EXPECT_TRUE(SamePixels(*io.image, *again.image));
 }
 
 TEST_F(ImageIOSave, SavesWithoutSourceKeepProfileAndRetryResolution) {
@@ -279,8 +318,9 @@ TEST_F(ImageIOSave, FailedSavesLeaveTheOriginalUntouched) {
     auto deep = std::make_shared<VLImageBuffer>(PixelRect(0, 0, 4, 4), 4, 3);
     std::memset(deep->data, 0, static_cast<size_t>(deep->rowBytes) * 4);
 
-    const QString writeFailed = "Unable to write image. Please make sure it is not open in "
-                                "another application. ";
+    const QString writeFailed =
+        "Unable to write image. Please make sure it is not open in "
+        "another application. ";
     struct Case {
         const char* name;
         QString source;
@@ -294,7 +334,7 @@ TEST_F(ImageIOSave, FailedSavesLeaveTheOriginalUntouched) {
          writeFailed + "Cannot write pixels. Error code: -27."},
     };
     for (Case& c : cases) {
-        rlimit saved {};
+        rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
         if (c.limitFileSize) {
             std::signal(SIGXFSZ, SIG_IGN);
@@ -324,7 +364,7 @@ TEST_F(ImageIOSave, FailedSavesLeaveTheOriginalUntouched) {
     const QString originalTiff = Path("original.tif");
     WriteTiffFile(originalTiff, TiffSpec());
     const QByteArray tiffBytes = ReadAll(originalTiff);
-    rlimit saved {};
+    rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = saved;
@@ -378,7 +418,7 @@ TEST_F(ImageIOSave, ReplacingKeepsPermissionsAndLinks) {
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     ASSERT_TRUE(QFile::link(target, Path("link.jpg")));
 
-    io.SaveOverOriginal(Path("input.jpg"), Path("link.jpg"), nullptr == io.outputImage ? io.image : io.outputImage, 0.9f);
+    io.SaveOverOriginal(Path("input.jpg"), Path("link.jpg"), io.image, 0.9f);
     EXPECT_TRUE(QFileInfo(Path("link.jpg")).isSymLink());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);

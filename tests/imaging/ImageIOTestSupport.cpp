@@ -75,6 +75,10 @@ void WriteTiffFile(const QString& path, const TiffSpec& s) {
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(s.bitsPerSample));
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(s.photometric));
     TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<uint16_t>(s.compression));
+    if (s.compression == COMPRESSION_JPEG && s.photometric == PHOTOMETRIC_YCBCR) {
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+    }
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(s.planar));
     TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, static_cast<uint16_t>(s.sampleFormat));
     if (s.hasExtraAlpha) {

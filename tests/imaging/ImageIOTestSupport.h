@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <utility>
-#include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/VLImageBuffer.h"
@@ -24,8 +22,8 @@ unsigned short Sample16(int x, int y, int c);
 
 // An RGB JPEG (or a grey/CMYK one for components 1 and 4) of the generated picture.
 // extraMarkers are written after the profile, each as (marker code, payload).
-void WriteJpegFile(const QString& path, int width, int height, int components = 3,
-                   int quality = 95, const QByteArray& icc = QByteArray(),
+void WriteJpegFile(const QString& path, int width, int height, int components = 3, int quality = 95,
+                   const QByteArray& icc = QByteArray(),
                    const std::vector<std::pair<int, QByteArray>>& extraMarkers = {});
 
 // An APP13 payload: "Photoshop 3.0", an IPTC record with the keyword, and a resolution record.
