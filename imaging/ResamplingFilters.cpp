@@ -6,6 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define EMULSOR_RESAMPLE_SSE2 1
+#endif
+
 namespace {
 
 // Beyond this distance from the origin every tap is clamped to an edge; keeping positions inside
@@ -30,6 +35,41 @@ inline void Store4(float* p, Float4 v) {
 
 // ---- separable filters (four and eight taps) ------------------------------------------------
 
+// Samples to floats, 16 (8-bit) or 8 (16-bit) at a time where SSE2 is there.
+inline void ToFloat(const unsigned char* p, int32_t n, float* out) {
+    int32_t i = 0;
+#ifdef EMULSOR_RESAMPLE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero);
+        const __m128i hi = _mm_unpackhi_epi8(b, zero);
+        _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)));
+        _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)));
+        _mm_storeu_ps(out + i + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)));
+        _mm_storeu_ps(out + i + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)));
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = static_cast<float>(p[i]);
+    }
+}
+
+inline void ToFloat(const unsigned short* p, int32_t n, float* out) {
+    int32_t i = 0;
+#ifdef EMULSOR_RESAMPLE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(h, zero)));
+        _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(h, zero)));
+    }
+#endif
+    for (; i < n; ++i) {
+        out[i] = static_cast<float>(p[i]);
+    }
+}
+
 // One source row converted to float: only the columns that the destination's taps read, and only
 // the samples that are filtered. Four floats of zero padding let the vector paths load a whole
 // Float4 at the last pixel.
@@ -38,10 +78,7 @@ void ConvertRow(const T* row, int32_t srcPixelStride, int32_t first, int32_t cou
                 int32_t channels, float* out) {
     const T* p = row + static_cast<std::ptrdiff_t>(first) * srcPixelStride;
     if (srcPixelStride == channels) {
-        const int32_t n = count * channels;
-        for (int32_t i = 0; i < n; ++i) {
-            out[i] = static_cast<float>(p[i]);
-        }
+        ToFloat(p, count * channels, out);
         return;
     }
     for (int32_t x = 0; x < count; ++x, p += srcPixelStride) {
@@ -55,18 +92,40 @@ void ConvertRow(const T* row, int32_t srcPixelStride, int32_t first, int32_t cou
 // taps' samples times their weights, summed in tap order. offsets are in floats of the converted
 // row (pixel index times channels).
 template <int N>
+inline Float4 SumTaps(const float* in, const int32_t* o, const float* w) {
+    Float4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
+#pragma GCC unroll 8
+    for (int j = 0; j < N; ++j) {
+        acc += Load4(in + o[j]) * w[j];
+    }
+    return acc;
+}
+
+template <int N>
 void FilterRowVector(const float* in, const int32_t* offsets, const float* weights, int32_t width,
                      int32_t channels, float* out) {
     // channels is 3 or 4: one Float4 per pixel; with 3 the fourth lane is scratch that the next
-    // pixel (or the slot's padding) overwrites.
-    for (int32_t x = 0; x < width; ++x) {
+    // pixel (or the slot's padding) overwrites, so the stores go strictly left to right. Four
+    // pixels at a time keep four independent sums in flight; each pixel still adds its taps in
+    // order.
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
         const int32_t* o = offsets + static_cast<std::ptrdiff_t>(x) * N;
         const float* w = weights + static_cast<std::ptrdiff_t>(x) * N;
-        Float4 acc = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int j = 0; j < N; ++j) {
-            acc += Load4(in + o[j]) * w[j];
-        }
-        Store4(out + static_cast<std::ptrdiff_t>(x) * channels, acc);
+        const Float4 a0 = SumTaps<N>(in, o, w);
+        const Float4 a1 = SumTaps<N>(in, o + N, w + N);
+        const Float4 a2 = SumTaps<N>(in, o + 2 * N, w + 2 * N);
+        const Float4 a3 = SumTaps<N>(in, o + 3 * N, w + 3 * N);
+        float* d = out + static_cast<std::ptrdiff_t>(x) * channels;
+        Store4(d, a0);
+        Store4(d + channels, a1);
+        Store4(d + 2 * channels, a2);
+        Store4(d + 3 * channels, a3);
+    }
+    for (; x < width; ++x) {
+        const std::ptrdiff_t t = static_cast<std::ptrdiff_t>(x) * N;
+        Store4(out + static_cast<std::ptrdiff_t>(x) * channels,
+               SumTaps<N>(in, offsets + t, weights + t));
     }
 }
 
@@ -100,6 +159,62 @@ void FilterRowGeneric(const float* in, const int32_t* offsets, const float* weig
     }
 }
 
+#ifdef EMULSOR_RESAMPLE_SSE2
+// Four consecutive samples of the vertical sum, in tap order like the scalar loop.
+template <int N>
+inline __m128 SumColumns4(const float* const* s, const __m128* w, int32_t i) {
+    __m128 acc = _mm_setzero_ps();
+    for (int j = 0; j < N; ++j) {
+        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(s[j] + i), w[j]));
+    }
+    return acc;
+}
+
+// RoundToSampleFast on four values: maxps answers its second operand for a NaN, so NaN gives 0;
+// the comparison mask is -1 where the fraction reaches one half.
+inline __m128i Round4(__m128 v, __m128 maximum) {
+    const __m128 x = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), maximum);
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128 fraction = _mm_sub_ps(x, _mm_cvtepi32_ps(t));
+    return _mm_sub_epi32(t, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+}
+
+// 16 samples at a time into bytes; returns how many were written.
+template <int N>
+int32_t FilterColumnsVector(const float* const* s, const __m128* w, int32_t count,
+                            unsigned char* out) {
+    const __m128 maximum = _mm_set1_ps(255.0f);
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i r0 = Round4(SumColumns4<N>(s, w, i), maximum);
+        const __m128i r1 = Round4(SumColumns4<N>(s, w, i + 4), maximum);
+        const __m128i r2 = Round4(SumColumns4<N>(s, w, i + 8), maximum);
+        const __m128i r3 = Round4(SumColumns4<N>(s, w, i + 12), maximum);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    return i;
+}
+
+// 8 samples at a time into 16-bit samples (0..32768): shifted down by 32768 the values fit the
+// signed pack, and flipping the top bit shifts them back.
+template <int N>
+int32_t FilterColumnsVector(const float* const* s, const __m128* w, int32_t count,
+                            unsigned short* out) {
+    const __m128 maximum = _mm_set1_ps(32768.0f);
+    const __m128i bias = _mm_set1_epi32(32768);
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i r0 = _mm_sub_epi32(Round4(SumColumns4<N>(s, w, i), maximum), bias);
+        const __m128i r1 = _mm_sub_epi32(Round4(SumColumns4<N>(s, w, i + 4), maximum), bias);
+        const __m128i words = _mm_xor_si128(_mm_packs_epi32(r0, r1), flip);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+    }
+    return i;
+}
+#endif
+
 // Vertical filtering of the ring slots into one destination row.
 template <typename T, int N>
 void FilterColumnsContiguous(const float* const* slots, const float* weights, int32_t count,
@@ -110,7 +225,15 @@ void FilterColumnsContiguous(const float* const* slots, const float* weights, in
         w[j] = weights[j];
         s[j] = slots[j];
     }
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+#ifdef EMULSOR_RESAMPLE_SSE2
+    __m128 wv[N];
+    for (int j = 0; j < N; ++j) {
+        wv[j] = _mm_set1_ps(w[j]);
+    }
+    i = FilterColumnsVector<N>(s, wv, count, out);
+#endif
+    for (; i < count; ++i) {
         float acc = 0.0f;
         for (int j = 0; j < N; ++j) {
             acc += s[j][i] * w[j];
@@ -174,6 +297,8 @@ void ResampleSeparable(Image<T>& dst, const Image<T>& src, const PixelRect& srcR
         }
     }
     const int32_t spanCount = spanLast - spanFirst + 1;
+    // Pixels of three or four samples are filtered as one Float4.
+    const bool vectorRows = channels == 3 || channels == 4;
     for (int32_t& o : colOffsets) {
         o = (o - spanFirst) * channels;
     }
@@ -208,7 +333,7 @@ void ResampleSeparable(Image<T>& dst, const Image<T>& src, const PixelRect& srcR
                            converted.data());
                 const int32_t* o = colOffsets.data();
                 const float* w = colWeights.data();
-                if (channels == 3 || channels == 4) {
+                if (vectorRows) {
                     FilterRowVector<N>(converted.data(), o, w, width, channels, filtered);
                 } else if (channels == 1) {
                     FilterRowSingle<N>(converted.data(), o, w, width, filtered);
@@ -244,6 +369,25 @@ void CopyPixels<0>(unsigned char* out, std::ptrdiff_t outStep, const unsigned ch
                    const std::ptrdiff_t* colOffsets, int32_t width, size_t bytes) {
     for (int32_t x = 0; x < width; ++x, out += outStep) {
         std::memcpy(out, row + colOffsets[x], bytes);
+    }
+}
+
+// Three-byte pixels (8-bit RGB) move as one four-byte word wherever the extra byte stays inside
+// both images: the destination's next pixel is written next anyway, and the source byte after
+// the pixel belongs to the same row. The row's last pixel and the source's last column copy
+// exactly three bytes.
+void CopyPixels3(unsigned char* out, std::ptrdiff_t outStep, const unsigned char* row,
+                 const std::ptrdiff_t* colOffsets, int32_t width, std::ptrdiff_t lastOffset) {
+    for (int32_t x = 0; x + 1 < width; ++x, out += outStep) {
+        const std::ptrdiff_t o = colOffsets[x];
+        if (outStep == 3 && o < lastOffset) {
+            std::memcpy(out, row + o, 4);
+        } else {
+            std::memcpy(out, row + o, 3);
+        }
+    }
+    if (width > 0) {
+        std::memcpy(out, row + colOffsets[width - 1], 3);
     }
 }
 
@@ -304,9 +448,16 @@ void CopyNearest(Image<T>& dst, const Image<T>& src, const PixelRect& srcRect,
         default:
             break;
     }
+    // Offset of the source's last pixel in a row: a word read there would leave the pixel.
+    const std::ptrdiff_t lastOffset = (sb.Width() - 1) * srcPixelBytes;
     for (int32_t y = db.top; y < db.bottom; ++y) {
         const int32_t sy = NearestIndex(my.Position(y), range.top, range.bottom - 1);
         const unsigned char* row = base + (sy - sb.top) * srcRowBytes;
+        if (bytes == 3 && srcPixelBytes == 3) {
+            CopyPixels3(reinterpret_cast<unsigned char*>(dst.Row(y)), outStep, row,
+                        colOffsets.data(), width, lastOffset);
+            continue;
+        }
         copy(reinterpret_cast<unsigned char*>(dst.Row(y)), outStep, row, colOffsets.data(), width,
              bytes);
     }

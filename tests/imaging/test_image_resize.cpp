@@ -220,6 +220,7 @@ TEST(ImageResize, ReduceResultFoldsFailuresAndNeverAnAbort) {
     }
 }
 
+#ifndef EMULSOR_ASAN
 // A tile whose tables cannot be allocated: huge pixel strides make the row ring larger than any
 // address space, without touching memory first.
 std::shared_ptr<ImageResize::ScaleTileData<unsigned char>> UnallocatableTile(unsigned char* pixel) {
@@ -235,6 +236,7 @@ std::shared_ptr<ImageResize::ScaleTileData<unsigned char>> UnallocatableTile(uns
     tile->filter = FilterCubic;
     return tile;
 }
+#endif
 
 TEST(ImageResize, FailingTilesFailTheRun) {
     VLImageBuffer src(PixelRect(0, 0, 40, 40), 1, 3);
@@ -253,16 +255,24 @@ TEST(ImageResize, FailingTilesFailTheRun) {
     withUnknown.push_back(unknownKind);
     EXPECT_EQ(ImageResize::RunTiles(withUnknown), VLResult::kError);
     EXPECT_EQ(ImageResize::ScaleTile<unsigned char>()(nullptr), VLResult::kError);
+}
 
+TEST(ImageResize, TileOutOfMemoryFailsTheRun) {
 #ifdef EMULSOR_ASAN
     GTEST_SKIP() << "the sanitizer's allocator aborts on impossible allocations";
 #else
+    VLImageBuffer src(PixelRect(0, 0, 40, 40), 1, 3);
+    FillRandom(src, 8, 255);
+    VLImageBuffer dst(PixelRect(0, 0, 20, 20), 1, 3);
+    const auto d = std::make_shared<Image<unsigned char>>(kRGB, dst);
+    const auto s = std::make_shared<Image<unsigned char>>(kRGB, src);
+    ImageResize::TileList<unsigned char> tiles =
+        ImageResize::MakeTiles<unsigned char>(d, s, src.bounds, dst.bounds, FilterTriangle, 4);
     unsigned char pixel[4] = {};
     EXPECT_EQ(ImageResize::ScaleTile<unsigned char>()(UnallocatableTile(pixel)),
               VLResult::kOutOfMemory);
-    ImageResize::TileList<unsigned char> withOom = tiles;
-    withOom.insert(withOom.begin() + 2, UnallocatableTile(pixel));
-    EXPECT_EQ(ImageResize::RunTiles(withOom), VLResult::kOutOfMemory);
+    tiles.insert(tiles.begin() + 2, UnallocatableTile(pixel));
+    EXPECT_EQ(ImageResize::RunTiles(tiles), VLResult::kOutOfMemory);
 #endif
 }
 
