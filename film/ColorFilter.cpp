@@ -245,8 +245,9 @@ void ScaleSaturation(float s, float* p) {
     }
 }
 
-void ApplyColorFilterRow(const ColorFilterParams& params, float* pixel, int count,
-                         int pixelStride) {
+// Flattened: the per-pixel steps are inlined into the row loop.
+[[gnu::flatten]] void ApplyColorFilterRow(const ColorFilterParams& params, float* pixel, int count,
+                                          int pixelStride) {
     if (params.colorMode) {
         for (int i = 0; i < count; ++i, pixel += pixelStride) {
             if (params.filterActive) {

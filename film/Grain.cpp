@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "film/GrainSize.h"
+#include "film/HueSectors.h"
 #include "film/NoiseField.h"
 #include "film/ParameterLookup.h"
 #include "imaging/core/PositiveMod.h"
@@ -115,14 +116,15 @@ float GrayPixelHue(int32_t seed, int x, int y) {
     return RandomFloat(generator.state);
 }
 
-void ApplyGrain(const GrainParams& params, Image<float>& buffer, const AbortTester* abortTester,
-                ProgressUpdateSink* progress) {
+[[gnu::flatten]] void ApplyGrain(const GrainParams& params, Image<float>& buffer,
+                                 const AbortTester* abortTester, ProgressUpdateSink* progress) {
     const PixelRect& b = buffer.Bounds();
     if (!params.active || b.IsEmpty()) {
         return;
     }
     const std::unique_ptr<GrainNoise> noise = BuildNoise(params);
     const int width = b.Width();
+    const GrainRowSampler sampler(*noise, b.left, width);
     std::vector<float> row(static_cast<size_t>(width));
     const int start = buffer.layout.ColorStart();
     const double rows = static_cast<double>(b.Height());
@@ -133,7 +135,7 @@ void ApplyGrain(const GrainParams& params, Image<float>& buffer, const AbortTest
         if (progress != nullptr) {
             progress->Update(static_cast<double>(y - b.top) / rows);
         }
-        SampleGrainNoiseRow(*noise, b.left, y, width, row.data());
+        sampler.Sample(y, row.data());
         float* pixel = buffer.Row(y) + start;
         for (int i = 0; i < width; ++i, pixel += buffer.pixelStride) {
             const float v = *pixel;
@@ -143,14 +145,16 @@ void ApplyGrain(const GrainParams& params, Image<float>& buffer, const AbortTest
     }
 }
 
-void ApplyColorGrain(const GrainParams& params, Image<float>& buffer,
-                     const AbortTester* abortTester, ProgressUpdateSink* progress) {
+[[gnu::flatten]] void ApplyColorGrain(const GrainParams& params, Image<float>& buffer,
+                                      const AbortTester* abortTester,
+                                      ProgressUpdateSink* progress) {
     const PixelRect& b = buffer.Bounds();
     if (!params.active || b.IsEmpty() || buffer.layout.colorChannels < 3) {
         return;
     }
     const std::unique_ptr<GrainNoise> noise = BuildNoise(params);
     const int width = b.Width();
+    const GrainRowSampler sampler(*noise, b.left, width);
     std::vector<float> rows(static_cast<size_t>(width) * 3);
     float* hueNoise = rows.data();
     float* saturationNoise = hueNoise + width;
@@ -164,11 +168,11 @@ void ApplyColorGrain(const GrainParams& params, Image<float>& buffer,
         if (progress != nullptr) {
             progress->Update(static_cast<double>(y - b.top) / rowCount);
         }
-        SampleGrainNoiseRow(*noise, b.left, y, width, hueNoise, saturationNoise, valueNoise);
+        sampler.Sample(y, hueNoise, saturationNoise, valueNoise);
         float* pixel = buffer.Row(y) + start;
         for (int i = 0; i < width; ++i, pixel += buffer.pixelStride) {
             HsvF hsv;
-            RgbToHsvF(RgbF{pixel[0], pixel[1], pixel[2]}, hsv);
+            HueSaturationValue(pixel[0], pixel[1], pixel[2], hsv.h, hsv.s, hsv.v);
             const float w = GrainToneWeight(params, hsv.v);
             const float dh = hueNoise[i] * w * params.hueAmount;
             const float ds = saturationNoise[i] * w * params.saturationAmount;
@@ -176,7 +180,7 @@ void ApplyColorGrain(const GrainParams& params, Image<float>& buffer,
             if (hsv.s == 0.0f) {
                 hsv.h = GrayPixelHue(params.grayHueSeed, b.left + i, y);
             }
-            hsv.h = PositiveFmod(hsv.h + dh, 1.0f);
+            hsv.h = WrapHue(hsv.h + dh);
             hsv.s = Clamp01(hsv.s + ds);
             hsv.v = Clamp01(hsv.v + dv);
             RgbF rgb{pixel[0], pixel[1], pixel[2]};

@@ -5,7 +5,6 @@
 
 #include "film/HueSectors.h"
 #include "film/ParameterLookup.h"
-#include "model/ColorModels.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -69,12 +68,24 @@ GreyMixParams PrepareGreyMix(const ParameterSet& parameters) {
 }
 
 float GreyMixPixel(const GreyMixParams& p, float r, float g, float b) {
-    HsvD hsv;
-    RgbToHsv(RgbD{r, g, b}, hsv);
-    const auto h = static_cast<float>(hsv.h);
-    const auto s = static_cast<float>(hsv.s);
+    HueSectorAmounts split;
+    HueSectorSplit(r, g, b, split);
+    float gray = split.max;
+    gray -= split.red * p.kRed;
+    gray -= split.yellow * p.kYellow;
+    gray -= split.green * p.kGreen;
+    gray -= split.cyan * p.kCyan;
+    gray -= split.blue * p.kBlue;
+    gray -= split.magenta * p.kMagenta;
     const float a = p.contrast;
+    if (a == 0.0f) {
+        return Clamp01(gray);  // both band factors are exactly 1 without colour contrast
+    }
 
+    double hd, sd, vd;
+    HueSaturationValue<double>(r, g, b, hd, sd, vd);
+    const auto h = static_cast<float>(hd);
+    const auto s = static_cast<float>(sd);
     float j = 1.0f;
     if (h >= kBlueLow && h <= kBlueHigh) {
         const float t = (h - kBlueLow) / kBlueWidth - 0.5f;
@@ -97,22 +108,13 @@ float GreyMixPixel(const GreyMixParams& p, float r, float g, float b) {
         }
         k = o * (2.0f * a) * q + 1.0f;
     }
-
-    HueSectorAmounts split;
-    HueSectorSplit(r, g, b, split);
-    float gray = split.max;
-    gray -= split.red * p.kRed;
-    gray -= split.yellow * p.kYellow;
-    gray -= split.green * p.kGreen;
-    gray -= split.cyan * p.kCyan;
-    gray -= split.blue * p.kBlue;
-    gray -= split.magenta * p.kMagenta;
     return Clamp01(gray * j * k);
 }
 
-void ConvertToBlackAndWhite(const GreyMixParams& params, const Image<float>& source,
-                            Image<float>& destination, const AbortTester* abortTester,
-                            ProgressUpdateSink* progress) {
+[[gnu::flatten]] void ConvertToBlackAndWhite(const GreyMixParams& params,
+                                             const Image<float>& source, Image<float>& destination,
+                                             const AbortTester* abortTester,
+                                             ProgressUpdateSink* progress) {
     const PixelRect area = source.Bounds().Intersected(destination.Bounds());
     if (area.IsEmpty()) {
         return;

@@ -4,8 +4,14 @@
 // and max - primary - secondary is the pixel's minimum channel. Used by the gray mix, the dye
 // strips and the infrared pass.
 //
+// Also the HSV split and the hue wrap of the per-pixel loops, without library calls.
+//
 // Single precision except the chroma test and the wrap of a negative hue, which the stored
 // renders made in double. Header-only so that the per-pixel callers inline it.
+
+#include <cstdint>
+
+#include "imaging/core/PositiveMod.h"
 
 struct HueSectorAmounts {
     float max = 0.0f;
@@ -59,4 +65,44 @@ inline void HueSectorSplit(float r, float g, float b, HueSectorAmounts& out) {
         out.red = r - b;
         out.magenta = b - g;
     }
+}
+
+// RgbToHsvF and RgbToHsv (ColorModels.h) for the per-pixel loops: the same operations in the
+// same precision, with the maximum and minimum found by comparison instead of library calls.
+// Results are equal for every number; only NaN inputs may differ.
+template <typename T>
+inline void HueSaturationValue(T r, T g, T b, T& h, T& s, T& v) {
+    const T max = r > g ? (r > b ? r : b) : (g > b ? g : b);
+    const T min = r < g ? (r < b ? r : b) : (g < b ? g : b);
+    const T delta = max - min;
+    v = max;
+    s = static_cast<double>(max) > 1e-7 ? delta / max : T(0);
+    if (static_cast<double>(delta) < 1e-7) {
+        h = T(0);
+        return;
+    }
+    if (r == max) {
+        h = (g - b) / delta;
+    } else if (g == max) {
+        h = (b - r) / delta + T(2);
+    } else {
+        h = (r - g) / delta + T(4);
+    }
+    h = h / T(6);
+    if (h < T(0)) {
+        h = h + T(1);
+    }
+}
+
+// PositiveFmod(h, 1) without library calls: fmod by 1 is exact, so it is h minus its integer
+// part for every h below 2^31 in magnitude; anything else takes the library route.
+inline float WrapHue(float h) {
+    if (!(h > -2147483648.0f && h < 2147483648.0f)) {
+        return PositiveFmod(h, 1.0f);
+    }
+    float r = h - static_cast<float>(static_cast<int32_t>(h));
+    if (r < 0.0f) {
+        r = r + 1.0f;
+    }
+    return r == 1.0f ? 0.0f : r;
 }

@@ -47,47 +47,11 @@ void NoiseField<float>::Initialize(float cellSizeX, float cellSizeY, float ampli
 }
 
 float NoiseField<float>::Sample(float x, float y) const {
-    const float fx = x * frequency[0];
-    const float fy = y * frequency[1];
-    const float floorX = std::floor(fx);
-    const float floorY = std::floor(fy);
-    const auto ix = static_cast<int32_t>(floorX);
-    const auto iy = static_cast<int32_t>(floorY);
-    const float tx = fx - floorX;
-    const float ty = fy - floorY;
-    float sx;
-    float sy;
-    if (quintic) {
-        sx = tx * tx * tx * (tx * (tx * 6.0f - 15.0f) + 10.0f);
-        sy = ty * ty * ty * (ty * (ty * 6.0f - 15.0f) + 10.0f);
-    } else {
-        sx = tx * tx * (3.0f - 2.0f * tx);
-        sy = ty * ty * (3.0f - 2.0f * ty);
-    }
-    // The low 12 bits of the two's-complement lattice coordinates.
-    const int32_t x0 = ix & kLatticeMask;
-    const int32_t x1 = (ix + 1) & kLatticeMask;
-    const int32_t y0 = iy & kLatticeMask;
-    const int32_t y1 = (iy + 1) & kLatticeMask;
-    const float* v = values.get();
-    auto corner = [&](int32_t xa, int32_t yb, float dx, float dy) {
-        const int32_t g = valueIndex[permutation[xa] ^ yb];
-        return v[g] * 0.5f + v[g + 1] * dx + v[g + 2] * dy;
-    };
-    const float c00 = corner(x0, y0, tx, ty);
-    const float c10 = corner(x1, y0, tx - 1.0f, ty);
-    const float c01 = corner(x0, y1, tx, ty - 1.0f);
-    const float c11 = corner(x1, y1, tx - 1.0f, ty - 1.0f);
-    return (1.0f - sx) * (1.0f - sy) * c00 + sx * (1.0f - sy) * c10 + (1.0f - sx) * sy * c01 +
-           sx * sy * c11;
+    return Value(x, y);
 }
 
 float NoiseField<float>::SampleClamped(float x, float y) const {
-    const float v = Sample(x, y);
-    if (v < -amplitude) {
-        return -amplitude;
-    }
-    return std::min(amplitude, v);
+    return ClampedValue(x, y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -97,8 +61,8 @@ void FillGrainNoiseTables(GrainNoise& noise, int32_t seed) {
     noise.tableLength = GrainNoise::kTableLength;
     RandomGenerator generator(seed);
     for (int i = 0; i < GrainNoise::kLatticeSize; ++i) {
-        noise.permutation[i] = i;
-        noise.gradientIndex[i] = i % GrainNoise::kGradientCount;
+        noise.permutation[i] = static_cast<uint16_t>(i);
+        noise.gradientIndex[i] = static_cast<uint16_t>(i % GrainNoise::kGradientCount);
     }
     for (int i = 0; i < GrainNoise::kLatticeSize; ++i) {
         const int j = generator.NextInt(GrainNoise::kLatticeSize);
@@ -198,41 +162,62 @@ OctaveRow RowTerms(float gy) {
             ty * ty * (3.0f - 2.0f * ty)};
 }
 
-// Adds weight x octave value of channel offsets 0 .. kChannels - 1 into out[c][0 .. count).
-// Octave by octave over the row: each sum still adds its octaves in order.
-template <int kChannels>
-void AccumulateRow(const GrainNoise& noise, int left, int y, int count, float* const* out) {
-    for (int c = 0; c < kChannels; ++c) {
-        std::fill(out[c], out[c] + count, 0.0f);
+}  // namespace
+
+GrainRowSampler::GrainRowSampler(const GrainNoise& noise, int left, int count)
+    : noise_(&noise), count_(count), octaves_(noise.octaveCount) {
+    columns_.resize(static_cast<size_t>(count) * static_cast<size_t>(octaves_));
+    float scales[GrainNoise::kMaxOctaves];
+    for (int k = 0; k < octaves_; ++k) {
+        scales[k] = static_cast<float>(1 << k);  // exact: the coordinate doubled k times
     }
-    float scaledY = static_cast<float>(y) * noise.frequency[1];
-    for (int k = 0; k < noise.octaveCount; ++k) {
-        const OctaveRow row = RowTerms(noise.octaveOffset[k][1] + scaledY);
-        scaledY = scaledY * 2.0f;
-        const float w = noise.weight[k];
-        const float offsetX = noise.octaveOffset[k][0];
-        const float octaveScale = static_cast<float>(1 << k);  // exact: doubling k times
-        const float ty = row.ty;
-        const float ty1 = ty - 1.0f;
-        const float sy = row.sy;
-        const float oneMinusSy = 1.0f - sy;
-        for (int i = 0; i < count; ++i) {
-            const float scaledX = static_cast<float>(left + i) * noise.frequency[0] * octaveScale;
-            const float gx = offsetX + scaledX;
-            const auto ix = static_cast<int32_t>(gx);
+    Column* column = columns_.data();
+    for (int i = 0; i < count; ++i) {
+        const float scaledX = static_cast<float>(left + i) * noise.frequency[0];
+        for (int k = 0; k < octaves_; ++k, ++column) {
+            const float gx = noise.octaveOffset[k][0] + scaledX * scales[k];
+            const auto ix = static_cast<int32_t>(gx);  // toward zero; never negative
             const float tx = gx - static_cast<float>(ix);
-            const float sx = tx * tx * (3.0f - 2.0f * tx);
+            column->p0 = noise.permutation[ix & GrainNoise::kLatticeMask];
+            column->p1 = noise.permutation[(ix + 1) & GrainNoise::kLatticeMask];
+            column->tx = tx;
+            column->sx = tx * tx * (3.0f - 2.0f * tx);
+        }
+    }
+}
+
+template <int kChannels>
+void GrainRowSampler::Accumulate(int y, float* const* out) const {
+    const GrainNoise& noise = *noise_;
+    OctaveRow rows[GrainNoise::kMaxOctaves];
+    float weights[GrainNoise::kMaxOctaves];
+    float scaledY = static_cast<float>(y) * noise.frequency[1];
+    for (int k = 0; k < octaves_; ++k) {
+        rows[k] = RowTerms(noise.octaveOffset[k][1] + scaledY);
+        scaledY = scaledY * 2.0f;
+        weights[k] = noise.weight[k];
+    }
+    const float a = noise.amplitude;
+    const uint16_t* const gradientIndex = noise.gradientIndex;
+    const Column* column = columns_.data();
+    for (int i = 0; i < count_; ++i) {
+        // Each pixel sums its octaves in order, in registers.
+        float sum[kChannels] = {};
+        for (int k = 0; k < octaves_; ++k, ++column) {
+            const OctaveRow& row = rows[k];
+            const float tx = column->tx;
+            const float sx = column->sx;
             const float tx1 = tx - 1.0f;
-            const int32_t p0 = noise.permutation[ix & GrainNoise::kLatticeMask];
-            const int32_t p1 = noise.permutation[(ix + 1) & GrainNoise::kLatticeMask];
-            const int32_t g00 = noise.gradientIndex[p0 ^ row.y0];
-            const int32_t g10 = noise.gradientIndex[p1 ^ row.y0];
-            const int32_t g01 = noise.gradientIndex[p0 ^ row.y1];
-            const int32_t g11 = noise.gradientIndex[p1 ^ row.y1];
-            const float w00 = (1.0f - sx) * oneMinusSy;
-            const float w10 = sx * oneMinusSy;
-            const float w01 = (1.0f - sx) * sy;
-            const float w11 = sx * sy;
+            const float ty = row.ty;
+            const float ty1 = ty - 1.0f;
+            const int32_t g00 = gradientIndex[column->p0 ^ row.y0];
+            const int32_t g10 = gradientIndex[column->p1 ^ row.y0];
+            const int32_t g01 = gradientIndex[column->p0 ^ row.y1];
+            const int32_t g11 = gradientIndex[column->p1 ^ row.y1];
+            const float w00 = (1.0f - sx) * (1.0f - row.sy);
+            const float w10 = sx * (1.0f - row.sy);
+            const float w01 = (1.0f - sx) * row.sy;
+            const float w11 = sx * row.sy;
             for (int c = 0; c < kChannels; ++c) {
                 const float* sxT = noise.slopeX + c;
                 const float* syT = noise.slopeY + c;
@@ -241,29 +226,30 @@ void AccumulateRow(const GrainNoise& noise, int left, int y, int count, float* c
                 const float c10 = sxT[g10] * tx1 + bT[g10] + syT[g10] * ty;
                 const float c01 = sxT[g01] * tx + bT[g01] + syT[g01] * ty1;
                 const float c11 = sxT[g11] * tx1 + bT[g11] + syT[g11] * ty1;
-                const float value = w00 * c00 + w10 * c10 + w01 * c01 + w11 * c11;
-                out[c][i] = out[c][i] + w * value;
+                sum[c] = sum[c] + weights[k] * (w00 * c00 + w10 * c10 + w01 * c01 + w11 * c11);
             }
         }
-    }
-    const float a = noise.amplitude;
-    for (int c = 0; c < kChannels; ++c) {
-        float* o = out[c];
-        for (int i = 0; i < count; ++i) {
-            o[i] = o[i] < -a ? -a : std::min(a, o[i]);
+        for (int c = 0; c < kChannels; ++c) {
+            out[c][i] = sum[c] < -a ? -a : std::min(a, sum[c]);
         }
     }
 }
 
-}  // namespace
+void GrainRowSampler::Sample(int y, float* out) const {
+    float* const outputs[1] = {out};
+    Accumulate<1>(y, outputs);
+}
+
+void GrainRowSampler::Sample(int y, float* out0, float* out1, float* out2) const {
+    float* const outputs[3] = {out0, out1, out2};
+    Accumulate<3>(y, outputs);
+}
 
 void SampleGrainNoiseRow(const GrainNoise& noise, int left, int y, int count, float* out) {
-    float* const outputs[1] = {out};
-    AccumulateRow<1>(noise, left, y, count, outputs);
+    GrainRowSampler(noise, left, count).Sample(y, out);
 }
 
 void SampleGrainNoiseRow(const GrainNoise& noise, int left, int y, int count, float* out0,
                          float* out1, float* out2) {
-    float* const outputs[3] = {out0, out1, out2};
-    AccumulateRow<3>(noise, left, y, count, outputs);
+    GrainRowSampler(noise, left, count).Sample(y, out0, out1, out2);
 }

@@ -100,8 +100,9 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
             auto px = static_cast<float>(x);
             auto py = static_cast<float>(y);
             if (distortion) {
-                px += fieldX.SampleClamped(x, y);
-                py += fieldY.SampleClamped(x, y);
+                // SampleClamped at the integer point, without the virtual call.
+                px += fieldX.ClampedValue(static_cast<float>(x), static_cast<float>(y));
+                py += fieldY.ClampedValue(static_cast<float>(x), static_cast<float>(y));
             }
             const float m = MaskAt(outline, px, py);
             const float effect = m * strength;

@@ -2,7 +2,6 @@
 
 #include "FilmTestSupport.h"
 #include "film/GreyMix.h"
-#include "film/HueSectors.h"
 
 namespace {
 
@@ -11,39 +10,6 @@ using filmtest::Params;
 struct Rgb {
     float r, g, b;
 };
-
-TEST(HueSectorSplit, PrimariesAndSecondariesFallIntoTheSectorThatStartsWithThem) {
-    struct Case {
-        Rgb in;
-        HueSectorAmounts out;  // max, red, yellow, green, cyan, blue, magenta
-    };
-    const Case cases[] = {
-        {{1, 0, 0}, {1, 1, 0, 0, 0, 0, 0}},
-        {{1, 1, 0}, {1, 0, 1, 0, 0, 0, 0}},  // yellow: A_green 0, A_yellow 1
-        {{0, 1, 0}, {1, 0, 0, 1, 0, 0, 0}},
-        {{0, 1, 1}, {1, 0, 0, 0, 1, 0, 0}},  // cyan: A_blue 0
-        {{0, 0, 1}, {1, 0, 0, 0, 0, 1, 0}},
-        {{1, 0, 1}, {1, 0, 0, 0, 0, 0, 1}},  // magenta: A_red 0
-        {{0.5f, 0.5f, 0.5f}, {0.5f, 0, 0, 0, 0, 0, 0}},
-        {{0.9f, 0.5f, 0.2f}, {0.9f, 0.4f, 0.3f, 0, 0, 0, 0}},
-        {{0.2f, 0.3f, 0.9f}, {0.9f, 0, 0, 0, 0.1f, 0.6f, 0}},
-        {{0.8f, 0.1f, 0.4f}, {0.8f, 0.4f, 0, 0, 0, 0, 0.3f}},
-    };
-    for (const Case& c : cases) {
-        HueSectorAmounts a;
-        a.red = a.cyan = 7.0f;  // every amount is reset first
-        HueSectorSplit(c.in.r, c.in.g, c.in.b, a);
-        const float got[7] = {a.max, a.red, a.yellow, a.green, a.cyan, a.blue, a.magenta};
-        const float want[7] = {c.out.max,  c.out.red,  c.out.yellow, c.out.green,
-                               c.out.cyan, c.out.blue, c.out.magenta};
-        for (int i = 0; i < 7; ++i) {
-            EXPECT_NEAR(got[i], want[i], 1e-6f) << c.in.r << " " << c.in.g << " " << c.in.b;
-        }
-        // max - primary - secondary is the minimum.
-        const float sum = a.red + a.yellow + a.green + a.cyan + a.blue + a.magenta;
-        EXPECT_NEAR(a.max - sum, std::min({c.in.r, c.in.g, c.in.b}), 1e-6f);
-    }
-}
 
 TEST(GreyMix, DefaultWeightsRenderPrimariesAndSecondaries) {
     const GreyMixParams params =

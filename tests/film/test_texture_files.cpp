@@ -135,6 +135,8 @@ TEST_F(TextureFiles, PngFormsAndGrayDetection) {
     QImage colourIndexed(8, 6, QImage::Format_Indexed8);
     colourIndexed.setColorTable({qRgb(10, 200, 30)});
     colourIndexed.fill(0);
+    QImage gray16(8, 6, QImage::Format_Grayscale16);
+    gray16.fill(QColor(120, 120, 120));
     QImage deep(8, 6, QImage::Format_RGBA64);
     deep.fill(QColor(0, 255, 0, 255));
     Case cases[] = {
@@ -144,6 +146,7 @@ TEST_F(TextureFiles, PngFormsAndGrayDetection) {
         {"shortpalette.png", shortPalette, 3, false, 77, -1},
         {"colourindexed.png", colourIndexed, 3, false, 10, -1},
         {"deep.png", deep, 3, true, 0, 255},
+        {"gray16.png", gray16, 1, false, 120, -1},
     };
     for (Case& c : cases) {
         ASSERT_TRUE(c.image.save(Path(QString::fromUtf8(c.name)), "PNG")) << c.name;
