@@ -72,13 +72,14 @@ ParameterSet Set(std::initializer_list<std::pair<int, QVariant>> values) {
 
 void BM_GreyMix(benchmark::State& state) {
     const GreyMixParams params =
-        PrepareGreyMix(Set({{Key::BWcc, QStringLiteral("0 40 -10 0 -40 10")}, {Key::IRco, 50}}));
+        PrepareGreyMix(Set({{Key::BWcc, QStringLiteral("0 40 -10 0 -40 10")},
+                            {Key::IRco, static_cast<int>(state.range(0))}}));
     auto gray = CreateFloatBuffer(PixelLayout(PixelLayout::kModeGray, 1, false), kTile);
     RunOnTile(state, 3, [&](Image<float>& image) {
         ConvertToBlackAndWhite(params, image, *gray, nullptr, nullptr);
     });
 }
-BENCHMARK(BM_GreyMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GreyMix)->ArgName("colour_contrast")->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_ColorFilter(benchmark::State& state) {
     const bool colourMode = state.range(0) != 0;
