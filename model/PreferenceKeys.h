@@ -10,4 +10,7 @@ inline constexpr char kFavorSpeedFactor[] = "Favor Speed Factor";
 inline constexpr char kFilterDialogGroup[] = "FilterDialog";
 // Group "FilterDialog", subgroup the filter's name. Bool, default false.
 inline constexpr char kDisableGrain[] = "Disable Grain";
+// Group "FilterDialog". Bool, default true: on a host that offers output on a new layer, a
+// final render with a selection hands over the unmasked result.
+inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 }  // namespace Pref

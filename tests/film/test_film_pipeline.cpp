@@ -1,6 +1,6 @@
 // The film pipeline's structure: stage lists by filter mode, regions from the speed preference,
-// stage weights and margins, the set-up stage's shared state, and whole renders through the
-// pass-through stages at both depths.
+// stage weights and margins, the set-up stage's shared state, and whole neutral renders at both
+// depths.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -311,6 +311,7 @@ TEST(SetupRenderStage, PreparesTheSharedState) {
     EXPECT_FALSE(pipeline.grainDisabled);
 }
 
+// Neutral colour-film settings change no sample, so a render gives the source back exactly.
 template <typename T>
 void RenderPassesTheSourceThrough(int mode) {
     SetIdealThreadCount(3);
@@ -345,9 +346,9 @@ void RenderPassesTheSourceThrough(int mode) {
     SetIdealThreadCount(0);
 }
 
-TEST(EmulsorRenderPipeline, RendersThroughAtBothDepthsAndModes) {
+TEST(EmulsorRenderPipeline, RendersThroughAtBothDepths) {
     RenderPassesTheSourceThrough<unsigned char>(Code::m7cf);
-    RenderPassesTheSourceThrough<unsigned short>(Code::m7bw);
+    RenderPassesTheSourceThrough<unsigned short>(Code::m7cf);
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+// FilmRenderPlan: what the main-stage tasks of one region need beyond the film state that the
+// set-up task leaves in the pipeline: every effect's prepared values, the output intensity, the
+// texture pass arguments, the grain seed, the composite decision and the film margin.
+//
+// The main stage prepares it once per region on the thread that drives the render (where the
+// image source may be asked), before its tasks exist; the tasks share it read-only. Preparing
+// reads the ParameterSet only through the typed lookups, so missing keys read as 0, false or
+// the empty text.
+//
+// Working memory: PeakFloatsPerPixel says how many float samples a task holds at its peak for
+// every pixel of its working rectangle (tile plus margin); the main stage sizes its tiles by it
+// (MainStageTileCount).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "film/ColorFilter.h"
+#include "film/Grain.h"
+#include "film/GreyMix.h"
+#include "film/Vignette.h"
+#include "imaging/core/PixelLayout.h"
+#include "imaging/core/PixelRect.h"
+#include "model/ParameterSet.h"
+
+// What the plan is made from besides the parameters.
+struct FilmRenderInputs {
+    const ParameterSet* parameters = nullptr;
+    PixelRect imageRect;         // full-size size reference of the effects
+    PixelRect scaledOutputRect;  // the whole output at the render's scale
+    PixelRect fullOutputRect;    // the output rectangle before scaling
+    double scaleFactor = 1.0;    // full-resolution pixels per rendered pixel
+    PixelLayout sourceLayout;    // layout of the source image (and of the tiles)
+    int32_t fileSeed = 0;        // the pipeline's seed plus the current file index
+    bool grainDisabled = false;  // "Disable Grain"
+    // Composite rule inputs (ShouldCompositeOverOriginal).
+    bool hasMask = false;
+    bool hostOffersNewLayer = false;
+    bool outputOnNewLayer = true;
+    bool notFinalOutput = false;
+};
+
+struct FilmRenderPlan {
+    int32_t mode = 0;  // FiMO
+    int margin = 2;    // film margin in pixels on every side of a tile
+    float outputIntensity = 1.0f;
+    bool composite = false;
+    bool grainDisabled = false;
+
+    ColorFilterParams colorFilter;
+    GreyMixParams greyMix;
+    VignetteParams vignette;
+    GrainParams grain;  // the black-and-white or the colour form by mode
+
+    // Texture passes: centre (TLcp, default (0.5, 0.5)); the effects pass's opacity and
+    // centre protection.
+    PointText textureCenter;
+    float textureOpacity = 1.0f;
+    float textureProtect = 0.0f;
+
+    // Colour film: infrared runs (IRco is not 0); split toning and focus take progress.
+    bool infrared = false;
+    bool splitToningWeighted = false;
+    bool focusWeighted = false;
+    bool grainWeighted = false;  // CGst is not 0
+
+    // Float samples per working pixel at a task's peak, and the source's total channels.
+    int peakFloatsPerPixel = 1;
+};
+
+FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs);
+
+// The ten progress slices of the colour chain (vignette, dye strips, curves, colour filter,
+// split toning, infrared, focus, effects textures, grain, border textures): consecutive ranges
+// of 0..1, each as wide as its weight over the total (at least 1), the last ending at 1.
+using ProgressSlices = std::array<std::pair<double, double>, 10>;
+ProgressSlices ColorFilmProgressSlices(const FilmRenderPlan& plan, bool hasOverlayLayers,
+                                       bool hasBorderLayers);
+
+// Bytes of float working memory a task holds at its peak for its tile.
+size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& sourceBounds,
+                            int floatsPerPixel);
+
+// The float working memory that the tasks of one region may hold at once.
+inline constexpr size_t kMainStageMemoryBudget = size_t{1} << 30;
+
+// The number of tiles a main stage cuts a region into: the thread count, lowered while the
+// tiles' working images together would exceed the budget (tiles that overlap by a large margin
+// cost more memory and more work than they gain in parallelism); at least 1.
+int MainStageTileCount(const PixelRect& region, int threadCount, int margin,
+                       const PixelRect& sourceBounds, int floatsPerPixel,
+                       size_t budget = kMainStageMemoryBudget);
