@@ -31,7 +31,7 @@ std::vector<float> LookupChannel(const Image<float>& lookup, int channel) {
 // but keeps the integer conversion defined for huge values and NaN (which gives the first entry).
 inline float Interpolate(const float* table, int n, float last, float v) {
     float x = v * last;
-    x = x < static_cast<float>(n) ? (x > -1.0f ? x : -1.0f) : static_cast<float>(n);
+    x = x > -1.0f ? (x < static_cast<float>(n) ? x : static_cast<float>(n)) : -1.0f;
     const int g = static_cast<int>(x);
     const int i0 = std::clamp(g, 0, n - 1);
     const int i1 = std::clamp(g + 1, 0, n - 1);
