@@ -121,17 +121,42 @@ size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& 
            static_cast<size_t>(floatsPerPixel) * sizeof(float);
 }
 
-int MainStageTileCount(const PixelRect& region, int threadCount, int margin,
+size_t ConcurrentWorkingBytes(const PixelRect& region, int count, int poolThreads, int margin,
+                              const PixelRect& sourceBounds, int floatsPerPixel) {
+    size_t total = 0;
+    size_t largest = 0;
+    for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
+        const size_t bytes = MainTaskWorkingBytes(tile, margin, sourceBounds, floatsPerPixel);
+        total += bytes;
+        largest = std::max(largest, bytes);
+    }
+    const int running = std::max(1, poolThreads);
+    return count <= running ? total : largest * static_cast<size_t>(running);
+}
+
+int MainStageTileCount(const PixelRect& region, int threadCount, int poolThreads, int margin,
                        const PixelRect& sourceBounds, int floatsPerPixel, size_t budget) {
-    int count = std::max(1, threadCount);
-    for (; count > 1; --count) {
-        size_t total = 0;
-        for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
-            total += MainTaskWorkingBytes(tile, margin, sourceBounds, floatsPerPixel);
+    const int threads = std::max(1, threadCount);
+    int count = threads;
+    const PixelRect covered = region.Intersected(sourceBounds);
+    if (threads > 1 && threads >= poolThreads && !covered.IsEmpty()) {
+        const auto area = static_cast<double>(covered.Width()) * covered.Height();
+        for (const int perThread : {4, 2}) {
+            double working = 0.0;
+            for (const PixelRect& tile :
+                 region.SplitIntoTiles(static_cast<unsigned>(threads * perThread))) {
+                const PixelRect w = tile.Inflated(margin).Intersected(sourceBounds);
+                working += w.IsEmpty() ? 0.0 : static_cast<double>(w.Width()) * w.Height();
+            }
+            if (working <= area * 1.25) {
+                count = threads * perThread;
+                break;
+            }
         }
-        if (total <= budget) {
-            break;
-        }
+    }
+    while (count > 1 && ConcurrentWorkingBytes(region, count, poolThreads, margin, sourceBounds,
+                                               floatsPerPixel) > budget) {
+        count = count > threads ? threads : count - 1;
     }
     return count;
 }

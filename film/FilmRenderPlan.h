@@ -86,9 +86,21 @@ size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& 
 // The float working memory that the tasks of one region may hold at once.
 inline constexpr size_t kMainStageMemoryBudget = size_t{1} << 30;
 
-// The number of tiles a main stage cuts a region into: the thread count, lowered while the
-// tiles' working images together would exceed the budget (tiles that overlap by a large margin
-// cost more memory and more work than they gain in parallelism); at least 1.
-int MainStageTileCount(const PixelRect& region, int threadCount, int margin,
+// The number of tiles a main stage cuts a region into. threadCount is the render's thread count,
+// poolThreads the number of tasks the thread pool runs at once.
+// - When the render may use the whole pool, up to four tiles per thread, as long as the tiles'
+//   working images together cover at most a quarter more than the region: small tiles keep
+//   every thread busy to the end of the stage (tiles take unequal time) and their working
+//   images stay in the cache, but each tile reads its margin again. With fewer threads than the
+//   pool one tile per thread, so the render uses no more threads than it was given.
+// - Then lowered while the working images of the tasks that run at once (all tiles, or as many
+//   as the pool runs) would exceed the budget: tiles that overlap by a large margin cost more
+//   memory and more work than they gain in parallelism.
+// At least 1.
+int MainStageTileCount(const PixelRect& region, int threadCount, int poolThreads, int margin,
                        const PixelRect& sourceBounds, int floatsPerPixel,
                        size_t budget = kMainStageMemoryBudget);
+
+// The working memory the tasks of `count` tiles hold at once when the pool runs poolThreads.
+size_t ConcurrentWorkingBytes(const PixelRect& region, int count, int poolThreads, int margin,
+                              const PixelRect& sourceBounds, int floatsPerPixel);

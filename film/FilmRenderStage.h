@@ -6,9 +6,10 @@
 // The main stages make their tasks through CreateMainTasks: on the thread that drives the render
 // it prepares the region's FilmRenderPlan (asking the filter context's image source for the
 // current file index and whether it offers output on a new layer), cuts the region image into
-// MainStageTileCount tiles and makes one task per non-empty tile, each sharing the plan. Without
-// a region image there are no tasks.
+// MainStageTileCount tiles (for the global pool's thread count) and makes one task per non-empty
+// tile, each sharing the plan. Without a region image there are no tasks.
 
+#include <QThreadPool>
 #include <memory>
 
 #include "film/FilmMargin.h"
@@ -63,8 +64,9 @@ void CreateMainTasks(FilmRenderStage<T>& stage, typename RenderStage<T>::TaskLis
     }
     std::shared_ptr<const FilmRenderPlan> plan = PrepareRegionPlan(*stage.pipeline, context);
     const PixelRect sourceBounds = context.inputImage ? context.inputImage->Bounds() : PixelRect();
-    const int count = MainStageTileCount(context.regionImage->Bounds(), threadCount, plan->margin,
-                                         sourceBounds, plan->peakFloatsPerPixel);
+    const int count = MainStageTileCount(context.regionImage->Bounds(), threadCount,
+                                         QThreadPool::globalInstance()->maxThreadCount(),
+                                         plan->margin, sourceBounds, plan->peakFloatsPerPixel);
     for (auto& view : SplitIntoTileViews(*context.regionImage, count)) {
         tasks.push_back(std::make_shared<Task>(&stage, &context, std::move(view), plan));
     }

@@ -17,6 +17,12 @@ void SetupRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks, 
 }
 
 template <typename T>
+void SetupRenderStage<T>::InputRect(const PixelRect& /*region*/,
+                                    const PixelRect& /*scaledRenderRect*/,
+                                    RenderStageContext<T>& /*context*/, int /*width*/,
+                                    int /*height*/, PixelRect& /*input*/) {}
+
+template <typename T>
 double SetupRenderStage<T>::Weight(RenderStageContext<T>& /*context*/) {
     return 0.0;
 }

@@ -19,6 +19,11 @@ public:
 
     void CreateTasks(typename RenderStage<T>::TaskList& tasks, int threadCount,
                      RenderStageContext<T>& context) override;
+    // No source pixels: the set-up reads only the parameters and the region's layout, and the
+    // renderer would otherwise read and copy the whole region with its margin once more.
+    void InputRect(const PixelRect& region, const PixelRect& scaledRenderRect,
+                   RenderStageContext<T>& context, int width, int height,
+                   PixelRect& input) override;
     double Weight(RenderStageContext<T>& context) override;
 };
 

@@ -189,8 +189,10 @@ TEST(FilmStages, WeightsMarginsAndTasks) {
     PixelRect input;
     stages[1]->InputRect(PixelRect(0, 0, 100, 100), PixelRect(), context, 50, 50, input);
     EXPECT_EQ(input, PixelRect(-2, -2, 102, 102));
+    // The set-up stage reads no source pixels.
+    input = PixelRect();
     stages[0]->InputRect(PixelRect(0, 0, 100, 100), PixelRect(), context, 50, 50, input);
-    EXPECT_EQ(input, PixelRect(-2, -2, 102, 102));
+    EXPECT_TRUE(input.IsEmpty());
     EXPECT_EQ(stages[1]->ExtraInput(PixelLayout(), context), nullptr);
 
     // The set-up stage makes one task whatever the thread count; the main stage one per tile.

@@ -37,8 +37,13 @@ FilmRenderPlan PlanFor(const ParameterSet& set, const PixelRect& image) {
 TEST(MainStageMemory, TileCountKeepsTheRegionWithinTheBudget) {
     const PixelRect region(0, 0, 2000, 2000);
     const PixelRect source(0, 0, 6000, 4000);
-    // Small margins: one tile per thread.
-    EXPECT_EQ(MainStageTileCount(region, 15, 2, source, 16), 15);
+    // Small margins: four tiles per thread when the render has the whole pool, else one.
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 2, source, 16), 60);
+    EXPECT_EQ(MainStageTileCount(region, 4, 15, 2, source, 16), 4);
+    EXPECT_EQ(MainStageTileCount(region, 1, 1, 2, source, 16), 1);
+    // Margins that would make small tiles read much more than the region: fewer per thread.
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 20, source, 16), 30);
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 200, source, 16), 15);
     // Every tile's working image alone: (tile + 2 x margin)^2 x floats x 4 bytes.
     EXPECT_EQ(MainTaskWorkingBytes(PixelRect(100, 100, 200, 300), 50, source, 3),
               size_t{200} * 300 * 3 * 4);
@@ -46,7 +51,7 @@ TEST(MainStageMemory, TileCountKeepsTheRegionWithinTheBudget) {
               size_t{150} * 150 * 3 * 4);  // clipped to the source
     // A large margin: fewer, larger tiles until they fit; one when nothing fits.
     const size_t budget = size_t{400} << 20;
-    const int count = MainStageTileCount(region, 15, 600, source, 12, budget);
+    const int count = MainStageTileCount(region, 15, 15, 600, source, 12, budget);
     EXPECT_LT(count, 15);
     EXPECT_GE(count, 1);
     size_t total = 0;
@@ -54,8 +59,15 @@ TEST(MainStageMemory, TileCountKeepsTheRegionWithinTheBudget) {
         total += MainTaskWorkingBytes(tile, 600, source, 12);
     }
     EXPECT_LE(total, budget);
-    EXPECT_EQ(MainStageTileCount(region, 15, 3000, source, 12, size_t{1} << 20), 1);
-    EXPECT_EQ(MainStageTileCount(region, 0, 2, source, 12), 1);
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 3000, source, 12, size_t{1} << 20), 1);
+    EXPECT_EQ(MainStageTileCount(region, 0, 15, 2, source, 12), 1);
+    // More tiles than the pool runs: only as many working images at once as threads.
+    size_t largest = 0;
+    for (const PixelRect& tile : region.SplitIntoTiles(60)) {
+        largest = std::max(largest, size_t(tile.Width()) * size_t(tile.Height()) * 4);
+    }
+    EXPECT_EQ(ConcurrentWorkingBytes(region, 60, 15, 0, source, 1), 15 * largest);
+    EXPECT_EQ(ConcurrentWorkingBytes(region, 10, 15, 0, source, 1), size_t{2000} * 2000 * 4);
 }
 
 TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
@@ -75,11 +87,9 @@ TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
         size_t worst = 0;
         for (const PixelRect& region : cut) {
             const int tiles =
-                MainStageTileCount(region, 15, plan.margin, image, plan.peakFloatsPerPixel);
-            size_t working = 0;
-            for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(tiles))) {
-                working += MainTaskWorkingBytes(tile, plan.margin, image, plan.peakFloatsPerPixel);
-            }
+                MainStageTileCount(region, 15, 15, plan.margin, image, plan.peakFloatsPerPixel);
+            const size_t working = ConcurrentWorkingBytes(region, tiles, 15, plan.margin, image,
+                                                          plan.peakFloatsPerPixel);
             // Over budget only when one tile alone is: then a single task.
             if (working > kMainStageMemoryBudget) {
                 EXPECT_EQ(tiles, 1) << mode;
