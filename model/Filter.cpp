@@ -99,6 +99,14 @@ QString Filter::TitleText(const ParameterSet& set) {
     return title;
 }
 
+std::shared_ptr<RenderPipeline<unsigned char>> Filter::Pipeline8() {
+    return nullptr;
+}
+
+std::shared_ptr<RenderPipeline<unsigned short>> Filter::Pipeline16() {
+    return nullptr;
+}
+
 QString Filter::LastModeName(int /*mode*/) const {
     return FilterName();
 }

@@ -22,6 +22,11 @@
 #include "imaging/core/PixelRect.h"
 #include "model/ParameterSet.h"
 
+// The render pipelines live above the model (imaging and film); the filter only
+// holds them, through shared pointers to these forward-declared types.
+template <typename T>
+class RenderPipeline;
+
 class Filter {
 public:
     virtual ~Filter();
@@ -67,7 +72,11 @@ public:
     virtual QString FilterName() const = 0;
     virtual QString LastModeName(int mode) const;
 
-    // The 8-bit and 16-bit render pipelines join here with the render engine.
+    // The 8-bit and 16-bit render pipelines. The base has none (empty
+    // pointers); EmulsorFilter's are empty too until the layer that builds them
+    // has installed its pipeline factory (see EmulsorFilter.h).
+    virtual std::shared_ptr<RenderPipeline<unsigned char>> Pipeline8();
+    virtual std::shared_ptr<RenderPipeline<unsigned short>> Pipeline16();
 
     // Tolerant reading of a setting text of any format version (see
     // SettingUpgrade.h): a value is read only for a key the set already holds,
