@@ -9,7 +9,7 @@
 #include "app/shell/ProductInfo.h"
 #include "app/shell/SystemServices.h"
 #include "model/GeneralFilter.h"
-#include "services/PreferenceKeys.h"
+#include "app/shell/PreferenceKeys.h"
 #include "services/UsageValues.h"
 
 namespace {

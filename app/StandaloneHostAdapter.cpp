@@ -18,7 +18,7 @@
 #include "imaging/core/RandomGenerator.h"
 #include "model/ColorModels.h"
 #include "model/GeneralFilter.h"
-#include "services/PreferenceKeys.h"
+#include "app/shell/PreferenceKeys.h"
 
 namespace {
 

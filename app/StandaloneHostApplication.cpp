@@ -16,7 +16,7 @@
 #include "model/ParameterKeys.h"
 #include "services/AboutBox.h"
 #include "services/Analytics.h"
-#include "services/PreferenceKeys.h"
+#include "app/shell/PreferenceKeys.h"
 #include "services/UsageValues.h"
 
 namespace {

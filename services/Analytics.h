@@ -6,14 +6,16 @@
 // report in memory so the callers' summaries can be inspected, writes no
 // file and sends nothing.
 //
-// GUI thread only.
+// main installs it as the process's UsageReporter. GUI thread only.
 
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QString>
 
-class Analytics {
+#include "app/shell/UsageReport.h"
+
+class Analytics : public UsageReporter {
 public:
     // The reporter, made on first use.
     static Analytics& Instance();
@@ -25,11 +27,11 @@ public:
     void CreateNetworkManager() {}
 
     // Appends the value under the event and key of the current report.
-    void AddEventValue(const QString& event, const QString& key, const QString& value);
+    void AddEventValue(const QString& event, const QString& key, const QString& value) override;
 
     // Writes the current report as a pending report when the reporter is
     // active and holds a value; an inactive reporter writes nothing.
-    void WriteSessionReport();
+    void WriteSessionReport() override;
 
     // Ends the session: writes the current report (as WriteSessionReport).
     void FlushAtExit();
