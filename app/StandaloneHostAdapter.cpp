@@ -13,6 +13,7 @@
 #include "app/HostProcess.h"
 #include "app/shell/UserPrompt.h"
 #include "imaging/ImageIOException.h"
+#include "imaging/ImagePyramidLevels.h"
 #include "imaging/ImageResize.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/core/RandomGenerator.h"
@@ -186,7 +187,8 @@ VLResult StandaloneHostAdapter::ReadScaledPixels(Image<unsigned char>& out, QSiz
     }
     const PixelRect target(0, 0, size.width(), size.height());
     if (pyramid.finishedLevels >= 1 && allowPyramid) {
-        const std::shared_ptr<Image<unsigned char>> level = pyramid.LevelFor(target);
+        const std::shared_ptr<Image<unsigned char>> level =
+            PyramidLevelFor(pyramid.levels, pyramid.finishedLevels, target);
         if (level) {
             return ImageResize::ResizeImage(out.buffer, level->buffer, 1, PixelLayout(nullptr),
                                             level->Bounds(), target, 1, IdealThreadCount());

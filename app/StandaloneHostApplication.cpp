@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "app/RunSummary.h"
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
 #include "app/shell/Assertions.h"
@@ -14,7 +15,6 @@
 #include "imaging/Renderer.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
-#include "services/AboutBox.h"
 #include "services/Analytics.h"
 #include "app/shell/PreferenceKeys.h"
 #include "services/UsageValues.h"
@@ -341,82 +341,16 @@ void StandaloneHostApplication::RenderFilesToHost(QList<int> ids) {
 }
 
 void StandaloneHostApplication::sendUIUsage() {
-    QMap<QString, int>& counters = UsageCounters();
-    for (const char* name :
-         {"SplitMode-NO_SPLIT", "HandDragSet", "UndoStackSize", "VisualBrowser-NewSize"}) {
-        const QString key = QString::fromLatin1(name);
-        if (counters.value(key, 0) == 1 && counters.contains(key)) {
-            counters.remove(key);
-        }
-    }
-    const QString resized = QStringLiteral("WindowResized");
-    if (counters.contains(resized) && counters.value(resized) <= 2) {
-        counters.remove(resized);
-    }
-    const QMap<QString, QString>& states = UiStateValues();
-    if (counters.isEmpty() && states.isEmpty()) {
-        return;
-    }
-    Analytics& analytics = Analytics::Instance();
-    for (auto it = counters.cbegin(); it != counters.cend(); ++it) {
-        analytics.AddEventValue(QStringLiteral("UIUsage"), it.key(), QString::number(it.value()));
-    }
-    for (auto it = states.cbegin(); it != states.cend(); ++it) {
-        analytics.AddEventValue(QStringLiteral("UIState"), it.key(), it.value());
-    }
-    analytics.WriteSessionReport();
+    AddUiUsage(Analytics::Instance(), UsageCounters(), UiStateValues());
 }
 
 void StandaloneHostApplication::sendSessionSpecs() {
     QSettings settings;
     settings.beginGroup(QLatin1String(kFilterDialogGroup));
     sendUIUsage();
-
     Analytics& analytics = Analytics::Instance();
-    const QString session = QStringLiteral("Session");
-    const int kind = CurrentHostKind();
-    QString launchedAs;
-    switch (kind) {
-        case 1:
-            launchedAs = QStringLiteral("Standalone");
-            break;
-        case 2:
-            launchedAs = QStringLiteral("External");
-            break;
-        case 3:
-            launchedAs = QStringLiteral("Plugin");
-            break;
-        default:
-            launchedAs = QStringLiteral("Error");
-            break;
-    }
-    if ((kind == 2 || kind == 3) && hostAdapter != nullptr) {
-        analytics.AddEventValue(session, QStringLiteral("HostVersion"),
-                                hostAdapter->HostNameAndVersion());
-    }
-    analytics.AddEventValue(session, QStringLiteral("LaunchedAs"), launchedAs);
-    analytics.AddEventValue(session, QStringLiteral("Version"), AboutBox::ProductVersionString());
-    const qint64 milliseconds = startTime.msecsTo(QDateTime::currentDateTime());
-    analytics.AddEventValue(session, QStringLiteral("SessionLength"),
-                            QString::number(milliseconds / 1000.0, 'f', 1));
-    if (analytics.IsActive()) {
-        const int count = settings.value(QLatin1String(kReportCountLimitReachedKey), 0).toInt();
-        if (count != 0) {
-            analytics.AddEventValue(session, QLatin1String(kReportCountLimitReachedKey),
-                                    QString::number(count));
-            settings.remove(QLatin1String(kReportCountLimitReachedKey));
-        }
-    }
-    if (kind != 1 && kind != 2 && hostAdapter != nullptr) {
-        if (hostAdapter->InSmartLayer()) {
-            analytics.AddEventValue(session, QStringLiteral("InSmartLayer"),
-                                    QStringLiteral("YES"));
-        }
-        if (hostAdapter->PlayedBackInAction()) {
-            analytics.AddEventValue(session, QStringLiteral("playedBackInAction"),
-                                    QStringLiteral("YES"));
-        }
-    }
+    AddSessionSpecs(analytics, analytics.IsActive(), hostAdapter, startTime,
+                    QDateTime::currentDateTime(), settings);
 }
 
 void StandaloneHostApplication::onOK() {

@@ -16,6 +16,9 @@
 #include "app/StandaloneHostApplication.h"
 #include "app/shell/Assertions.h"
 #include "app/shell/ProductInfo.h"
+#include "app/shell/UsageReport.h"
+#include "film/EmulsorRenderPipeline.h"
+#include "services/Analytics.h"
 
 namespace {
 
@@ -49,6 +52,9 @@ void ChooseMessageOutput(int argc, char** argv) {
 int main(int argc, char** argv) {
     AssertionRegistry::Instance().SetHandler(&AssertionDialog);
     ChooseMessageOutput(argc, argv);
+    SetUsageReporter(&Analytics::Instance());
+    // Filters made from now on render through the film pipelines.
+    InstallEmulsorPipelines();
 
     const QByteArray title = CompanyName().toUtf8();
     // Kept outside the try so that an exception from the event loop still
