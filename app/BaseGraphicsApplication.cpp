@@ -6,10 +6,10 @@
 #include <QScreen>
 #include <QSettings>
 
+#include "app/shell/PreferenceKeys.h"
 #include "app/shell/ProductInfo.h"
 #include "app/shell/SystemServices.h"
 #include "model/GeneralFilter.h"
-#include "app/shell/PreferenceKeys.h"
 #include "services/UsageValues.h"
 
 namespace {

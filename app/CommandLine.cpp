@@ -29,6 +29,15 @@ bool HasNoUiArgument(const QStringList& arguments) {
     return false;
 }
 
+bool IsWindowlessRun(const QStringList& arguments) {
+    if (!HasNoUiArgument(arguments)) {
+        return false;
+    }
+    CommandLine parsed;
+    ParseArguments(arguments, QStringList(), parsed);
+    return !parsed.serverMode;
+}
+
 namespace {
 
 void AddFolderImagesOnce(QStringList& list, const QString& folder, QStringList& visited) {

@@ -17,11 +17,11 @@ struct CommandLine {
     // Why a command line was refused.
     enum class Rejection {
         kNone,
-        kMissingPath,       // an argument names nothing that exists
-        kEmptyLinkName,     // "-server:" without a name
-        kBadClientPid,      // "-clientpid:" without a decimal number
-        kSettingCount,      // two or more "-s:" whose number differs from the files'
-        kNoUsableFile,      // only files of a wrong format
+        kMissingPath,    // an argument names nothing that exists
+        kEmptyLinkName,  // "-server:" without a name
+        kBadClientPid,   // "-clientpid:" without a decimal number
+        kSettingCount,   // two or more "-s:" whose number differs from the files'
+        kNoUsableFile,   // only files of a wrong format
     };
 
     QStringList fileArguments;
@@ -52,6 +52,11 @@ void AddFolderImages(QStringList& list, const QString& folder);
 
 // True when any argument begins with "-no-ui".
 bool HasNoUiArgument(const QStringList& arguments);
+
+// A run without any window: "-no-ui" given and the arguments do not select
+// the server course. Such a run needs no display and reports on standard
+// error.
+bool IsWindowlessRun(const QStringList& arguments);
 
 // A text for the user that says why the command line was refused.
 QString RejectionMessage(const CommandLine& commandLine);

@@ -1,9 +1,9 @@
 #include "app/DisplayProfile.h"
 
+#include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <cstdlib>
 #include <cstring>
-#include <xcb/xcb.h>
 
 QByteArray DisplayProfileBytes() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -35,11 +35,11 @@ QByteArray DisplayProfileBytes() {
         return QByteArray();
     }
     // Profiles are small; 16 MiB (in 32-bit units) bounds the read.
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, screens.data->root, profileAtom, XCB_GET_PROPERTY_TYPE_ANY,
-                         0, 4 * 1024 * 1024),
-        nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, screens.data->root, profileAtom,
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 4 * 1024 * 1024),
+                               nullptr);
     if (reply == nullptr) {
         return QByteArray();
     }

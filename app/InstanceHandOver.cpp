@@ -1,10 +1,10 @@
 #include "app/InstanceHandOver.h"
 
+#include <unistd.h>
 #include <QDataStream>
 #include <QFileInfo>
 #include <QThread>
 #include <cstring>
-#include <unistd.h>
 
 #include "app/shell/SystemServices.h"
 #include "platform/ObjectNames.h"
@@ -130,8 +130,8 @@ InstanceHandOver::Outcome InstanceHandOver::Start(const QStringList& files) {
         DebugOutput(QStringLiteral("Hand-over: the list does not fit into the block."));
     }
     access_.Unlock();
-    DebugOutput(QStringLiteral("Hand-over: %1 file(s) handed to the running instance.")
-                    .arg(files.size()));
+    DebugOutput(
+        QStringLiteral("Hand-over: %1 file(s) handed to the running instance.").arg(files.size()));
     return Outcome::kHandedOver;
 }
 

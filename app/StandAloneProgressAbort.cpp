@@ -21,8 +21,7 @@ QString LabelStyleSheet() {
 }  // namespace
 
 StandAloneProgressAbort::StandAloneProgressAbort(bool showImageCounter, QWidget* parent)
-    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      labelMetrics_(LabelFont()) {
+    : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowTitleHint), labelMetrics_(LabelFont()) {
     setModal(true);
     setMinimumSize(250, 50);
 

@@ -1,16 +1,17 @@
 #include "app/StandaloneHostAdapter.h"
 
+#include <lcms2.h>
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTime>
 #include <algorithm>
 #include <cstring>
-#include <lcms2.h>
 #include <new>
 #include <vector>
 
 #include "app/DisplayProfile.h"
 #include "app/HostProcess.h"
+#include "app/shell/PreferenceKeys.h"
 #include "app/shell/UserPrompt.h"
 #include "imaging/ImageIOException.h"
 #include "imaging/ImagePyramidLevels.h"
@@ -19,7 +20,6 @@
 #include "imaging/core/RandomGenerator.h"
 #include "model/ColorModels.h"
 #include "model/GeneralFilter.h"
-#include "app/shell/PreferenceKeys.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ void ConvertOverlap16To8(VLImageBuffer& out, const VLImageBuffer& source) {
     const int samples = std::min(out.channels, source.channels);
     for (int y = overlap.top; y < overlap.bottom; ++y) {
         unsigned char* to = out.PixelAddress(overlap.left, y);
-        const auto* from = reinterpret_cast<const unsigned short*>(source.PixelAddress(overlap.left, y));
+        const auto* from =
+            reinterpret_cast<const unsigned short*>(source.PixelAddress(overlap.left, y));
         for (int x = 0; x < overlap.Width(); ++x) {
             for (int c = 0; c < samples; ++c) {
                 to[static_cast<size_t>(x) * out.channels + c] =
@@ -385,8 +386,8 @@ bool StandaloneHostAdapter::LoadFile(int id, bool interactive) {
         } catch (const std::bad_alloc&) {
             failure = tr("Unable to load '%1': Ran out of memory.").arg(path);
         } catch (...) {
-            failure = tr("Unable to load '%1'. Please verify that it is a valid TIFF image.")
-                          .arg(path);
+            failure =
+                tr("Unable to load '%1'. Please verify that it is a valid TIFF image.").arg(path);
         }
         if (!failure.isEmpty() || !io->image) {
             RemoveFiles({id});

@@ -9,6 +9,7 @@
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
 #include "app/shell/Assertions.h"
+#include "app/shell/PreferenceKeys.h"
 #include "app/shell/ProductInfo.h"
 #include "app/shell/SystemServices.h"
 #include "app/shell/UserPrompt.h"
@@ -16,7 +17,6 @@
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "services/Analytics.h"
-#include "app/shell/PreferenceKeys.h"
 #include "services/UsageValues.h"
 
 namespace {
@@ -34,18 +34,9 @@ void ShowCritical(const QString& text, UserPrompt::Owner owner = UserPrompt::Own
 
 StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
     : BaseGraphicsApplication(argc, argv) {
-    const QStringList arguments = QCoreApplication::arguments();
-    bool serverRequested = false;
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument.startsWith(QLatin1String("-server:")) ||
-            argument.startsWith(QLatin1String("-clientpid:"))) {
-            serverRequested = true;
-        }
-    }
-    windowless = HasNoUiArgument(arguments.mid(1)) && !serverRequested;
+    windowless = IsWindowlessRun(QCoreApplication::arguments().mid(1));
 
-    const bool accepted_ = ParseCommandLine();
-    if (!accepted_) {
+    if (!ParseCommandLine()) {
         QTimer::singleShot(0, this, [this] {
             if (windowless) {
                 exitCode = 1;
@@ -103,9 +94,8 @@ bool StandaloneHostApplication::ParseCommandLine() {
         return false;
     }
     if (!commandLine.wrongFormatText.isEmpty()) {
-        ShowCritical(
-            tr("Cannot process these files, they are in the wrong file format:\n\n%1")
-                .arg(commandLine.wrongFormatText));
+        ShowCritical(tr("Cannot process these files, they are in the wrong file format:\n\n%1")
+                         .arg(commandLine.wrongFormatText));
     }
     if (!ok && windowless) {
         ShowCritical(RejectionMessage(commandLine));
@@ -291,13 +281,13 @@ void StandaloneHostApplication::doCommandLineProcessing() {
         return;
     }
     if (filterContext == nullptr) {
-        EndWindowlessRun(tr("General error processing image.  Reinstalling the product may fix "
-                            "the problem. (2)"));
+        EndWindowlessRun(
+            tr("General error processing image.  Reinstalling the product may fix "
+               "the problem. (2)"));
         return;
     }
     const bool factory = parts.at(0).toLower() == QLatin1String("factory");
-    if (filterContext->LoadSettingByName(factory, parts.at(1), parts.at(2)) !=
-        VLResult::kSuccess) {
+    if (filterContext->LoadSettingByName(factory, parts.at(1), parts.at(2)) != VLResult::kSuccess) {
         EndWindowlessRun(tr("Cannot read the setting '%1'.").arg(setting));
         return;
     }

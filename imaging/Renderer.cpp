@@ -181,8 +181,7 @@ QString RenderAndSaveToDiskDelegate::OutputPathFor(const QString& inputPath) {
 // RemoteRenderDelegate
 
 RemoteRenderDelegate::RemoteRenderDelegate(ProgressAbortDelegate* inner,
-                                           const QString& exportFolder,
-                                           const QString& nameSuffix)
+                                           const QString& exportFolder, const QString& nameSuffix)
     : RenderAndSaveToDiskDelegate(inner, exportFolder, nameSuffix) {}
 
 bool RemoteRenderDelegate::BeginBatch(const QStringList& /*paths*/) {
@@ -364,16 +363,16 @@ void LogFinalRender(VLResult result, const QDateTime& start, const VLImageBuffer
                                SettingsManager::EscapeFileName(category));
         reporter.AddEventValue(event, QStringLiteral("Setting"),
                                SettingsManager::EscapeFileName(name));
-        reporter.AddEventValue(event, QStringLiteral("SettingModified"),
-                               parameters.value(Key::SEmo).toBool() ? QStringLiteral("YES")
-                                                                    : QStringLiteral("NO"));
+        reporter.AddEventValue(
+            event, QStringLiteral("SettingModified"),
+            parameters.value(Key::SEmo).toBool() ? QStringLiteral("YES") : QStringLiteral("NO"));
         reporter.AddEventValue(event, QStringLiteral("SettingType"),
                                parameters.value(Key::SEus).toBool()
                                    ? QStringLiteral("UserSetting")
                                    : QStringLiteral("FactorySetting"));
-        const QString mode = context != nullptr
-                                 ? context->GetFilter()->ModeName(parameters.value(Key::FiMO).toInt())
-                                 : QString();
+        const QString mode =
+            context != nullptr ? context->GetFilter()->ModeName(parameters.value(Key::FiMO).toInt())
+                               : QString();
         reporter.AddEventValue(event, QStringLiteral("FilterUsed"), mode);
         const double seconds = start.msecsTo(QDateTime::currentDateTime()) / 1000.0;
         reporter.AddEventValue(event, QStringLiteral("TimeTaken"),

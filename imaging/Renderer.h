@@ -142,5 +142,4 @@ void ResizeBuffer(VLImageBuffer& destination, const ::PixelLayout& destinationLa
 
 // folder (or the input's own folder when empty) + the input's base name (up
 // to the first dot) + suffix + "." + the input's complete suffix.
-QString OutputPathForFolder(const QString& inputPath, const QString& folder,
-                            const QString& suffix);
+QString OutputPathForFolder(const QString& inputPath, const QString& folder, const QString& suffix);

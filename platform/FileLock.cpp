@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 long long MonotonicMilliseconds() {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -64,7 +64,7 @@ bool FileLock::LockWithin(int milliseconds) {
         if (fd_ < 0 || MonotonicMilliseconds() >= deadline) {
             return false;
         }
-        const timespec pause {0, 5 * 1000 * 1000};
+        const timespec pause{0, 5 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
 }

@@ -22,23 +22,15 @@
 
 namespace {
 
-bool IsServerArgument(const char* argument) {
-    const QString text = QString::fromLocal8Bit(argument);
-    return text.startsWith(QLatin1String("-server:")) ||
-           text.startsWith(QLatin1String("-clientpid:"));
-}
-
 // A windowless run shows nothing, so it needs no display and every message
 // goes to standard error; so do the runs of the test suite. Every other run
 // gets message boxes.
 void ChooseMessageOutput(int argc, char** argv) {
     QStringList arguments;
-    bool server = false;
     for (int i = 1; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
-        server = server || IsServerArgument(argv[i]);
     }
-    const bool windowless = HasNoUiArgument(arguments) && !server;
+    const bool windowless = IsWindowlessRun(arguments);
     if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

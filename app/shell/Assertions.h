@@ -52,11 +52,11 @@ private:
 // Raises an assertion through the registry.
 void RaiseAssertion(const char* file, uint32_t line, const char* function);
 
-#define VL_ASSERT(condition)                                  \
-    do {                                                      \
-        if (!(condition)) {                                   \
-            RaiseAssertion(__FILE__, __LINE__, __func__);     \
-        }                                                     \
+#define VL_ASSERT(condition)                              \
+    do {                                                  \
+        if (!(condition)) {                               \
+            RaiseAssertion(__FILE__, __LINE__, __func__); \
+        }                                                 \
     } while (false)
 
 // The plain box titled "Assertion": Yes goes on, No shows no more assertions

@@ -32,8 +32,8 @@ public:
         QDir().mkpath(root + "/share");
         QDir().mkpath(root + "/home");
         QDir().mkpath(root + "/run");
-        QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner |
-                                                 QFile::ExeOwner);
+        QFile::setPermissions(root + "/run",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("EMULSOR_DATA_DIR", QFile::encodeName(root + "/share"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/home"));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/home"));
@@ -93,8 +93,7 @@ QProcessEnvironment ProgramEnvironment(const QString& root) {
     QDir().mkpath(root + "/share");
     QDir().mkpath(root + "/home");
     QDir().mkpath(root + "/run");
-    QFile::setPermissions(root + "/run",
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("EMULSOR_DATA_DIR", root + "/share");
     environment.insert("XDG_DATA_HOME", root + "/home");

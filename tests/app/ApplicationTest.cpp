@@ -41,8 +41,8 @@ TEST(BaseGraphicsApplication, ScalesSizesForTheScreen) {
         int dpi;
         int expected;
     };
-    for (const Case& c : {Case{72, 100}, Case{96, 100}, Case{120, 125}, Case{144, 154},
-                          Case{121, 131}}) {
+    for (const Case& c :
+         {Case{72, 100}, Case{96, 100}, Case{120, 125}, Case{144, 154}, Case{121, 131}}) {
         EXPECT_EQ(BaseGraphicsApplication::ScaleForDpi(100, c.dpi), c.expected) << c.dpi;
     }
 }
@@ -95,14 +95,10 @@ TEST(HostProcess, KindFromTheParentsPath) {
         int kind;
     };
     const Case cases[] = {
-        {"/usr/bin/bash", 1},
-        {"/opt/photomanager/bin/manager", 2},
-        {"/OPT/Manager/manager", 2},
-        {"/optical/bin/tool", 1},
-        {"/home/me/lightroom.exe", 2},
-        {"/home/me/Lightroom.exe", 1},
-        {"/opt/studio/devenv.exe", 1},
-        {"/opt/tools/msvsmon.exe", 1},
+        {"/usr/bin/bash", 1},          {"/opt/photomanager/bin/manager", 2},
+        {"/OPT/Manager/manager", 2},   {"/optical/bin/tool", 1},
+        {"/home/me/lightroom.exe", 2}, {"/home/me/Lightroom.exe", 1},
+        {"/opt/studio/devenv.exe", 1}, {"/opt/tools/msvsmon.exe", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HostKindForParent(c.path, folders), c.kind) << c.path;
@@ -164,13 +160,17 @@ TEST(RunSummary, SessionValues) {
         QStringList expected;
     };
     const Case cases[] = {
-        {1, false, {"Session/LaunchedAs=Standalone", "Session/Version=5.0.0",
-                    "Session/SessionLength=2.5"}},
-        {2, false, {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=External",
-                    "Session/Version=5.0.0", "Session/SessionLength=2.5"}},
-        {3, true, {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=Plugin",
-                   "Session/Version=5.0.0", "Session/SessionLength=2.5",
-                   "Session/ReportCountLimitReached=4"}},
+        {1,
+         false,
+         {"Session/LaunchedAs=Standalone", "Session/Version=5.0.0", "Session/SessionLength=2.5"}},
+        {2,
+         false,
+         {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=External", "Session/Version=5.0.0",
+          "Session/SessionLength=2.5"}},
+        {3,
+         true,
+         {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=Plugin", "Session/Version=5.0.0",
+          "Session/SessionLength=2.5", "Session/ReportCountLimitReached=4"}},
     };
     for (const Case& c : cases) {
         struct Source : FakeHostAdapter {

@@ -158,11 +158,14 @@ TEST_F(AssertionTest, TheWorkerWaitsUntilTheUserAnswers) {
 }
 
 TEST_F(AssertionTest, ErrorBoxShowsUtf8TitleAndText) {
-    ShowErrorBox("Velmora \xE2\x80\x94 Fehler", "\xC3\x9C" "berlauf \xE6\x97\xA5");
+    ShowErrorBox("Velmora \xE2\x80\x94 Fehler",
+                 "\xC3\x9C"
+                 "berlauf \xE6\x97\xA5");
     ASSERT_EQ(prompt_->entries.size(), 1);
     const UserPrompt::Request& request = prompt_->entries.first().request;
     EXPECT_EQ(request.title, QString::fromUtf8("Velmora \xE2\x80\x94 Fehler"));
-    EXPECT_EQ(request.text, QString::fromUtf8("\xC3\x9C" "berlauf \xE6\x97\xA5"));
+    EXPECT_EQ(request.text, QString::fromUtf8("\xC3\x9C"
+                                              "berlauf \xE6\x97\xA5"));
     EXPECT_EQ(request.buttons, UserPrompt::kOk);
     EXPECT_EQ(request.icon, UserPrompt::Icon::kNone);
 }
@@ -170,7 +173,9 @@ TEST_F(AssertionTest, ErrorBoxShowsUtf8TitleAndText) {
 TEST(Utf8ToWide, ConvertsAndReplacesBadBytes) {
     EXPECT_TRUE(Utf8ToWide("").empty());
     EXPECT_EQ(Utf8ToWide("a\xC3\xA9"), std::u16string(u"a\u00e9"));
-    EXPECT_EQ(Utf8ToWide("\xFF" "b"), std::u16string(u"\ufffdb"));
+    EXPECT_EQ(Utf8ToWide("\xFF"
+                         "b"),
+              std::u16string(u"\ufffdb"));
 }
 
 TEST(StandardErrorPrompt, AnswersWithoutWaiting) {

@@ -30,9 +30,9 @@ protected:
 TEST_F(CommandLineTest, ArgumentsByPrefix) {
     Touch(Path("photo.JPG"));
     CommandLine line;
-    ASSERT_TRUE(ParseArguments({"-f:/does/not/exist.tif", "-s:factory|Cat|Name",
-                                "-no-ui-whatever", Path("photo.JPG")},
-                               kSuffixes, line));
+    ASSERT_TRUE(ParseArguments(
+        {"-f:/does/not/exist.tif", "-s:factory|Cat|Name", "-no-ui-whatever", Path("photo.JPG")},
+        kSuffixes, line));
     EXPECT_EQ(line.fileArguments, QStringList({"/does/not/exist.tif", Path("photo.JPG")}));
     EXPECT_EQ(line.settingArguments, QStringList({"factory|Cat|Name"}));
     EXPECT_FALSE(line.withWindow);

@@ -2,8 +2,8 @@
 // exchange in one process, and the real program handing its files over and
 // not being captured by a crashed first instance.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -62,10 +62,9 @@ TEST(HandOverList, RoundTripsNonLatinPathsAndStopsAtTheEnd) {
                                              zeros.size())
                     .isEmpty());
     const QByteArray negative = QByteArray::fromHex("ffffffff00000004002f0061");
-    EXPECT_TRUE(
-        InstanceHandOver::DecodeList(reinterpret_cast<const unsigned char*>(negative.data()),
-                                     negative.size())
-            .isEmpty());
+    EXPECT_TRUE(InstanceHandOver::DecodeList(
+                    reinterpret_cast<const unsigned char*>(negative.data()), negative.size())
+                    .isEmpty());
 }
 
 TEST(HandOver, LaterStartsHandTheirAbsolutePathsToTheFirst) {
@@ -110,8 +109,8 @@ TEST(HandOver, ABlockLeftByACrashedInstanceIsReplaced) {
     const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, InstanceHandOver::kBlockSize), 0);
-    void* data = mmap(nullptr, InstanceHandOver::kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED,
-                      fd, 0);
+    void* data =
+        mmap(nullptr, InstanceHandOver::kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     ASSERT_NE(data, MAP_FAILED);
     const QByteArray stale = InstanceHandOver::EncodeList({"/old/lost.jpg"});
     std::memcpy(data, stale.constData(), stale.size());
@@ -189,8 +188,8 @@ protected:
         for (const char* name : {"a.jpg", "sub/b.jpg", "c.jpg"}) {
             const QString path = root_.path() + "/" + name;
             QDir().mkpath(QFileInfo(path).absolutePath());
-            ASSERT_TRUE(WriteSampleImage(path, *MakeSampleScene(64, 48, 1), QByteArray(), 72.0,
-                                         &error))
+            ASSERT_TRUE(
+                WriteSampleImage(path, *MakeSampleScene(64, 48, 1), QByteArray(), 72.0, &error))
                 << error.toStdString();
         }
     }

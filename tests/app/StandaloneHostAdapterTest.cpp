@@ -130,8 +130,8 @@ TEST_F(StandaloneHostAdapterTest, ParameterSetsPerFile) {
 
 TEST_F(StandaloneHostAdapterTest, ABrokenFileIsRemovedAndTheNextOneLoaded) {
     ScopedRecordingPrompt prompt;
-    adapter_.AddFiles({WriteBroken("broken.jpg"), Write("good.jpg", 40, 30, 1),
-                       Write("other.tif", 20, 10, 2)});
+    adapter_.AddFiles(
+        {WriteBroken("broken.jpg"), Write("good.jpg", 40, 30, 1), Write("other.tif", 20, 10, 2)});
     QSignalSpy removed(&adapter_, &IHostAdapter::FilesRemoved);
     EXPECT_TRUE(adapter_.LoadFile(0, false));
     EXPECT_EQ(adapter_.CurrentFileIndex(), 1);
@@ -145,8 +145,8 @@ TEST_F(StandaloneHostAdapterTest, ABrokenFileIsRemovedAndTheNextOneLoaded) {
     adapter_.AddFiles({WriteBroken("again.tif")});
     EXPECT_TRUE(adapter_.LoadFile(3, true));
     ASSERT_EQ(prompt->entries.size(), 1);
-    EXPECT_TRUE(prompt->entries.first().request.text.startsWith(
-        "Unable to load '" + Path("again.tif") + "': "));
+    EXPECT_TRUE(prompt->entries.first().request.text.startsWith("Unable to load '" +
+                                                                Path("again.tif") + "': "));
     EXPECT_EQ(prompt->entries.first().request.icon, UserPrompt::Icon::kWarning);
     EXPECT_EQ(prompt->entries.first().request.title, "Emulsor");
     EXPECT_EQ(adapter_.CurrentFileIndex(), 1);
@@ -275,8 +275,8 @@ TEST_F(StandaloneHostAdapterTest, ColoursAndConversions) {
 }
 
 TEST_F(StandaloneHostAdapterTest, DisplayCorrectionGoesFromTheFilesProfileToTheDisplay) {
-    adapter_.AddFiles({Write("plain.jpg", 4, 4, 1), Write("profiled.tif", 4, 4, 1,
-                                                         MakeTestProfile())});
+    adapter_.AddFiles(
+        {Write("plain.jpg", 4, 4, 1), Write("profiled.tif", 4, 4, 1, MakeTestProfile())});
     Image<unsigned char> image(PixelLayout(0, 3, false), PixelRect(0, 0, 2, 1));
     auto fill = [&image] {
         for (int i = 0; i < 6; ++i) {

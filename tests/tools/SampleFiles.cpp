@@ -1,10 +1,10 @@
 #include "tools/SampleFiles.h"
 
+#include <lcms2.h>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <lcms2.h>
 
 #include "imaging/ImageIO.h"
 #include "imaging/ImageIOException.h"
@@ -28,7 +28,8 @@ double Mix(double a, double b, double t) {
 }  // namespace
 
 std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesPerSample) {
-    auto buffer = std::make_shared<VLImageBuffer>(PixelRect(0, 0, width, height), bytesPerSample, 3);
+    auto buffer =
+        std::make_shared<VLImageBuffer>(PixelRect(0, 0, width, height), bytesPerSample, 3);
     const double full = bytesPerSample == 2 ? 32768.0 : 255.0;
     const double sunX = 0.68;
     const double sunY = 0.30;
@@ -38,7 +39,8 @@ std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesP
         for (int x = 0; x < width; ++x) {
             const double u = (x + 0.5) / width;
             // Horizon of rolling hills; water below 0.78.
-            const double horizon = 0.55 + 0.06 * std::sin(u * 7.0) + 0.03 * std::sin(u * 17.0 + 1.0);
+            const double horizon =
+                0.55 + 0.06 * std::sin(u * 7.0) + 0.03 * std::sin(u * 17.0 + 1.0);
             double r;
             double g;
             double b;
@@ -83,8 +85,8 @@ std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesP
 QByteArray MakeTestProfile() {
     cmsCIExyY white;
     cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries = {{0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0},
-                                       {0.1500, 0.0600, 1.0}};
+    const cmsCIExyYTRIPLE primaries = {
+        {0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
     cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
     cmsToneCurve* curves[3] = {linear, gamma, gamma};
@@ -132,8 +134,8 @@ bool WriteSampleImage(const QString& path, const VLImageBuffer& buffer, const QB
     return false;
 }
 
-QString WriteFactorySetting(const QString& dataFolder, const QString& category,
-                            const QString& name, int densityPercent) {
+QString WriteFactorySetting(const QString& dataFolder, const QString& category, const QString& name,
+                            int densityPercent) {
     const std::shared_ptr<Filter> filter = CreateFilter(0);
     if (!filter) {
         return QString();
@@ -142,15 +144,16 @@ QString WriteFactorySetting(const QString& dataFolder, const QString& category,
     filter->FillDefaultParameters(set);
     set.insert(Key::SEls, QVariantMap{{QStringLiteral("en-us"), name}});
     set.insert(Key::SElc, QVariantMap{{QStringLiteral("en-us"), category}});
-    set.insert(Key::SEld,
-               QVariantMap{{QStringLiteral("en-us"), QStringLiteral("A warm filter over the scene.")}});
+    set.insert(Key::SEld, QVariantMap{{QStringLiteral("en-us"),
+                                       QStringLiteral("A warm filter over the scene.")}});
     set.insert(Key::FiMO, Code::m7cf);
     set.insert(Key::CFfd, densityPercent);
     const QString file = SettingsManager::EscapeFileName(
         category.isEmpty() ? name + QStringLiteral(".f1s")
                            : category + QStringLiteral("__") + name + QStringLiteral(".f1s"));
-    const QString path = QDir(dataFolder).absoluteFilePath(
-        QStringLiteral("Velmora/Emulsor 5/") + filter->FilterName() + QLatin1Char('/') + file);
+    const QString path = QDir(dataFolder)
+                             .absoluteFilePath(QStringLiteral("Velmora/Emulsor 5/") +
+                                               filter->FilterName() + QLatin1Char('/') + file);
     if (!SaveSettingFile(path, set, filter->FilterName())) {
         return QString();
     }

@@ -27,5 +27,5 @@ bool WriteSampleImage(const QString& path, const VLImageBuffer& buffer, const QB
 // defaults, named `name` in `category`, below `dataFolder` (what
 // EMULSOR_DATA_DIR names) and answers its path; empty on failure.
 // `densityPercent` sets the filter density so the setting shows.
-QString WriteFactorySetting(const QString& dataFolder, const QString& category,
-                            const QString& name, int densityPercent);
+QString WriteFactorySetting(const QString& dataFolder, const QString& category, const QString& name,
+                            int densityPercent);

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
         std::printf("%s\n", path.toLocal8Bit().constData());
         return 0;
     }
-    return Fail(QStringLiteral("usage: make_sample image <path> <width> <height> [8|16] | "
-                               "make_sample setting <data folder> <category> <name>"));
+    return Fail(
+        QStringLiteral("usage: make_sample image <path> <width> <height> [8|16] | "
+                       "make_sample setting <data folder> <category> <name>"));
 }
