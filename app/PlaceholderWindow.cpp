@@ -74,8 +74,8 @@ void PlaceholderWindow::Initialize() {
                 [this](const QList<int>&) { ShowFirstFileIfNone(); });
     }
 
-    if (const GeneralFilter* context = GeneralFilter::Instance()) {
-        setWindowTitle(const_cast<GeneralFilter*>(context)->TitleText());
+    if (GeneralFilter* context = GeneralFilter::Instance()) {
+        setWindowTitle(context->TitleText());
     }
     QTimer::singleShot(0, this, &PlaceholderWindow::ShowFirstFileIfNone);
 }

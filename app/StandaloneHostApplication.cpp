@@ -30,6 +30,12 @@ void ShowCritical(const QString& text, UserPrompt::Owner owner = UserPrompt::Own
     ShowPromptMessage(UserPrompt::Icon::kCritical, FilterTitle(), text, owner);
 }
 
+// The server-mode image source: it opens the plug-in's channel over the link
+// and polls it. The host link joins here; until then there is none.
+IHostAdapter* MakeServerHostAdapter(const QString& /*linkName*/, qint32 /*clientPid*/) {
+    return nullptr;
+}
+
 }  // namespace
 
 StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
@@ -143,11 +149,28 @@ void StandaloneHostApplication::ShowFileOpenIfNeeded() {
 }
 
 void StandaloneHostApplication::startAsServer() {
-    // The server-mode image source (the host link) joins here; until then a
-    // server start cannot serve the plug-in and ends at once.
-    ShowCritical(tr("This build cannot serve the filter plug-in."));
-    exitCode = 1;
-    exit(exitCode);
+    hostAdapter = MakeServerHostAdapter(linkName, clientPid);
+    if (hostAdapter == nullptr) {
+        ShowCritical(tr("This build cannot serve the filter plug-in."));
+        exitCode = 1;
+        exit(exitCode);
+        return;
+    }
+    filterContext = CreateGeneralFilter(hostAdapter, 0);
+
+    connect(hostAdapter, &IHostAdapter::exitApplication, this,
+            &StandaloneHostApplication::onQuitApp);
+    connect(hostAdapter, &IHostAdapter::showUI, this, &StandaloneHostApplication::RunUI);
+    connect(this, &StandaloneHostApplication::filterDialogCanceled, this,
+            &StandaloneHostApplication::onCancel);
+    connect(this, &StandaloneHostApplication::filterDialogAccepted, this,
+            &StandaloneHostApplication::onOK);
+    connect(this, &StandaloneHostApplication::filterDialogCanceled, hostAdapter,
+            &IHostAdapter::onCancel);
+    connect(this, &StandaloneHostApplication::filterDialogAccepted, hostAdapter,
+            &IHostAdapter::onOK);
+    connect(hostAdapter, &IHostAdapter::RenderFiles, this,
+            &StandaloneHostApplication::RenderFilesToHost);
 }
 
 void StandaloneHostApplication::startAsStandAlone() {
