@@ -33,9 +33,29 @@ bool IsWindowlessRun(const QStringList& arguments) {
     if (!HasNoUiArgument(arguments)) {
         return false;
     }
-    CommandLine parsed;
-    ParseArguments(arguments, QStringList(), parsed);
-    return !parsed.serverMode;
+    // The server course is chosen by the arguments examined before the
+    // parse would stop; folders need not be walked for that.
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("-f:")) ||
+            argument.startsWith(QLatin1String("-s:")) ||
+            argument.startsWith(QLatin1String("-no-ui"))) {
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("-server:"))) {
+            if (argument.size() == 8) {
+                return true;
+            }
+            return false;
+        }
+        if (argument.startsWith(QLatin1String("-clientpid:"))) {
+            qint32 pid = 0;
+            return !IsDecimalInteger(argument.mid(11), &pid);
+        }
+        if (!QFileInfo::exists(argument)) {
+            return true;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -122,3 +122,31 @@ TEST_F(CommandLineTest, FoldersGiveTheirJpegFilesDepthFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, WindowlessUnlessTheServerIsChosen) {
+    struct Case {
+        QStringList arguments;
+        bool windowless;
+    };
+    const Case cases[] = {
+        {{"-no-ui", "-s:a|b|c"}, true},
+        {{"-s:a|b|c"}, false},
+        {{"-no-ui", "-server:link"}, false},
+        {{"-clientpid:12", "-no-ui"}, false},
+        {{"-no-ui", "-server:"}, true},  // refused before a server is chosen
+        {{"-no-ui", "-clientpid:x1", "-server:l"}, true},
+        {{"-no-ui", "/does/not/exist", "-server:l"}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsWindowlessRun(c.arguments), c.windowless)
+            << c.arguments.join(' ').toStdString();
+        CommandLine parsed;
+        ParseArguments(c.arguments, {"jpg"}, parsed);
+        EXPECT_EQ(c.windowless, HasNoUiArgument(c.arguments) && !parsed.serverMode)
+            << "agrees with the parse: " << c.arguments.join(' ').toStdString();
+    }
+}
+
+}  // namespace

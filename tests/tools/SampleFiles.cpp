@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "imaging/ImageIO.h"
 #include "imaging/ImageIOException.h"
@@ -27,7 +28,9 @@ double Mix(double a, double b, double t) {
 
 }  // namespace
 
-std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesPerSample) {
+std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesPerSample,
+                                               double noise) {
+    std::uint32_t state = 2463534242u;
     auto buffer =
         std::make_shared<VLImageBuffer>(PixelRect(0, 0, width, height), bytesPerSample, 3);
     const double full = bytesPerSample == 2 ? 32768.0 : 255.0;
@@ -67,6 +70,16 @@ std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesP
             r = Mix(r, 1.0, std::max(0.6 * glow, disc));
             g = Mix(g, 0.95, std::max(0.5 * glow, disc));
             b = Mix(b, 0.80, std::max(0.3 * glow, disc));
+            if (noise > 0.0) {
+                // xorshift32: the same detail on every run.
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const double n = (static_cast<double>(state) / 4294967295.0 - 0.5) * 2.0 * noise;
+                r += n;
+                g += n;
+                b += n;
+            }
             const double values[3] = {r, g, b};
             for (int c = 0; c < 3; ++c) {
                 const double sample = std::round(std::clamp(values[c], 0.0, 1.0) * full);

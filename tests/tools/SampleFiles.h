@@ -12,7 +12,10 @@
 #include "imaging/core/VLImageBuffer.h"
 
 // The scene at width x height (3 channels; 16-bit samples use 0..32768).
-std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesPerSample);
+// `noise` (0..1) adds repeatable fine detail of that amplitude, so the file
+// compresses like a real photograph instead of a smooth drawing.
+std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesPerSample,
+                                               double noise = 0.0);
 
 // An ICC profile described as "Emulsor Test RGB": sRGB primaries with a
 // linear red curve and gamma 2.2 green and blue curves.

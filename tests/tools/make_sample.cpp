@@ -1,7 +1,7 @@
 // make_sample: writes a photograph-like test image and a factory setting with
 // the project's own writers, for the sample run (scripts/run-sample.sh).
 //
-//   make_sample image <path.jpg|path.tif> <width> <height> [8|16]
+//   make_sample image <path.jpg|path.tif> <width> <height> [8|16] [noise 0..1]
 //   make_sample setting <data folder> <category> <name>
 //
 // Exit status 0 on success, 1 with a message on standard error otherwise.
@@ -28,11 +28,12 @@ int main(int argc, char** argv) {
         const int width = args.at(2).toInt();
         const int height = args.at(3).toInt();
         const int bits = args.size() >= 5 ? args.at(4).toInt() : 8;
+        const double noise = args.size() >= 6 ? args.at(5).toDouble() : 0.0;
         if (width <= 0 || height <= 0 || (bits != 8 && bits != 16)) {
             return Fail(QStringLiteral("bad size or depth"));
         }
         QString error;
-        if (!WriteSampleImage(args.at(1), *MakeSampleScene(width, height, bits / 8),
+        if (!WriteSampleImage(args.at(1), *MakeSampleScene(width, height, bits / 8, noise),
                               MakeTestProfile(), 300.0, &error)) {
             return Fail(error);
         }
