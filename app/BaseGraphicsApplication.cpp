@@ -87,9 +87,9 @@ std::shared_ptr<PlaceholderWindow> BaseGraphicsApplication::CreateFilterWindow(Q
         bool grainDisabled = false;
         if (const GeneralFilter* context = GeneralFilter::Instance()) {
             QSettings settings;
-            settings.beginGroup(QLatin1String(kFilterDialogGroup));
+            settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
             settings.beginGroup(context->GetFilter()->FilterName());
-            grainDisabled = settings.value(QLatin1String(kDisableGrainKey), false).toBool();
+            grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
         }
         UiStateValues().insert(QStringLiteral("GlobalGrain"),
                                grainDisabled ? QStringLiteral("Off") : QStringLiteral("On"));

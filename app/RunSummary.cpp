@@ -65,7 +65,7 @@ void AddSessionSpecs(UsageReporter& reporter, bool reporterActive, IHostAdapter*
     reporter.AddEventValue(session, QStringLiteral("SessionLength"),
                            SessionLengthText(start.msecsTo(now)));
     if (reporterActive) {
-        const QString key = QLatin1String(kReportCountLimitReachedKey);
+        const QString key = QLatin1String(Pref::kReportCountLimitReached);
         const int count = settings.value(key, 0).toInt();
         if (count != 0) {
             reporter.AddEventValue(session, key, QString::number(count));

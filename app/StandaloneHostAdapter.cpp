@@ -290,7 +290,7 @@ void StandaloneHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, 
     const int height = bounds.Height();
 
     QSettings settings;
-    const bool forceSrgb = settings.value(QLatin1String(kForceSrgbKey), false).toBool();
+    const bool forceSrgb = settings.value(QLatin1String(Pref::kForceSrgb), false).toBool();
     const QByteArray destinationBytes = forceSrgb ? QByteArray() : DisplayProfileBytes();
     const QByteArray sourceBytes =
         currentImageIO && currentImageIO->profileSize > 0 ? currentImageIO->profile : QByteArray();

@@ -359,7 +359,7 @@ void StandaloneHostApplication::sendUIUsage() {
 
 void StandaloneHostApplication::sendSessionSpecs() {
     QSettings settings;
-    settings.beginGroup(QLatin1String(kFilterDialogGroup));
+    settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
     sendUIUsage();
     Analytics& analytics = Analytics::Instance();
     AddSessionSpecs(analytics, analytics.IsActive(), hostAdapter, startTime,

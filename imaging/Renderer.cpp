@@ -146,7 +146,7 @@ void RenderAndSaveToDiskDelegate::SaveOutput(const std::shared_ptr<VLImageBuffer
         lastOutputPath = OutputPathFor(currentPath);
         const QSettings settings;
         const float quality =
-            settings.value(QLatin1String(kJpegCompressionLevelKey), 80).toFloat() * 0.01f;
+            settings.value(QLatin1String(Pref::kJpegCompressionLevel), 80).toFloat() * 0.01f;
         imageFile->SaveOverOriginal(currentPath, lastOutputPath, output, quality);
         return;
     } catch (const ImageIOException& error) {
@@ -394,10 +394,10 @@ void LogFinalRender(VLResult result, const QDateTime& start, const VLImageBuffer
         reporter.AddEventValue(event, QStringLiteral("ColorDepth"),
                                QString::number(8 * bytesPerSample));
         QSettings settings;
-        settings.beginGroup(QLatin1String(kFilterDialogGroup));
+        settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
         reporter.AddEventValue(
             event, QStringLiteral("OutputInNewLayer"),
-            QString::number(settings.value(QLatin1String(kOutputOnNewLayerKey), 1).toInt()));
+            QString::number(settings.value(QLatin1String(Pref::kOutputOnNewLayer), 1).toInt()));
     }
     reporter.WriteSessionReport();
 }

@@ -2,17 +2,26 @@
 // Names of the per-user preferences (the QSettings store of organisation
 // "Velmora", application "Emulsor 5"). Each key is defined once here;
 // stored preferences must stay readable, so the spellings never change.
+// Groups are noted with each key.
 
+namespace Pref {
+
+// Group of the filter window's preferences; its subgroups are named after
+// Filter::FilterName.
 inline constexpr char kFilterDialogGroup[] = "FilterDialog";
 
 // Root keys.
-inline constexpr char kJpegCompressionLevelKey[] = "JPEG Compression Level";
-inline constexpr char kForceSrgbKey[] = "Force sRGB Default Color Space";
-inline constexpr char kAnalyticsEnabledKey[] = "AnalyticsEnabled";
+// Int 0..100, default 50: larger means fewer, larger render regions.
+inline constexpr char kFavorSpeedFactor[] = "Favor Speed Factor";
+inline constexpr char kJpegCompressionLevel[] = "JPEG Compression Level";
+inline constexpr char kForceSrgb[] = "Force sRGB Default Color Space";
+inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 
 // Keys of the "FilterDialog" group.
-inline constexpr char kOutputOnNewLayerKey[] = "Output On New Layer";
-inline constexpr char kReportCountLimitReachedKey[] = "ReportCountLimitReached";
+inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
+inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
 
-// Key of the "FilterDialog/<filter name>" subgroup.
-inline constexpr char kDisableGrainKey[] = "Disable Grain";
+// Key of the "FilterDialog/<filter name>" subgroup. Bool, default false.
+inline constexpr char kDisableGrain[] = "Disable Grain";
+
+}  // namespace Pref
