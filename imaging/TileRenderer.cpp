@@ -5,10 +5,10 @@
 #include <cmath>
 #include <new>
 
+#include "app/shell/PreferenceKeys.h"
 #include "app/shell/ProductInfo.h"
 #include "imaging/ResamplingFilters.h"
 #include "model/GeneralFilter.h"
-#include "model/PreferenceKeys.h"
 
 TileRenderer::TileRenderer(QObject* parent)
     : QObject(parent), lowResTile(3.0, FilterTriangle), fullResTile(1.0, FilterDirect) {

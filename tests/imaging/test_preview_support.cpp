@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "app/shell/PreferenceKeys.h"
 #include "app/shell/ProductInfo.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "imaging/ThreadCount.h"
-#include "model/PreferenceKeys.h"
 
 namespace {
 
