@@ -157,11 +157,8 @@ public:
     int displayConversions = 0;
 
 private:
+    // Equal sizes copy, in tiles on the pool like any resize.
     VLResult Scale(VLImageBuffer& out, const Image<unsigned char>& from, const PixelRect& target) {
-        if (from.Bounds() == target) {
-            out.CopyOverlap(out.bounds, from.buffer);
-            return VLResult::kSuccess;
-        }
         return ImageResize::ResizeImage(out, from.buffer, 1, from.layout, from.Bounds(), target, 1,
                                         IdealThreadCount());
     }
