@@ -1,5 +1,6 @@
 // links: emulsor_model Qt6::Core Qt6::Xml
-// Feeds arbitrary bytes to the setting readers (full and header), and checks
+// Feeds arbitrary bytes to the setting readers (full, header and the tolerant
+// reader with the upgrade of older settings), and checks
 // what the readers promise: a read that hits an XML error leaves the set empty,
 // and a setting that was read writes a string form that reads back and writes
 // the same text again. The texture-layer text codecs get the bytes too, since
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "model/EmulsorFilter.h"
 #include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
@@ -79,6 +81,24 @@ void ReadHeader(const QByteArray& bytes) {
     }
 }
 
+// The upgrade answers false only with a message, and a read it upgraded holds
+// the current intensity key, never the older one.
+void ReadOlder(const QString& text, EmulsorFilter& filter) {
+    ParameterSet set;
+    filter.FillDefaultParameters(set);
+    QString errors;
+    const bool read = filter.UpgradeSettingXml(text, set, errors);
+    if (!read) {
+        Check(!errors.isEmpty());
+    }
+    const QString name = set.value(Key::SEls).toMap().value(QStringLiteral("en-us")).toString();
+    if (read && !name.contains(QLatin1String("Neutral"))) {
+        Check(!set.contains(Key::Intn));
+        Check(set.value(Key::OvIn).metaType().id() == QMetaType::Int);
+    }
+    filter.UpgradeSettings(set);
+}
+
 void ReadLayerTexts(const QString& text) {
     SingleLayer layer;
     layer.FromString(text);
@@ -89,11 +109,16 @@ void ReadLayerTexts(const QString& text) {
                             : list.current >= 0 && list.current < list.Count());
 }
 
+EmulsorFilter& TheFilter() {
+    static const std::shared_ptr<Filter> filter = CreateFilter(0);
+    return static_cast<EmulsorFilter&>(*filter);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     QLocale::setDefault(QLocale(QLocale::C));
-    static const std::shared_ptr<Filter> filter = CreateFilter(0);
+    TheFilter();
     return 0;
 }
 
@@ -105,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ParameterSet set = EmptySettingsRecord();
     ReadSettingString(text, set);
     ReadLayerTexts(text);
+    ReadOlder(text, TheFilter());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "model/EmulsorFilter.h"
 
 #include <QMetaType>
+#include <atomic>
 
 #include "app/shell/SystemServices.h"
 #include "model/ParameterKeys.h"
@@ -23,11 +24,38 @@ QString FactoryPreset(const char* groupFolder, const char* name) {
     return PresetDescriptor(0, QLatin1String(groupFolder), QString::fromUtf8(name)).ToString();
 }
 
+std::atomic<FilterPipelineFactory> g_pipelineFactory{nullptr};
+
 }  // namespace
 
-EmulsorFilter::EmulsorFilter() = default;
+void SetFilterPipelineFactory(FilterPipelineFactory factory) {
+    g_pipelineFactory.store(factory);
+}
 
-EmulsorFilter::~EmulsorFilter() = default;
+FilterPipelineFactory CurrentFilterPipelineFactory() {
+    return g_pipelineFactory.load();
+}
+
+EmulsorFilter::EmulsorFilter() {
+    if (const FilterPipelineFactory factory = g_pipelineFactory.load()) {
+        FilterPipelines pipelines = factory(*this);
+        m_pipeline8 = std::move(pipelines.pipeline8);
+        m_pipeline16 = std::move(pipelines.pipeline16);
+    }
+}
+
+EmulsorFilter::~EmulsorFilter() {
+    m_pipeline16.reset();
+    m_pipeline8.reset();
+}
+
+std::shared_ptr<RenderPipeline<unsigned char>> EmulsorFilter::Pipeline8() {
+    return m_pipeline8;
+}
+
+std::shared_ptr<RenderPipeline<unsigned short>> EmulsorFilter::Pipeline16() {
+    return m_pipeline16;
+}
 
 void EmulsorFilter::SetSettingCategory(const QString& category, int mode) {
     Params(mode).insert(Key::SEca, category);

@@ -64,6 +64,11 @@ void Filter::FillDefaultParameters(ParameterSet& set) const {
     }
 }
 
+PixelRect Filter::OutputRect(const PixelRect& area, const PixelRect& /*imageBounds*/,
+                             double /*inverseZoom*/, const ParameterSet& /*set*/) const {
+    return area;
+}
+
 bool Filter::NeedsWholeImage() const {
     return false;
 }
@@ -92,6 +97,14 @@ QString Filter::TitleText(const ParameterSet& set) {
         title += QCoreApplication::translate("QObject", " (modified)");
     }
     return title;
+}
+
+std::shared_ptr<RenderPipeline<unsigned char>> Filter::Pipeline8() {
+    return nullptr;
+}
+
+std::shared_ptr<RenderPipeline<unsigned short>> Filter::Pipeline16() {
+    return nullptr;
 }
 
 QString Filter::LastModeName(int /*mode*/) const {

@@ -19,7 +19,13 @@
 #include <QStringList>
 #include <memory>
 
+#include "imaging/core/PixelRect.h"
 #include "model/ParameterSet.h"
+
+// The render pipelines live above the model (imaging and film); the filter only
+// holds them, through shared pointers to these forward-declared types.
+template <typename T>
+class RenderPipeline;
 
 class Filter {
 public:
@@ -42,8 +48,11 @@ public:
     // Base: writes every registered default into the set, replacing values.
     virtual void FillDefaultParameters(ParameterSet& set) const;
 
-    // OutputRect (the area a render produces) joins here with the pixel
-    // rectangles of the image core.
+    // The area a render of `area` produces, given the whole image's bounds,
+    // the inverse zoom and the set. Base: the area itself.
+    virtual PixelRect OutputRect(const PixelRect& area, const PixelRect& imageBounds,
+                                 double inverseZoom, const ParameterSet& set) const;
+
     virtual bool NeedsWholeImage() const;
 
     // The size a render of the given purpose produces from an input size.
@@ -63,8 +72,24 @@ public:
     virtual QString FilterName() const = 0;
     virtual QString LastModeName(int mode) const;
 
-    // The 8-bit and 16-bit render pipelines join here with the render engine,
-    // and the reading and upgrade of older settings with the settings import.
+    // The 8-bit and 16-bit render pipelines. The base has none (empty
+    // pointers); EmulsorFilter's are empty too until the layer that builds them
+    // has installed its pipeline factory (see EmulsorFilter.h).
+    virtual std::shared_ptr<RenderPipeline<unsigned char>> Pipeline8();
+    virtual std::shared_ptr<RenderPipeline<unsigned short>> Pipeline16();
+
+    // Tolerant reading of a setting text of any format version (see
+    // SettingUpgrade.h): a value is read only for a key the set already holds,
+    // in the type held there. Each fault appends one line to `errors`; false
+    // when the text could not be read whole (the set keeps what was read).
+    virtual bool ReadSettingXml(const QString& text, ParameterSet& set, QString& errors);
+
+    // Reads with the base ReadSettingXml, never upgrading.
+    virtual bool ReadSetting(const QString& text, ParameterSet& set, QString& errors);
+
+    // Maps what the previous version stored onto the current parameters.
+    // Base: nothing.
+    virtual void UpgradeSettings(ParameterSet& set);
 
     // Where the previous major version kept the settings of `relativePath`.
     virtual QString LegacySettingsPath(const QString& relativePath) const = 0;

@@ -9,11 +9,21 @@
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <ostream>
 
 #include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/ParameterSet.h"
+
+// Readable failure output for Qt values.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QVariant& value, std::ostream* out) {
+    *out << value.metaType().name() << '(' << value.toString().toStdString() << ')';
+}
 
 // The filter made for the whole test process.
 std::shared_ptr<Filter> TestFilter();

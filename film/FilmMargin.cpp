@@ -1,0 +1,56 @@
+#include "film/FilmMargin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "film/GrainSize.h"
+#include "film/ParameterLookup.h"
+#include "model/ParameterKeys.h"
+
+namespace {
+
+float MeanSide(const PixelRect& r) {
+    return static_cast<float>((r.right - r.left) + (r.bottom - r.top)) * 0.5f;
+}
+
+}  // namespace
+
+float EstimateBlurMargin(const ParameterSet& set, const PixelRect& imageRect) {
+    const int opacity = GetIntParameter(set, Key::CFbo);
+    float s = static_cast<float>(opacity * 0.01) +
+              static_cast<float>(GetDoubleParameter(set, Key::BWpu) / 3) * 0.6f;
+    s = std::clamp(s, 0.0f, 1.0f);
+    if (!(s > 0.0f)) {
+        return 0.0f;
+    }
+    const double radius = GetDoubleParameter(set, Key::CFbr);
+    const double t = std::clamp(
+        0.44444444444444453 / (1 - radius * 0.01 + 0.33333333333333337) - 0.33333333333333337, 0.0,
+        1.0);
+    float subPixel = 1.0f;
+    const float g = ComputeGrainSize(set, 1.0, subPixel, imageRect);
+    const auto e = static_cast<float>(static_cast<float>(t) * 0.05 * MeanSide(imageRect));
+    return 0.4f * g + (e - 0.4f * g) * static_cast<float>(opacity * 0.01);
+}
+
+float EstimateSharpenMargin(const ParameterSet& set, const PixelRect& imageRect) {
+    if (!(GetDoubleParameter(set, Key::CFsa) > 0.0)) {
+        return 0.0f;
+    }
+    return static_cast<float>(GetDoubleParameter(set, Key::CFsr) * 0.01 * 0.0025 *
+                              MeanSide(imageRect));
+}
+
+float EstimateHalationMargin(const ParameterSet& set, const PixelRect& imageRect) {
+    if (GetIntParameter(set, Key::IRho) <= 0) {
+        return 0.0f;
+    }
+    return std::max(1.0f, static_cast<float>(GetDoubleParameter(set, Key::IRhg) * 0.01 * 0.02 *
+                                             MeanSide(imageRect)));
+}
+
+int FilmMargin(const ParameterSet& set, const PixelRect& imageRect) {
+    const float sum = EstimateBlurMargin(set, imageRect) + EstimateSharpenMargin(set, imageRect) +
+                      EstimateHalationMargin(set, imageRect);
+    return static_cast<int>(std::ceil(static_cast<double>(sum * 4.0f))) + 2;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// SetupRenderStage: the first stage of every film render. It makes one task per region, which
+// prepares what the main stage's tasks of that region read from the pipeline: the "Disable
+// Grain" switch, the texture layer settings and the tone-curve lookup image of the render's mode.
+// Its weight is 0, so it takes no share of the progress.
+//
+// The set-up work is in place as far as the render structure needs it; loading the texture
+// images and folding the tone curve and push processing into the lookup image join with the film
+// effects (the lookup image is the identity ramp until then).
+
+#include <memory>
+
+#include "film/FilmRenderStage.h"
+#include "imaging/core/Image.h"
+
+template <typename T>
+class SetupRenderStage : public FilmRenderStage<T> {
+public:
+    using FilmRenderStage<T>::FilmRenderStage;
+
+    void CreateTasks(typename RenderStage<T>::TaskList& tasks, int threadCount,
+                     RenderStageContext<T>& context) override;
+    double Weight(RenderStageContext<T>& context) override;
+};
+
+template <typename T>
+class SetupRenderStageTask : public TileRenderStageTask<T> {
+public:
+    SetupRenderStageTask(SetupRenderStage<T>* stage_, RenderStageContext<T>* context_)
+        : TileRenderStageTask<T>(stage_, context_, nullptr), setupStage(stage_) {}
+
+    VLResult Run() override;
+
+private:
+    SetupRenderStage<T>* setupStage;
+};
+
+// A lookup image one row high and n samples wide over (0, 0, n, 1) whose every colour sample of
+// pixel i holds i / (n - 1); throws std::bad_alloc.
+std::shared_ptr<Image<float>> MakeSharedFloatImage(const PixelLayout& layout, int n);
+
+extern template class SetupRenderStage<unsigned char>;
+extern template class SetupRenderStage<unsigned short>;
+extern template class SetupRenderStageTask<unsigned char>;
+extern template class SetupRenderStageTask<unsigned short>;

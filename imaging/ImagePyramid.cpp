@@ -1,0 +1,227 @@
+#include "imaging/ImagePyramid.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <thread>
+
+#include "app/shell/SystemServices.h"
+#include "imaging/BadAllocation.h"
+#include "imaging/SourceScaling.h"
+#include "imaging/ThreadCount.h"
+
+namespace {
+
+// A tile that failed in any way makes the step fail; the step never reports an abort.
+void ReduceStepResult(VLResult& total, const VLResult& partial) {
+    if (partial == VLResult::kOutOfMemory) {
+        total = VLResult::kOutOfMemory;
+    } else if (partial == VLResult::kAborted || partial == VLResult::kError) {
+        total = VLResult::kError;
+    }
+}
+
+std::shared_ptr<Image<unsigned char>> AllocateLevel(const PixelLayout& layout,
+                                                    const PixelRect& bounds) {
+    try {
+        return std::make_shared<Image<unsigned char>>(layout, bounds);
+    } catch (const std::bad_alloc&) {
+        throw BadAllocation();
+    }
+}
+
+const PixelLayout kMaskLayout(PixelLayout::kModeUnspecified, 1, false, 1, 1);
+
+}  // namespace
+
+ImagePyramid::ImagePyramid() : QObject(nullptr) {
+    Reset();
+    connect(&stepWatcher_, &QFutureWatcherBase::finished, this, &ImagePyramid::advancePyramid);
+}
+
+ImagePyramid::~ImagePyramid() {
+    stepWatcher_.disconnect();
+    // The step's tile jobs call back into this object: they must be over before it goes.
+    if (stepFuture_.isRunning()) {
+        stepFuture_.cancel();
+        stepFuture_.waitForFinished();
+    }
+    stepWatcher_.setFuture(QFuture<VLResult>());
+    stepFuture_ = QFuture<VLResult>();
+    Clear();
+}
+
+int ImagePyramid::LevelCountFor(const PixelRect& bounds) {
+    const int32_t shorter = std::min(bounds.Width(), bounds.Height());
+    if (shorter < 1) {
+        return 1;
+    }
+    // Single precision as the level choice expects: a shorter side of 8192 gives 12.999999.
+    const float log2m = std::floor(std::log(static_cast<float>(shorter)) / std::log(2.0f));
+    const int reduction = static_cast<int>(std::log(50.0f) / std::log(2.0f));  // 5
+    const int difference = static_cast<int>(log2m) - reduction;
+    return difference >= 1 ? difference + 1 : 1;
+}
+
+VLResult ImagePyramid::Build(std::shared_ptr<Image<unsigned char>> source,
+                             std::shared_ptr<Image<unsigned char>> mask) {
+    if (!source) {
+        return VLResult::kError;
+    }
+    try {
+        hasMask = mask != nullptr;
+        const int count = LevelCountFor(source->Bounds());
+        levels.assign(static_cast<size_t>(count), nullptr);
+        maskLevels.assign(hasMask ? static_cast<size_t>(count) : 0, nullptr);
+        levels[0] = source;
+        if (hasMask) {
+            auto level0 = AllocateLevel(kMaskLayout, source->Bounds());
+            for (int32_t y = level0->Bounds().top; y < level0->Bounds().bottom; ++y) {
+                std::fill_n(level0->Row(y), level0->Bounds().Width(),
+                            static_cast<unsigned char>(0));
+            }
+            // Outside the mask's bounds nothing is selected.
+            level0->CopyRegionFrom(*mask, mask->Bounds());
+            maskLevels[0] = level0;
+        }
+        PixelLayout layout = source->layout;
+        layout.UpdateTotalChannels();
+        PixelRect bounds = source->Bounds();
+        for (int i = 1; i < count; ++i) {
+            bounds.DivideRoundUp(2);
+            levels[static_cast<size_t>(i)] = AllocateLevel(layout, bounds);
+            if (hasMask) {
+                maskLevels[static_cast<size_t>(i)] = AllocateLevel(kMaskLayout, bounds);
+            }
+        }
+        finishedLevels = 0;
+        advancePyramid();
+        return VLResult::kSuccess;
+    } catch (const std::bad_alloc& e) {
+        DebugOutput(
+            QStringLiteral("Ran out of memory creating the image pyramid (%1). Cleaning up...")
+                .arg(QString::fromLocal8Bit(e.what())));
+        Reset();
+        return VLResult::kOutOfMemory;
+    } catch (...) {
+        Reset();
+        return VLResult::kError;
+    }
+}
+
+void ImagePyramid::advancePyramid() {
+    if (resetting_ || stepFuture_.isRunning()) {
+        // A reset is clearing the pyramid, or a step is still under way: nothing to advance.
+        return;
+    }
+    ++finishedLevels;
+    const int tileCount = std::max(1, IdealThreadCount() / 2);
+
+    if (stepStarted_) {
+        stepStarted_ = false;
+        stepFuture_.waitForFinished();
+        const bool delivered = !stepFuture_.isCanceled() && stepFuture_.resultCount() > 0;
+        const VLResult result = delivered ? stepFuture_.result() : VLResult(VLResult::kError);
+        if (result != VLResult::kSuccess) {
+            // A failed or cancelled step leaves a level half made: drop everything, silently.
+            Reset();
+            return;
+        }
+    }
+    if (levels.empty()) {
+        return;
+    }
+    const int k = finishedLevels;
+    if (k != 0 && k == static_cast<int>(levels.size())) {
+        stepTiles_.clear();
+        maskTiles_.clear();
+        emit PyramidCompleted();
+        return;
+    }
+
+    const auto index = static_cast<size_t>(k);
+    stepTiles_ = MakeStepTiles(levels[index], levels[index - 1], tileCount);
+    if (hasMask) {
+        maskTiles_ = MakeStepTiles(maskLevels[index], maskLevels[index - 1], tileCount);
+        stepTiles_.insert(stepTiles_.end(), maskTiles_.begin(), maskTiles_.end());
+        maskTiles_.clear();
+    }
+    stepFuture_ = QtConcurrent::mappedReduced<VLResult>(
+        QThreadPool::globalInstance(), stepTiles_,
+        [this](const StepTile& tile) -> VLResult {
+            try {
+                return ScaleStepTile(tile);
+            } catch (const std::bad_alloc&) {
+                return VLResult::kOutOfMemory;
+            } catch (...) {
+                return VLResult::kError;
+            }
+        },
+        ReduceStepResult, VLResult(VLResult::kSuccess),
+        QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
+    stepStarted_ = true;
+    if (stepFuture_.isFinished()) {
+        advancePyramid();
+        return;
+    }
+    stepWatcher_.setFuture(stepFuture_);
+}
+
+bool ImagePyramid::CancelBuild() {
+    if (!stepWatcher_.isRunning() && !stepFuture_.isRunning()) {
+        return true;
+    }
+    stepFuture_.cancel();
+    return false;
+}
+
+void ImagePyramid::Reset() {
+    resetting_ = true;
+    CancelAndWait();
+    resetting_ = false;
+    stepStarted_ = false;
+    Clear();
+}
+
+void ImagePyramid::CancelAndWait() {
+    while (stepFuture_.isRunning() || stepWatcher_.isRunning()) {
+        stepFuture_.cancel();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::yield();
+    }
+}
+
+void ImagePyramid::Clear() {
+    finishedLevels = 0;
+    stepTiles_.clear();
+    maskTiles_.clear();
+    maskLevels.clear();
+    levels.clear();
+    hasMask = false;
+}
+
+VLResult ImagePyramid::ScaleStepTile(const StepTile& tile) {
+    ScaleSourceRegion(*tile.destination, *tile.source, tile.sourceRect, tile.destinationRect);
+    return VLResult::kSuccess;
+}
+
+std::vector<ImagePyramid::StepTile> ImagePyramid::MakeStepTiles(
+    const std::shared_ptr<Image<unsigned char>>& destination,
+    const std::shared_ptr<Image<unsigned char>>& source, int tileCount) const {
+    std::vector<StepTile> tiles;
+    const std::vector<PixelRect> pieces =
+        destination->Bounds().SplitIntoTiles(static_cast<unsigned>(tileCount));
+    const size_t used = std::min(pieces.size(), static_cast<size_t>(tileCount));
+    for (size_t i = 0; i < used; ++i) {
+        if (pieces[i].IsEmpty()) {
+            continue;
+        }
+        tiles.push_back(StepTile{std::make_shared<Image<unsigned char>>(*destination, pieces[i]),
+                                 source, source->Bounds(), destination->Bounds(), 1});
+    }
+    return tiles;
+}

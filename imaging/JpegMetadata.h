@@ -1,0 +1,28 @@
+#pragma once
+// Edits of JPEG metadata blocks that are copied into a saved file: the EXIF block (APP1) loses
+// its embedded thumbnail and, for pixels that were turned upright, gets orientation 1; the image
+// resource block (APP13, "Photoshop 3.0") loses its resolution record 0x03ED.
+//
+// Blocks that cannot be parsed are returned unchanged; nothing here throws or allocates more than
+// the blocks themselves.
+
+#include <cstddef>
+#include <vector>
+
+// True when data is an APP1 EXIF payload ("Exif\0\0" and a TIFF header).
+bool IsExifBlock(const std::vector<unsigned char>& data);
+// True when data is an APP1 XMP payload (main or extended packet).
+bool IsXmpBlock(const std::vector<unsigned char>& data);
+// True when data is an APP13 image resource payload.
+bool IsImageResourceBlock(const std::vector<unsigned char>& data);
+
+// The EXIF block without its thumbnail (IFD1), and with orientation 1 when resetOrientation.
+// An answer larger than one JPEG marker can hold (65533 bytes) is replaced by an empty one.
+std::vector<unsigned char> ExifWithoutThumbnail(const std::vector<unsigned char>& exif,
+                                                bool resetOrientation);
+
+// Resolution in dots per inch from IFD0 of an EXIF block; false when it has none.
+bool ExifResolution(const std::vector<unsigned char>& exif, double* dpiX, double* dpiY);
+
+// The image resource block without resource 0x03ED (resolution info).
+std::vector<unsigned char> ImageResourcesWithoutResolution(const std::vector<unsigned char>& irb);

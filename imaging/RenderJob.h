@@ -1,0 +1,85 @@
+#pragma once
+// RenderJob: the request record of one final render, built by its caller, handed to
+// RenderFinalImage (FinalRender.h) and destroyed by the caller afterwards.
+//
+// A job reads its source and mask and hands over its result either through an image source
+// (`imageSource` set: the pixel depth, pixels and mask come from it and every finished region
+// goes to it) or through its own buffers (`sourceBuffer`, `maskBuffer`, `scaledMaskBuffer`,
+// `outputBuffer`). Rectangles follow PixelRect; `zoom` is output pixels per source pixel.
+//
+// Ownership: the job refers to its image source and progress delegate without owning them; it
+// shares the filter and the buffers. Used on the thread that runs the render.
+//
+// Errors: the transfers return VLResult codes (-1 for a missing buffer or a depth or pixel size
+// they cannot serve); an image source's own codes are passed on unchanged.
+
+#include <cstdint>
+#include <memory>
+
+#include "imaging/core/PixelLayout.h"
+#include "imaging/core/PixelRect.h"
+#include "imaging/core/VLImageBuffer.h"
+#include "imaging/core/VLResult.h"
+#include "model/Filter.h"
+#include "model/ParameterSet.h"
+
+class IHostAdapter;
+class ProgressAbortDelegate;
+
+class RenderJob {
+public:
+    RenderJob(IHostAdapter* imageSource, ProgressAbortDelegate* progressDelegate,
+              std::shared_ptr<Filter> filter, double zoom, bool multiThreaded,
+              const ParameterSet& parameters, bool maskFlag, bool automationFlag,
+              const PixelLayout& layout, const PixelRect& sourceRect, const PixelRect& renderRect,
+              const PixelRect& imageRect, int32_t randomSeed, int32_t purpose,
+              std::shared_ptr<VLImageBuffer> sourceBuffer,
+              std::shared_ptr<VLImageBuffer> outputBuffer,
+              std::shared_ptr<VLImageBuffer> scaledMaskBuffer,
+              std::shared_ptr<VLImageBuffer> maskBuffer, const PixelRect& scaledSourceRect = {},
+              const PixelRect& scaledRenderRect = {});
+    RenderJob(const RenderJob&) = delete;
+    RenderJob& operator=(const RenderJob&) = delete;
+    ~RenderJob();
+
+    PixelRect SourceRect() const { return sourceRect; }
+    // The explicit scaled rectangle when it is not empty, else the full-size one scaled by
+    // zoom with every edge rounded half up.
+    PixelRect ScaledSourceRect() const;
+    PixelRect ScaledRenderRect() const;
+
+    // With an image source its answer, otherwise whether scaledMaskBuffer is set.
+    bool HasMask() const;
+
+    // Bytes per sample of the render: the image source's, else the source buffer's; 0 without
+    // either.
+    int BytesPerSample() const;
+
+    // Fills destination's bounds with the whole source scaled to width x height.
+    VLResult ReadScaledSource(VLImageBuffer& destination, int width, int height);
+    // Fills destination with the full-size selection mask over rect.
+    VLResult ReadMask(const PixelRect& rect, VLImageBuffer& destination);
+    // Hands over one finished region.
+    VLResult WriteResult(VLImageBuffer& region);
+
+    IHostAdapter* imageSource;
+    ProgressAbortDelegate* progressDelegate;
+    std::shared_ptr<Filter> filter;
+    double zoom;
+    bool multiThreaded;
+    bool maskFlag;
+    ParameterSet parameters;
+    PixelLayout layout;
+    PixelRect sourceRect;
+    PixelRect renderRect;
+    PixelRect imageRect;
+    PixelRect scaledSourceRect;
+    PixelRect scaledRenderRect;
+    int32_t randomSeed;
+    int32_t purpose;
+    bool automationFlag;
+    std::shared_ptr<VLImageBuffer> sourceBuffer;
+    std::shared_ptr<VLImageBuffer> outputBuffer;
+    std::shared_ptr<VLImageBuffer> scaledMaskBuffer;
+    std::shared_ptr<VLImageBuffer> maskBuffer;
+};
