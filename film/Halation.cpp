@@ -1,23 +1,10 @@
 #include "film/Halation.h"
 
+#include "film/FilmMargin.h"
 #include "film/FloatBlur.h"
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
 #include "model/ParameterKeys.h"
-
-namespace {
-
-// Stand-in for the film margin's halation term until the two meet in one place.
-float HalationExtent(const ParameterSet& set, const PixelRect& imageRect) {
-    if (GetIntParameter(set, Key::IRho) <= 0) {
-        return 0.0f;
-    }
-    const float d = float(imageRect.Width() + imageRect.Height()) * 0.5f;
-    const float e = float(GetDoubleParameter(set, Key::IRhg) * 0.01 * 0.02 * double(d));
-    return e > 1.0f ? e : 1.0f;
-}
-
-}  // namespace
 
 HalationParams PrepareHalation(const ParameterSet& set, const PixelRect& imageRect,
                                double scaleFactor) {
@@ -32,7 +19,7 @@ HalationParams PrepareHalation(const ParameterSet& set, const PixelRect& imageRe
     // The factor is the double nearest 0.2 - 0.7, not -0.5.
     p.threshold = float(spread * 0.01 * (-0.49999999999999994) + 0.7);
     p.span = 1.0f - p.threshold;
-    p.sigma = double(HalationExtent(set, imageRect)) / scaleFactor;
+    p.sigma = double(EstimateHalationMargin(set, imageRect)) / scaleFactor;
     return p;
 }
 

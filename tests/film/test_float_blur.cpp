@@ -5,6 +5,7 @@
 
 #include "FilmTestSupport.h"
 #include "film/FloatBlur.h"
+#include "imaging/GaussianBlur.h"
 #include "imaging/core/PositiveMod.h"
 
 using namespace filmtest;
@@ -13,13 +14,13 @@ namespace {
 
 // The recursive path exactly as written: one line at a time, two buffers.
 void ReferenceRecursive(Image<float>& image, double sigma, bool edge) {
-    const RecursiveGaussianCoefficients k = ComputeRecursiveGaussian(sigma);
+    const YoungVanVlietCoefficients k(sigma);
     const PixelRect& r = image.Bounds();
     const int width = r.Width(), height = r.Height();
     if (width < 4 || height < 4) {
         return;
     }
-    const int pad = BlurPadLength(sigma, edge);
+    const int pad = GaussianBorderWidth(sigma, edge);
     auto line = [&](float* first, std::ptrdiff_t step, int len) {
         const int L = len + 2 * pad;
         std::vector<double> x(L), out(L);
@@ -127,22 +128,27 @@ TEST(FloatBlur, EqualsSequentialReferenceBitForBit) {
         {50.0, true, kGray, {10, 10, 61, 200}}, {4.0, false, kRgba, {0, 0, 4, 4}},
     };
     std::uint32_t seed = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "sigma " << c.sigma << " edge " << c.edge);
-        auto image = CreateFloatBuffer(c.layout, c.rect);
-        FillRandom(*image, seed++);
-        if (c.layout.hasAlpha) {
-            image->PixelAt(c.rect.left + 1, c.rect.top + 1)[3] = 0.0f;  // a transparent pixel
+    for (const bool baseline : {false, true}) {
+        GaussianBlurUseBaselineCode(baseline);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "sigma " << c.sigma << " edge " << c.edge << " baseline " << baseline);
+            auto image = CreateFloatBuffer(c.layout, c.rect);
+            FillRandom(*image, seed++);
+            if (c.layout.hasAlpha) {
+                image->PixelAt(c.rect.left + 1, c.rect.top + 1)[3] = 0.0f;  // a transparent pixel
+            }
+            auto expected = Clone(*image);
+            if (c.sigma < 0.5) {
+                ReferenceSmall(*expected, c.sigma, c.edge);
+            } else {
+                ReferenceRecursive(*expected, c.sigma, c.edge);
+            }
+            EXPECT_EQ(GaussianBlurFloat(*image, c.sigma, kNoAbort, c.edge, nullptr, 0, 1), 0);
+            EXPECT_TRUE(BitwiseEqual(*image, *expected));
         }
-        auto expected = Clone(*image);
-        if (c.sigma < 0.5) {
-            ReferenceSmall(*expected, c.sigma, c.edge);
-        } else {
-            ReferenceRecursive(*expected, c.sigma, c.edge);
-        }
-        EXPECT_EQ(GaussianBlurFloat(*image, c.sigma, kNoAbort, c.edge, nullptr, 0, 1), 0);
-        EXPECT_TRUE(BitwiseEqual(*image, *expected));
     }
+    GaussianBlurUseBaselineCode(false);
 }
 
 TEST(FloatBlur, RegimeThresholdsAndNarrowImages) {
