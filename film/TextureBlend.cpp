@@ -1,13 +1,18 @@
 #include "film/TextureBlend.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "film/FloatVectors.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/PositiveMod.h"
 
 namespace {
+
+using namespace filmsimd;
 
 // The resampling filter the placement uses (eight-tap Lanczos).
 constexpr int kPlacementFilter = 3;
@@ -35,9 +40,74 @@ inline float Target(float f, float s) {
     }
 }
 
-// One of the 36 loops: rows of the texture, its pixels, their colour channels. The turned loops
-// start at the tile's right-most column and move one tile row down per texture pixel and one
-// column left per texture row.
+// Texture samples as floats: v / 255, the very quotient the blend formulas divide out.
+struct ByteFractions {
+    float value[256];
+    ByteFractions() {
+        for (int v = 0; v < 256; ++v) {
+            value[v] = float(v) / 255.0f;
+        }
+    }
+};
+const ByteFractions kByteFraction;
+
+// The targets on eight samples at once, with the scalar formulas' exact arithmetic.
+template <int kMode>
+__attribute__((always_inline)) inline v8f TargetV(const v8f& f, const v8f& s) {
+    const v8f one = Splat(1.0f);
+    if constexpr (kMode == 0) {
+        return s;
+    } else if constexpr (kMode == 1) {
+        return s * f;
+    } else if constexpr (kMode == 2) {
+        return one - (one - s) * (one - f);
+    } else if constexpr (kMode == 3) {
+        return Select(f <= Splat(0.5f), 2.0f * s * f, one - 2.0f * (one - s) * (one - f));
+    } else if constexpr (kMode == 4) {
+        return Select(s > f, s, f);
+    } else if constexpr (kMode == 5) {
+        return f * (one - f) * s + (one - (one - s) * (one - f)) * f;
+    } else if constexpr (kMode == 6) {
+        return one - s * (one - f);
+    } else if constexpr (kMode == 7) {
+        return (one - s) * f;
+    } else {
+        return one - s;
+    }
+}
+
+// One row of samples: f becomes f + (g - f) x h without alpha, f + w (g - f) with the per-sample
+// weights w = a / 255 x h.
+template <int kMode, bool kAlpha>
+__attribute__((always_inline)) inline void BlendRow(float* f, const float* s, const float* w,
+                                                    float opacity, int n) {
+    int i = 0;
+    const v8f h = Splat(opacity);
+    for (; i + kWidth <= n; i += kWidth) {
+        const v8f fv = Load(f + i);
+        const v8f g = TargetV<kMode>(fv, Load(s + i));
+        Store(f + i, kAlpha ? fv + Load(w + i) * (g - fv) : fv + (g - fv) * h);
+    }
+    for (; i < n; ++i) {
+        const float g = Target<kMode>(f[i], s[i]);
+        f[i] = kAlpha ? f[i] + w[i] * (g - f[i]) : f[i] + (g - f[i]) * opacity;
+    }
+}
+
+template <int kMode, bool kAlpha>
+__attribute__((target("avx2"))) void BlendRowAvx2(float* f, const float* s, const float* w,
+                                                  float opacity, int n) {
+    BlendRow<kMode, kAlpha>(f, s, w, opacity, n);
+}
+
+template <int kMode, bool kAlpha>
+void BlendRowBaseline(float* f, const float* s, const float* w, float opacity, int n) {
+    BlendRow<kMode, kAlpha>(f, s, w, opacity, n);
+}
+
+// One of the 36 loops (mode x alpha x orientation): rows of the texture, gathered with their
+// tile samples into flat rows and blended there. Turned, the texture's row r meets the tile's
+// column width - 1 - r from the top down.
 template <int kMode, bool kAlpha, bool kTurned>
 void BlendLoop(Image<float>& tile, const Image<unsigned char>& texture, int channels,
                float opacity) {
@@ -53,42 +123,45 @@ void BlendLoop(Image<float>& tile, const Image<unsigned char>& texture, int chan
     const int alpha = texture.layout.AlphaPosition();
     const std::ptrdiff_t step = kTurned ? tile.rowStride : tile.pixelStride;
     const int texStride = texture.pixelStride;
+    const int n = columns * channels;
+    // Tile samples are used in place when a row of them is already flat.
+    const bool direct = !kTurned && tile.pixelStride == channels && tileStart == 0;
+    std::vector<float> buffers(size_t(n) * (direct ? 2 : 3));
+    float* s = buffers.data();
+    float* w = s + n;
+    float* gathered = direct ? nullptr : w + n;
+    const auto row = UsesAvx2() ? &BlendRowAvx2<kMode, kAlpha> : &BlendRowBaseline<kMode, kAlpha>;
     for (int r = 0; r < rows; ++r) {
         const unsigned char* src = texture.Row(q.top + r);
-        float* dst =
-            kTurned ? tile.PixelAt(t.right - 1 - r, t.top) : tile.PixelAt(t.left, t.top + r);
-        dst += tileStart;
-        for (int c = 0; c < columns; ++c, src += texStride, dst += step) {
-            const unsigned char* s = src + textureStart;
-            if constexpr (kAlpha) {
-                const float weight = float(src[alpha]) / 255.0f * opacity;
-                for (int k = 0; k < channels; ++k) {
-                    const float f = dst[k];
-                    dst[k] = f + weight * (Target<kMode>(f, float(s[k]) / 255.0f) - f);
-                }
-            } else {
-                for (int k = 0; k < channels; ++k) {
-                    const float f = dst[k];
-                    dst[k] = f + (Target<kMode>(f, float(s[k]) / 255.0f) - f) * opacity;
+        float* first =
+            (kTurned ? tile.PixelAt(t.right - 1 - r, t.top) : tile.PixelAt(t.left, t.top + r)) +
+            tileStart;
+        for (int c = 0; c < columns; ++c, src += texStride) {
+            const float weight = kAlpha ? kByteFraction.value[src[alpha]] * opacity : 0.0f;
+            for (int k = 0; k < channels; ++k) {
+                s[c * channels + k] = kByteFraction.value[src[textureStart + k]];
+                if constexpr (kAlpha) {
+                    w[c * channels + k] = weight;
                 }
             }
         }
-    }
-}
-
-// The most common case, a normal-mode texture without alpha on an untouched orientation, with
-// tile and texture pixels both packed: one flat loop per row that the compiler vectorises.
-void BlendNormalPacked(Image<float>& tile, const Image<unsigned char>& texture, int channels,
-                       float opacity) {
-    const PixelRect& q = texture.Bounds();
-    const PixelRect& t = tile.Bounds();
-    const int rows = std::min(q.Height(), t.Height());
-    const int samples = std::min(q.Width(), t.Width()) * channels;
-    for (int r = 0; r < rows; ++r) {
-        const unsigned char* s = texture.Row(q.top + r);
-        float* f = tile.PixelAt(t.left, t.top + r);
-        for (int i = 0; i < samples; ++i) {
-            f[i] = f[i] + (float(s[i]) / 255.0f - f[i]) * opacity;
+        float* f = direct ? first : gathered;
+        if (!direct) {
+            const float* p = first;
+            for (int c = 0; c < columns; ++c, p += step) {
+                for (int k = 0; k < channels; ++k) {
+                    gathered[c * channels + k] = p[k];
+                }
+            }
+        }
+        row(f, s, w, opacity, n);
+        if (!direct) {
+            float* p = first;
+            for (int c = 0; c < columns; ++c, p += step) {
+                for (int k = 0; k < channels; ++k) {
+                    p[k] = gathered[c * channels + k];
+                }
+            }
         }
     }
 }
@@ -96,11 +169,7 @@ void BlendNormalPacked(Image<float>& tile, const Image<unsigned char>& texture, 
 template <int kMode>
 void BlendMode(Image<float>& tile, const Image<unsigned char>& texture, int channels, float opacity,
                bool turned) {
-    const bool alpha = texture.layout.hasAlpha;
-    if (kMode == 0 && !alpha && !turned && tile.pixelStride == channels &&
-        texture.pixelStride == channels) {
-        BlendNormalPacked(tile, texture, channels, opacity);
-    } else if (alpha) {
+    if (texture.layout.hasAlpha) {
         turned ? BlendLoop<kMode, true, true>(tile, texture, channels, opacity)
                : BlendLoop<kMode, true, false>(tile, texture, channels, opacity);
     } else {
@@ -252,45 +321,109 @@ void TileTexture(const Image<unsigned char>& texture, Image<unsigned char>& plac
     }
 }
 
+namespace {
+
+struct Protection {
+    float inner, outer, strength, scale;
+    int px, py;
+};
+
+inline float ProtectionWeight(const Protection& p, float dx, float dy) {
+    const float d = std::sqrt(dx * dx + dy * dy);
+    float s;
+    if (d < p.inner) {
+        s = 0.0f;
+    } else if (d > p.outer) {
+        s = 1.0f;
+    } else {
+        s = Smooth((d - p.inner) / (p.outer - p.inner));
+    }
+    s = s < 0.0f ? 0.0f : (s < 1.0f ? s : 1.0f);
+    const float w = 1.0f - (1.0f - s) * p.strength;
+    return w > 0.0f ? w : 0.0f;
+}
+
+inline unsigned char ScaledAlpha(unsigned char alpha, float w) {
+    float a = std::trunc(float(alpha) * w);
+    a = a < 0.0f ? 0.0f : (a < 255.0f ? a : 255.0f);
+    return static_cast<unsigned char>(a);
+}
+
+// Correctly rounded square roots, like std::sqrt, on two halves (SSE in every build).
+__attribute__((always_inline)) inline v8f Sqrt(const v8f& x) {
+    const __m128 lo = _mm_sqrt_ps(__m128{x[0], x[1], x[2], x[3]});
+    const __m128 hi = _mm_sqrt_ps(__m128{x[4], x[5], x[6], x[7]});
+    return v8f{lo[0], lo[1], lo[2], lo[3], hi[0], hi[1], hi[2], hi[3]};
+}
+
+// One row of alpha samples (stride apart), eight pixels at a time.
+__attribute__((always_inline)) inline void ProtectRow(const Protection& p, unsigned char* alpha,
+                                                      int stride, int x0, int count, int y) {
+    const float dy = float(y - p.py) * p.scale;
+    const v8f inner = Splat(p.inner), outer = Splat(p.outer), zero = Splat(0.0f), one = Splat(1.0f),
+              full = Splat(255.0f);
+    const v8f lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    int i = 0;
+    for (; i + kWidth <= count; i += kWidth) {
+        const v8f dx = (Splat(float(x0 + i - p.px)) + lanes) * p.scale;
+        const v8f d = Sqrt(dx * dx + dy * dy);
+        const v8f t = (d - inner) / (outer - inner);
+        v8f s = Select(d < inner, zero, Select(d > outer, one, t * t * (3.0f - 2.0f * t)));
+        s = Select(s < zero, zero, Select(s < one, s, one));
+        v8f w = one - (one - s) * p.strength;
+        w = Select(w > zero, w, zero);
+        v8f a;
+        for (int k = 0; k < kWidth; ++k) {
+            a[k] = float(alpha[(i + k) * stride]);
+        }
+        // trunc(alpha x w) within 0..255: w >= 0, so truncation is the conversion to integer.
+        a = a * w;
+        a = Select(a < full, a, full);
+        const v8i bytes = __builtin_convertvector(a, v8i);
+        for (int k = 0; k < kWidth; ++k) {
+            alpha[(i + k) * stride] = static_cast<unsigned char>(bytes[k]);
+        }
+    }
+    for (; i < count; ++i) {
+        unsigned char& a = alpha[i * stride];
+        a = ScaledAlpha(a, ProtectionWeight(p, float(x0 + i - p.px) * p.scale, dy));
+    }
+}
+
+__attribute__((target("avx2"))) void ProtectRowAvx2(const Protection& p, unsigned char* alpha,
+                                                    int stride, int x0, int count, int y) {
+    ProtectRow(p, alpha, stride, x0, count, y);
+}
+
+void ProtectRowBaseline(const Protection& p, unsigned char* alpha, int stride, int x0, int count,
+                        int y) {
+    ProtectRow(p, alpha, stride, x0, count, y);
+}
+
+}  // namespace
+
 void ProtectCenter(Image<unsigned char>& placed, const PixelRect& placement, float protect,
                    TextureCentre centre, float zoom) {
     if (!placed.layout.hasAlpha) {
         return;
     }
+    Protection p;
     const float f = 1.25f * protect + 0.25f;
-    const float inner = 1.0f - f;
-    const float outer = 1.0f + f;
-    const float strength = 2.0f * protect;
+    p.inner = 1.0f - f;
+    p.outer = 1.0f + f;
+    p.strength = 2.0f * protect;
     const float shorter =
         float(std::min(std::abs(placement.Width()), std::abs(placement.Height())));
-    const float scale = ((1.5f - 0.5f * protect) * zoom) / (shorter * 0.5f);
-    const int px =
+    p.scale = ((1.5f - 0.5f * protect) * zoom) / (shorter * 0.5f);
+    p.px =
         placement.left + static_cast<int>(std::floor(float(placement.Width()) * centre.x + 0.5f));
-    const int py =
+    p.py =
         placement.top + static_cast<int>(std::floor(float(placement.Height()) * centre.y + 0.5f));
     const PixelRect& r = placed.Bounds();
     const int alpha = placed.layout.AlphaPosition();
+    const auto row = UsesAvx2() ? &ProtectRowAvx2 : &ProtectRowBaseline;
     for (int y = r.top; y < r.bottom; ++y) {
-        unsigned char* p = placed.Row(y) + alpha;
-        const float dy = float(y - py) * scale;
-        for (int x = r.left; x < r.right; ++x, p += placed.pixelStride) {
-            const float dx = float(x - px) * scale;
-            const float d = std::sqrt(dx * dx + dy * dy);
-            float s;
-            if (d < inner) {
-                s = 0.0f;
-            } else if (d > outer) {
-                s = 1.0f;
-            } else {
-                s = Smooth((d - inner) / (outer - inner));
-            }
-            s = s < 0.0f ? 0.0f : (s < 1.0f ? s : 1.0f);
-            float w = 1.0f - (1.0f - s) * strength;
-            w = w > 0.0f ? w : 0.0f;
-            float a = std::trunc(float(*p) * w);
-            a = a < 0.0f ? 0.0f : (a < 255.0f ? a : 255.0f);
-            *p = static_cast<unsigned char>(a);
-        }
+        row(p, placed.Row(y) + alpha, placed.pixelStride, r.left, r.Width(), y);
     }
 }
 
@@ -370,7 +503,9 @@ void ApplySingleLayer(const SingleLayer& layer, const PixelRect& imageRect, Imag
     }
     // 8. Protection.
     if (protect != 0.0f) {
-        placed = WithAlphaChannel(*placed);
+        if (!placed->layout.hasAlpha) {
+            placed = WithAlphaChannel(*placed);
+        }
         const TextureCentre moved{(cx - 0.5f) / protectZoom + 0.5f,
                                   (cy - 0.5f) / protectZoom + 0.5f};
         ProtectCenter(*placed, placement, protect, moved, protectZoom);

@@ -2,6 +2,7 @@
 
 #include "FilmTestSupport.h"
 #include "film/FilmMargin.h"
+#include "film/FloatVectors.h"
 #include "film/Halation.h"
 #include "film/Premultiply.h"
 #include "model/ParameterKeys.h"
@@ -144,6 +145,35 @@ TEST(Halation, TileWithFilmMarginEqualsUntiled) {
         part->CopyFrom(*source);
         ApplyHalation(p, *part, kNoAbort, nullptr);
         EXPECT_LT(MaxDifference(*part, *full, tile), 1e-4f);
+    }
+}
+
+// The vector path (packed RGB rows), the per-pixel path (RGBA) and the baseline build glow alike.
+TEST(Halation, VectorAndPixelPathsAgree) {
+    const PixelRect r(0, 0, 37, 23);
+    auto rgb = MakeImage(kRgb, r);
+    FillRandom(*rgb, 13);
+    auto rgba = MakeImage(kRgba, r);
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) {
+            std::copy_n(rgb->PixelAt(x, y), 3, rgba->PixelAt(x, y));
+            rgba->PixelAt(x, y)[3] = 1.0f;
+        }
+    }
+    auto baseline = Clone(*rgb);
+    const HalationParams p = PrepareHalation(Halation(70, 30.0), {0, 0, 400, 300}, 1.0);
+    ApplyHalation(p, *rgb, kNoAbort, nullptr);
+    ApplyHalation(p, *rgba, kNoAbort, nullptr);
+    filmsimd::UseBaselineForTesting(true);
+    ApplyHalation(p, *baseline, kNoAbort, nullptr);
+    filmsimd::UseBaselineForTesting(false);
+    EXPECT_TRUE(BitwiseEqual(*rgb, *baseline));
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(rgb->PixelAt(x, y)[c], rgba->PixelAt(x, y)[c]) << x << "," << y;
+            }
+        }
     }
 }
 

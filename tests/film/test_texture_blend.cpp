@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilmTestSupport.h"
+#include "film/FloatVectors.h"
 #include "film/TextureBlend.h"
 #include "imaging/core/PositiveMod.h"
 
@@ -85,33 +86,38 @@ TEST(TextureBlend, ModeTargetsAndInversion) {
 
 // Every mode kernel against the mode's target, with and without alpha, both orientations.
 TEST(TextureBlend, KernelsFollowTheirTargets) {
-    for (int mode = 0; mode <= 9; ++mode) {
-        for (bool alpha : {false, true}) {
-            for (bool turned : {false, true}) {
-                auto tile = MakeImage(kRgb, {5, 7, 9, 10});  // 4 wide, 3 high
-                FillRandom(*tile, 30 + mode);
-                auto before = Clone(*tile);
-                // Turned, the texture is 3 wide and 4 high.
-                auto texture = MakeTexture(alpha ? kRgba8 : kRgb8, turned ? 3 : 4, turned ? 4 : 3);
-                const float h = 0.7f;
-                BlendTexture(*tile, *texture, 3, h, mode, turned);
-                for (int r = 0; r < texture->Bounds().Height(); ++r) {
-                    for (int c = 0; c < texture->Bounds().Width(); ++c) {
-                        const unsigned char* q = texture->PixelAt(c, r);
-                        const int tx = turned ? 5 + 3 - r : 5 + c;
-                        const int ty = turned ? 7 + c : 7 + r;
-                        const float weight = alpha ? float(q[3]) / 255.0f * h : h;
-                        for (int k = 0; k < 3; ++k) {
-                            const float f = before->PixelAt(tx, ty)[k];
-                            const float g = BlendTarget(mode, f, float(q[k]) / 255.0f);
-                            EXPECT_NEAR(tile->PixelAt(tx, ty)[k], f + (g - f) * weight, 1e-6f)
-                                << mode << alpha << turned;
+    for (bool baseline : {false, true}) {
+        filmsimd::UseBaselineForTesting(baseline);
+        for (int mode = 0; mode <= 9; ++mode) {
+            for (bool alpha : {false, true}) {
+                for (bool turned : {false, true}) {
+                    auto tile = MakeImage(kRgb, {5, 7, 16, 10});  // 11 wide, 3 high
+                    FillRandom(*tile, 30 + mode);
+                    auto before = Clone(*tile);
+                    // Turned, the texture is 3 wide and 4 high.
+                    auto texture =
+                        MakeTexture(alpha ? kRgba8 : kRgb8, turned ? 3 : 11, turned ? 11 : 3);
+                    const float h = 0.7f;
+                    BlendTexture(*tile, *texture, 3, h, mode, turned);
+                    for (int r = 0; r < texture->Bounds().Height(); ++r) {
+                        for (int c = 0; c < texture->Bounds().Width(); ++c) {
+                            const unsigned char* q = texture->PixelAt(c, r);
+                            const int tx = turned ? 5 + 10 - r : 5 + c;
+                            const int ty = turned ? 7 + c : 7 + r;
+                            const float weight = alpha ? float(q[3]) / 255.0f * h : h;
+                            for (int k = 0; k < 3; ++k) {
+                                const float f = before->PixelAt(tx, ty)[k];
+                                const float g = BlendTarget(mode, f, float(q[k]) / 255.0f);
+                                EXPECT_NEAR(tile->PixelAt(tx, ty)[k], f + (g - f) * weight, 1e-6f)
+                                    << mode << alpha << turned << baseline;
+                            }
                         }
                     }
                 }
             }
         }
     }
+    filmsimd::UseBaselineForTesting(false);
 }
 
 TEST(TextureBlend, FullWhiteAndTransparentTextures) {
