@@ -20,6 +20,8 @@ namespace filmsimd {
 
 using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
+using v4f = float __attribute__((vector_size(16)));
+using v4d = double __attribute__((vector_size(32)));
 // The same vector at any float's address.
 using v8fu = float __attribute__((vector_size(32), aligned(4), may_alias));
 
@@ -40,6 +42,15 @@ __attribute__((always_inline)) inline v8f Splat(float v) {
 // Lanes where mask is set take a, the others b.
 __attribute__((always_inline)) inline v8f Select(const v8i& mask, const v8f& a, const v8f& b) {
     return mask ? a : b;
+}
+
+// float(double(x) * factor) lane by lane: a product formed in double and rounded to single.
+__attribute__((always_inline)) inline v8f TimesInDouble(const v8f& x, double factor) {
+    const v4f lo = {x[0], x[1], x[2], x[3]};
+    const v4f hi = {x[4], x[5], x[6], x[7]};
+    const v4f a = __builtin_convertvector(__builtin_convertvector(lo, v4d) * factor, v4f);
+    const v4f b = __builtin_convertvector(__builtin_convertvector(hi, v4d) * factor, v4f);
+    return v8f{a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]};
 }
 
 // True when the processor runs the AVX2 builds (tests may force the baseline).

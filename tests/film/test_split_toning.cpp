@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilmTestSupport.h"
+#include "film/FloatVectors.h"
 #include "film/SplitToning.h"
 #include "model/ParameterKeys.h"
 
@@ -117,6 +118,44 @@ TEST(SplitToning, PreparedFromTheSet) {
     EXPECT_FLOAT_EQ(inks.s2, 0.25f);
     EXPECT_NEAR(inks.ink1[1], 202.0f / 255.0f, 1e-6f);
     EXPECT_NEAR(inks.ink2[2], 60.0f / 255.0f, 1e-6f);
+}
+
+// The vector rows, their scalar tails (pixels toned one at a time) and the baseline build agree
+// bit for bit, also on out-of-range samples.
+TEST(SplitToning, VectorRowsMatchThePixelByPixelForm) {
+    const PixelRect row(0, 0, 19, 3);
+    auto colour = MakeImage(kRgb, row);
+    FillRandom(*colour, 40);
+    colour->PixelAt(3, 1)[0] = 1.4f;
+    colour->PixelAt(4, 1)[2] = -0.2f;
+    colour->PixelAt(5, 1)[0] = colour->PixelAt(5, 1)[1] = colour->PixelAt(5, 1)[2] = 0.5f;
+    auto gray = MakeImage(kGray, row);
+    FillRandom(*gray, 41);
+    gray->PixelAt(6, 2)[0] = 1.3f;
+    const InkToning inks =
+        PrepareInkToning("RGB: 252 202 0", "RGB: 20 40 160", 0.9f, 0.7f, 0.7f, 0.2f, 0);
+    for (bool baseline : {false, true}) {
+        filmsimd::UseBaselineForTesting(baseline);
+        auto toned = Clone(*colour);
+        ApplyColorInkToning(inks, *toned);
+        auto grayToned = MakeImage(kRgb, row);
+        ApplyInkToning(inks, *gray, *grayToned);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 19; ++x) {
+                auto one = MakeImage(kRgb, {x, y, x + 1, y + 1});
+                std::copy_n(colour->PixelAt(x, y), 3, one->PixelAt(x, y));
+                ApplyColorInkToning(inks, *one);
+                auto oneGray = MakeImage(kGray, {x, y, x + 1, y + 1}, gray->PixelAt(x, y)[0]);
+                auto oneOut = MakeImage(kRgb, {x, y, x + 1, y + 1});
+                ApplyInkToning(inks, *oneGray, *oneOut);
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_EQ(toned->PixelAt(x, y)[c], one->PixelAt(x, y)[c]) << x << "," << y;
+                    EXPECT_EQ(grayToned->PixelAt(x, y)[c], oneOut->PixelAt(x, y)[c]) << x;
+                }
+            }
+        }
+    }
+    filmsimd::UseBaselineForTesting(false);
 }
 
 TEST(SplitToning, Ramp) {
