@@ -1,7 +1,10 @@
 #include "film/DyeStrips.h"
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "film/DyeStripsVector.h"
 #include "film/ParameterLookup.h"
 #include "model/ParameterKeys.h"
 #include "model/VLColor.h"
@@ -58,22 +61,60 @@ DyeStripParams PrepareDyeStrips(const ParameterSet& set) {
 
 namespace {
 
+using namespace filmsimd;
+
+// Planar rows of red, green and blue, eight pixels at a time; returns the pixels done.
 template <bool kAdditive>
-void DyeRow(const DyeStripParams& p, float* px, int width, int stride) {
-    // A strip that is off records nothing: F = 0.
-    const bool on0 = p.enabled[0], on1 = p.enabled[1], on2 = p.enabled[2];
-    for (int x = 0; x < width; ++x, px += stride) {
-        const HueSectorAmounts split = SplitHueSectors(px[0], px[1], px[2]);
-        const float f1 = on0 ? StripResponse(p.strips[0].c, split) : 0.0f;
-        const float f2 = on1 ? StripResponse(p.strips[1].c, split) : 0.0f;
-        const float f3 = on2 ? StripResponse(p.strips[2].c, split) : 0.0f;
+__attribute__((always_inline)) inline int DyeRows(const DyeStripParams& p, float chromaThreshold,
+                                                  float* r, float* g, float* b, int n) {
+    const v8f zero = Splat(0.0f), one = Splat(1.0f);
+    float* planes[3] = {r, g, b};
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        SectorSplitV split;
+        SplitHueSectorsV(Load(r + i), Load(g + i), Load(b + i), chromaThreshold, split);
+        const v8f f1 = p.enabled[0] ? StripResponseV(p.strips[0].c, split) : zero;
+        const v8f f2 = p.enabled[1] ? StripResponseV(p.strips[1].c, split) : zero;
+        const v8f f3 = p.enabled[2] ? StripResponseV(p.strips[2].c, split) : zero;
         for (int c = 0; c < 3; ++c) {
+            v8f out;
             if constexpr (kAdditive) {
-                px[c] = Clamp01(p.dye[0][c] * f1 + p.dye[1][c] * f2 + p.dye[2][c] * f3);
+                out = p.dye[0][c] * f1 + p.dye[1][c] * f2 + p.dye[2][c] * f3;
+                out = Select(out < zero, zero, Select(out < one, out, one));
             } else {
-                px[c] = (1.0f - p.dye[0][c] * (1.0f - f1)) * (1.0f - p.dye[1][c] * (1.0f - f2)) *
-                        (1.0f - p.dye[2][c] * (1.0f - f3));
+                out = (1.0f - p.dye[0][c] * (1.0f - f1)) * (1.0f - p.dye[1][c] * (1.0f - f2)) *
+                      (1.0f - p.dye[2][c] * (1.0f - f3));
             }
+            Store(planes[c] + i, out);
+        }
+    }
+    return i;
+}
+
+template <bool kAdditive>
+__attribute__((target("avx2"))) int DyeRowsAvx2(const DyeStripParams& p, float t, float* r,
+                                                float* g, float* b, int n) {
+    return DyeRows<kAdditive>(p, t, r, g, b, n);
+}
+
+template <bool kAdditive>
+int DyeRowsBaseline(const DyeStripParams& p, float t, float* r, float* g, float* b, int n) {
+    return DyeRows<kAdditive>(p, t, r, g, b, n);
+}
+
+// One pixel, the scalar way.
+template <bool kAdditive>
+void DyePixel(const DyeStripParams& p, float* px) {
+    const HueSectorAmounts split = SplitHueSectors(px[0], px[1], px[2]);
+    const float f1 = p.enabled[0] ? StripResponse(p.strips[0].c, split) : 0.0f;
+    const float f2 = p.enabled[1] ? StripResponse(p.strips[1].c, split) : 0.0f;
+    const float f3 = p.enabled[2] ? StripResponse(p.strips[2].c, split) : 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        if constexpr (kAdditive) {
+            px[c] = Clamp01(p.dye[0][c] * f1 + p.dye[1][c] * f2 + p.dye[2][c] * f3);
+        } else {
+            px[c] = (1.0f - p.dye[0][c] * (1.0f - f1)) * (1.0f - p.dye[1][c] * (1.0f - f2)) *
+                    (1.0f - p.dye[2][c] * (1.0f - f3));
         }
     }
 }
@@ -89,16 +130,51 @@ void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image, const Abo
     const int colorStart = image.layout.ColorStart();
     const int width = r.Width();
     const double total = double(width) * double(r.Height());
+    const bool avx2 = UsesAvx2();
+    const auto rows = params.additive ? (avx2 ? &DyeRowsAvx2<true> : &DyeRowsBaseline<true>)
+                                      : (avx2 ? &DyeRowsAvx2<false> : &DyeRowsBaseline<false>);
+    const auto pixel = params.additive ? &DyePixel<true> : &DyePixel<false>;
+    const float threshold = HueChromaThreshold();
+    std::vector<float> planes(size_t(width) * 3);
+    float* reds = planes.data();
+    float* greens = reds + width;
+    float* blues = greens + width;
     for (int y = r.top; y < r.bottom; ++y) {
         abort.Test();
         float* px = image.Row(y) + colorStart;
-        if (params.additive) {
-            DyeRow<true>(params, px, width, image.pixelStride);
-        } else {
-            DyeRow<false>(params, px, width, image.pixelStride);
+        for (int x = 0; x < width; ++x) {
+            const float* p = px + x * image.pixelStride;
+            reds[x] = p[0];
+            greens[x] = p[1];
+            blues[x] = p[2];
+        }
+        const int done = rows(params, threshold, reds, greens, blues, width);
+        for (int x = 0; x < done; ++x) {
+            float* p = px + x * image.pixelStride;
+            p[0] = reds[x];
+            p[1] = greens[x];
+            p[2] = blues[x];
+        }
+        for (int x = done; x < width; ++x) {
+            pixel(params, px + x * image.pixelStride);
         }
         if (progress != nullptr) {
             progress->Update(double(y - r.top + 1) * double(width) / total);
         }
     }
 }
+
+namespace filmsimd {
+
+float HueChromaThreshold() {
+    static const float threshold = [] {
+        float f = float(1e-7);
+        while (!(double(f) > 1e-7)) {
+            f = std::nextafter(f, 1.0f);
+        }
+        return f;
+    }();
+    return threshold;
+}
+
+}  // namespace filmsimd

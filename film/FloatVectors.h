@@ -22,6 +22,7 @@ using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
 using v4f = float __attribute__((vector_size(16)));
 using v4d = double __attribute__((vector_size(32)));
+using v4l = std::int64_t __attribute__((vector_size(32)));
 // The same vector at any float's address.
 using v8fu = float __attribute__((vector_size(32), aligned(4), may_alias));
 
@@ -50,6 +51,19 @@ __attribute__((always_inline)) inline v8f TimesInDouble(const v8f& x, double fac
     const v4f hi = {x[4], x[5], x[6], x[7]};
     const v4f a = __builtin_convertvector(__builtin_convertvector(lo, v4d) * factor, v4f);
     const v4f b = __builtin_convertvector(__builtin_convertvector(hi, v4d) * factor, v4f);
+    return v8f{a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]};
+}
+
+// The two halves of a vector of eight floats as doubles, and back.
+__attribute__((always_inline)) inline v4d LowHalf(const v8f& x) {
+    return __builtin_convertvector(v4f{x[0], x[1], x[2], x[3]}, v4d);
+}
+__attribute__((always_inline)) inline v4d HighHalf(const v8f& x) {
+    return __builtin_convertvector(v4f{x[4], x[5], x[6], x[7]}, v4d);
+}
+__attribute__((always_inline)) inline v8f Join(const v4d& lo, const v4d& hi) {
+    const v4f a = __builtin_convertvector(lo, v4f);
+    const v4f b = __builtin_convertvector(hi, v4f);
     return v8f{a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]};
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "film/DyeStripsVector.h"
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
 #include "film/Premultiply.h"
@@ -57,6 +59,141 @@ inline float BandParabola(float h, float low, float width) {
 
 }  // namespace
 
+namespace {
+
+using namespace filmsimd;
+
+struct LuminanceConstants {
+    double weightRed, weightGreen, weightBlue;
+    float d, twiceD;
+    BiasCurve band;
+};
+
+__attribute__((always_inline)) inline v8f Clamp01V(const v8f& t) {
+    const v8f zero = Splat(0.0f), one = Splat(1.0f);
+    return Select(t < zero, zero, Select(t < one, t, one));
+}
+
+__attribute__((always_inline)) inline v8f BiasV(const BiasCurve& curve, const v8f& v) {
+    if (!curve.on) {
+        return v;
+    }
+    return Clamp01V(curve.a / (1.0f - v - curve.z) + curve.z);
+}
+
+__attribute__((always_inline)) inline v8f ParabolaV(const v8f& h, float low, float width) {
+    const v8f t = (h - low) / Splat(width) - 0.5f;
+    return Clamp01V(1.0f - 4.0f * (t * t));
+}
+
+// Hue and saturation of four pixels in double, as RgbToHsv computes them.
+__attribute__((always_inline)) inline void HueSaturation(const v4d& r, const v4d& g, const v4d& b,
+                                                         v4d& h, v4d& s) {
+    const v4d zero = {0.0, 0.0, 0.0, 0.0};
+    const v4d gb = g > b ? g : b;
+    const v4d max = r > gb ? r : gb;
+    const v4d gbMin = g < b ? g : b;
+    const v4d min = r < gbMin ? r : gbMin;
+    const v4d delta = max - min;
+    const v4d tiny = {1e-7, 1e-7, 1e-7, 1e-7};
+    s = max > tiny ? delta / max : zero;
+    v4d hue =
+        r == max ? (g - b) / delta : (g == max ? (b - r) / delta + 2.0 : (r - g) / delta + 4.0);
+    hue = hue / 6.0;
+    hue = hue < zero ? hue + 1.0 : hue;
+    h = delta < tiny ? zero : hue;
+}
+
+// The infrared record of eight pixels given as planar rows; returns the pixels done.
+__attribute__((always_inline)) inline int LuminanceRows(const LuminanceConstants& k, const float* r,
+                                                        const float* g, const float* b, float* out,
+                                                        int n) {
+    const v8f one = Splat(1.0f);
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        const v8f R = Load(r + i), G = Load(g + i), B = Load(b + i);
+        const v4d rl = LowHalf(R), gl = LowHalf(G), bl = LowHalf(B);
+        const v4d rh = HighHalf(R), gh = HighHalf(G), bh = HighHalf(B);
+        v4d hueLow, satLow, hueHigh, satHigh;
+        HueSaturation(rl, gl, bl, hueLow, satLow);
+        HueSaturation(rh, gh, bh, hueHigh, satHigh);
+        const v8f h = Join(hueLow, hueHigh);
+        const v8f sat = Join(satLow, satHigh);
+        const v8i blue = (h >= Splat(0.4583f)) & (h <= Splat(0.75f));
+        const v8f l = BiasV(k.band, ParabolaV(h, 0.4583f, 0.2917f));
+        const v8f j = Select(blue, 1.0f - l * k.d * BiasV(k.band, sat), one);
+        const v8i yellowGreen = (h >= Splat(0.15f)) & (h <= Splat(0.5f));
+        const v8f o = BiasV(k.band, ParabolaV(h, 0.15f, 0.35f));
+        const v8f kk = Select(yellowGreen, o * k.twiceD * BiasV(k.band, sat) + 1.0f, one);
+        const v8f p = Join(rl * k.weightRed + gl * k.weightGreen + bl * k.weightBlue,
+                           rh * k.weightRed + gh * k.weightGreen + bh * k.weightBlue);
+        Store(out + i, Clamp01V(p * j * kk));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int LuminanceRowsAvx2(const LuminanceConstants& k, const float* r,
+                                                      const float* g, const float* b, float* out,
+                                                      int n) {
+    return LuminanceRows(k, r, g, b, out, n);
+}
+int LuminanceRowsBaseline(const LuminanceConstants& k, const float* r, const float* g,
+                          const float* b, float* out, int n) {
+    return LuminanceRows(k, r, g, b, out, n);
+}
+
+// The composition of eight pixels: the record through the contrast curve into red, the strip
+// responses of the processed pixel into green and blue.
+__attribute__((always_inline)) inline int ComposeRows(const InfraredParams& p, float threshold,
+                                                      float* r, float* g, float* b, const float* ir,
+                                                      int n) {
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        SectorSplitV split;
+        SplitHueSectorsV(Load(r + i), Load(g + i), Load(b + i), threshold, split);
+        const v8f green = StripResponseV(p.strip2.c, split);
+        const v8f blue = StripResponseV(p.strip3.c, split);
+        Store(r + i, BiasV(p.contrast, Clamp01V(Load(ir + i))));
+        Store(g + i, green);
+        Store(b + i, blue);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int ComposeRowsAvx2(const InfraredParams& p, float threshold,
+                                                    float* r, float* g, float* b, const float* ir,
+                                                    int n) {
+    return ComposeRows(p, threshold, r, g, b, ir, n);
+}
+int ComposeRowsBaseline(const InfraredParams& p, float threshold, float* r, float* g, float* b,
+                        const float* ir, int n) {
+    return ComposeRows(p, threshold, r, g, b, ir, n);
+}
+
+// One pixel of the record, the scalar way.
+float LuminancePixel(const LuminanceConstants& k, float red, float green, float blue) {
+    HsvD hsv;
+    RgbToHsv(RgbD{red, green, blue}, hsv);
+    const float h = float(hsv.h);
+    const float sat = float(hsv.s);
+    float j = 1.0f;
+    if (h >= 0.4583f && h <= 0.75f) {
+        const float l = k.band(BandParabola(h, 0.4583f, 0.2917f));
+        const float n = k.band(sat);
+        j = 1.0f - l * k.d * n;
+    }
+    float kk = 1.0f;
+    if (h >= 0.15f && h <= 0.5f) {
+        const float o = k.band(BandParabola(h, 0.15f, 0.35f));
+        const float q = k.band(sat);
+        kk = o * k.twiceD * q + 1.0f;
+    }
+    const float p = float(red * k.weightRed + green * k.weightGreen + blue * k.weightBlue);
+    return Clamp01(p * j * kk);
+}
+
+}  // namespace
+
 void ComputeInfraredLuminance(double weightRed, double weightGreen, double weightBlue,
                               float strength, const Image<float>& source, Image<float>& buffer,
                               const AbortTester& abort, ProgressUpdateSink* progress) {
@@ -64,9 +201,13 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
     if (r.IsEmpty()) {
         return;
     }
-    const float d = strength * 0.01f;
-    const BiasCurve band = BiasCurve::ForMidValue(0.1f * d + 0.5f);
-    const float twiceD = d + d;
+    LuminanceConstants k;
+    k.weightRed = weightRed;
+    k.weightGreen = weightGreen;
+    k.weightBlue = weightBlue;
+    k.d = strength * 0.01f;
+    k.band = BiasCurve::ForMidValue(0.1f * k.d + 0.5f);
+    k.twiceD = k.d + k.d;
     const int srcStart = source.layout.ColorStart();
     const int srcAlpha = source.layout.AlphaPosition();
     const bool copyAlpha = buffer.layout.hasAlpha;
@@ -74,32 +215,31 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
     const int dstAlpha = buffer.layout.AlphaPosition();
     const int width = r.Width();
     const double total = double(width) * double(r.Height());
+    const auto rows = UsesAvx2() ? &LuminanceRowsAvx2 : &LuminanceRowsBaseline;
+    std::vector<float> planes(size_t(width) * 4);
+    float* reds = planes.data();
+    float* greens = reds + width;
+    float* blues = greens + width;
+    float* records = blues + width;
     for (int y = r.top; y < r.bottom; ++y) {
         abort.Test();
         const float* s = source.PixelAt(r.left, y);
+        for (int x = 0; x < width; ++x) {
+            const float* p = s + x * source.pixelStride + srcStart;
+            reds[x] = p[0];
+            greens[x] = p[1];
+            blues[x] = p[2];
+        }
+        const int done = rows(k, reds, greens, blues, records, width);
+        for (int x = done; x < width; ++x) {
+            records[x] = LuminancePixel(k, reds[x], greens[x], blues[x]);
+        }
         float* out = buffer.PixelAt(r.left, y);
-        for (int x = 0; x < width; ++x, s += source.pixelStride, out += buffer.pixelStride) {
-            const float red = s[srcStart], green = s[srcStart + 1], blue = s[srcStart + 2];
-            HsvD hsv;
-            RgbToHsv(RgbD{red, green, blue}, hsv);
-            const float h = float(hsv.h);
-            const float sat = float(hsv.s);
-            float j = 1.0f;
-            if (h >= 0.4583f && h <= 0.75f) {
-                const float l = band(BandParabola(h, 0.4583f, 0.2917f));
-                const float n = band(sat);
-                j = 1.0f - l * d * n;
-            }
-            float k = 1.0f;
-            if (h >= 0.15f && h <= 0.5f) {
-                const float o = band(BandParabola(h, 0.15f, 0.35f));
-                const float q = band(sat);
-                k = o * twiceD * q + 1.0f;
-            }
-            const float p = float(red * weightRed + green * weightGreen + blue * weightBlue);
-            out[dstStart] = Clamp01(p * j * k);
+        for (int x = 0; x < width; ++x, out += buffer.pixelStride) {
+            out[dstStart] = records[x];
             if (copyAlpha) {
-                out[dstAlpha] = source.layout.hasAlpha ? s[srcAlpha] : 1.0f;
+                out[dstAlpha] =
+                    source.layout.hasAlpha ? s[x * source.pixelStride + srcAlpha] : 1.0f;
             }
         }
         if (progress != nullptr) {
@@ -141,17 +281,38 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
     const int start = working.layout.ColorStart();
     const int width = r.Width();
     const double total = double(width) * double(r.Height());
+    const auto rows = UsesAvx2() ? &ComposeRowsAvx2 : &ComposeRowsBaseline;
+    const float threshold = HueChromaThreshold();
+    std::vector<float> planes(size_t(width) * 4);
+    float* reds = planes.data();
+    float* greens = reds + width;
+    float* blues = greens + width;
+    float* records = blues + width;
     for (int y = r.top; y < r.bottom; ++y) {
         abort.Test();
         float* px = working.Row(y) + start;
         const float* ir = infrared->Row(y);
-        for (int x = 0; x < width; ++x, px += working.pixelStride, ir += infrared->pixelStride) {
-            const HueSectorAmounts split = SplitHueSectors(px[0], px[1], px[2]);
+        for (int x = 0; x < width; ++x) {
+            const float* p = px + x * working.pixelStride;
+            reds[x] = p[0];
+            greens[x] = p[1];
+            blues[x] = p[2];
+            records[x] = ir[x * infrared->pixelStride];
+        }
+        const int done = rows(params, threshold, reds, greens, blues, records, width);
+        for (int x = done; x < width; ++x) {
+            const HueSectorAmounts split = SplitHueSectors(reds[x], greens[x], blues[x]);
             const float green = StripResponse(params.strip2.c, split);
             const float blue = StripResponse(params.strip3.c, split);
-            px[0] = params.contrast(Clamp01(ir[0]));
-            px[1] = green;
-            px[2] = blue;
+            reds[x] = params.contrast(Clamp01(records[x]));
+            greens[x] = green;
+            blues[x] = blue;
+        }
+        for (int x = 0; x < width; ++x) {
+            float* p = px + x * working.pixelStride;
+            p[0] = reds[x];
+            p[1] = greens[x];
+            p[2] = blues[x];
         }
         compositionRange.Update(double(y - r.top + 1) * double(width) / total);
     }

@@ -2,6 +2,7 @@
 
 #include "FilmTestSupport.h"
 #include "film/DyeStrips.h"
+#include "film/FloatVectors.h"
 #include "model/ParameterKeys.h"
 
 using namespace filmtest;
@@ -178,6 +179,42 @@ TEST(DyeStrips, SubtractiveSystem) {
     auto again = Swatches();
     Apply(other, *again);
     EXPECT_TRUE(BitwiseEqual(*again, *image));
+}
+
+// Vector rows, scalar tails (one pixel at a time) and the baseline build agree bit for bit.
+TEST(DyeStrips, VectorRowsMatchThePixelByPixelForm) {
+    auto image = MakeImage(kRgb, {0, 0, 21, 4});
+    FillRandom(*image, 17);
+    image->PixelAt(2, 1)[0] = 1.5f;
+    image->PixelAt(3, 1)[1] = -0.3f;
+    std::fill_n(image->PixelAt(4, 1), 3, 0.25f);  // gray
+    const float secondaries[3][3] = {{1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        std::copy_n(secondaries[i], 3, image->PixelAt(5 + i, 2));
+    }
+    ParameterSet set = Strips(true, false, true);
+    set[Key::CFr1] = 140;
+    set[Key::CFg3] = -60;
+    for (bool additive : {true, false}) {
+        set[Key::CGcs] = additive ? Code::CGad : Code::CGsu;
+        for (bool baseline : {false, true}) {
+            filmsimd::UseBaselineForTesting(baseline);
+            auto whole = Clone(*image);
+            Apply(set, *whole);
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 21; ++x) {
+                    auto one = MakeImage(kRgb, {x, y, x + 1, y + 1});
+                    std::copy_n(image->PixelAt(x, y), 3, one->PixelAt(x, y));
+                    Apply(set, *one);
+                    for (int c = 0; c < 3; ++c) {
+                        EXPECT_EQ(whole->PixelAt(x, y)[c], one->PixelAt(x, y)[c])
+                            << additive << baseline << " " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    filmsimd::UseBaselineForTesting(false);
 }
 
 TEST(DyeStrips, RowsReportProgressAndAbort) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FilmTestSupport.h"
+#include "film/FloatVectors.h"
 #include "film/Infrared.h"
 #include "model/ParameterKeys.h"
 
@@ -145,6 +146,39 @@ TEST(Infrared, OffAndAlpha) {
     for (size_t i = 1; i < sink.values.size(); ++i) {
         EXPECT_LE(sink.values[i - 1], sink.values[i]);
     }
+}
+
+// Vector rows, scalar tails (one pixel at a time) and the baseline build agree bit for bit.
+TEST(Infrared, VectorRowsMatchThePixelByPixelForm) {
+    auto copy = MakeImage(kRgb, {0, 0, 21, 3});
+    FillRandom(*copy, 23);
+    std::fill_n(copy->PixelAt(1, 1), 3, 0.6f);  // gray
+    copy->PixelAt(2, 1)[2] = 1.2f;
+    auto working = MakeImage(kRgb, {0, 0, 21, 3});
+    FillRandom(*working, 24);
+    for (int contrast : {1, 55, 100}) {
+        const InfraredParams p = PrepareInfrared(Infrared(contrast), {0, 0, 21, 3}, 1.0);
+        for (bool baseline : {false, true}) {
+            filmsimd::UseBaselineForTesting(baseline);
+            auto whole = Clone(*working);
+            ApplyInfrared(p, *copy, *whole, kNoAbort, nullptr);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 21; ++x) {
+                    const PixelRect at(x, y, x + 1, y + 1);
+                    auto oneCopy = MakeImage(kRgb, at);
+                    std::copy_n(copy->PixelAt(x, y), 3, oneCopy->PixelAt(x, y));
+                    auto one = MakeImage(kRgb, at);
+                    std::copy_n(working->PixelAt(x, y), 3, one->PixelAt(x, y));
+                    ApplyInfrared(p, *oneCopy, *one, kNoAbort, nullptr);
+                    for (int c = 0; c < 3; ++c) {
+                        EXPECT_EQ(whole->PixelAt(x, y)[c], one->PixelAt(x, y)[c])
+                            << contrast << baseline << " " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    filmsimd::UseBaselineForTesting(false);
 }
 
 TEST(Infrared, AbortStopsTheLuminancePass) {
