@@ -1,10 +1,14 @@
 #include "film/Focus.h"
 
+#include <immintrin.h>
+
 #include <cmath>
+#include <vector>
 
 #include "film/FilmMargin.h"
 #include "film/FloatBlur.h"
 #include "film/FloatTile.h"
+#include "film/FloatVectors.h"
 #include "film/ParameterLookup.h"
 #include "film/Premultiply.h"
 #include "model/ParameterKeys.h"
@@ -36,6 +40,162 @@ inline double ThresholdWeight(double x) {
     }
     const double t = (x + kHalfBand) / kBand;
     return t * t * (3.0 - 2.0 * t);
+}
+
+// One sample, sharpened on its own: d = F - b in single precision; the push F + a d in double,
+// rounded; then F plus the weighted lift.
+inline float SharpenSample(float f, float b, double a, double h) {
+    const float d = f - b;
+    const double w = ThresholdWeight(double(std::fabs(d)) - h);
+    const float sharp = float(double(f) + a * double(d));
+    return f + float(double(sharp - f) * w);
+}
+
+// One RGB pixel, brightness only: the colour scaled by the sharpened luma's ratio.
+inline void SharpenLumaPixel(const float* fc, float* bc, double a, double h) {
+    const float yo = 0.299f * fc[0] + 0.587f * fc[1] + 0.114f * fc[2];
+    const float yb = 0.299f * bc[0] + 0.587f * bc[1] + 0.114f * bc[2];
+    const float d = yo - yb;
+    const double w = ThresholdWeight(double(std::fabs(d)) - h);
+    double k = 1.0;
+    if (yo > 0.0f) {
+        const float sharp = float(double(yo) + a * double(d));
+        const float lifted = yo + float(double(sharp - yo) * w);
+        k = double(lifted) / double(yo);
+    }
+    for (int c = 0; c < 3; ++c) {
+        bc[c] = float(double(fc[c]) * k);
+    }
+}
+
+using namespace filmsimd;
+
+__attribute__((always_inline)) inline v4d ThresholdWeightV(const v4d& x) {
+    const v4d half = {0.19607843137254902, 0.19607843137254902, 0.19607843137254902,
+                      0.19607843137254902};
+    const v4d zero = {0.0, 0.0, 0.0, 0.0};
+    const v4d one = {1.0, 1.0, 1.0, 1.0};
+    const v4d t = (x + half) / 0.39215686274509803;
+    const v4d smooth = t * t * (3.0 - 2.0 * t);
+    return x < -half ? zero : (x > half ? one : smooth);
+}
+
+__attribute__((always_inline)) inline v4d AbsV(const v4d& x) {
+    return x < 0.0 ? -x : x;
+}
+
+// Per-channel sharpening of n flat samples: f unsharpened, b blurred in, result out (into b).
+__attribute__((always_inline)) inline int SharpenSamples(const float* f, float* b, int n, double a,
+                                                         double h) {
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        const v8f F = Load(f + i);
+        const v8f d = F - Load(b + i);
+        const v4d dl = LowHalf(d), dh = HighHalf(d);
+        const v4d fl = LowHalf(F), fh = HighHalf(F);
+        const v4d wl = ThresholdWeightV(AbsV(dl) - h);
+        const v4d wh = ThresholdWeightV(AbsV(dh) - h);
+        const v8f sharp = Join(fl + a * dl, fh + a * dh);
+        const v8f lift = sharp - F;
+        Store(b + i, F + Join(LowHalf(lift) * wl, HighHalf(lift) * wh));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int SharpenSamplesAvx2(const float* f, float* b, int n, double a,
+                                                       double h) {
+    return SharpenSamples(f, b, n, a, h);
+}
+int SharpenSamplesBaseline(const float* f, float* b, int n, double a, double h) {
+    return SharpenSamples(f, b, n, a, h);
+}
+
+// Brightness-only sharpening of planar rows (unsharpened fr, fg, fb; blurred in and result out
+// br, bg, bb), eight pixels at a time.
+__attribute__((always_inline)) inline int SharpenLuma(const float* const* f, float* const* b, int n,
+                                                      double a, double h) {
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        const v8f fr = Load(f[0] + i), fg = Load(f[1] + i), fb = Load(f[2] + i);
+        const v8f yo = 0.299f * fr + 0.587f * fg + 0.114f * fb;
+        const v8f yb = 0.299f * Load(b[0] + i) + 0.587f * Load(b[1] + i) + 0.114f * Load(b[2] + i);
+        const v8f d = yo - yb;
+        const v4d yl = LowHalf(yo), yh = HighHalf(yo);
+        const v4d dl = LowHalf(d), dh = HighHalf(d);
+        const v4d wl = ThresholdWeightV(AbsV(dl) - h);
+        const v4d wh = ThresholdWeightV(AbsV(dh) - h);
+        const v8f sharp = Join(yl + a * dl, yh + a * dh);
+        const v8f lift = sharp - yo;
+        const v8f lifted = yo + Join(LowHalf(lift) * wl, HighHalf(lift) * wh);
+        const v4d one = {1.0, 1.0, 1.0, 1.0};
+        const v4d kl = yl > 0.0 ? LowHalf(lifted) / yl : one;
+        const v4d kh = yh > 0.0 ? HighHalf(lifted) / yh : one;
+        const v8f* channels[3] = {&fr, &fg, &fb};
+        for (int c = 0; c < 3; ++c) {
+            Store(b[c] + i, Join(LowHalf(*channels[c]) * kl, HighHalf(*channels[c]) * kh));
+        }
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int SharpenLumaAvx2(const float* const* f, float* const* b, int n,
+                                                    double a, double h) {
+    return SharpenLuma(f, b, n, a, h);
+}
+int SharpenLumaBaseline(const float* const* f, float* const* b, int n, double a, double h) {
+    return SharpenLuma(f, b, n, a, h);
+}
+
+// The lens weights of a row of pixels x0 .. x0 + n - 1, eight at a time.
+__attribute__((always_inline)) inline int LensWeights(const LensProfile& lens, int x0, int y,
+                                                      float strength, float* out, int n) {
+    const v8f lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    const float v = (float(y) - lens.centreY) / lens.radius;
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        const v8f u = (Splat(float(x0 + i)) + lanes - lens.centreX) / lens.radius;
+        const v8f q = u * u + v * v;
+        const v4f lo = {q[0], q[1], q[2], q[3]};
+        const v4f hi = {q[4], q[5], q[6], q[7]};
+        const __m128 rl = _mm_sqrt_ps(reinterpret_cast<const __m128&>(lo));
+        const __m128 rh = _mm_sqrt_ps(reinterpret_cast<const __m128&>(hi));
+        const v8f r = {rl[0], rl[1], rl[2], rl[3], rh[0], rh[1], rh[2], rh[3]};
+        const v8f zero = Splat(0.0f), one = Splat(1.0f);
+        v8f w = r * lens.gain + lens.offset;
+        w = Select(w < zero, zero, Select(w < one, w, one));
+        if (!lens.linear) {
+            w = lens.curveA / (1.0f - w - lens.curveB) + lens.curveB;
+            w = Select(w < zero, zero, Select(w < one, w, one));
+        }
+        Store(out + i, w * strength);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int LensWeightsAvx2(const LensProfile& lens, int x0, int y,
+                                                    float strength, float* out, int n) {
+    return LensWeights(lens, x0, y, strength, out, n);
+}
+int LensWeightsBaseline(const LensProfile& lens, int x0, int y, float strength, float* out, int n) {
+    return LensWeights(lens, x0, y, strength, out, n);
+}
+
+// image + (blurred - image) x strength over flat samples.
+__attribute__((always_inline)) inline int MixSamples(const float* c, float* p, int n,
+                                                     float strength) {
+    int i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+        const v8f pv = Load(p + i);
+        Store(p + i, pv + (Load(c + i) - pv) * strength);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int MixSamplesAvx2(const float* c, float* p, int n, float s) {
+    return MixSamples(c, p, n, s);
+}
+int MixSamplesBaseline(const float* c, float* p, int n, float s) {
+    return MixSamples(c, p, n, s);
 }
 
 }  // namespace
@@ -97,12 +257,13 @@ void MixBlur(const Image<float>& blurred, Image<float>& image, int channels, flo
         return;
     }
     const bool packed = blurred.pixelStride == channels && image.pixelStride == channels;
+    const auto mix = UsesAvx2() ? &MixSamplesAvx2 : &MixSamplesBaseline;
     for (int y = r.top; y < r.bottom; ++y) {
         const float* c = blurred.PixelAt(r.left, y);
         float* p = image.PixelAt(r.left, y);
         if (packed) {
             const int n = r.Width() * channels;
-            for (int i = 0; i < n; ++i) {
+            for (int i = mix(c, p, n, strength); i < n; ++i) {
                 p[i] = p[i] + (c[i] - p[i]) * strength;
             }
             continue;
@@ -118,13 +279,21 @@ void MixBlur(const Image<float>& blurred, Image<float>& image, int channels, flo
 void MixLensBlur(const Image<float>& blurred, Image<float>& image, const LensProfile& lens,
                  float strength) {
     const PixelRect r = blurred.Bounds().Intersected(image.Bounds());
+    if (r.IsEmpty()) {
+        return;
+    }
+    const auto weights = UsesAvx2() ? &LensWeightsAvx2 : &LensWeightsBaseline;
+    std::vector<float> w(size_t(r.Width()));
     for (int y = r.top; y < r.bottom; ++y) {
+        const int done = weights(lens, r.left, y, strength, w.data(), r.Width());
+        for (int i = done; i < r.Width(); ++i) {
+            w[i] = lens.Weight(r.left + i, y) * strength;
+        }
         const float* c = blurred.PixelAt(r.left, y);
         float* p = image.PixelAt(r.left, y);
-        for (int x = r.left; x < r.right; ++x, c += blurred.pixelStride, p += image.pixelStride) {
-            const float w = lens.Weight(x, y) * strength;
+        for (int i = 0; i < r.Width(); ++i, c += blurred.pixelStride, p += image.pixelStride) {
             for (int k = 0; k < lens.channels; ++k) {
-                p[k] = (c[k] - p[k]) * w + p[k];
+                p[k] = (c[k] - p[k]) * w[i] + p[k];
             }
         }
     }
@@ -151,41 +320,61 @@ VLResult UnsharpMask(const Image<float>& unsharpened, Image<float>& image, const
     const bool luma = brightnessOnly && layout.mode == PixelLayout::kModeRGB && colors >= 3;
     const double a = amount;
     const double h = threshold;
-    const double total = double(r.Width()) * double(r.Height());
+    const int width = r.Width();
+    const double total = double(width) * double(r.Height());
+    const bool avx2 = UsesAvx2();
+    const auto sharpenSamples = avx2 ? &SharpenSamplesAvx2 : &SharpenSamplesBaseline;
+    const auto sharpenLuma = avx2 ? &SharpenLumaAvx2 : &SharpenLumaBaseline;
+    // Samples of a row are flat when the pixels hold colour only; otherwise they are gathered.
+    const bool flat =
+        !luma && !hasAlpha && unsharpened.pixelStride == colors && image.pixelStride == colors;
+    std::vector<float> planes(size_t(width) * 6);
     for (int y = r.top; y < r.bottom; ++y) {
         const float* f = unsharpened.PixelAt(r.left, y);
         float* b = image.PixelAt(r.left, y);
-        for (int x = 0; x < r.Width(); ++x, f += unsharpened.pixelStride, b += image.pixelStride) {
-            const float* fc = f + start;
-            float* bc = b + start;
-            if (luma) {
-                const float yo = 0.299f * fc[0] + 0.587f * fc[1] + 0.114f * fc[2];
-                const float yb = 0.299f * bc[0] + 0.587f * bc[1] + 0.114f * bc[2];
-                const float d = yo - yb;
-                const double w = ThresholdWeight(double(std::fabs(d)) - h);
-                double k = 1.0;
-                if (yo > 0.0f) {
-                    const float sharp = float(double(yo) + a * double(d));
-                    const float lifted = yo + float(double(sharp - yo) * w);
-                    k = double(lifted) / double(yo);
-                }
-                for (int c = 0; c < colors; ++c) {
-                    bc[c] = float(double(fc[c]) * k);
-                }
-            } else {
-                for (int c = 0; c < colors; ++c) {
-                    const float d = fc[c] - bc[c];
-                    const double w = ThresholdWeight(double(std::fabs(d)) - h);
-                    const float sharp = float(double(fc[c]) + a * double(d));
-                    bc[c] = fc[c] + float(double(sharp - fc[c]) * w);
+        if (flat) {
+            const int n = width * colors;
+            for (int i = sharpenSamples(f, b, n, a, h); i < n; ++i) {
+                b[i] = SharpenSample(f[i], b[i], a, h);
+            }
+        } else if (luma) {
+            const float* fp[3] = {planes.data(), planes.data() + width, planes.data() + 2 * width};
+            float* bp[3] = {planes.data() + 3 * width, planes.data() + 4 * width,
+                            planes.data() + 5 * width};
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const_cast<float*>(fp[c])[x] = f[x * unsharpened.pixelStride + start + c];
+                    bp[c][x] = b[x * image.pixelStride + start + c];
                 }
             }
-            if (hasAlpha) {
-                b[alpha] = f[alpha];
+            const int done = sharpenLuma(fp, bp, width, a, h);
+            for (int x = 0; x < width; ++x) {
+                float* out = b + x * image.pixelStride + start;
+                if (x < done) {
+                    for (int c = 0; c < 3; ++c) {
+                        out[c] = bp[c][x];
+                    }
+                } else {
+                    SharpenLumaPixel(f + x * unsharpened.pixelStride + start, out, a, h);
+                }
+                if (hasAlpha) {
+                    b[x * image.pixelStride + alpha] = f[x * unsharpened.pixelStride + alpha];
+                }
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const float* fc = f + x * unsharpened.pixelStride + start;
+                float* bc = b + x * image.pixelStride + start;
+                for (int c = 0; c < colors; ++c) {
+                    bc[c] = SharpenSample(fc[c], bc[c], a, h);
+                }
+                if (hasAlpha) {
+                    b[x * image.pixelStride + alpha] = f[x * unsharpened.pixelStride + alpha];
+                }
             }
         }
         if (progress != nullptr) {
-            progress->Update(mid + (to - mid) * (double(y - r.top + 1) * r.Width() / total));
+            progress->Update(mid + (to - mid) * (double(y - r.top + 1) * width / total));
         }
     }
     return VLResult::kSuccess;

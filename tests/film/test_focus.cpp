@@ -3,6 +3,7 @@
 #include "FilmTestSupport.h"
 #include "film/FilmMargin.h"
 #include "film/FloatBlur.h"
+#include "film/FloatVectors.h"
 #include "film/Focus.h"
 #include "film/GrainSize.h"
 #include "model/ParameterKeys.h"
@@ -137,6 +138,34 @@ TEST(Focus, LensProfile) {
     EXPECT_TRUE(straight.linear);
 }
 
+// The lens mix's vector weights against the profile's own per-pixel weight, both builds.
+TEST(Focus, LensMixMatchesThePixelWeights) {
+    const PixelRect picture(-3, 2, 30, 13);
+    auto image = MakeImage(kRgba, picture);
+    FillRandom(*image, 31);
+    auto blurred = MakeImage(kRgba, picture);
+    FillRandom(*blurred, 32);
+    for (float amount : {0.01f, 0.45f / 0.55f, 1.0f}) {
+        const LensProfile lens(4, amount, PixelRect(0, 0, 40, 20));
+        for (bool baseline : {false, true}) {
+            filmsimd::UseBaselineForTesting(baseline);
+            auto mixed = Clone(*image);
+            MixLensBlur(*blurred, *mixed, lens, 0.8f);
+            for (int y = picture.top; y < picture.bottom; ++y) {
+                for (int x = picture.left; x < picture.right; ++x) {
+                    const float w = lens.Weight(x, y) * 0.8f;
+                    for (int k = 0; k < 4; ++k) {
+                        const float p = image->PixelAt(x, y)[k];
+                        ASSERT_EQ(mixed->PixelAt(x, y)[k], (blurred->PixelAt(x, y)[k] - p) * w + p)
+                            << amount << baseline << " " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+    filmsimd::UseBaselineForTesting(false);
+}
+
 TEST(Focus, LensBlurSparesThePictureCentre) {
     const PixelRect picture(0, 0, 81, 61);
     auto image = MakeImage(kRgb, picture);
@@ -153,46 +182,70 @@ TEST(Focus, LensBlurSparesThePictureCentre) {
     }
 }
 
+// The sharpening formulas written out as specified, in their precisions, against the vector
+// rows, their scalar tails and the gathered layouts, in both builds: bit for bit.
 TEST(Focus, UnsharpMaskFollowsItsFormulas) {
-    auto image = MakeImage(kRgb, {0, 0, 24, 16});
-    FillRandom(*image, 12);
-    for (bool luma : {false, true}) {
-        const float amount = 2.5f;
-        const float threshold = 0.05f;
-        auto copy = Clone(*image);
-        auto blurred = Clone(*image);
-        GaussianBlurFloat(*blurred, 1.3, kNoAbort, true, nullptr, 0, 1);
-        auto sharpened = Clone(*image);
-        EXPECT_EQ(UnsharpMask(*copy, *sharpened, sharpened->Bounds(), 1.3, amount, threshold, luma,
-                              kNoAbort, nullptr, 0, 1),
-                  0);
-        auto weight = [&](double x) {
-            const double t = (x + 50.0 / 255.0) / (100.0 / 255.0);
-            return x < -50.0 / 255.0 ? 0.0 : (x > 50.0 / 255.0 ? 1.0 : t * t * (3 - 2 * t));
-        };
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 24; ++x) {
-                const float* f = copy->PixelAt(x, y);
-                const float* b = blurred->PixelAt(x, y);
-                const float* out = sharpened->PixelAt(x, y);
-                if (luma) {
-                    const double yo = 0.299 * f[0] + 0.587 * f[1] + 0.114 * f[2];
-                    const double yb = 0.299 * b[0] + 0.587 * b[1] + 0.114 * b[2];
-                    const double w = weight(std::fabs(yo - yb) - threshold);
-                    const double k = (yo + amount * (yo - yb) * w) / yo;
-                    for (int c = 0; c < 3; ++c) {
-                        EXPECT_NEAR(out[c], f[c] * k, 1e-5) << x << "," << y;
-                    }
-                } else {
-                    for (int c = 0; c < 3; ++c) {
-                        const double d = f[c] - b[c];
-                        const double w = weight(std::fabs(d) - threshold);
-                        EXPECT_NEAR(out[c], f[c] + amount * d * w, 1e-5) << x << "," << y;
+    auto weight = [](double x) {
+        const double t = (x + 0.19607843137254902) / 0.39215686274509803;
+        return x < -0.19607843137254902 ? 0.0
+                                        : (x > 0.19607843137254902 ? 1.0 : t * t * (3 - 2 * t));
+    };
+    for (const PixelLayout layout : {kRgb, kRgba}) {
+        auto image = MakeImage(layout, {0, 0, 21, 9});
+        FillRandom(*image, 12);
+        for (bool luma : {false, true}) {
+            for (bool baseline : {false, true}) {
+                filmsimd::UseBaselineForTesting(baseline);
+                const float amount = 2.5f;
+                const float threshold = 0.05f;
+                auto copy = Clone(*image);
+                auto blurred = Clone(*image);
+                GaussianBlurFloat(*blurred, 1.3, kNoAbort, true, nullptr, 0, 1);
+                auto sharpened = Clone(*image);
+                EXPECT_EQ(UnsharpMask(*copy, *sharpened, sharpened->Bounds(), 1.3, amount,
+                                      threshold, luma, kNoAbort, nullptr, 0, 1),
+                          0);
+                const double a = amount, h = threshold;
+                for (int y = 0; y < 9; ++y) {
+                    for (int x = 0; x < 21; ++x) {
+                        const float* f = copy->PixelAt(x, y);
+                        const float* b = blurred->PixelAt(x, y);
+                        const float* out = sharpened->PixelAt(x, y);
+                        float expected[3];
+                        if (luma) {
+                            const float yo = 0.299f * f[0] + 0.587f * f[1] + 0.114f * f[2];
+                            const float yb = 0.299f * b[0] + 0.587f * b[1] + 0.114f * b[2];
+                            const float d = yo - yb;
+                            const double w = weight(double(std::fabs(d)) - h);
+                            double k = 1.0;
+                            if (yo > 0.0f) {
+                                const float sharp = float(double(yo) + a * double(d));
+                                k = double(yo + float(double(sharp - yo) * w)) / double(yo);
+                            }
+                            for (int c = 0; c < 3; ++c) {
+                                expected[c] = float(double(f[c]) * k);
+                            }
+                        } else {
+                            for (int c = 0; c < 3; ++c) {
+                                const float d = f[c] - b[c];
+                                const double w = weight(double(std::fabs(d)) - h);
+                                const float sharp = float(double(f[c]) + a * double(d));
+                                expected[c] = f[c] + float(double(sharp - f[c]) * w);
+                            }
+                        }
+                        for (int c = 0; c < 3; ++c) {
+                            ASSERT_EQ(out[c], expected[c])
+                                << layout.hasAlpha << luma << baseline << " " << x << "," << y;
+                        }
+                        if (layout.hasAlpha) {
+                            ASSERT_EQ(out[3], f[3]);  // alpha comes back from the copy
+                        }
                     }
                 }
             }
         }
     }
+    filmsimd::UseBaselineForTesting(false);
 
     // A threshold of 1: differences below about 0.80 are left alone.
     auto step = MakeImage(kGray, {0, 0, 20, 20}, 0.3f);
