@@ -105,7 +105,8 @@ int DyeRowsBaseline(const DyeStripParams& p, float t, float* r, float* g, float*
 // One pixel, the scalar way.
 template <bool kAdditive>
 void DyePixel(const DyeStripParams& p, float* px) {
-    const HueSectorAmounts split = SplitHueSectors(px[0], px[1], px[2]);
+    HueSectorAmounts split;
+    HueSectorSplit(px[0], px[1], px[2], split);
     const float f1 = p.enabled[0] ? StripResponse(p.strips[0].c, split) : 0.0f;
     const float f2 = p.enabled[1] ? StripResponse(p.strips[1].c, split) : 0.0f;
     const float f3 = p.enabled[2] ? StripResponse(p.strips[2].c, split) : 0.0f;

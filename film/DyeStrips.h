@@ -7,71 +7,17 @@
 // samples of a float RGB working image in place (alpha untouched, no allocation). The strip
 // response is shared with the infrared pass, which feeds its green and blue from strips 2 and 3.
 
+#include "film/HueSectors.h"
 #include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
 
-// A pixel split into its maximum channel and six hue-sector amounts, of which only the primary
-// and the adjacent secondary of the pixel's sector are set; max minus their sum is the minimum.
-// Only the two amounts and the coefficient slots they belong to are kept: the sector decides
-// which slots, and `first` precedes `second` in the order red, yellow, green, cyan, blue,
-// magenta (so sums taken over the six sectors in that order can be formed from them exactly).
-struct HueSectorAmounts {
-    float max = 0.0f;
-    int firstSlot = 0;
-    float first = 0.0f;
-    int secondSlot = 1;
-    float second = 0.0f;
-};
-
-// Sector slots, in the order of the filter values and the colour converter weights.
-enum HueSlot { kSlotRed = 0, kSlotYellow, kSlotGreen, kSlotCyan, kSlotBlue, kSlotMagenta };
-
-// The hue-sector split of one RGB pixel (red tested first, then green; hue thresholds at the
-// single-precision sixths; a pure secondary falls into the sector that starts with it).
-inline HueSectorAmounts SplitHueSectors(float r, float g, float b) {
-    HueSectorAmounts out;
-    const float max = r > g ? (r > b ? r : b) : (g > b ? g : b);
-    const float min = r < g ? (r < b ? r : b) : (g < b ? g : b);
-    const float chroma = max - min;
-    out.max = max;
-    float h = 0.0f;
-    if (double(chroma) > 1e-7) {
-        if (r == max) {
-            h = (g - b) / chroma;
-        } else if (g == max) {
-            h = (b - r) / chroma + 2.0f;
-        } else {
-            h = (r - g) / chroma + 4.0f;
-        }
-        h = h / 6.0f;
-        if (h < 0.0f) {
-            h = float(1.0 + double(h));
-        }
-    }
-    if (h < 1.0f / 6.0f) {
-        out = {max, kSlotRed, r - g, kSlotYellow, g - b};
-    } else if (h < 1.0f / 3.0f) {
-        out = {max, kSlotYellow, r - b, kSlotGreen, g - r};
-    } else if (h < 0.5f) {
-        out = {max, kSlotGreen, g - b, kSlotCyan, b - r};
-    } else if (h < 2.0f / 3.0f) {
-        out = {max, kSlotCyan, g - r, kSlotBlue, b - g};
-    } else if (h < 5.0f / 6.0f) {
-        out = {max, kSlotBlue, b - r, kSlotMagenta, r - g};
-    } else {
-        out = {max, kSlotRed, r - b, kSlotMagenta, b - g};
-    }
-    return out;
-}
-
-// The record of one strip: clamp(max - c[red] A_red - ... - c[magenta] A_magenta, 0, 1), taken
-// off in sector order. The four amounts that are zero change nothing, so only the two set ones
-// are subtracted.
-inline float StripResponse(const float coefficients[6], const HueSectorAmounts& split) {
-    const float v = split.max - coefficients[split.firstSlot] * split.first -
-                    coefficients[split.secondSlot] * split.second;
+// The record of one strip for a pixel split by HueSectorSplit: clamp(max - c[red] A_red -
+// c[yellow] A_yellow - ... - c[magenta] A_magenta, 0, 1), taken off in this order.
+inline float StripResponse(const float c[6], const HueSectorAmounts& a) {
+    const float v = a.max - c[0] * a.red - c[1] * a.yellow - c[2] * a.green - c[3] * a.cyan -
+                    c[4] * a.blue - c[5] * a.magenta;
     return v < 0.0f ? 0.0f : (v < 1.0f ? v : 1.0f);
 }
 

@@ -301,7 +301,8 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
         }
         const int done = rows(params, threshold, reds, greens, blues, records, width);
         for (int x = done; x < width; ++x) {
-            const HueSectorAmounts split = SplitHueSectors(reds[x], greens[x], blues[x]);
+            HueSectorAmounts split;
+            HueSectorSplit(reds[x], greens[x], blues[x], split);
             const float green = StripResponse(params.strip2.c, split);
             const float blue = StripResponse(params.strip3.c, split);
             reds[x] = params.contrast(Clamp01(records[x]));

@@ -58,38 +58,6 @@ void Apply(const ParameterSet& set, Image<float>& image) {
 
 }  // namespace
 
-TEST(HueSectorSplit, SectorsAndSecondaries) {
-    // Pure secondaries fall into the sector that starts with them.
-    HueSectorAmounts yellow = SplitHueSectors(1, 1, 0);
-    EXPECT_EQ(yellow.firstSlot, kSlotYellow);
-    EXPECT_EQ(yellow.first, 1.0f);
-    EXPECT_EQ(yellow.second, 0.0f);  // green
-    HueSectorAmounts cyan = SplitHueSectors(0, 1, 1);
-    EXPECT_EQ(cyan.firstSlot, kSlotCyan);
-    EXPECT_EQ(cyan.first, 1.0f);
-    EXPECT_EQ(cyan.second, 0.0f);  // blue
-    HueSectorAmounts magenta = SplitHueSectors(1, 0, 1);
-    EXPECT_EQ(magenta.secondSlot, kSlotMagenta);
-    EXPECT_EQ(magenta.second, 1.0f);
-    EXPECT_EQ(magenta.first, 0.0f);  // red
-    // Gray: hue 0, the red-to-yellow amounts, both 0.
-    HueSectorAmounts gray = SplitHueSectors(0.4f, 0.4f, 0.4f);
-    EXPECT_EQ(gray.max, 0.4f);
-    EXPECT_EQ(gray.firstSlot, kSlotRed);
-    EXPECT_EQ(gray.first, 0.0f);
-    EXPECT_EQ(gray.second, 0.0f);
-    // Every pixel: max minus the two amounts is its minimum.
-    const float pixels[][3] = {{0.9f, 0.4f, 0.1f}, {0.2f, 0.7f, 0.3f},   {0.3f, 0.2f, 0.8f},
-                               {0.6f, 0.1f, 0.5f}, {0.25f, 0.6f, 0.61f}, {0.1f, 0.9f, 0.95f}};
-    for (const auto& p : pixels) {
-        const HueSectorAmounts s = SplitHueSectors(p[0], p[1], p[2]);
-        EXPECT_NEAR(s.max - s.first - s.second, std::min({p[0], p[1], p[2]}), 1e-6f);
-        EXPECT_GE(s.first, 0.0f);
-        EXPECT_GE(s.second, 0.0f);
-        EXPECT_LT(s.firstSlot, s.secondSlot);
-    }
-}
-
 TEST(DyeStrips, SwitchesAndDefaults) {
     // All off (the default): bit for bit unchanged.
     auto image = Swatches();

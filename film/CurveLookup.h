@@ -1,0 +1,46 @@
+#pragma once
+// The tone-curve lookup images of the set-up stage, with push processing folded in.
+//
+// A lookup image is one row of 10000 float pixels over (0, 0)-(10000, 1), no alpha, that starts
+// as the ramp i / 9999 (MakeSharedFloatImage). After a build, entry i holds the curve's output
+// for the input i / 9999: the gray build through the RGB channel, the colour build through each
+// colour channel's own curve (Red, Green, Blue) and then the RGB curve. The tone curve is thus
+// evaluated 10000 times per region instead of once per pixel, and not at all when it has no
+// adjustment.
+//
+// Push processing (BWpu) adds BWpu / 3 to the RGB channel's contrast level, clamped to -1..1.
+//
+// Runs in the single set-up task of a region: a ToneCurve caches its segments on first use and
+// is not shared. The builds call the abort tester at the start of the row (RenderAbortException)
+// and report 1 to the progress sink after it.
+
+#include "imaging/core/AbortTester.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/Progress.h"
+#include "model/ParameterSet.h"
+#include "model/ToneCurve.h"
+
+inline constexpr int kCurveLookupSize = 10000;
+
+// The curve of CErg, CEre, CEgr and CEbl (channels 0..3); a missing or unreadable text keeps the
+// straight line for its channel.
+ToneCurve LoadToneCurveParameters(const ParameterSet& parameters);
+
+// The loaded curve with BWpu / 3 added to the RGB contrast (clamped to -1..1).
+ToneCurve PrepareToneCurveWithPush(const ParameterSet& parameters);
+
+// Gray build: the first colour sample of every entry through channel 0. Leaves the lookup as it
+// is when the curve has no adjustment.
+void ApplyToneCurveWithPush(ToneCurve& curve, Image<float>& lookup, const AbortTester* abortTester,
+                            ProgressUpdateSink* progress);
+
+// Colour build: the three colour samples (after a leading alpha) through channels 1, 2, 3, then
+// each through channel 0.
+void ApplyColorToneCurveWithPush(ToneCurve& curve, Image<float>& lookup,
+                                 const AbortTester* abortTester, ProgressUpdateSink* progress);
+
+// Both in one call from the parameters.
+void ApplyToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
+                            const AbortTester* abortTester, ProgressUpdateSink* progress);
+void ApplyColorToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
+                                 const AbortTester* abortTester, ProgressUpdateSink* progress);

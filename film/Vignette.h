@@ -1,0 +1,75 @@
+#pragma once
+// The vignette: darkens (VGva > 0) or lightens (VGva < 0) the picture towards its edges with a
+// soft outline (feather VGvf) that can be squarer (VGrn < 0) or rounder (VGrn > 0), sized by
+// VGvs, centred at VGce and made irregular by two noise fields (VGda, VGds, seeded by RndS and
+// RndS + 1).
+//
+// Coordinates: the buffer's pixel coordinates are render coordinates, the same as those of the
+// scaled output rectangle, so every tile computes the same outline. The distortion cell and
+// amplitude follow the full-size output rectangle and are divided by the render's scale factor,
+// so previews and the full render look alike.
+//
+// PrepareVignette reads the ParameterSet once per region; the kernels touch only their
+// arguments. The passes poll the abort tester before each row (RenderAbortException) and report
+// (y - top) / (bottom - top); they change every colour channel and leave alpha alone.
+
+#include <QString>
+
+#include "film/NoiseField.h"
+#include "imaging/core/AbortTester.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/Progress.h"
+#include "model/ParameterSet.h"
+
+struct PointText {
+    float x = 0.5f;
+    float y = 0.5f;
+};
+
+// Two numbers separated by one or more spaces ("0.5 0.5"); an empty text or any other number of
+// parts gives (0.5, 0.5); a part that is no number reads as 0.
+PointText ParsePointText(const QString& text);
+
+// What the per-pixel passes need of the shape.
+struct VignetteShape {
+    int centerX = 0;
+    int centerY = 0;
+    float scaleX = 1.0f;  // inverse half-width of the output rectangle times the size factor
+    float scaleY = 1.0f;
+    float feather = 0.4f;
+    float amount = 0.0f;
+    float squareness = 0.0f;
+};
+
+struct VignetteParams {
+    bool active = false;  // VGva is not 0
+    VignetteShape shape;
+    PixelRect outputRect;  // the scaled output rectangle
+    bool distortion = false;
+    float cellSize = 1.0f;        // distortion cell in full-size pixels
+    float noiseAmplitude = 0.0f;  // in render pixels
+    int32_t seed = 0;
+    float scaleFactor = 1.0f;
+};
+
+// scaledOutputRect: the whole output at render scale; fullOutputRect: the output rectangle at
+// full size; scaleFactor: full-resolution pixels per rendered pixel.
+VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& scaledOutputRect,
+                               const PixelRect& fullOutputRect, double scaleFactor);
+
+// ApplyVignette: builds the two noise fields and runs the lightening or darkening pass over the
+// buffer's bounds; nothing when the vignette is inactive.
+void ApplyVignette(const VignetteParams& params, Image<float>& buffer,
+                   const AbortTester* abortTester, ProgressUpdateSink* progress);
+
+void ApplyVignetteLighten(Image<float>& buffer, const PixelRect& outputRect,
+                          const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
+                          const VignetteShape& shape, bool distortion,
+                          const AbortTester* abortTester, ProgressUpdateSink* progress);
+void ApplyVignetteDarken(Image<float>& buffer, const PixelRect& outputRect,
+                         const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
+                         const VignetteShape& shape, bool distortion,
+                         const AbortTester* abortTester, ProgressUpdateSink* progress);
+
+// The mask of one point (0 inside, 1 in the full-strength zone), for tests and tools.
+float VignetteMask(const PixelRect& outputRect, const VignetteShape& shape, float x, float y);
