@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "film/FloatVectors.h"
+#include "film/ParameterLookup.h"
+#include "film/Vignette.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/PositiveMod.h"
+#include "model/ParameterKeys.h"
 
 namespace {
 
@@ -218,6 +221,34 @@ std::unique_ptr<Image<unsigned char>> ToColorModel(const Image<unsigned char>& p
 }
 
 }  // namespace
+
+namespace {
+
+TextureCentre CentreOf(const ParameterSet& set) {
+    TextureCentre centre;
+    if (set.contains(Key::TLcp)) {
+        const PointText point = ParsePointText(GetStringParameter(set, Key::TLcp));
+        centre.x = point.x;
+        centre.y = point.y;
+    }
+    return centre;
+}
+
+}  // namespace
+
+TexturePass PrepareEffectsTexturePass(const ParameterSet& set) {
+    TexturePass pass;
+    pass.opacity = float(GetIntParameter(set, Key::TLop)) * 0.01f;
+    pass.protect = float(GetIntParameter(set, Key::TLpr)) * 0.01f;
+    pass.centre = CentreOf(set);
+    return pass;
+}
+
+TexturePass PrepareBorderTexturePass(const ParameterSet& set) {
+    TexturePass pass;
+    pass.centre = CentreOf(set);
+    return pass;
+}
 
 float BlendTarget(int mode, float tile, float texture) {
     switch (mode) {

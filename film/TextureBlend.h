@@ -22,6 +22,7 @@
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelRect.h"
 #include "imaging/core/Progress.h"
+#include "model/ParameterSet.h"
 #include "model/SingleLayer.h"
 #include "model/TextureLayerList.h"
 
@@ -30,6 +31,18 @@ struct TextureCentre {
     float x = 0.5f;
     float y = 0.5f;
 };
+
+// What a texture pass hands every layer: its opacity, the centre protection and the protected
+// point. The effects pass takes TLop x 0.01 and TLpr x 0.01; the border pass full opacity and no
+// protection; both the centre of TLcp ((0.5, 0.5) when the key is missing).
+struct TexturePass {
+    float opacity = 1.0f;
+    float protect = 0.0f;
+    TextureCentre centre;
+};
+
+TexturePass PrepareEffectsTexturePass(const ParameterSet& set);
+TexturePass PrepareBorderTexturePass(const ParameterSet& set);
 
 // The blend modes: 0 normal, 1 multiply, 2 screen, 3 overlay, 4 lighten, 5 soft light, 6 screen
 // with the inverted texture, 7 multiply with the inverted texture, 8 normal with the inverted

@@ -4,6 +4,7 @@
 #include "film/FloatVectors.h"
 #include "film/TextureBlend.h"
 #include "imaging/core/PositiveMod.h"
+#include "model/ParameterKeys.h"
 
 using namespace filmtest;
 
@@ -348,6 +349,24 @@ TEST(TextureBlend, TilingRepeatsFromTheTextureCorner) {
                       texture->PixelAt(PositiveMod(x, 3), PositiveMod(y, 2))[0]);
         }
     }
+}
+
+TEST(TextureBlend, PreparedPasses) {
+    ParameterSet set;
+    set[Key::TLop] = 70;
+    set[Key::TLpr] = 25;
+    const TexturePass missing = PrepareEffectsTexturePass(set);
+    EXPECT_FLOAT_EQ(missing.opacity, 0.7f);
+    EXPECT_FLOAT_EQ(missing.protect, 0.25f);
+    EXPECT_EQ(missing.centre.x, 0.5f);  // no TLcp: the middle
+    set[Key::TLcp] = QString("0.25 0.75");
+    const TexturePass effects = PrepareEffectsTexturePass(set);
+    EXPECT_EQ(effects.centre.x, 0.25f);
+    EXPECT_EQ(effects.centre.y, 0.75f);
+    const TexturePass border = PrepareBorderTexturePass(set);
+    EXPECT_EQ(border.opacity, 1.0f);
+    EXPECT_EQ(border.protect, 0.0f);
+    EXPECT_EQ(border.centre.y, 0.75f);
 }
 
 TEST(TextureBlend, PassOverLayersAndProgress) {
