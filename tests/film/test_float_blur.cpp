@@ -213,7 +213,7 @@ TEST(FloatBlur, ImpulseIsSymmetricAndKeepsItsSum) {
 
 // Small kernel with replication: one outside the left edge reads the edge pixel, one outside the
 // right edge the second-to-last pixel.
-TEST(FloatBlur, SmallKernelMirrorsEdgesAsSpecified) {
+TEST(FloatBlur, SmallKernelMirrorsItsEdges) {
     auto image = MakeImage(kGray, {0, 0, 6, 6});
     const float column[6] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     for (int y = 0; y < 6; ++y) {

@@ -182,7 +182,7 @@ TEST(Focus, LensBlurSparesThePictureCentre) {
     }
 }
 
-// The sharpening formulas written out as specified, in their precisions, against the vector
+// The sharpening formulas written out step by step, in their precisions, against the vector
 // rows, their scalar tails and the gathered layouts, in both builds: bit for bit.
 TEST(Focus, UnsharpMaskFollowsItsFormulas) {
     auto weight = [](double x) {
