@@ -1,16 +1,3 @@
 #pragma once
-// Names of the application's preferences, spelled as they are stored (QSettings with the
-// organisation CompanyName() and the application ProductNameWithVersion()); stored preferences
-// must stay readable, so these spellings never change. Groups are noted with each key.
-
-namespace Pref {
-// Root. Int 0..100, default 50: larger means fewer, larger render regions.
-inline constexpr char kFavorSpeedFactor[] = "Favor Speed Factor";
-// Group of the filter window's preferences; its subgroups are named after Filter::FilterName.
-inline constexpr char kFilterDialogGroup[] = "FilterDialog";
-// Group "FilterDialog", subgroup the filter's name. Bool, default false.
-inline constexpr char kDisableGrain[] = "Disable Grain";
-// Group "FilterDialog". Bool, default true: on a host that offers output on a new layer, a
-// final render with a selection hands over the unmasked result.
-inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
-}  // namespace Pref
+// The preference keys are defined once, below the model layer.
+#include "app/shell/PreferenceKeys.h"

@@ -8,9 +8,9 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libjpeg62-turbo-dev libtiff-dev liblcms2-dev libexempi-dev libexif-dev
-  zlib1g-dev libminizip-dev
+  zlib1g-dev libminizip-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs
+  libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs time
 )
 
 missing=()

@@ -17,3 +17,27 @@ QString ProductName() {
 QString ProductNameWithVersion() {
     return ProductName() + QLatin1Char(' ') + QString::number(EMULSOR_VERSION_MAJOR);
 }
+
+QString WebDomain() {
+    return QStringLiteral("velmora.example");
+}
+
+QString NewsFeedUrl() {
+    return QStringLiteral("https://www.velmora.example/feeds/emulsor.rss");
+}
+
+QString BlogUrl() {
+    return QStringLiteral("https://www.velmora.example/blog/emulsor");
+}
+
+QString DocumentationUrl() {
+    return QCoreApplication::translate("BaseGraphicsApplication",
+                                       "https://www.velmora.example/docs/emulsor/");
+}
+
+QString CopyrightText() {
+    return QCoreApplication::translate(
+               "BaseGraphicsApplication",
+               "Copyright %1. All rights reserved. %2 and the %1 logo are trademarks of %1.")
+        .arg(CompanyName(), ProductName());
+}

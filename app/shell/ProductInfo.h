@@ -15,3 +15,20 @@ QString ProductName();
 
 // The product name, a blank and the major version: "Emulsor 5".
 QString ProductNameWithVersion();
+
+// The maker's web domain (the application's organisation domain).
+QString WebDomain();
+
+// The maker's news feed (RSS 2.0).
+QString NewsFeedUrl();
+
+// The maker's blog page of the product.
+QString BlogUrl();
+
+// The online documentation (translatable, so a translation may point to its
+// own language's pages).
+QString DocumentationUrl();
+
+// The about box's legal notice; every %1 is the company's name, every %2 the
+// product name.
+QString CopyrightText();

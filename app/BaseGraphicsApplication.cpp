@@ -1,0 +1,145 @@
+#include "app/BaseGraphicsApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QScreen>
+#include <QSettings>
+
+#include "app/shell/PreferenceKeys.h"
+#include "app/shell/ProductInfo.h"
+#include "app/shell/SystemServices.h"
+#include "model/GeneralFilter.h"
+#include "services/UsageValues.h"
+
+namespace {
+
+QString StyleSheetFrom(const QString& path, bool* opened) {
+    QFile file(path);
+    *opened = file.open(QIODevice::ReadOnly);
+    return *opened ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    setOrganizationName(CompanyName());
+    setOrganizationDomain(WebDomain());
+    setApplicationName(ProductNameWithVersion());
+
+    QDir::setSearchPaths(QStringLiteral("AppData"), {AppDataFolder()});
+    QDir::setSearchPaths(QStringLiteral("UserData"), {UserDataFolder()});
+
+    initApplicationStyle();
+
+    // Translations ship beside the factory settings; one that does not load
+    // leaves the English texts.
+    if (productTranslator_.load(QLocale(), ProductNameWithVersion(), QStringLiteral("_"),
+                                AppDataFolder(), QStringLiteral(".qm"))) {
+        installTranslator(&productTranslator_);
+    }
+    if (frameworkTranslator_.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                                  AppDataFolder(), QStringLiteral(".qm"))) {
+        installTranslator(&frameworkTranslator_);
+    }
+
+    // The program's folder is searched for plug-ins too; the framework's own
+    // folders stay, since its image-format plug-ins live there.
+    addLibraryPath(applicationDirPath());
+    screenDpi_ = -1;
+}
+
+BaseGraphicsApplication::~BaseGraphicsApplication() = default;
+
+QString BaseGraphicsApplication::AppDataFolder() {
+    return CommonAppDataPath() + QLatin1Char('/') + CompanyName() + QLatin1Char('/') +
+           ProductNameWithVersion();
+}
+
+QString BaseGraphicsApplication::UserDataFolder() {
+    return UserAppDataPath() + QLatin1Char('/') + CompanyName() + QLatin1Char('/') +
+           ProductNameWithVersion();
+}
+
+void BaseGraphicsApplication::initApplicationStyle() {
+    bool opened = false;
+    QString style = StyleSheetFrom(QStringLiteral("AppData:styles/gray.txt"), &opened);
+    if (!opened) {
+        style = StyleSheetFrom(QStringLiteral(":styles/gray.txt"), &opened);
+    }
+    if (opened) {
+        setStyleSheet(style);
+    }
+}
+
+Qt::WindowFlags BaseGraphicsApplication::FilterWindowFlags() {
+    const GeneralFilter* context = GeneralFilter::Instance();
+    const bool standalone = context != nullptr && context->HostAdapter() != nullptr &&
+                            context->HostAdapter()->HostKind() == 1;
+    return Qt::WindowFlags::fromInt(standalone ? 0x0a00d000 : 0x0a009000);
+}
+
+std::shared_ptr<PlaceholderWindow> BaseGraphicsApplication::CreateFilterWindow(QWidget* parent,
+                                                                               int kind) {
+    auto window = std::make_shared<PlaceholderWindow>(parent, FilterWindowFlags());
+    if (kind == 0) {
+        bool grainDisabled = false;
+        if (const GeneralFilter* context = GeneralFilter::Instance()) {
+            QSettings settings;
+            settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
+            settings.beginGroup(context->GetFilter()->FilterName());
+            grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
+        }
+        UiStateValues().insert(QStringLiteral("GlobalGrain"),
+                               grainDisabled ? QStringLiteral("Off") : QStringLiteral("On"));
+    }
+    return window;
+}
+
+PlaceholderWindow* BaseGraphicsApplication::CurrentFilterWindow() {
+    return nullptr;
+}
+
+std::shared_ptr<PlaceholderWindow> BaseGraphicsApplication::CurrentFilterWindowShared() {
+    return nullptr;
+}
+
+QStringList BaseGraphicsApplication::SupportedSuffixes() {
+    return {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("tif"),
+            QStringLiteral("tiff")};
+}
+
+int BaseGraphicsApplication::ScaleForDpi(int size, int dpi) {
+    if (dpi <= 96) {
+        return size;
+    }
+    if (dpi <= 120) {
+        return static_cast<int>(size * 1.25);
+    }
+    return static_cast<int>(size * ((dpi - 140) / 100.0 + 1.5));
+}
+
+int BaseGraphicsApplication::ScreenDpiScale(int size) {
+    if (screenDpi_ < 0) {
+        const QScreen* screen = primaryScreen();
+        if (screen == nullptr) {
+            screenDpi_ = 96;
+            return size;
+        }
+        screenDpi_ = static_cast<int>(screen->logicalDotsPerInchX());
+    }
+    return ScaleForDpi(size, screenDpi_);
+}
+
+QString AppendString(const QString& first, const QString& second) {
+    return first + second;
+}
+
+QIcon ApplicationIcon() {
+    QIcon icon(QStringLiteral(":/icons/app_128.png"));
+    for (const char* size : {":/icons/app_48.png", ":/icons/app_24.png", ":/icons/app_16.png"}) {
+        icon.addFile(QString::fromLatin1(size), QSize(), QIcon::Normal, QIcon::Off);
+    }
+    return icon;
+}

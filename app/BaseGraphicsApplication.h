@@ -1,0 +1,69 @@
+#pragma once
+// BaseGraphicsApplication: the application class of the program. It names
+// the product to the framework (organisation "Velmora", application
+// "Emulsor 5", which also address the per-user preferences), registers the
+// folder prefixes "AppData" (all-users data) and "UserData" (per-user data)
+// for names such as "AppData:styles/gray.txt", loads the style sheet and the
+// translations, and makes the editor window.
+//
+// The editor window is, for now, PlaceholderWindow: it shows the current
+// image with OK and Cancel and offers the file dialog. GUI thread only.
+
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QTranslator>
+#include <memory>
+
+#include "app/PlaceholderWindow.h"
+
+class BaseGraphicsApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    BaseGraphicsApplication(int& argc, char** argv);
+    ~BaseGraphicsApplication() override;
+
+    // The editor window's flags: with title, minimise, maximise and close
+    // buttons for host kind 1, without the minimise button otherwise.
+    virtual Qt::WindowFlags FilterWindowFlags();
+
+    // Makes the editor window (kind 0 is the product's window) and records
+    // the "GlobalGrain" UI state for it.
+    virtual std::shared_ptr<PlaceholderWindow> CreateFilterWindow(QWidget* parent, int kind);
+
+    // The window the application holds; none here.
+    virtual PlaceholderWindow* CurrentFilterWindow();
+    virtual std::shared_ptr<PlaceholderWindow> CurrentFilterWindowShared();
+
+    // "jpg", "jpeg", "tif", "tiff": what the command line and file-open
+    // events open.
+    virtual QStringList SupportedSuffixes();
+
+    // A size in pixels scaled for the screen's horizontal DPI (read once).
+    int ScreenDpiScale(int size);
+    // The rule: unchanged up to 96 DPI, x 1.25 up to 120, beyond that
+    // x ((dpi - 140) / 100 + 1.5), truncated.
+    static int ScaleForDpi(int size, int dpi);
+
+    // The folder of the all-users and of the per-user data of this product.
+    static QString AppDataFolder();
+    static QString UserDataFolder();
+
+public slots:
+    // "AppData:styles/gray.txt", else the built-in ":styles/gray.txt", as
+    // the style sheet; without either the style sheet stays as it was.
+    void initApplicationStyle();
+
+private:
+    QTranslator productTranslator_;
+    QTranslator frameworkTranslator_;
+    int screenDpi_ = -1;
+};
+
+// A copy of `first` with `second` appended.
+QString AppendString(const QString& first, const QString& second);
+
+// The program's icon in its four sizes.
+QIcon ApplicationIcon();

@@ -1,0 +1,13 @@
+#pragma once
+// MessageBoxPrompt: the prompt of runs with windows. Messages and questions
+// become QMessageBox dialogs, reports a dialog with a read-only text and an
+// OK button, each modal and owned by the active window when the request asks
+// for it. Without a widget application object it answers as the
+// standard-error prompt does. GUI thread only.
+
+#include "app/shell/UserPrompt.h"
+
+class MessageBoxPrompt : public UserPrompt {
+public:
+    int Ask(const Request& request) override;
+};

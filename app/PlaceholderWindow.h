@@ -1,0 +1,56 @@
+#pragma once
+// PlaceholderWindow: the editor window until the product's own window takes
+// its place. It shows the current image of the image source fitted into the
+// window, opens images through the file dialog, and ends with OK (offered
+// when another program started the editor, host kind 2) or Cancel, keeping
+// the editor window's contract with the application object:
+//   - WasCancelled is true from construction and cleared only by OK;
+//   - mainWindowClosed() is sent by the close handling once the window has
+//     decided to close (the window hides right after).
+// GUI thread only.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+class IHostAdapter;
+
+class PlaceholderWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    PlaceholderWindow(QWidget* parent, Qt::WindowFlags flags);
+    ~PlaceholderWindow() override;
+
+    // Builds the content, sets the title and queues the loading of the image
+    // source's first file.
+    void Initialize();
+
+    bool WasCancelled = true;
+
+    // The path of the image shown, empty when none.
+    QString ShownPath() const { return shownPath_; }
+
+public slots:
+    // The open dialog for JPEG and TIFF images; the chosen files are added
+    // to the image source.
+    void showFileOpen();
+
+signals:
+    void mainWindowClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowCurrentImage();
+    void ShowFirstFileIfNone();
+    IHostAdapter* Source() const;
+
+    QLabel* image_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QString shownPath_;
+    QString lastFolder_;
+};

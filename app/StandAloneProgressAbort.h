@@ -1,0 +1,42 @@
+#pragma once
+// StandAloneProgressAbort: the modal progress dialog of a render to disk,
+// with a bar for the current file (and, for several files, a bar and an
+// "Image n of m" label over the files) and a Cancel button. Cancel or Escape
+// make IsAborted true for good. The render calls its delegate operations on
+// the GUI thread.
+
+#include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "imaging/ProgressAbortDelegate.h"
+
+class StandAloneProgressAbort : public QDialog, public ProgressAbortDelegate {
+    Q_OBJECT
+
+public:
+    StandAloneProgressAbort(bool showImageCounter, QWidget* parent);
+    ~StandAloneProgressAbort() override;
+
+    bool IsAborted() override;
+    void SetProgress(double fraction, QString text) override;
+    void SetImageIndex(int index, int count) override;
+
+    // The widgets, for inspection.
+    QProgressBar* OverallBar() const { return overallBar_; }
+    QLabel* OverallLabel() const { return overallLabel_; }
+    QProgressBar* FileBar() const { return fileBar_; }
+    QLabel* FileLabel() const { return fileLabel_; }
+
+public slots:
+    void onCancel();
+
+private:
+    QProgressBar* overallBar_ = nullptr;
+    QLabel* overallLabel_ = nullptr;
+    QProgressBar* fileBar_ = nullptr;
+    QLabel* fileLabel_ = nullptr;
+    QFontMetrics labelMetrics_;
+    bool aborted_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Names of the per-user preferences (the QSettings store of organisation
+// "Velmora", application "Emulsor 5"). Each key is defined once here;
+// stored preferences must stay readable, so the spellings never change.
+// Groups are noted with each key.
+
+namespace Pref {
+
+// Group of the filter window's preferences; its subgroups are named after
+// Filter::FilterName.
+inline constexpr char kFilterDialogGroup[] = "FilterDialog";
+
+// Root keys.
+// Int 0..100, default 50: larger means fewer, larger render regions.
+inline constexpr char kFavorSpeedFactor[] = "Favor Speed Factor";
+inline constexpr char kJpegCompressionLevel[] = "JPEG Compression Level";
+inline constexpr char kForceSrgb[] = "Force sRGB Default Color Space";
+inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
+
+// Keys of the "FilterDialog" group.
+inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
+inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
+
+// Keys of the "FilterDialog/<filter name>" subgroup.
+// Bool, default false.
+inline constexpr char kDisableGrain[] = "Disable Grain";
+// Bool, default true: the preview renders a reduced pass before the
+// full-resolution one (below zoom 2).
+inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";
+
+}  // namespace Pref

@@ -1,0 +1,93 @@
+#include "platform/SharedMemoryBlock.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+SharedMemoryBlock::~SharedMemoryBlock() {
+    Close();
+}
+
+SharedMemoryBlock::Status SharedMemoryBlock::Create(const std::string& name, std::size_t size) {
+    Close();
+    if (size == 0 || name.size() < 2 || name[0] != '/') {
+        return Status::kFailed;
+    }
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno == EEXIST ? Status::kExists : Status::kFailed;
+    }
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        close(fd);
+        shm_unlink(name.c_str());
+        return Status::kFailed;
+    }
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        shm_unlink(name.c_str());
+        return Status::kFailed;
+    }
+    data_ = static_cast<unsigned char*>(mapped);
+    size_ = size;
+    name_ = name;
+    creator_ = true;
+    return Status::kOk;
+}
+
+SharedMemoryBlock::Status SharedMemoryBlock::Open(const std::string& name,
+                                                  std::size_t minimumSize) {
+    Close();
+    if (name.size() < 2 || name[0] != '/') {
+        return Status::kFailed;
+    }
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return errno == ENOENT ? Status::kMissing : Status::kFailed;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return Status::kFailed;
+    }
+    if (info.st_uid != geteuid() || info.st_size <= 0 ||
+        static_cast<std::size_t>(info.st_size) < minimumSize) {
+        close(fd);
+        return Status::kRefused;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        return Status::kFailed;
+    }
+    data_ = static_cast<unsigned char*>(mapped);
+    size_ = size;
+    name_ = name;
+    creator_ = false;
+    return Status::kOk;
+}
+
+void SharedMemoryBlock::Close() {
+    if (data_ != nullptr) {
+        munmap(data_, size_);
+        if (creator_) {
+            shm_unlink(name_.c_str());
+        }
+    }
+    data_ = nullptr;
+    size_ = 0;
+    name_.clear();
+    creator_ = false;
+}
+
+bool SharedMemoryBlock::Unlink(const std::string& name) {
+    return shm_unlink(name.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,211 @@
+// The program itself, run windowless over real files: every file rendered in
+// place with the one setting, keeping its profile and metadata; and every
+// command line that cannot render ends with a message and a non-zero status
+// without touching a file.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <map>
+
+#include "AppTestSupport.h"
+#include "tools/SampleFiles.h"
+
+namespace {
+
+struct FileState {
+    QByteArray hash;
+    ino_t inode = 0;
+};
+
+FileState StateOf(const QString& path) {
+    FileState state;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        state.hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        state.inode = info.st_ino;
+    }
+    return state;
+}
+
+// exiftool's view of the tags the test cares about.
+QJsonObject Tags(const QString& path) {
+    QProcess tool;
+    tool.start("exiftool", {"-j", "-G1", "-ICC_Profile:ProfileDescription", "-IFD0:Artist",
+                            "-XMP-dc:Title", "-IPTC:Keywords", "-IFD0:XResolution", "-ImageWidth",
+                            "-ImageHeight", "-BitsPerSample", path});
+    tool.waitForFinished(30000);
+    const QJsonArray array = QJsonDocument::fromJson(tool.readAllStandardOutput()).array();
+    QJsonObject tags = array.isEmpty() ? QJsonObject() : array.first().toObject();
+    tags.remove("SourceFile");
+    return tags;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QStandardPaths::findExecutable("exiftool").isEmpty()) {
+            GTEST_SKIP() << "exiftool is not installed";
+        }
+        environment_ = ProgramEnvironment(root_.path());
+        ASSERT_FALSE(
+            WriteFactorySetting(root_.path() + "/share", "Tests", "Warm Light", 30).isEmpty());
+        QDir().mkpath(Folder());
+        const QByteArray profile = MakeTestProfile();
+        struct Fixture {
+            const char* name;
+            int width;
+            int height;
+            int bytesPerSample;
+        };
+        for (const Fixture& f : {Fixture{"a.jpg", 120, 80, 1}, Fixture{"b.tif", 90, 60, 1},
+                                 Fixture{"c.tif", 70, 50, 2}, Fixture{"d.JPEG", 64, 64, 1}}) {
+            const QString path = File(f.name);
+            QString error;
+            ASSERT_TRUE(WriteSampleImage(path,
+                                         *MakeSampleScene(f.width, f.height, f.bytesPerSample),
+                                         profile, 300.0, &error))
+                << error.toStdString();
+            QProcess tool;
+            tool.start("exiftool",
+                       {"-q", "-overwrite_original", "-IFD0:Artist=Test Artist",
+                        "-XMP-dc:Title=Harbour at dusk", "-IPTC:Keywords=emulsor", path});
+            ASSERT_TRUE(tool.waitForFinished(30000));
+            ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+            files_.append(path);
+        }
+    }
+
+    QString Folder() const { return root_.path() + "/photos"; }
+    QString File(const QString& name) const { return Folder() + "/" + name; }
+
+    std::map<QString, FileState> States() const {
+        std::map<QString, FileState> states;
+        for (const QString& name : QDir(Folder()).entryList(QDir::Files)) {
+            states[name] = StateOf(File(name));
+        }
+        return states;
+    }
+
+    QTemporaryDir root_;
+    QProcessEnvironment environment_;
+    QStringList files_;
+};
+
+TEST_F(EndToEndTest, RendersEveryFileInPlaceKeepingProfileAndMetadata) {
+    std::map<QString, QJsonObject> before;
+    for (const QString& file : files_) {
+        before[file] = Tags(file);
+        ASSERT_EQ(before[file].value("ICC_Profile:ProfileDescription").toString(),
+                  "Emulsor Test RGB");
+        ASSERT_EQ(before[file].value("IFD0:Artist").toString(), "Test Artist")
+            << file.toStdString();
+    }
+    const std::map<QString, FileState> states = States();
+
+    const ProgramRun run = RunProgram(
+        QStringList({"-no-ui", "-s:\"FaCtOrY|Tests|Warm Light\""}) + files_, environment_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+
+    // Each file was written anew (a new file renamed over it), nothing else
+    // was left in the folder, and its properties survived.
+    const std::map<QString, FileState> after = States();
+    ASSERT_EQ(after.size(), states.size()) << "no temporary file left behind";
+    for (const QString& file : files_) {
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_NE(after.at(name).inode, states.at(name).inode) << name.toStdString();
+        EXPECT_EQ(Tags(file), before[file]) << name.toStdString();
+    }
+}
+
+TEST_F(EndToEndTest, UserSettingsAndFoldersWork) {
+    // A user setting: any source word other than "factory".
+    const QString user = root_.path() + "/home";
+    ASSERT_FALSE(WriteFactorySetting(user, "Mine", "Look", 10).isEmpty());
+    const std::map<QString, FileState> states = States();
+    const ProgramRun run = RunProgram({"-no-ui", "-s:user|Mine|Look", Folder()}, environment_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const std::map<QString, FileState> after = States();
+    // A folder gives its JPEG files only.
+    EXPECT_NE(after.at("a.jpg").inode, states.at("a.jpg").inode);
+    EXPECT_NE(after.at("d.JPEG").inode, states.at("d.JPEG").inode);
+    EXPECT_EQ(after.at("b.tif").inode, states.at("b.tif").inode);
+}
+
+TEST_F(EndToEndTest, CommandLinesThatCannotRenderFailLoudlyAndTouchNothing) {
+    QFile notes(File("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("text");
+    notes.close();
+    const QString a = File("a.jpg");
+    const QString b = File("b.tif");
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-no-ui", "-s:factory|Tests|Missing", a}, "Cannot read the setting"},
+        {{"-no-ui", "-s:factory|../Tests|Warm Light", a}, "Cannot read the setting"},
+        {{"-no-ui", a}, "exactly one '-s:'"},
+        {{"-no-ui", "-s:factory|Tests|Warm Light", "-s:factory|Tests|Warm Light", a, b},
+         "exactly one '-s:'"},
+        {{"-no-ui", "-s:factory|Tests|Warm Light", "-s:factory|Tests|Warm Light", a},
+         "differs from the number of files"},
+        {{"-no-ui", "-s:factory|Tests", a}, "is not of the form"},
+        {{"-no-ui", "-s:factory|Tests|Warm|Light", a}, "is not of the form"},
+        {{"-no-ui", "-s:factory|Tests|Warm Light"}, "no image file"},
+        {{"-no-ui", "-s:factory|Tests|Warm Light", File("missing.jpg")}, "does not exist"},
+        {{"-no-ui", "-s:factory|Tests|Warm Light", File("notes.txt")}, "wrong file format"},
+        {{"-no-ui-please", "-s:factory|Tests|Warm Light", "-server:"}, "needs a link name"},
+    };
+    const std::map<QString, FileState> states = States();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ProgramRun run = RunProgram(c.arguments, environment_, 30000);
+        ASSERT_TRUE(run.finished);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.standardError.contains(c.message)) << run.standardError.toStdString();
+        const std::map<QString, FileState> after = States();
+        ASSERT_EQ(after.size(), states.size());
+        for (const auto& [name, state] : states) {
+            EXPECT_EQ(after.at(name).hash, state.hash) << name.toStdString();
+            EXPECT_EQ(after.at(name).inode, state.inode) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(EndToEndTest, ABrokenFileFailsTheRunButTheOthersAreRendered) {
+    const QString broken = File("broken.jpg");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8 this is no JPEG");
+    file.close();
+    const std::map<QString, FileState> states = States();
+    const ProgramRun run =
+        RunProgram({"-no-ui", "-s:factory|Tests|Warm Light", File("a.jpg"), broken, File("c.tif")},
+                   environment_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.standardError.contains(("Unable to load '" + broken + "'").toUtf8()))
+        << run.standardError.toStdString();
+    const std::map<QString, FileState> after = States();
+    EXPECT_EQ(after.at("broken.jpg").hash, states.at("broken.jpg").hash);
+    EXPECT_NE(after.at("a.jpg").inode, states.at("a.jpg").inode);
+    EXPECT_NE(after.at("c.tif").inode, states.at("c.tif").inode);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "tools/SampleFiles.h"
+
+#include <lcms2.h>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "imaging/ImageIO.h"
+#include "imaging/ImageIOException.h"
+#include "model/Filter.h"
+#include "model/ParameterKeys.h"
+#include "model/ParameterSet.h"
+#include "model/SettingFile.h"
+#include "model/SettingsManager.h"
+
+namespace {
+
+double SmoothStep(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+double Mix(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+}  // namespace
+
+std::shared_ptr<VLImageBuffer> MakeSampleScene(int width, int height, int bytesPerSample,
+                                               double noise) {
+    std::uint32_t state = 2463534242u;
+    auto buffer =
+        std::make_shared<VLImageBuffer>(PixelRect(0, 0, width, height), bytesPerSample, 3);
+    const double full = bytesPerSample == 2 ? 32768.0 : 255.0;
+    const double sunX = 0.68;
+    const double sunY = 0.30;
+    for (int y = 0; y < height; ++y) {
+        const double v = (y + 0.5) / height;
+        unsigned char* row = buffer->PixelAddress(0, y);
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width;
+            // Horizon of rolling hills; water below 0.78.
+            const double horizon =
+                0.55 + 0.06 * std::sin(u * 7.0) + 0.03 * std::sin(u * 17.0 + 1.0);
+            double r;
+            double g;
+            double b;
+            if (v < horizon) {
+                const double t = v / horizon;
+                r = Mix(0.25, 0.85, t);
+                g = Mix(0.45, 0.80, t);
+                b = Mix(0.85, 0.75, t);
+            } else if (v < 0.78) {
+                const double t = (v - horizon) / std::max(0.01, 0.78 - horizon);
+                r = Mix(0.30, 0.40, t) + 0.05 * std::sin(u * 40.0 + v * 25.0);
+                g = Mix(0.45, 0.30, t);
+                b = Mix(0.20, 0.15, t);
+            } else {
+                const double t = (v - 0.78) / 0.22;
+                r = Mix(0.35, 0.10, t);
+                g = Mix(0.50, 0.20, t);
+                b = Mix(0.70, 0.35, t) + 0.03 * std::sin(u * 90.0);
+            }
+            // Sun glow over everything above the water.
+            const double d = std::hypot((u - sunX) * width / height, v - sunY);
+            const double glow = 1.0 - SmoothStep(d / 0.25);
+            const double disc = 1.0 - SmoothStep((d - 0.04) / 0.01);
+            r = Mix(r, 1.0, std::max(0.6 * glow, disc));
+            g = Mix(g, 0.95, std::max(0.5 * glow, disc));
+            b = Mix(b, 0.80, std::max(0.3 * glow, disc));
+            if (noise > 0.0) {
+                // xorshift32: the same detail on every run.
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const double n = (static_cast<double>(state) / 4294967295.0 - 0.5) * 2.0 * noise;
+                r += n;
+                g += n;
+                b += n;
+            }
+            const double values[3] = {r, g, b};
+            for (int c = 0; c < 3; ++c) {
+                const double sample = std::round(std::clamp(values[c], 0.0, 1.0) * full);
+                if (bytesPerSample == 2) {
+                    reinterpret_cast<unsigned short*>(row)[x * 3 + c] =
+                        static_cast<unsigned short>(sample);
+                } else {
+                    row[x * 3 + c] = static_cast<unsigned char>(sample);
+                }
+            }
+        }
+    }
+    return buffer;
+}
+
+QByteArray MakeTestProfile() {
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {
+        {0.6400, 0.3300, 1.0}, {0.3000, 0.6000, 1.0}, {0.1500, 0.0600, 1.0}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {linear, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(linear);
+    cmsFreeToneCurve(gamma);
+    QByteArray bytes;
+    if (profile == nullptr) {
+        return bytes;
+    }
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(description, "en", "US", "Emulsor Test RGB");
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, description);
+    cmsMLUfree(description);
+    cmsUInt32Number size = 0;
+    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        bytes.resize(static_cast<qsizetype>(size));
+        cmsSaveProfileToMem(profile, bytes.data(), &size);
+    }
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+bool WriteSampleImage(const QString& path, const VLImageBuffer& buffer, const QByteArray& profile,
+                      double dpi, QString* error) {
+    try {
+        ImageIO io;
+        io.profile = profile;
+        io.profileSize = static_cast<int32_t>(profile.size());
+        io.dpiX = dpi;
+        io.dpiY = dpi;
+        io.pixelFormat =
+            buffer.bytesPerSample == 2 ? ImagePixelFormat::kRgb48 : ImagePixelFormat::kRgb24;
+        io.Save(buffer, QString(), path, 0.92f);
+        return true;
+    } catch (const ImageIOException& e) {
+        if (error != nullptr) {
+            *error = e.Message();
+        }
+    } catch (const std::exception& e) {
+        if (error != nullptr) {
+            *error = QString::fromUtf8(e.what());
+        }
+    }
+    return false;
+}
+
+QString WriteFactorySetting(const QString& dataFolder, const QString& category, const QString& name,
+                            int densityPercent) {
+    const std::shared_ptr<Filter> filter = CreateFilter(0);
+    if (!filter) {
+        return QString();
+    }
+    ParameterSet set = EmptySettingsRecord();
+    filter->FillDefaultParameters(set);
+    set.insert(Key::SEls, QVariantMap{{QStringLiteral("en-us"), name}});
+    set.insert(Key::SElc, QVariantMap{{QStringLiteral("en-us"), category}});
+    set.insert(Key::SEld, QVariantMap{{QStringLiteral("en-us"),
+                                       QStringLiteral("A warm filter over the scene.")}});
+    set.insert(Key::FiMO, Code::m7cf);
+    set.insert(Key::CFfd, densityPercent);
+    const QString file = SettingsManager::EscapeFileName(
+        category.isEmpty() ? name + QStringLiteral(".f1s")
+                           : category + QStringLiteral("__") + name + QStringLiteral(".f1s"));
+    const QString path = QDir(dataFolder)
+                             .absoluteFilePath(QStringLiteral("Velmora/Emulsor 5/") +
+                                               filter->FilterName() + QLatin1Char('/') + file);
+    if (!SaveSettingFile(path, set, filter->FilterName())) {
+        return QString();
+    }
+    return path;
+}
