@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/ProductInfo.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "imaging/FinalRender.h"
 #include "imaging/RenderJob.h"
@@ -100,8 +101,15 @@ std::shared_ptr<VLImageBuffer> MakePicture(int bytesPerSample) {
     return buffer;
 }
 
-void WriteTextures() {
+// Into the factory settings root of the benchmark's own data folder, made first (a missing root
+// would leave no textures folder).
+void WriteTextures(const QString& data) {
+    QDir().mkpath(data + QLatin1Char('/') + CompanyName() + QLatin1Char('/') +
+                  ProductNameWithVersion());
     const QString folder = TexturesFolder();
+    if (!folder.startsWith(data)) {
+        return;
+    }
     QDir().mkpath(folder);
     QImage leak(640, 400, QImage::Format_ARGB32);
     for (int y = 0; y < 400; ++y) {
@@ -238,7 +246,7 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, data.path());
     QCoreApplication app(argc, argv);
     InstallEmulsorPipelines();
-    WriteTextures();
+    WriteTextures(data.path());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -4,34 +4,18 @@
 #include "film/CurveLookup.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
+#include "film/Focus.h"
 #include "film/Grain.h"
 #include "film/GreyMix.h"
 #include "film/MainTaskFrame.h"
+#include "film/SplitToning.h"
 #include "film/TaskFrame.h"
+#include "film/TextureBlend.h"
 #include "film/Vignette.h"
 
 PixelLayout GrayWorkingLayout(const PixelLayout& tile) {
     return PixelLayout(PixelLayout::kModeGray, 1, tile.hasAlpha, 1, 1);
 }
-
-namespace {
-
-// Until the inks are applied, every colour channel carries the gray value.
-void SpreadGray(const Image<float>& gray, Image<float>& rgb) {
-    const PixelRect area = gray.Bounds().Intersected(rgb.Bounds());
-    const int start = rgb.layout.ColorStart();
-    for (int y = area.top; y < area.bottom; ++y) {
-        const float* g = gray.PixelAt(area.left, y);
-        float* p = rgb.PixelAt(area.left, y) + start;
-        for (int x = area.left; x < area.right; ++x, g += gray.pixelStride, p += rgb.pixelStride) {
-            for (int c = 0; c < rgb.layout.colorChannels; ++c) {
-                p[c] = g[0];
-            }
-        }
-    }
-}
-
-}  // namespace
 
 template <typename T>
 void BlackAndWhiteMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks,
@@ -48,7 +32,8 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
     const FilmRenderPlan& plan = *this->plan;
     const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
     Image<T>& tile = *this->tile;
-    const AbortTester* abort = context.abortTester;
+    const DummyAbortTester never;
+    const AbortTester& abort = context.abortTester != nullptr ? *context.abortTester : never;
     ProgressUpdateSink* sink = this->progressSink.get();
 
     CopySourceIntoTile(context, tile);
@@ -62,9 +47,9 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         auto colour = CreateFloatBuffer(source.layout, working);
         ConvertTileToFloat(source, *colour);
         range.Set(sink, 0.0, 0.05);
-        ApplyColorFilter(plan.colorFilter, *colour, abort, &range);
+        ApplyColorFilter(plan.colorFilter, *colour, &abort, &range);
         range.Set(sink, 0.05, 0.075);
-        ConvertToBlackAndWhite(plan.greyMix, *colour, *gray, abort, &range);
+        ConvertToBlackAndWhite(plan.greyMix, *colour, *gray, &abort, &range);
         // The colour image is not read again before toning overwrites it: release it while the
         // gray effects need their memory.
         colour.reset();
@@ -75,22 +60,36 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             copy->CopyRegionFrom(*gray, working);
         }
         range.Set(sink, 0.075, 0.15);
-        ApplyVignette(plan.vignette, *gray, abort, &range);
+        ApplyVignette(plan.vignette, *gray, &abort, &range);
         if (pipeline.grayCurveNeutral || !pipeline.grayCurveLut) {
             ApplyNeutralCurveLimit(*gray, 1);
         } else {
             ApplyCurveLut(*pipeline.grayCurveLut, *gray);
         }
+        range.Set(sink, 0.35, 0.5);
+        ApplyFocus(plan.focus, *gray, abort, &range);
         if (gray->layout.hasAlpha) {
             ClampColorSamples(*gray);
         }
+        const TexturePass& effects = plan.effectsTextures;
+        if (pipeline.overlayLayers.Count() > 0) {
+            range.Set(sink, 0.5, 0.6);
+            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, &range, *gray,
+                               effects.opacity, effects.protect, effects.centre);
+        }
         if (!plan.grainDisabled) {
             range.Set(sink, 0.6, 0.8);
-            ApplyGrain(plan.grain, *gray, abort, &range);
+            ApplyGrain(plan.grain, *gray, &abort, &range);
         }
         if (copy) {
             BlendOutputIntensity(*copy, *gray, h);
             copy.reset();
+        }
+        const TexturePass& border = plan.borderTextures;
+        if (pipeline.borderLayers.Count() > 0) {
+            range.Set(sink, 0.8, 0.9);
+            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, &range, *gray,
+                               border.opacity, border.protect, border.centre);
         }
 
         colour = CreateFloatBuffer(source.layout, working);
@@ -98,7 +97,9 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             // Toning writes the colour samples only; alpha comes from the source.
             ConvertTileToFloat(source, *colour);
         }
-        SpreadGray(*gray, *colour);
+        ApplyInkToning(plan.inkToning, *gray, *colour);
+        range.Set(sink, 0.9, 1.0);
+        range.Update(1.0);
         ConvertFloatToTile(*colour, tile);
     }
     CompositeTileUnderMask(context, plan, tile);

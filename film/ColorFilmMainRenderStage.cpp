@@ -2,11 +2,16 @@
 
 #include "film/ColorFilter.h"
 #include "film/CurveLookup.h"
+#include "film/DyeStrips.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
+#include "film/Focus.h"
 #include "film/Grain.h"
+#include "film/Infrared.h"
 #include "film/MainTaskFrame.h"
+#include "film/SplitToning.h"
 #include "film/TaskFrame.h"
+#include "film/TextureBlend.h"
 #include "film/Vignette.h"
 
 template <typename T>
@@ -24,11 +29,10 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
     const FilmRenderPlan& plan = *this->plan;
     const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
     Image<T>& tile = *this->tile;
-    const AbortTester* abort = context.abortTester;
+    const DummyAbortTester never;
+    const AbortTester& abort = context.abortTester != nullptr ? *context.abortTester : never;
     ProgressUpdateSink* sink = this->progressSink.get();
-    if (abort != nullptr) {
-        abort->Test();
-    }
+    abort.Test();
 
     CopySourceIntoTile(context, tile);
     const ProgressSlices slices = ColorFilmProgressSlices(plan, pipeline.overlayLayers.Count() > 0,
@@ -51,22 +55,47 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
             copy = CreateFloatBuffer(image->layout, working);
             copy->CopyRegionFrom(*image, working);
         }
+        std::unique_ptr<Image<float>> infraredCopy;
+        if (plan.infrared) {
+            infraredCopy = CreateFloatBuffer(image->layout, working);
+            infraredCopy->CopyRegionFrom(*image, working);
+        }
 
-        ApplyVignette(plan.vignette, *image, abort, slice(0));
+        ApplyVignette(plan.vignette, *image, &abort, slice(0));
+        ApplyDyeStrips(plan.dyeStrips, *image, abort, slice(1));
         if (pipeline.colorCurveNeutral || !pipeline.colorCurveLut) {
             ApplyNeutralCurveLimit(*image, image->layout.colorChannels);
         } else {
             ApplyToneCurveChannels(*pipeline.colorCurveLut, *image);
         }
         slice(2)->Update(1.0);
-        ApplyColorFilter(plan.colorFilter, *image, abort, slice(3));
+        ApplyColorFilter(plan.colorFilter, *image, &abort, slice(3));
+        if (plan.colorToning.active) {
+            ApplyColorInkToning(plan.colorToning.inks, *image);
+        }
+        slice(4)->Update(1.0);
+        if (infraredCopy) {
+            ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort, slice(5));
+            infraredCopy.reset();  // read by the infrared step only
+        }
+        ApplyFocus(plan.focus, *image, abort, slice(6));
         ClampColorSamples(*image);
+        const TexturePass& effects = plan.effectsTextures;
+        if (pipeline.overlayLayers.Count() > 0) {
+            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, slice(7), *image,
+                               effects.opacity, effects.protect, effects.centre);
+        }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, *image, abort, slice(8));
+            ApplyColorGrain(plan.grain, *image, &abort, slice(8));
         }
         if (copy) {
             BlendOutputIntensity(*copy, *image, o);
             copy.reset();
+        }
+        const TexturePass& border = plan.borderTextures;
+        if (pipeline.borderLayers.Count() > 0) {
+            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, slice(9), *image,
+                               border.opacity, border.protect, border.centre);
         }
         ConvertFloatToTile(*image, tile);
     }

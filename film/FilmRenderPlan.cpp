@@ -16,27 +16,26 @@ float BlurStrength(const ParameterSet& set) {
     return std::clamp(s, 0.0f, 1.0f);
 }
 
-// Float samples per working pixel at the peak of each chain. The texture passes hold an 8-bit
-// placed texture and its converted copy over the working rectangle (at most 4 bytes per pixel
-// each), counted as two floats.
+// Float samples per working pixel at the peak of each chain. Focus holds one scratch copy at a
+// time (the halation's glow, then the blur's and the sharpening's copy); infrared holds its gray
+// record and that record's glow. The texture passes hold an 8-bit placed texture and its
+// converted copy over the working rectangle (at most 4 bytes per pixel each), counted as two
+// floats.
 int PeakFloats(const FilmRenderPlan& plan, const ParameterSet& set, const PixelLayout& source) {
     const int c = std::max(1, static_cast<int>(source.totalChannels));
     const int gray = 1 + (source.hasAlpha ? 1 : 0);
     const int copy = plan.outputIntensity < 1.0f ? 1 : 0;
     const bool halation = GetIntParameter(set, Key::IRho) > 0;
-    const bool focus = BlurStrength(set) > 0.0f || GetDoubleParameter(set, Key::CFsa) > 0.0 ||
-                       GetIntParameter(set, Key::IRho) >= 1;
-    const int focusBuffers = (focus ? 1 : 0) + (halation ? 1 : 0);
+    const int focus = plan.focus.active ? 1 : 0;
     constexpr int kTextures = 2;
     if (plan.mode == Code::m7bw) {
         // The colour image is released after the gray conversion and made again for toning.
         const int start = c + gray;
-        const int middle = gray * (1 + copy + focusBuffers);
-        return std::max({start, middle + kTextures, c + gray + copy});
+        const int middle = gray * (1 + copy + focus);
+        return std::max({start, middle + kTextures, c + gray});
     }
-    const int infrared =
-        plan.infrared ? c * (2 + copy) + gray * (1 + (halation ? 1 : 0)) : 0;  // copy kept
-    const int middle = c * (1 + copy + focusBuffers);
+    const int infrared = plan.infrared ? c * (2 + copy) + gray * (1 + (halation ? 1 : 0)) : 0;
+    const int middle = c * (1 + copy + focus);
     return std::max({infrared, middle, c * (1 + copy) + kTextures});
 }
 
@@ -64,13 +63,21 @@ FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs) {
     }
     plan.vignette =
         PrepareVignette(set, inputs.scaledOutputRect, inputs.fullOutputRect, inputs.scaleFactor);
+    plan.focus = PrepareFocus(set, inputs.imageRect, inputs.scaleFactor, inputs.scaledOutputRect,
+                              colour ? FocusForm::kColor : FocusForm::kBlackAndWhite);
     plan.grain = PrepareGrain(set, inputs.imageRect, inputs.scaleFactor, inputs.fileSeed, colour);
-
-    if (set.contains(Key::TLcp)) {
-        plan.textureCenter = ParsePointText(GetStringParameter(set, Key::TLcp));
+    plan.effectsTextures = PrepareEffectsTexturePass(set);
+    plan.borderTextures = PrepareBorderTexturePass(set);
+    if (colour) {
+        plan.dyeStrips = PrepareDyeStrips(set);
+        plan.colorToning = PrepareColorSplitToning(set, inputs.sourceLayout);
+        plan.infraredParams = PrepareInfrared(set, inputs.imageRect, inputs.scaleFactor);
+    } else {
+        const float h = plan.outputIntensity;
+        plan.inkToning = PrepareSplitToning(
+            set, static_cast<float>(GetIntParameter(set, Key::BW1s)) * 0.01f * h,
+            static_cast<float>(GetIntParameter(set, Key::BW2s)) * 0.01f * h, inputs.sourceLayout);
     }
-    plan.textureOpacity = static_cast<float>(GetIntParameter(set, Key::TLop)) * 0.01f;
-    plan.textureProtect = static_cast<float>(GetIntParameter(set, Key::TLpr)) * 0.01f;
 
     plan.infrared = GetIntParameter(set, Key::IRco) != 0;
     plan.splitToningWeighted =

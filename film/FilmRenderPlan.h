@@ -18,8 +18,13 @@
 #include <utility>
 
 #include "film/ColorFilter.h"
+#include "film/DyeStrips.h"
+#include "film/Focus.h"
 #include "film/Grain.h"
 #include "film/GreyMix.h"
+#include "film/Infrared.h"
+#include "film/SplitToning.h"
+#include "film/TextureBlend.h"
 #include "film/Vignette.h"
 #include "imaging/core/PixelLayout.h"
 #include "imaging/core/PixelRect.h"
@@ -50,15 +55,20 @@ struct FilmRenderPlan {
     bool grainDisabled = false;
 
     ColorFilterParams colorFilter;
-    GreyMixParams greyMix;
+    GreyMixParams greyMix;  // black and white
     VignetteParams vignette;
-    GrainParams grain;  // the black-and-white or the colour form by mode
-
-    // Texture passes: centre (TLcp, default (0.5, 0.5)); the effects pass's opacity and
-    // centre protection.
-    PointText textureCenter;
-    float textureOpacity = 1.0f;
-    float textureProtect = 0.0f;
+    FocusParams focus;  // the black-and-white or the colour form by mode
+    GrainParams grain;  // likewise
+    // Texture passes: TLop, TLpr and the centre of TLcp for the effects layers; full opacity,
+    // no protection and the same centre for the border.
+    TexturePass effectsTextures;
+    TexturePass borderTextures;
+    // Black and white: the inks with their strengths times the output intensity.
+    InkToning inkToning;
+    // Colour film.
+    DyeStripParams dyeStrips;
+    ColorSplitToning colorToning;
+    InfraredParams infraredParams;
 
     // Colour film: infrared runs (IRco is not 0); split toning and focus take progress.
     bool infrared = false;

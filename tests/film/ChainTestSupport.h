@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/shell/ProductInfo.h"
+#include "app/shell/SystemServices.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "imaging/FinalRender.h"
 #include "imaging/RenderJob.h"
@@ -159,9 +160,10 @@ inline int Sample(const VLImageBuffer& buffer, int x, int y, int c) {
 struct Difference {
     int max = 0;
     int64_t samples = 0;  // samples that differ
+    int64_t beyond = 0;   // samples that differ by more than `small`
 };
 
-inline Difference Compare(const VLImageBuffer& a, const VLImageBuffer& b) {
+inline Difference Compare(const VLImageBuffer& a, const VLImageBuffer& b, int small = 0) {
     Difference d;
     for (int y = a.bounds.top; y < a.bounds.bottom; ++y) {
         for (int x = a.bounds.left; x < a.bounds.right; ++x) {
@@ -169,6 +171,7 @@ inline Difference Compare(const VLImageBuffer& a, const VLImageBuffer& b) {
                 const int delta = std::abs(Sample(a, x, y, c) - Sample(b, x, y, c));
                 d.max = std::max(d.max, delta);
                 d.samples += delta != 0 ? 1 : 0;
+                d.beyond += delta > small ? 1 : 0;
             }
         }
     }
@@ -205,10 +208,16 @@ inline QString LayerText(const QString& file, int mode, double opacity, bool til
         .arg(zoom);
 }
 
-// Three textures in the textures folder: a light leak (RGBA), dust (gray) and a border (RGBA
-// with a transparent middle).
+// Three textures in the textures folder of the test's data folder: a light leak (RGBA), dust
+// (gray) and a border (RGBA with a transparent middle). The factory settings root is made first,
+// so that filters created afterwards find the folder.
 inline void WriteTextures() {
+    const QString data = CommonAppDataPath();
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(data + QLatin1Char('/') + CompanyName() + QLatin1Char('/') +
+                              ProductNameWithVersion()));
     const QString folder = TexturesFolder();
+    ASSERT_TRUE(folder.startsWith(data)) << folder.toStdString();
     ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
     QImage leak(320, 200, QImage::Format_ARGB32);
     QImage dust(150, 110, QImage::Format_Grayscale8);

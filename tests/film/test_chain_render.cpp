@@ -45,6 +45,24 @@ TEST_P(ChainRender, FileRenderIsIndependentOfTilingThreadsAndRuns) {
 
     const auto reference = Render(filter, set, source, Threads(1));
     EXPECT_GT(Compare(*reference, *source).samples, 1000000);
+    // The texture layers found their files.
+    const TextureLayerList& overlays = bytes == 1
+                                           ? PipelineOf<unsigned char>(*filter).overlayLayers
+                                           : PipelineOf<unsigned short>(*filter).overlayLayers;
+    const TextureLayerList& borders = bytes == 1 ? PipelineOf<unsigned char>(*filter).borderLayers
+                                                 : PipelineOf<unsigned short>(*filter).borderLayers;
+    ASSERT_EQ(overlays.Count(), 2);
+    EXPECT_TRUE(overlays.At(0)->loaded && overlays.At(1)->loaded && borders.At(0)->loaded);
+    // The border (normal mode, full opacity, after the output-intensity blend) lies on top; in
+    // black and white through its luminance and toned afterwards.
+    const int full = bytes == 1 ? 255 : 32768;
+    for (const int x : {6, 1294}) {
+        if (mode == Code::m7cf) {
+            EXPECT_NEAR(Sample(*reference, x, 450, 0), 20 * full / 255, full / 255 + 1) << x;
+        } else {
+            EXPECT_LT(Sample(*reference, x, 450, 0), 30 * full / 255) << x;
+        }
+    }
 
     // One thread, many threads, other tile counts, several regions (speed factor 0 cuts
     // 1000-pixel regions), a fresh filter with the same seed.
@@ -52,13 +70,15 @@ TEST_P(ChainRender, FileRenderIsIndependentOfTilingThreadsAndRuns) {
         int threads;
         QVariant speed;
     };
+    // The recursive blurs of focus and halation reach (faintly) beyond the margin that the
+    // tiles read. Named tolerances: no sample moves by more than one 8-bit level, and no more
+    // than 0.1 % of the samples by more than 1/4096 of full scale.
+    const int64_t samples = int64_t{1300} * 900 * 3;
     for (const Run& run : {Run{15, QVariant()}, Run{3, QVariant()}, Run{7, 0}, Run{1, 0}}) {
-        const Difference d =
-            Compare(*Render(filter, set, source, Threads(run.threads, run.speed)), *reference);
-        // The recursive blurs of focus and halation reach (faintly) beyond the margin that the
-        // tiles read; what they leave is below one level almost everywhere.
-        EXPECT_LE(d.max, 1) << run.threads << " threads";
-        EXPECT_LE(d.samples, 1300 * 900 * 3 / 1000) << run.threads << " threads";
+        const Difference d = Compare(*Render(filter, set, source, Threads(run.threads, run.speed)),
+                                     *reference, full / 4096);
+        EXPECT_LE(d.max, full / 255) << run.threads << " threads";
+        EXPECT_LE(d.beyond, samples / 1000) << run.threads << " threads";
     }
     EXPECT_TRUE(Identical(*Render(NewFilter(77), set, source, Threads(1)), *reference));
     EXPECT_FALSE(Identical(*Render(NewFilter(78), set, source, Threads(1)), *reference));

@@ -79,7 +79,9 @@ TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
         // four times that plus 2 on every side of a tile.
         const FilmRenderPlan plan = PlanFor(set, image);
         EXPECT_EQ(plan.margin, 1452);
-        EXPECT_GE(plan.peakFloatsPerPixel, mode == Code::m7cf ? 12 : 5);
+        // Colour: tile, output-intensity copy, infrared copy and the infrared gray record with
+        // its glow; black and white: gray, its copy, the focus scratch and the textures.
+        EXPECT_EQ(plan.peakFloatsPerPixel, mode == Code::m7cf ? 3 + 3 + 3 + 2 : 1 + 1 + 1 + 2);
 
         // Regions at the default speed factor, each read with its margin.
         const int regions = RegionCountFor(image, 50, mode);
