@@ -225,7 +225,7 @@ void Configure(benchmark::internal::Benchmark* b) {
     b->ArgNames({"setting", "bytes", "threads"});
     for (const int which : {0, 1, 2, 3}) {
         for (const int bytes : {1, 2}) {
-            for (const int threads : {0, 1, 2, 4, 8}) {
+            for (const int threads : {0, 1}) {
                 if (which == 3 && threads == 1) {
                     continue;  // minutes with one thread; the figure that matters is memory
                 }

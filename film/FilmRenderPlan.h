@@ -93,7 +93,9 @@ ProgressSlices ColorFilmProgressSlices(const FilmRenderPlan& plan, bool hasOverl
 size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& sourceBounds,
                             int floatsPerPixel);
 
-// The float working memory that the tasks of one region may hold at once.
+// The float working memory that the tasks of one region may hold at once. With the largest
+// margins one task per region already holds about as much (a tile cannot shrink below twice its
+// margin), and more tasks then add overlap faster than they save time.
 inline constexpr size_t kMainStageMemoryBudget = size_t{1} << 30;
 
 // The number of tiles a main stage cuts a region into. threadCount is the render's thread count,

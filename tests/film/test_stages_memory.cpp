@@ -83,28 +83,35 @@ TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
         // its glow; black and white: gray, its copy, the focus scratch and the textures.
         EXPECT_EQ(plan.peakFloatsPerPixel, mode == Code::m7cf ? 3 + 3 + 3 + 2 : 1 + 1 + 1 + 2);
 
-        // Regions at the default speed factor, each read with its margin.
+        // Regions at the default speed factor, each read with its margin, at the smallest and
+        // the largest budget.
         const int regions = RegionCountFor(image, 50, mode);
         const std::vector<PixelRect> cut = image.SplitIntoTiles(static_cast<unsigned>(regions));
-        size_t worst = 0;
-        for (const PixelRect& region : cut) {
-            const int tiles =
-                MainStageTileCount(region, 15, 15, plan.margin, image, plan.peakFloatsPerPixel);
-            const size_t working = ConcurrentWorkingBytes(region, tiles, 15, plan.margin, image,
-                                                          plan.peakFloatsPerPixel);
-            // Over budget only when one tile alone is: then a single task.
-            if (working > kMainStageMemoryBudget) {
-                EXPECT_EQ(tiles, 1) << mode;
+        for (const size_t budget : {size_t{512} << 20, kMainStageMemoryBudget, size_t{4} << 30}) {
+            size_t worst = 0;
+            for (const PixelRect& region : cut) {
+                const int tiles = MainStageTileCount(region, 15, 15, plan.margin, image,
+                                                     plan.peakFloatsPerPixel, budget);
+                const size_t working = ConcurrentWorkingBytes(region, tiles, 15, plan.margin, image,
+                                                              plan.peakFloatsPerPixel);
+                // Over the budget only when one tile alone is: then a single task.
+                const size_t single = ConcurrentWorkingBytes(region, 1, 15, plan.margin, image,
+                                                             plan.peakFloatsPerPixel);
+                EXPECT_LE(working, std::max(budget, single)) << mode;
+                if (working > budget) {
+                    EXPECT_EQ(tiles, 1) << mode;
+                }
+                // The renderer's input (region plus margin) and region images at 16 bits.
+                const PixelRect input = region.Inflated(plan.margin).Intersected(image);
+                const size_t regionBytes = size_t(input.Width()) * size_t(input.Height()) * 6 +
+                                           size_t(region.Width()) * size_t(region.Height()) * 6;
+                worst = std::max(worst, working + regionBytes);
             }
-            const PixelRect input = region.Inflated(plan.margin).Intersected(image);
-            const size_t pixels = size_t(input.Width()) * size_t(input.Height());
-            const size_t regionBytes =
-                pixels * 3 * 2 + size_t(region.Width()) * region.Height() * 6;
-            worst = std::max(worst, working + regionBytes);
+            // Besides the source and the result (2 x 144 MB at 16 bits): about 1.4 GiB at the
+            // smallest budget (one task per region), the budget and 0.2 GiB at the largest.
+            EXPECT_LT(worst, std::max(budget, size_t{1229} << 20) + (size_t{230} << 20))
+                << mode << ": " << (worst >> 20) << " MiB";
         }
-        // Besides the source and the result (2 x 144 MB at 16 bits), a region never needs more
-        // than about 2 GiB, whatever the thread count.
-        EXPECT_LT(worst, size_t{2} << 30) << mode << ": " << (worst >> 20) << " MiB";
     }
 }
 
