@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "imaging/ProcessTask.h"
 #include "imaging/ProgressAbortDelegate.h"
-#include "imaging/RenderMemory.h"
 #include "imaging/RenderStageContext.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/core/Image.h"
@@ -43,6 +43,39 @@ private:
 };
 
 constexpr int kProgressIntervalMs = 33;
+
+// Pixel memory reused by every region of a render for one kind of image (the region image, the
+// stages' input). The regions are all about the same size; fresh memory for each one is mapped
+// from the system and has its pages faulted in on first touch, which at 16 bits costs more than
+// the film effects themselves. An image made here views the memory; the previous one must no
+// longer be used.
+class ReusedPixels {
+public:
+    template <typename T>
+    std::shared_ptr<Image<T>> ImageOver(PixelLayout layout, const PixelRect& rect) {
+        layout.UpdateTotalChannels();
+        const auto sampleBytes = static_cast<int32_t>(sizeof(T));
+        int32_t rowBytes = 0;
+        int64_t total = 0;
+        if (!VLImageBuffer::ComputeGeometry(rect, sampleBytes, layout.totalChannels, &rowBytes,
+                                            &total)) {
+            throw std::bad_array_new_length();
+        }
+        const auto needed = static_cast<size_t>(total);
+        if (needed > size_) {
+            bytes_.reset();
+            size_ = 0;
+            bytes_.reset(new unsigned char[needed]);
+            size_ = needed;
+        }
+        return std::make_shared<Image<T>>(
+            layout, VLImageBuffer(bytes_.get(), rowBytes, sampleBytes, layout.totalChannels, rect));
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t size_ = 0;
+};
 
 // Runs one stage's tasks as a mapped-reduce on the global pool and waits for them in a nested
 // event loop that forwards progress every 33 ms.
@@ -160,10 +193,12 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     const int threadCount = job.multiThreaded ? IdealThreadCount() : 1;
 
     // 9: the regions in order, each stage after the other.
+    ReusedPixels regionPixels;
+    ReusedPixels inputPixels;
     for (size_t i = 0; i < regions.size(); ++i) {
         try {
             context.regionIndex = static_cast<int32_t>(i);
-            auto regionImage = std::make_shared<Image<T>>(layout, regions[i]);
+            auto regionImage = regionPixels.ImageOver<T>(layout, regions[i]);
 
             double totalWeight = 0.0;
             for (const auto& stage : pipeline.Stages()) {
@@ -182,7 +217,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 in.Intersect(PixelRect(0, 0, width, height));
                 std::shared_ptr<Image<T>> input;
                 if (!in.IsEmpty()) {
-                    input = std::make_shared<Image<T>>(layout, in);
+                    input = inputPixels.ImageOver<T>(layout, in);
                     const VLResult read = job.ReadScaledSource(input->buffer, width, height);
                     if (read != VLResult::kSuccess) {
                         return read;
@@ -244,7 +279,6 @@ VLResult RenderFinalImage(RenderJob& job) {
     if (!job.filter) {
         return VLResult::kError;
     }
-    const RenderMemoryScope memory;
     const int depth = (job.imageSource != nullptr || job.sourceBuffer) ? job.BytesPerSample() : 0;
     if (depth == 1) {
         const auto pipeline = job.filter->Pipeline8();
