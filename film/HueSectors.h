@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "imaging/core/PositiveMod.h"
+#include "model/ColorModels.h"
 
 struct HueSectorAmounts {
     float max = 0.0f;
@@ -77,21 +78,8 @@ inline void HueSaturationValue(T r, T g, T b, T& h, T& s, T& v) {
     const T delta = max - min;
     v = max;
     s = static_cast<double>(max) > 1e-7 ? delta / max : T(0);
-    if (static_cast<double>(delta) < 1e-7) {
-        h = T(0);
-        return;
-    }
-    if (r == max) {
-        h = (g - b) / delta;
-    } else if (g == max) {
-        h = (b - r) / delta + T(2);
-    } else {
-        h = (r - g) / delta + T(4);
-    }
-    h = h / T(6);
-    if (h < T(0)) {
-        h = h + T(1);
-    }
+    h = static_cast<double>(delta) < 1e-7 ? T(0)
+                                          : colormodels_detail::HueOf<T>(r, g, b, max, delta);
 }
 
 // PositiveFmod(h, 1) without library calls: fmod by 1 is exact, so it is h minus its integer

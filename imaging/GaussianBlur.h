@@ -10,7 +10,9 @@
 // - sigma >= 0.5: the recursive filter of Young and van Vliet (third order, forward and backward,
 //   along rows then columns, every channel alike) whose cost per sample does not depend on sigma;
 //   images narrower or lower than 4 pixels are left unchanged. The tester is asked and progress
-//   reported before every block of 8 lines; a stop throws RenderAbortException.
+//   reported before every line; a stop throws RenderAbortException (the lines before it stay
+//   filtered). Lines are filtered many at a time, each in its own vector lane, with exactly the
+//   arithmetic of the sequential recursion.
 //
 // The edge flag says how the image continues past its bounds: false with zeros, true with its own
 // edge pixels (mirrored for the small kernel, repeated for the recursive filter). 8-bit results
@@ -28,9 +30,23 @@
 #include "imaging/core/Progress.h"
 #include "imaging/core/VLResult.h"
 
+// How the recursive path's backward recursion starts and how it scales. The image core's blur
+// starts every line from rest and multiplies by 1 / b0; the film effects' float blur starts from
+// the forward values of the line's last three samples (so a constant line stays constant) and
+// divides by b0.
+struct RecursiveBlurVariant {
+    bool backwardFromForwardValues = false;
+    bool divideByB0 = false;
+};
+
 template <typename T>
 void GaussianBlur(VLResult& result, Image<T>& image, double sigma, const AbortTester* tester,
-                  bool edge, ProgressUpdateSink* sink, double progressFrom, double progressTo);
+                  bool edge, ProgressUpdateSink* sink, double progressFrom, double progressTo,
+                  const RecursiveBlurVariant& variant = {});
+
+// Tests and benchmarks: true runs the code built for every x86-64 processor even where the AVX2
+// build would be chosen (both give the same results).
+void GaussianBlurUseBaselineCode(bool baseline);
 
 // The 5 x 5 weights exp(-(dx^2 + dy^2) * k), normalised to sum 1; k = 1 / (2 sigma^2).
 struct GaussianSmallKernelParams {
@@ -69,9 +85,10 @@ int32_t MirrorInto(int32_t x, int32_t low, int32_t high);
 
 extern template void GaussianBlur<unsigned char>(VLResult&, Image<unsigned char>&, double,
                                                  const AbortTester*, bool, ProgressUpdateSink*,
-                                                 double, double);
+                                                 double, double, const RecursiveBlurVariant&);
 extern template void GaussianBlur<float>(VLResult&, Image<float>&, double, const AbortTester*, bool,
-                                         ProgressUpdateSink*, double, double);
+                                         ProgressUpdateSink*, double, double,
+                                         const RecursiveBlurVariant&);
 extern template void GaussianBlurSmallKernel<unsigned char>(const GaussianSmallKernelParams&,
                                                             VLResult&, Image<unsigned char>&,
                                                             const AbortTester*, bool,

@@ -51,6 +51,24 @@ QString LocalisedText(const ParameterSet& parameters, int mapKey, int plainKey) 
     return parameters.value(plainKey).toString();
 }
 
+// The start both runs share: the filter context's image source, a fresh filter
+// of the context's kind for the whole run, and the delegate's go-ahead for the
+// paths of every file. False ends the run with -1.
+bool BeginRun(RenderDelegate* delegate, const QList<int>& ids, IHostAdapter*& source,
+              std::shared_ptr<Filter>& filter) {
+    GeneralFilter* context = GeneralFilter::Instance();
+    if (delegate == nullptr || context == nullptr || context->HostAdapter() == nullptr) {
+        return false;
+    }
+    source = context->HostAdapter();
+    filter = CreateFilter(context->GetFilter()->Kind());
+    QStringList paths;
+    for (const int id : ids) {
+        paths.append(source->FilePath(id));
+    }
+    return delegate->BeginBatch(paths);
+}
+
 }  // namespace
 
 RenderDelegate::~RenderDelegate() = default;
@@ -207,21 +225,12 @@ Renderer::Renderer() : QObject(nullptr) {}
 Renderer::~Renderer() = default;
 
 VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) {
-    GeneralFilter* context = GeneralFilter::Instance();
-    if (delegate == nullptr || context == nullptr || context->HostAdapter() == nullptr) {
+    IHostAdapter* source = nullptr;
+    std::shared_ptr<Filter> filter;
+    if (!BeginRun(delegate, ids, source, filter)) {
         return VLResult::kError;
     }
-    IHostAdapter* source = context->HostAdapter();
-    const std::shared_ptr<Filter> filter = CreateFilter(context->GetFilter()->Kind());
     QString errors;
-
-    QStringList paths;
-    for (const int id : ids) {
-        paths.append(source->FilePath(id));
-    }
-    if (!delegate->BeginBatch(paths)) {
-        return VLResult::kError;
-    }
 
     bool rendered = false;
     VLResult total = VLResult::kSuccess;
@@ -299,21 +308,12 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
 }
 
 VLResult Renderer::RenderFilesForHost(RenderDelegate* delegate, const QList<int>& ids) {
-    GeneralFilter* context = GeneralFilter::Instance();
-    if (delegate == nullptr || context == nullptr || context->HostAdapter() == nullptr) {
+    IHostAdapter* source = nullptr;
+    std::shared_ptr<Filter> filter;
+    if (!BeginRun(delegate, ids, source, filter)) {
         return VLResult::kError;
     }
-    IHostAdapter* source = context->HostAdapter();
-    const std::shared_ptr<Filter> filter = CreateFilter(context->GetFilter()->Kind());
     QString errors;
-
-    QStringList paths;
-    for (const int id : ids) {
-        paths.append(source->FilePath(id));
-    }
-    if (!delegate->BeginBatch(paths)) {
-        return VLResult::kError;
-    }
     bool rendered = false;
     VLResult total = VLResult::kSuccess;
     for (int i = 0; i < ids.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "model/SettingFile.h"
+#include "model/NumberConversion.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -29,19 +30,6 @@ std::optional<double> ReadNumber(const QString& text) {
         return std::nullopt;
     }
     return value;
-}
-
-// Truncates toward zero into the int range (clamped, so that huge texts do not
-// overflow the conversion).
-int TruncateToInt(double value) {
-    const double truncated = std::trunc(value);
-    if (truncated >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (truncated <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(truncated);
 }
 
 // The keyid attribute as an unsigned 32-bit decimal, kept as the signed key.

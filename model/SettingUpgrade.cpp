@@ -1,4 +1,5 @@
 #include "model/SettingUpgrade.h"
+#include "model/NumberConversion.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
@@ -38,19 +39,6 @@ bool ReadFiniteNumber(const QString& text, double& value) {
     bool ok = false;
     value = text.toDouble(&ok);
     return ok && std::isfinite(value);
-}
-
-// Truncates toward zero, clamped into the int range so that a huge text
-// cannot overflow the conversion.
-int TruncateToInt(double value) {
-    const double truncated = std::trunc(value);
-    if (truncated >= static_cast<double>(INT_MAX)) {
-        return INT_MAX;
-    }
-    if (truncated <= static_cast<double>(INT_MIN)) {
-        return INT_MIN;
-    }
-    return static_cast<int>(truncated);
 }
 
 enum class Conversion { Stored, Unchanged, NotInt, NotDouble };

@@ -21,7 +21,11 @@ inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
 
-// Key of the "FilterDialog/<filter name>" subgroup. Bool, default false.
+// Keys of the "FilterDialog/<filter name>" subgroup.
+// Bool, default false.
 inline constexpr char kDisableGrain[] = "Disable Grain";
+// Bool, default true: the preview renders a reduced pass before the
+// full-resolution one (below zoom 2).
+inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";
 
 }  // namespace Pref

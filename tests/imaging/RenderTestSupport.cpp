@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,7 +21,11 @@ public:
         static int argc = 1;
         static char name[] = "test_imaging";
         static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
+        // A GUI application, so that the preview can make pixmaps (offscreen without a display).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
     }
     void TearDown() override {
         SetIdealThreadCount(0);
@@ -29,7 +33,7 @@ public:
     }
 
 private:
-    std::unique_ptr<QCoreApplication> app_;
+    std::unique_ptr<QGuiApplication> app_;
 };
 
 testing::Environment* const g_environment =

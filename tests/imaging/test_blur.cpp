@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <type_traits>
+#include <vector>
 
 #include "imaging/GaussianBlur.h"
 
@@ -164,6 +166,76 @@ TEST(GaussianBlur, EveryLineStartsFromRest) {
                 ASSERT_NEAR(wide->PixelAt(x, y)[0], tall->PixelAt(y, x)[0], 1e-4)
                     << edge << " " << x << "," << y;
     }
+}
+
+// The lane-parallel recursion against one line at a time, as written: every line from rest,
+// multiplied by 1 / b0, 8-bit samples rounded after each pass; partial blocks of lines included.
+TEST(GaussianBlur, RecursivePathEqualsLineByLineFiltering) {
+    auto reference = [](auto& image, double sigma, bool edge) {
+        using T = std::remove_reference_t<decltype(image.PixelAt(0, 0)[0])>;
+        const YoungVanVlietCoefficients c(sigma);
+        const int32_t p = GaussianBorderWidth(sigma, edge);
+        const PixelRect r = image.Bounds();
+        auto line = [&](T* first, std::ptrdiff_t step, int32_t n) {
+            std::vector<double> in(n + 2 * p), out(n + 2 * p, 0.0);
+            for (int32_t i = 0; i < p; ++i) {
+                in[i] = edge ? double(first[0]) : 0.0;
+                in[p + n + i] = edge ? double(first[(n - 1) * step]) : 0.0;
+            }
+            for (int32_t i = 0; i < n; ++i)
+                in[p + i] = double(first[i * step]);
+            const double inv = 1.0 / c.b0;
+            for (int32_t i = p; i < n + 2 * p; ++i)
+                in[i] =
+                    c.B * in[i] + (c.b1 * in[i - 1] + c.b2 * in[i - 2] + c.b3 * in[i - 3]) * inv;
+            for (int32_t i = n + 2 * p - 4; i >= p; --i)
+                out[i] =
+                    c.B * in[i] + (c.b1 * out[i + 1] + c.b2 * out[i + 2] + c.b3 * out[i + 3]) * inv;
+            for (int32_t i = 0; i < n; ++i) {
+                if constexpr (std::is_same_v<T, unsigned char>)
+                    first[i * step] = static_cast<T>(std::clamp(out[p + i] + 0.5, 0.0, 255.0));
+                else
+                    first[i * step] = static_cast<T>(out[p + i]);
+            }
+        };
+        for (int32_t ch = 0; ch < image.layout.totalChannels; ++ch) {
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                line(image.PixelAt(r.left, y) + ch, image.pixelStride, r.Width());
+            for (int32_t x = r.left; x < r.right; ++x)
+                line(image.PixelAt(x, r.top) + ch, image.rowStride, r.Height());
+        }
+    };
+    const auto noise = [](int32_t x, int32_t y, int32_t c) {
+        return (x * 37 + y * 11 + c * 5) % 97;
+    };
+    for (bool baseline : {false, true}) {
+        GaussianBlurUseBaselineCode(baseline);
+        for (double sigma : {0.7, 3.0, 12.0}) {
+            auto bytes = MakeImage<unsigned char>(
+                kRGBA, {0, 0, 37, 21}, [&](int32_t x, int32_t y, int32_t c) {
+                    return static_cast<unsigned char>(noise(x, y, c) * 2);
+                });
+            auto bytesExpected = MakeImage<unsigned char>(
+                kRGBA, {0, 0, 37, 21}, [&](int32_t x, int32_t y, int32_t c) {
+                    return static_cast<unsigned char>(noise(x, y, c) * 2);
+                });
+            auto floats = MakeImage<float>(
+                kGray, {3, 4, 22, 51},
+                [&](int32_t x, int32_t y, int32_t c) { return noise(x, y, c) / 97.0f; });
+            auto floatsExpected = MakeImage<float>(
+                kGray, {3, 4, 22, 51},
+                [&](int32_t x, int32_t y, int32_t c) { return noise(x, y, c) / 97.0f; });
+            for (bool edge : {false, true}) {
+                Blur(*bytes, sigma, edge);
+                reference(*bytesExpected, sigma, edge);
+                Blur(*floats, sigma, edge);
+                reference(*floatsExpected, sigma, edge);
+                EXPECT_TRUE(SameSamples(*bytes, *bytesExpected)) << sigma << edge << baseline;
+                EXPECT_TRUE(SameSamples(*floats, *floatsExpected)) << sigma << edge << baseline;
+            }
+        }
+    }
+    GaussianBlurUseBaselineCode(false);
 }
 
 TEST(GaussianBlur, EightBitRoundingByPath) {
