@@ -243,6 +243,15 @@ struct Canvas {
     }
 };
 
+// Signed distance from a point to a rounded rectangle: negative inside, positive outside.
+float RoundedRectDistance(float px, float py, float left, float top, float right, float bottom,
+                          float radius) {
+    const float qx = std::abs(px - (left + right) * 0.5f) - ((right - left) * 0.5f - radius);
+    const float qy = std::abs(py - (top + bottom) * 0.5f) - ((bottom - top) * 0.5f - radius);
+    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) -
+           radius;
+}
+
 // Paints the frame colour, with a little texture, wherever the mask covers.
 void PaintFrame(Canvas& canvas, const Rgb& base, std::uint32_t seed, float texture) {
     for (int y = 0; y < canvas.height; ++y) {
@@ -308,11 +317,9 @@ void DrawHolder(const TextureEntry& t, Canvas& canvas) {
         for (int x = 0; x < canvas.width; ++x) {
             // The rails are not perfectly straight: a slow wobble of a pixel or two.
             const float wobble = 1.5f * Fbm(x * 0.004f, y * 0.004f, seed, 2);
-            const float px = x + 0.5f;
-            const float py = y + 0.5f;
-            const float qx = std::max({left + radius - px, px - (right - radius), 0.0f});
-            const float qy = std::max({top + radius - py, py - (bottom - radius), 0.0f});
-            const float outside = std::hypot(qx, qy) - radius + wobble;  // > 0: on the rail
+            const float outside =
+                RoundedRectDistance(x + 0.5f, y + 0.5f, left, top, right, bottom, radius) +
+                wobble;  // > 0: on the rail
             float alpha = std::clamp(outside + 0.5f, 0.0f, 1.0f);
             if (glow && outside < 0.0f) {
                 alpha = std::max(alpha, 0.45f * std::exp(outside / (thickness * 0.18f)));
@@ -433,17 +440,11 @@ void DrawInstant(const TextureEntry& t, Canvas& canvas) {
     const float top = side;
     const float right = canvas.width - side;
     const float bottom = canvas.height - bottomMargin;
-    const auto roundedOutside = [](float px, float py, float l, float tp, float r, float b,
-                                   float rad) {
-        const float qx = std::max({l + rad - px, px - (r - rad), 0.0f});
-        const float qy = std::max({tp + rad - py, py - (b - rad), 0.0f});
-        return std::hypot(qx, qy) - rad;  // > 0 outside the rounded rectangle
-    };
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
             const float px = x + 0.5f;
             const float py = y + 0.5f;
-            const float window = roundedOutside(px, py, left, top, right, bottom, radius);
+            const float window = RoundedRectDistance(px, py, left, top, right, bottom, radius);
             canvas.a.At(x, y) = std::clamp(window + 0.5f, 0.0f, 1.0f);
             if (window <= -0.5f) {
                 continue;
@@ -461,8 +462,8 @@ void DrawInstant(const TextureEntry& t, Canvas& canvas) {
                 }
             }
             if (outerRadius > 0.0f) {
-                const float outer =
-                    roundedOutside(px, py, 0.0f, 0.0f, canvas.width, canvas.height, outerRadius);
+                const float outer = RoundedRectDistance(px, py, 0.0f, 0.0f, canvas.width,
+                                                        canvas.height, outerRadius);
                 c = Mix(c, Rgb{0.06f, 0.06f, 0.06f}, std::clamp(outer + 0.5f, 0.0f, 1.0f));
             }
             canvas.Set(x, y, c);

@@ -34,8 +34,8 @@ cc srgb.c -o srgb $(pkg-config --cflags --libs lcms2)
 exiftool -q -overwrite_original \
   "-ICC_Profile<=sRGB.icc" \
   -EXIF:ColorSpace=sRGB \
-  "-EXIF:Artist=Marco Cogoni, Hylke Bons" \
-  "-EXIF:Copyright=2007 Marco Cogoni, 2008 Hylke Bons; licensed under the GNU GPL version 2 or later" \
+  "-EXIF:Artist=Marco Cogoni; Hylke Bons" \
+  "-EXIF:Copyright=2007 Marco Cogoni, 2008 Hylke Bons; GNU GPL version 2 or later" \
   "-EXIF:ImageDescription=Dune grass in front of the sea" \
   "-EXIF:Software=Emulsor sample preparation" \
   "-XMP-dc:Title=Dune grass" \
