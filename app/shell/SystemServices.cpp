@@ -1,6 +1,7 @@
 #include "app/shell/SystemServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStringList>
@@ -20,7 +21,8 @@ namespace {
 // The build tree's staged share folder when this process runs a program of the build tree,
 // else the empty text.
 QString BuildTreeDataPath() {
-    const QString build = QDir::cleanPath(QStringLiteral(EMULSOR_BUILD_DIR));
+    // /proc names the program by its real path, so the build folder is compared by its own.
+    const QString build = QFileInfo(QStringLiteral(EMULSOR_BUILD_DIR)).canonicalFilePath();
     const std::string image = platform::ProcessImagePath(platform::CurrentProcessId());
     if (build.isEmpty() || image.empty()) {
         return QString();
