@@ -283,8 +283,9 @@ bool LoadSections(const QString& contentDir, FactoryTables& tables, QString& err
             preset.folder = section.folder;
             preset.name = table.rows[row][table.Column(QStringLiteral("Name"))];
             preset.description = table.rows[row][table.Column(QStringLiteral("Description"))];
+            // References carry the name split at blanks and joined by single ones.
             if (preset.name.isEmpty() || preset.description.isEmpty() ||
-                names.contains(preset.name)) {
+                names.contains(preset.name) || preset.name.contains(QStringLiteral("  "))) {
                 error = table.Where(row) + QStringLiteral(": empty or repeated name");
                 return false;
             }
