@@ -1,6 +1,7 @@
 #include "imaging/GaussianBlur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -24,73 +25,273 @@ bool Stopped(const AbortTester* tester) {
     return tester != nullptr && tester->IsAborted();
 }
 
-// Lines are filtered kLanes at a time, interleaved in the line buffers (sample i of lane k at
-// i * kLanes + k): the lanes are independent, so the recursion's latency overlaps across them
-// while every lane sees exactly the arithmetic of a line filtered on its own.
-constexpr int32_t kLanes = 8;
+// The recursion with the divisions by b0 folded into the feedback coefficients and its sum
+// ordered so that only the last product and add wait for the previous step.
+struct Recursion {
+    double B;
+    double c1;
+    double c2;
+    double c3;
 
-// Filters `lines` lines of n samples, line j starting at first + j * lineStep with its samples
-// sampleStep apart. progress(j) is told before each block of lines, which is also where a stop
-// is honoured.
-template <typename T, typename Progress>
-void FilterLines(const YoungVanVlietCoefficients& c, int32_t p, bool edge, T* first,
-                 std::ptrdiff_t lineStep, std::ptrdiff_t sampleStep, int32_t lines, int32_t n,
-                 double* in, double* out, const AbortTester* tester, Progress progress) {
-    const int32_t length = 2 * p + n;
-    const double inv = 1.0 / c.b0;
-    for (int32_t j0 = 0; j0 < lines; j0 += kLanes) {
-        progress(j0);
-        if (Stopped(tester)) {
-            throw RenderAbortException();
+    explicit Recursion(const YoungVanVlietCoefficients& c)
+        : B(c.B), c1(c.b1 / c.b0), c2(c.b2 / c.b0), c3(c.b3 / c.b0) {}
+};
+
+// One pass (rows or columns) of one channel: `lines` lines of n samples, line j starting at
+// first + j * lineStep with its samples sampleStep apart. Before line j, progress goes to the
+// sink as progressStart + (j / lines) * progressSpan and the tester is asked.
+template <typename T>
+struct LinePass {
+    T* first;
+    std::ptrdiff_t lineStep;
+    std::ptrdiff_t sampleStep;
+    int32_t lines;
+    int32_t n;
+    ProgressUpdateSink* sink;
+    double progressStart;
+    double progressSpan;
+};
+
+// Vectors of doubles: two lanes in an SSE2 register, four in an AVX register. Both run the same
+// operations in the same order on every lane (no fused multiply-add), so they give identical
+// results.
+using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+using Quad = double __attribute__((vector_size(4 * sizeof(double))));
+
+template <typename V>
+constexpr int32_t kWidth = static_cast<int32_t>(sizeof(V) / sizeof(double));
+
+// Lines are filtered a block at a time, a few vectors of lanes wide. The lanes are independent,
+// so the recursion's latency overlaps across them while every lane sees exactly the arithmetic of
+// a line filtered on its own. At every step a block reads (and writes) its lanes' samples at one
+// position along the lines: for columns that is a piece of one row, for rows as many streams
+// running side by side, so both directions walk the image in memory order and the line buffer
+// holds the block transposed. Blocks of columns are twice as wide as blocks of rows, so that a
+// block's piece of a row fills whole cache lines.
+constexpr int32_t kRowVectors = 2;
+constexpr int32_t kColumnVectors = 4;
+
+// Where the lanes of a block find their samples, relative to a position along the lines: lane k
+// on line k of the block, or, in a block short of lines, the spare lanes on its last line again.
+// Spare lanes compute and store exactly that line's values once more, so no lane needs a test.
+template <typename T>
+struct EveryLine {
+    std::ptrdiff_t step;
+    T* At(T* at, int32_t k) const { return at + k * step; }
+    const T* At(const T* at, int32_t k) const { return at + k * step; }
+};
+
+template <typename T>
+struct LastLineRepeated {
+    const std::ptrdiff_t* offset;
+    T* At(T* at, int32_t k) const { return at + offset[k]; }
+    const T* At(const T* at, int32_t k) const { return at + offset[k]; }
+};
+
+// The samples of lanes first .. first + width - 1 into a vector of doubles, and back. Four lanes
+// are assembled as four floats or ints and widened (or narrowed) together.
+using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
+using Int4 = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+
+template <typename V, typename T, typename Lanes>
+inline __attribute__((always_inline)) void Gather(V& out, const T* at, const Lanes& lanes,
+                                                  int32_t first) {
+    const auto sample = [&](int32_t k) { return *lanes.At(at, first + k); };
+    if constexpr (kWidth<V> == 2) {
+        out = V{static_cast<double>(sample(0)), static_cast<double>(sample(1))};
+    } else if constexpr (std::is_same_v<T, float>) {
+        out = __builtin_convertvector((Float4{sample(0), sample(1), sample(2), sample(3)}), V);
+    } else {
+        out = __builtin_convertvector((Int4{sample(0), sample(1), sample(2), sample(3)}), V);
+    }
+}
+
+template <typename V, typename T, typename Lanes>
+inline __attribute__((always_inline)) void Scatter(T* at, const Lanes& lanes, int32_t first,
+                                                   const V& y) {
+    if constexpr (kWidth<V> == 2) {
+        *lanes.At(at, first) = FromRecursive<T>(y[0]);
+        *lanes.At(at, first + 1) = FromRecursive<T>(y[1]);
+    } else if constexpr (std::is_same_v<T, float>) {
+        const Float4 f = __builtin_convertvector(y, Float4);
+        *lanes.At(at, first) = f[0];
+        *lanes.At(at, first + 1) = f[1];
+        *lanes.At(at, first + 2) = f[2];
+        *lanes.At(at, first + 3) = f[3];
+    } else {
+        // Rounded half up and clamped to 0..255 as FromRecursive does, four at a time.
+        V r = y + 0.5;
+        r = r > 0.0 ? r : V{};
+        r = r < 255.0 ? r : V{} + 255.0;
+        const Int4 i = __builtin_convertvector(r, Int4);
+        *lanes.At(at, first) = static_cast<T>(i[0]);
+        *lanes.At(at, first + 1) = static_cast<T>(i[1]);
+        *lanes.At(at, first + 2) = static_cast<T>(i[2]);
+        *lanes.At(at, first + 3) = static_cast<T>(i[3]);
+    }
+}
+
+// Filters one block of lines starting at `base` in place. Each line is extended by p samples on
+// both sides (its edge samples with the edge flag, zeros without). The forward pass starts from
+// the left border's values, so that border needs no room; the backward pass starts from rest at
+// the far end of the right border, runs in place over the forward values and writes the line's
+// samples as it reaches them. `buffer` holds (n + p + 3) * kVectors vectors.
+template <typename T, typename V, int32_t kVectors, typename Lanes>
+inline __attribute__((always_inline)) void FilterBlock(const Recursion& r, int32_t p, bool edge,
+                                                       T* base, const Lanes& lanes,
+                                                       std::ptrdiff_t sampleStep, int32_t n,
+                                                       V* buffer) {
+    const V B = V{} + r.B;
+    const V c1 = V{} + r.c1;
+    const V c2 = V{} + r.c2;
+    const V c3 = V{} + r.c3;
+    constexpr int32_t W = kWidth<V>;
+    const int32_t extent = n + p;  // the line and its right border
+    // Step i of the lanes of vector v is w[i * kVectors + v], i from -3.
+    V* const w = buffer + 3 * kVectors;
+    T* const last = base + (n - 1) * sampleStep;
+
+    // Forward over the line and its right border (its last three values are never read); the
+    // left border's values serve as the first three previous outputs.
+    V y1[kVectors];
+    V z[kVectors];
+    for (int32_t v = 0; v < kVectors; ++v) {
+        y1[v] = V{};
+        z[v] = V{};
+        if (edge) {
+            Gather(y1[v], base, lanes, v * W);
+            Gather(z[v], last, lanes, v * W);
         }
-        const int32_t count = std::min(kLanes, lines - j0);
-        for (int32_t k = 0; k < kLanes; ++k) {
-            if (k >= count) {
-                for (int32_t i = 0; i < length; ++i) {
-                    in[i * kLanes + k] = 0.0;
-                }
-                continue;
-            }
-            const T* line = first + (j0 + k) * lineStep;
-            const double a = edge ? static_cast<double>(line[0]) : 0.0;
-            const double z = edge ? static_cast<double>(line[(n - 1) * sampleStep]) : 0.0;
-            for (int32_t i = 0; i < p; ++i) {
-                in[i * kLanes + k] = a;
-            }
-            for (int32_t i = 0; i < n; ++i) {
-                in[(p + i) * kLanes + k] = static_cast<double>(line[i * sampleStep]);
-            }
-            for (int32_t i = p + n; i < length; ++i) {
-                in[i * kLanes + k] = z;
-            }
-        }
-        // Forward: the left border's values serve as the first three previous outputs.
-        for (int32_t i = p; i < length; ++i) {
-            double* x = in + i * kLanes;
-            for (int32_t k = 0; k < kLanes; ++k) {
-                x[k] = c.B * x[k] + (c.b1 * x[k - kLanes] + c.b2 * x[k - 2 * kLanes] +
-                                     c.b3 * x[k - 3 * kLanes]) *
-                                        inv;
-            }
-        }
-        // Backward: every line starts from rest, whatever an earlier line left in the buffer.
-        std::fill_n(out + (length - 3) * kLanes, 3 * kLanes, 0.0);
-        for (int32_t i = length - 4; i >= p; --i) {
-            const double* x = in + i * kLanes;
-            double* y = out + i * kLanes;
-            for (int32_t k = 0; k < kLanes; ++k) {
-                y[k] = c.B * x[k] + (c.b1 * y[k + kLanes] + c.b2 * y[k + 2 * kLanes] +
-                                     c.b3 * y[k + 3 * kLanes]) *
-                                        inv;
-            }
-        }
-        for (int32_t k = 0; k < count; ++k) {
-            T* line = first + (j0 + k) * lineStep;
-            for (int32_t i = 0; i < n; ++i) {
-                line[i * sampleStep] = FromRecursive<T>(out[(p + i) * kLanes + k]);
-            }
+        w[v - 3 * kVectors] = w[v - 2 * kVectors] = w[v - kVectors] = y1[v];
+    }
+    const T* in = base;
+    for (int32_t i = 0; i < n; ++i, in += sampleStep) {
+        V* const wi = w + i * kVectors;
+#pragma GCC unroll 4
+        for (int32_t v = 0; v < kVectors; ++v) {
+            V x;
+            Gather(x, in, lanes, v * W);
+            const V y =
+                (B * x + c3 * wi[v - 3 * kVectors] + c2 * wi[v - 2 * kVectors]) + c1 * y1[v];
+            wi[v] = y1[v] = y;
         }
     }
+    for (int32_t i = n; i < extent - 3; ++i) {
+        V* const wi = w + i * kVectors;
+#pragma GCC unroll 4
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const V y =
+                (B * z[v] + c3 * wi[v - 3 * kVectors] + c2 * wi[v - 2 * kVectors]) + c1 * y1[v];
+            wi[v] = y1[v] = y;
+        }
+    }
+
+    // Backward from rest: every line starts from zero, whatever an earlier line left.
+    for (int32_t v = 0; v < kVectors; ++v) {
+        y1[v] = V{};
+        w[(extent - 3) * kVectors + v] = w[(extent - 2) * kVectors + v] =
+            w[(extent - 1) * kVectors + v] = y1[v];
+    }
+    for (int32_t i = extent - 4; i >= n; --i) {
+        V* const wi = w + i * kVectors;
+#pragma GCC unroll 4
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const V y =
+                (B * wi[v] + c3 * wi[v + 3 * kVectors] + c2 * wi[v + 2 * kVectors]) + c1 * y1[v];
+            wi[v] = y1[v] = y;
+        }
+    }
+    T* out = last;
+    for (int32_t i = n - 1; i >= 0; --i, out -= sampleStep) {
+        V* const wi = w + i * kVectors;
+#pragma GCC unroll 4
+        for (int32_t v = 0; v < kVectors; ++v) {
+            const V y =
+                (B * wi[v] + c3 * wi[v + 3 * kVectors] + c2 * wi[v + 2 * kVectors]) + c1 * y1[v];
+            wi[v] = y1[v] = y;
+            Scatter(out, lanes, v * W, y);
+        }
+    }
+}
+
+// Filters a pass in place, block by block. A stop asked for before a line ends the pass there,
+// throwing once the lines before it are filtered.
+template <typename T, typename V, int32_t kVectors>
+inline __attribute__((always_inline)) void FilterPassWith(const Recursion& r, int32_t p, bool edge,
+                                                          const LinePass<T>& pass, double* buffer,
+                                                          const AbortTester* tester) {
+    constexpr int32_t kLanes = kVectors * kWidth<V>;
+    V* const vectors = reinterpret_cast<V*>(buffer);
+    for (int32_t j0 = 0; j0 < pass.lines; j0 += kLanes) {
+        int32_t count = std::min(kLanes, pass.lines - j0);
+        bool stop = false;
+        for (int32_t k = 0; k < count; ++k) {
+            if (pass.sink != nullptr) {
+                pass.sink->Update(pass.progressStart +
+                                  (static_cast<double>(j0 + k) / pass.lines) * pass.progressSpan);
+            }
+            if (Stopped(tester)) {
+                count = k;
+                stop = true;
+                break;
+            }
+        }
+        T* const base = pass.first + j0 * pass.lineStep;
+        if (count == kLanes) {
+            FilterBlock<T, V, kVectors>(r, p, edge, base, EveryLine<T>{pass.lineStep},
+                                        pass.sampleStep, pass.n, vectors);
+        } else if (count > 0) {
+            std::ptrdiff_t offset[kLanes];
+            for (int32_t k = 0; k < kLanes; ++k) {
+                offset[k] = std::min(k, count - 1) * pass.lineStep;
+            }
+            FilterBlock<T, V, kVectors>(r, p, edge, base, LastLineRepeated<T>{offset},
+                                        pass.sampleStep, pass.n, vectors);
+        }
+        if (stop) {
+            throw RenderAbortException();
+        }
+    }
+}
+
+template <typename T>
+void FilterPassBaseline(const Recursion& r, int32_t p, bool edge, const LinePass<T>& pass,
+                        double* buffer, const AbortTester* tester) {
+    if (pass.lineStep < pass.sampleStep) {
+        FilterPassWith<T, Pair, kColumnVectors>(r, p, edge, pass, buffer, tester);
+    } else {
+        FilterPassWith<T, Pair, kRowVectors>(r, p, edge, pass, buffer, tester);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define EMULSOR_BLUR_AVX 1
+template <typename T>
+__attribute__((target("avx2"))) void FilterPassAvx(const Recursion& r, int32_t p, bool edge,
+                                                   const LinePass<T>& pass, double* buffer,
+                                                   const AbortTester* tester) {
+    if (pass.lineStep < pass.sampleStep) {
+        FilterPassWith<T, Quad, kColumnVectors>(r, p, edge, pass, buffer, tester);
+    } else {
+        FilterPassWith<T, Quad, kRowVectors>(r, p, edge, pass, buffer, tester);
+    }
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
+std::atomic<bool> baselinePinned{false};
+
+// The widest vectors the processor offers, unless a test pinned the baseline.
+bool UseWideVectors() {
+#ifdef EMULSOR_BLUR_AVX
+    return !baselinePinned.load(std::memory_order_relaxed) && ProcessorHasAvx2();
+#else
+    return false;
+#endif
 }
 
 template <typename T>
@@ -102,36 +303,41 @@ void RecursiveBlur(Image<T>& image, double sigma, const AbortTester* tester, boo
     if (width < 4 || height < 4) {
         return;
     }
-    const YoungVanVlietCoefficients c(sigma);
+    const Recursion r{YoungVanVlietCoefficients(sigma)};
     const int32_t p = GaussianBorderWidth(sigma, edge);
-    // Allocated once per call and shared by every line, both directions and every channel.
+    const bool wide = UseWideVectors();
+    const auto filterPass = [&](const LinePass<T>& pass, double* buffer) {
+#ifdef EMULSOR_BLUR_AVX
+        if (wide) {
+            FilterPassAvx(r, p, edge, pass, buffer, tester);
+            return;
+        }
+#endif
+        FilterPassBaseline(r, p, edge, pass, buffer, tester);
+    };
+    // Allocated once per call and shared by every line, both directions and every channel; it
+    // holds one block of lines over a line, its right border and three starting values.
+    const size_t lanes = static_cast<size_t>(std::max(kRowVectors, kColumnVectors) * kWidth<Quad>);
     const size_t length =
-        (static_cast<size_t>(std::max(width, height)) + 2 * static_cast<size_t>(p)) * kLanes;
-    std::vector<double> inBuffer(length, 0.0);
-    std::vector<double> outBuffer(length, 0.0);
+        (static_cast<size_t>(std::max(width, height)) + static_cast<size_t>(p) + 3) * lanes;
+    const std::unique_ptr<Quad[]> storage(new Quad[length / kWidth<Quad>]);
+    double* const buffer = reinterpret_cast<double*>(storage.get());
 
     const int32_t channels = image.layout.totalChannels;
     const std::ptrdiff_t pixelStride = image.pixelStride;
     const std::ptrdiff_t rowStride = image.rowStride;
-    T* origin = image.PixelAt(bounds.left, bounds.top);
+    T* const origin = image.PixelAt(bounds.left, bounds.top);
     for (int32_t ch = 0; ch < channels; ++ch) {
         const double f0 = from + (to - from) * ch / channels;
         const double f1 = from + (to - from) * (ch + 1) / channels;
         const double mid = (f0 + f1) / 2;
-        // Rows, top to bottom.
-        FilterLines(c, p, edge, origin + ch, rowStride, pixelStride, height, width, inBuffer.data(),
-                    outBuffer.data(), tester, [&](int32_t row) {
-                        if (sink != nullptr) {
-                            sink->Update(f0 + (static_cast<double>(row) / height) * (mid - f0));
-                        }
-                    });
-        // Columns, left to right, over what the rows left.
-        FilterLines(c, p, edge, origin + ch, pixelStride, rowStride, width, height, inBuffer.data(),
-                    outBuffer.data(), tester, [&](int32_t column) {
-                        if (sink != nullptr) {
-                            sink->Update(mid + (static_cast<double>(column) / width) * (f1 - mid));
-                        }
-                    });
+        // Rows, top to bottom; then columns, left to right, over what the rows left.
+        filterPass(
+            LinePass<T>{origin + ch, rowStride, pixelStride, height, width, sink, f0, mid - f0},
+            buffer);
+        filterPass(
+            LinePass<T>{origin + ch, pixelStride, rowStride, width, height, sink, mid, f1 - mid},
+            buffer);
     }
 }
 
@@ -265,6 +471,10 @@ void GaussianBlur(VLResult& result, Image<T>& image, double sigma, const AbortTe
         return;
     }
     RecursiveBlur(image, sigma, tester, edge, sink, progressFrom, progressTo);
+}
+
+void PinGaussianBlurBaseline(bool pinned) {
+    baselinePinned.store(pinned, std::memory_order_relaxed);
 }
 
 template void GaussianBlur<unsigned char>(VLResult&, Image<unsigned char>&, double,

@@ -67,6 +67,10 @@ int32_t GaussianBorderWidth(double sigma, bool edge);
 // outside: mirrored about the edges (low - 1 reads low, high reads high - 2).
 int32_t MirrorInto(int32_t x, int32_t low, int32_t high);
 
+// The recursive filter runs on the widest vectors the processor offers (AVX2 where present) or on
+// the SSE2 baseline; both give identical results. Tests pin the baseline to cover it.
+void PinGaussianBlurBaseline(bool pinned);
+
 extern template void GaussianBlur<unsigned char>(VLResult&, Image<unsigned char>&, double,
                                                  const AbortTester*, bool, ProgressUpdateSink*,
                                                  double, double);

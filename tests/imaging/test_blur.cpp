@@ -2,9 +2,13 @@
 // kernel, stopping, and that every line of the recursive filter starts from rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numeric>
+#include <type_traits>
+#include <vector>
 
 #include "imaging/GaussianBlur.h"
 
@@ -166,6 +170,175 @@ TEST(GaussianBlur, EveryLineStartsFromRest) {
     }
 }
 
+// The recursive path written out plainly: one line at a time, every channel's rows and then its
+// columns, the forward pass in place and the backward pass from rest, exactly as the formulas
+// read (divisions by b0 included).
+template <typename T>
+void ReferenceRecursiveBlur(Image<T>& image, double sigma, bool edge) {
+    const PixelRect r = image.Bounds();
+    const YoungVanVlietCoefficients c(sigma);
+    const int32_t p = GaussianBorderWidth(sigma, edge);
+    const auto filter = [&](std::vector<double>& line) {
+        const size_t n = line.size();
+        std::vector<double> in(n + 2 * p), out(n + 2 * p, 0.0);
+        const double a = edge ? line.front() : 0.0;
+        const double z = edge ? line.back() : 0.0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            in[i] = i < size_t(p) ? a : (i < p + n ? line[i - p] : z);
+        }
+        for (size_t i = p; i < in.size(); ++i) {
+            in[i] = c.B * in[i] + (c.b1 * in[i - 1] + c.b2 * in[i - 2] + c.b3 * in[i - 3]) / c.b0;
+        }
+        for (size_t i = in.size() - 4; i + 1 > size_t(p); --i) {
+            out[i] =
+                c.B * in[i] + (c.b1 * out[i + 1] + c.b2 * out[i + 2] + c.b3 * out[i + 3]) / c.b0;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            line[i] = out[p + i];
+        }
+    };
+    const auto store = [](double v) {
+        if constexpr (std::is_same_v<T, unsigned char>) {
+            return static_cast<T>(std::clamp(v + 0.5, 0.0, 255.0));
+        } else {
+            return static_cast<T>(v);
+        }
+    };
+    for (int32_t ch = 0; ch < image.layout.totalChannels; ++ch) {
+        std::vector<double> line;
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            line.clear();
+            for (int32_t x = r.left; x < r.right; ++x)
+                line.push_back(image.PixelAt(x, y)[ch]);
+            filter(line);
+            for (int32_t x = r.left; x < r.right; ++x)
+                image.PixelAt(x, y)[ch] = store(line[x - r.left]);
+        }
+        for (int32_t x = r.left; x < r.right; ++x) {
+            line.clear();
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                line.push_back(image.PixelAt(x, y)[ch]);
+            filter(line);
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                image.PixelAt(x, y)[ch] = store(line[y - r.top]);
+        }
+    }
+}
+
+template <typename T>
+T Noise(int32_t x, int32_t y, int32_t c) {
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^
+                       (static_cast<uint32_t>(y) * 19349663u) ^
+                       (static_cast<uint32_t>(c) * 83492791u);
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        return static_cast<T>(h % 256);
+    } else {
+        return static_cast<float>(h % 10007) / 10007.0f;
+    }
+}
+
+// Sizes that fill whole blocks of lines and sizes that do not, bounds away from the origin, a
+// tile view of a larger image (row stride wider than the tile), both edge rules, sigmas across
+// the jump of q and beyond the image.
+void CheckAgainstReference() {
+    struct Case {
+        PixelRect bounds;
+        PixelLayout layout;
+        bool view;
+    };
+    const Case cases[] = {
+        {{0, 0, 37, 23}, kGray, false},
+        {{0, 0, 32, 16}, kGray, false},
+        {{5, 9, 4 + 5, 61 + 9}, kRGBA, false},
+        {{-3, 2, 70, 19}, PixelLayout(PixelLayout::kModeRGB, 3, false), true},
+    };
+    for (const Case& c : cases) {
+        for (const double sigma : {0.5, 1.3, 2.4999, 2.5, 7.0, 40.0}) {
+            for (const bool edge : {false, true}) {
+                // Floats: agree to float rounding.
+                {
+                    const PixelRect outer = c.view ? c.bounds.Inflated(6) : c.bounds;
+                    auto parent = MakeImage<float>(c.layout, outer, Noise<float>);
+                    auto expected = MakeImage<float>(c.layout, c.bounds, Noise<float>);
+                    Image<float> actual(*parent, c.bounds);
+                    Blur(actual, sigma, edge);
+                    ReferenceRecursiveBlur(*expected, sigma, edge);
+                    for (int32_t y = c.bounds.top; y < c.bounds.bottom; ++y)
+                        for (int32_t x = c.bounds.left; x < c.bounds.right; ++x)
+                            for (int32_t ch = 0; ch < expected->layout.totalChannels; ++ch)
+                                ASSERT_NEAR(actual.PixelAt(x, y)[ch], expected->PixelAt(x, y)[ch],
+                                            2e-6)
+                                    << sigma << " " << edge << " " << x << "," << y << "," << ch;
+                    // The frame around a view is not touched.
+                    if (c.view) {
+                        EXPECT_EQ(parent->PixelAt(outer.left, outer.top)[0],
+                                  Noise<float>(outer.left, outer.top, 0));
+                        EXPECT_EQ(parent->PixelAt(outer.right - 1, outer.bottom - 1)[0],
+                                  Noise<float>(outer.right - 1, outer.bottom - 1, 0));
+                    }
+                }
+                // 8 bits: each pass rounds, so a value that lands on one half may round the
+                // other way; nothing may be further off than that.
+                {
+                    auto actual =
+                        MakeImage<unsigned char>(c.layout, c.bounds, Noise<unsigned char>);
+                    auto expected =
+                        MakeImage<unsigned char>(c.layout, c.bounds, Noise<unsigned char>);
+                    Blur(*actual, sigma, edge);
+                    ReferenceRecursiveBlur(*expected, sigma, edge);
+                    int exact = 0;
+                    int total = 0;
+                    for (int32_t y = c.bounds.top; y < c.bounds.bottom; ++y)
+                        for (int32_t x = c.bounds.left; x < c.bounds.right; ++x)
+                            for (int32_t ch = 0; ch < expected->layout.totalChannels; ++ch) {
+                                const int a = actual->PixelAt(x, y)[ch];
+                                const int e = expected->PixelAt(x, y)[ch];
+                                ASSERT_LE(std::abs(a - e), 1) << sigma << " " << x << "," << y;
+                                exact += a == e;
+                                ++total;
+                            }
+                    EXPECT_GE(exact, total * 99 / 100) << sigma << " " << edge;
+                }
+            }
+        }
+    }
+}
+
+// Keeps the recursive filter on the SSE2 baseline while it lives.
+struct BaselinePinned {
+    BaselinePinned() { PinGaussianBlurBaseline(true); }
+    ~BaselinePinned() { PinGaussianBlurBaseline(false); }
+};
+
+TEST(GaussianBlur, RecursivePathAgreesWithAPlainReference) {
+    CheckAgainstReference();
+}
+
+TEST(GaussianBlur, BaselineVectorsAgreeWithAPlainReference) {
+    const BaselinePinned pinned;
+    CheckAgainstReference();
+}
+
+TEST(GaussianBlur, VectorWidthsGiveIdenticalResults) {
+    const PixelRect bounds(0, 0, 45, 29);
+    const PixelLayout rgb(PixelLayout::kModeRGB, 3, false);
+    for (const bool edge : {false, true}) {
+        auto wide = MakeImage<float>(rgb, bounds, Noise<float>);
+        auto narrow = MakeImage<float>(rgb, bounds, Noise<float>);
+        auto wide8 = MakeImage<unsigned char>(rgb, bounds, Noise<unsigned char>);
+        auto narrow8 = MakeImage<unsigned char>(rgb, bounds, Noise<unsigned char>);
+        Blur(*wide, 3.2, edge);
+        Blur(*wide8, 3.2, edge);
+        {
+            const BaselinePinned pinned;
+            Blur(*narrow, 3.2, edge);
+            Blur(*narrow8, 3.2, edge);
+        }
+        EXPECT_TRUE(SameSamples(*wide, *narrow)) << edge;
+        EXPECT_TRUE(SameSamples(*wide8, *narrow8)) << edge;
+    }
+}
+
 TEST(GaussianBlur, EightBitRoundingByPath) {
     // Recursive path: a uniform 8-bit image with the edge flag rounds back to its value.
     auto uniform = MakeImage<unsigned char>(kGray, {0, 0, 16, 16}, [](auto...) { return 77; });
@@ -208,9 +381,14 @@ TEST(GaussianBlur, StoppingDiffersByPath) {
     EXPECT_NE(small->PixelAt(1, 5)[0], original->PixelAt(1, 5)[0]);  // done before the stop
     EXPECT_EQ(small->PixelAt(6, 5)[0], original->PixelAt(6, 5)[0]);  // never reached
 
+    // The recursive filter stops before the row at which the tester fired: the rows before it
+    // are filtered, the others untouched.
     auto large = MakeImage<float>(kGray, {0, 0, 10, 10}, ramp);
-    const StopAfter soon(2);
-    EXPECT_THROW(Blur(*large, 2.0, true, &soon), RenderAbortException);
+    const StopAfter afterThreeRows(3);
+    EXPECT_THROW(Blur(*large, 2.0, true, &afterThreeRows), RenderAbortException);
+    for (int32_t y = 0; y < 10; ++y) {
+        EXPECT_EQ(large->PixelAt(4, y)[0] == original->PixelAt(4, y)[0], y >= 3) << y;
+    }
 }
 
 TEST(GaussianBlur, ReportsProgressAcrossItsRange) {
