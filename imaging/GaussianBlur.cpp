@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -341,6 +342,128 @@ void RecursiveBlur(Image<T>& image, double sigma, const AbortTester* tester, boo
     }
 }
 
+// The small kernel works through the image a block of columns at a time, and through each
+// block row by row: the five rows of the padded copy around an output row are held as doubles,
+// one plane per channel, so that neighbouring output pixels are summed side by side in vectors.
+// Every lane adds the same 25 products in the same order as a pixel summed on its own, so the
+// results do not depend on the vector width.
+constexpr int32_t kSmallBlockColumns = 128;
+constexpr int32_t kSmallRows = GaussianSmallKernelParams::kSize;
+constexpr int32_t kSmallSums = 4;
+
+template <typename T>
+struct SmallKernelPass {
+    const GaussianSmallKernelParams* params;
+    const Image<T>* copy;  // the image grown by 2 on every side
+    Image<T>* image;
+    int32_t alpha;  // the alpha sample, or -1 without alpha
+    double* rows;   // kSmallRows slots of (channels * rowLength) doubles
+    int32_t rowLength;
+};
+
+// Columns [x0, x1) of the image, every row.
+template <typename T, typename V>
+inline __attribute__((always_inline)) void SmallKernelBlock(const SmallKernelPass<T>& pass,
+                                                            int32_t x0, int32_t x1) {
+    constexpr int32_t W = kWidth<V>;
+    constexpr int32_t r = GaussianSmallKernelParams::kRadius;
+    const Image<T>& copy = *pass.copy;
+    Image<T>& image = *pass.image;
+    const PixelRect bounds = image.Bounds();
+    const int32_t channels = image.layout.totalChannels;
+    const int32_t columns = x1 - x0;
+    const int32_t span = columns + 2 * r;
+    const std::ptrdiff_t plane = pass.rowLength;
+    const std::ptrdiff_t slot = channels * plane;
+    V weights[kSmallRows * kSmallRows];
+    for (int32_t j = 0; j < kSmallRows * kSmallRows; ++j) {
+        weights[j] = V{} + pass.params->weights[j];
+    }
+    // Row y of the copy goes to slot (y - top + r) mod 5, columns x0 - r .. x1 + r - 1.
+    const auto slotOf = [&](int32_t y) {
+        return pass.rows + ((y - bounds.top + r) % kSmallRows) * slot;
+    };
+    const auto load = [&](int32_t y) {
+        const T* from = copy.PixelAt(x0 - r, y);
+        double* to = slotOf(y);
+        for (int32_t i = 0; i < span; ++i, from += copy.pixelStride) {
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                to[ch * plane + i] = static_cast<double>(from[ch]);
+            }
+        }
+    };
+    for (int32_t y = bounds.top - r; y < bounds.top + r; ++y) {
+        load(y);
+    }
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
+        load(y + r);
+        const double* around[kSmallRows];
+        for (int32_t dy = 0; dy < kSmallRows; ++dy) {
+            around[dy] = slotOf(y - r + dy);
+        }
+        T* out = image.PixelAt(x0, y);
+        for (int32_t ch = 0; ch < channels; ++ch) {
+            if (ch == pass.alpha) {
+                continue;
+            }
+            // kSmallSums vectors at a time: their sums are independent, so the additions of one
+            // overlap the latency of the others.
+            for (int32_t i = 0; i < columns; i += kSmallSums * W) {
+                V sum[kSmallSums] = {};
+                for (int32_t dy = 0; dy < kSmallRows; ++dy) {
+                    const double* samples = around[dy] + ch * plane + i;
+#pragma GCC unroll 5
+                    for (int32_t dx = 0; dx < kSmallRows; ++dx) {
+                        const V w = weights[dy * kSmallRows + dx];
+#pragma GCC unroll 8
+                        for (int32_t a = 0; a < kSmallSums; ++a) {
+                            V v;
+                            std::memcpy(&v, samples + a * W + dx, sizeof(V));
+                            sum[a] += w * v;
+                        }
+                    }
+                }
+                // Truncated: the weights sum to 1, so an 8-bit sum stays within 0..255.
+                T samples[kSmallSums * W];
+#pragma GCC unroll 8
+                for (int32_t a = 0; a < kSmallSums; ++a) {
+                    for (int32_t k = 0; k < W; ++k) {
+                        samples[a * W + k] = static_cast<T>(sum[a][k]);
+                    }
+                }
+                const int32_t lanes = std::min(kSmallSums * W, columns - i);
+                T* to = out + i * image.pixelStride + ch;
+                if (pass.alpha < 0) {
+                    for (int32_t k = 0; k < lanes; ++k) {
+                        to[k * image.pixelStride] = samples[k];
+                    }
+                } else {
+                    // A fully transparent pixel keeps all its values.
+                    const double* centre = around[r] + pass.alpha * plane + i + r;
+                    for (int32_t k = 0; k < lanes; ++k) {
+                        if (centre[k] != 0.0) {
+                            to[k * image.pixelStride] = samples[k];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <typename T>
+void SmallKernelBlockBaseline(const SmallKernelPass<T>& pass, int32_t x0, int32_t x1) {
+    SmallKernelBlock<T, Pair>(pass, x0, x1);
+}
+
+#ifdef EMULSOR_BLUR_AVX
+template <typename T>
+__attribute__((target("avx2"))) void SmallKernelBlockAvx(const SmallKernelPass<T>& pass, int32_t x0,
+                                                         int32_t x1) {
+    SmallKernelBlock<T, Quad>(pass, x0, x1);
+}
+#endif
+
 }  // namespace
 
 GaussianSmallKernelParams::GaussianSmallKernelParams(double k_) : k(k_) {
@@ -395,7 +518,6 @@ void GaussianBlurSmallKernel(const GaussianSmallKernelParams& params, VLResult& 
                              Image<T>& image, const AbortTester* tester, bool edge,
                              ProgressUpdateSink* sink, double progressFrom, double progressTo) {
     constexpr int r = GaussianSmallKernelParams::kRadius;
-    constexpr int size = GaussianSmallKernelParams::kSize;
     result = VLResult::kSuccess;
     const PixelRect bounds = image.Bounds();
     if (bounds.IsEmpty()) {
@@ -403,56 +525,83 @@ void GaussianBlurSmallKernel(const GaussianSmallKernelParams& params, VLResult& 
     }
     const PixelRect extended = bounds.Inflated(r);
     std::unique_ptr<Image<T>> copy;
+    std::unique_ptr<double[]> rows;
+    const int32_t channels = image.layout.totalChannels;
+    // Room for a block's columns, their borders and one group of sums' overhang, zeroed so that the
+    // lanes past a block's last column compute on defined values (and are never stored).
+    const int32_t rowLength = kSmallBlockColumns + 2 * r + kSmallSums * kWidth<Quad>;
     try {
         copy = std::make_unique<Image<T>>(image.layout, extended);
+        rows = std::make_unique<double[]>(static_cast<size_t>(kSmallRows) * channels * rowLength);
     } catch (const std::bad_alloc&) {
         throw BadAllocation();
     }
-    const int32_t channels = image.layout.totalChannels;
-    for (int32_t y = extended.top; y < extended.bottom; ++y) {
-        T* d = copy->Row(y);
-        const bool insideRow = y >= bounds.top && y < bounds.bottom;
+    // The padded copy: the image in the middle; around it the mirrored image with the edge flag
+    // (a border row repeats the copy's mirrored row, borders included), zeros without.
+    const size_t pixelBytes = static_cast<size_t>(channels) * sizeof(T);
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
+        T* d = copy->PixelAt(extended.left, y);
         for (int32_t x = extended.left; x < extended.right; ++x, d += copy->pixelStride) {
-            const bool inside = insideRow && x >= bounds.left && x < bounds.right;
-            if (inside) {
-                std::copy_n(image.PixelAt(x, y), channels, d);
+            if (x >= bounds.left && x < bounds.right) {
+                std::memcpy(d, image.PixelAt(x, y), pixelBytes);
             } else if (edge) {
-                const T* s = image.PixelAt(MirrorInto(x, bounds.left, bounds.right),
-                                           MirrorInto(y, bounds.top, bounds.bottom));
-                std::copy_n(s, channels, d);
+                std::memcpy(d, image.PixelAt(MirrorInto(x, bounds.left, bounds.right), y),
+                            pixelBytes);
             } else {
                 std::fill_n(d, channels, T{0});
             }
         }
     }
-
-    const bool hasAlpha = image.layout.hasAlpha;
-    const int32_t alpha = image.layout.AlphaPosition();
-    typename Image<T>::TopToBottomLeftToRightIterator it(image);
-    for (it.Reset(bounds, sink, progressFrom, progressTo); it.IsValid(); it.Advance()) {
-        if (it.AtLineStart() && Stopped(tester)) {
-            result = VLResult::kAborted;
-            return;
-        }
-        const T* centre = copy->PixelAt(it.x, it.y);
-        if (hasAlpha && centre[alpha] == T{0}) {
+    const size_t rowBytes = static_cast<size_t>(extended.Width()) * copy->pixelStride * sizeof(T);
+    for (int32_t y = extended.top; y < extended.bottom; ++y) {
+        if (y >= bounds.top && y < bounds.bottom) {
             continue;
         }
-        T* target = it.current.samples;
-        for (int32_t ch = 0; ch < channels; ++ch) {
-            if (hasAlpha && ch == alpha) {
-                continue;
+        if (edge) {
+            std::memcpy(copy->Row(y), copy->Row(MirrorInto(y, bounds.top, bounds.bottom)),
+                        rowBytes);
+        } else {
+            std::fill_n(copy->Row(y), static_cast<size_t>(extended.Width()) * copy->pixelStride,
+                        T{0});
+        }
+    }
+
+    const SmallKernelPass<T> pass{
+        &params,    copy.get(), &image, image.layout.hasAlpha ? image.layout.AlphaPosition() : -1,
+        rows.get(), rowLength};
+    const bool wide = UseWideVectors();
+    // Column by column, as far as the tester allows: it is asked at the top of every column and
+    // progress goes to the sink after every column, while the columns of a block are computed
+    // together.
+    const int64_t total = int64_t{bounds.Width()} * bounds.Height();
+    for (int32_t x0 = bounds.left; x0 < bounds.right; x0 += kSmallBlockColumns) {
+        const int32_t end = std::min(x0 + kSmallBlockColumns, bounds.right);
+        int32_t x1 = x0;
+        while (x1 < end && !Stopped(tester)) {
+            ++x1;
+        }
+        if (x1 > x0) {
+#ifdef EMULSOR_BLUR_AVX
+            if (wide) {
+                SmallKernelBlockAvx(pass, x0, x1);
+            } else {
+                SmallKernelBlockBaseline(pass, x0, x1);
             }
-            double sum = 0.0;
-            for (int dy = 0; dy < size; ++dy) {
-                const T* row = copy->PixelAt(it.x - r, it.y - r + dy) + ch;
-                const double* w = params.weights + dy * size;
-                for (int dx = 0; dx < size; ++dx) {
-                    sum += w[dx] * static_cast<double>(row[dx * copy->pixelStride]);
-                }
+#else
+            SmallKernelBlockBaseline(pass, x0, x1);
+#endif
+        }
+        if (sink != nullptr) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const int64_t visited = int64_t{x - bounds.left + 1} * bounds.Height();
+                sink->Update(progressFrom +
+                             (progressTo - progressFrom) *
+                                 (static_cast<double>(visited) / static_cast<double>(total)));
             }
-            // Truncated: the weights sum to 1, so an 8-bit sum stays within 0..255.
-            target[ch] = static_cast<T>(sum);
+        }
+        if (x1 < end) {
+            result = VLResult::kAborted;
+            return;
         }
     }
 }

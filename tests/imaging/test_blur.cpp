@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -51,6 +52,12 @@ VLResult Blur(Image<T>& image, double sigma, bool edge, const AbortTester* teste
 float Impulse(int32_t x, int32_t y, int32_t) {
     return x == 20 && y == 15 ? 1000.0f : 0.0f;
 }
+
+// Keeps the blur on the SSE2 baseline while it lives.
+struct BaselinePinned {
+    BaselinePinned() { PinGaussianBlurBaseline(true); }
+    ~BaselinePinned() { PinGaussianBlurBaseline(false); }
+};
 
 class StopAfter : public AbortTester {
 public:
@@ -304,12 +311,6 @@ void CheckAgainstReference() {
     }
 }
 
-// Keeps the recursive filter on the SSE2 baseline while it lives.
-struct BaselinePinned {
-    BaselinePinned() { PinGaussianBlurBaseline(true); }
-    ~BaselinePinned() { PinGaussianBlurBaseline(false); }
-};
-
 TEST(GaussianBlur, RecursivePathAgreesWithAPlainReference) {
     CheckAgainstReference();
 }
@@ -336,6 +337,108 @@ TEST(GaussianBlur, VectorWidthsGiveIdenticalResults) {
         }
         EXPECT_TRUE(SameSamples(*wide, *narrow)) << edge;
         EXPECT_TRUE(SameSamples(*wide8, *narrow8)) << edge;
+    }
+}
+
+// The small kernel written out plainly: the image extended by 2 on every side (mirrored or
+// zero), every pixel and channel the weighted sum of its 5 x 5 neighbourhood in that copy,
+// fully transparent pixels and alpha left alone.
+template <typename T>
+void ReferenceSmallKernel(Image<T>& image, double sigma, bool edge) {
+    const GaussianSmallKernelParams params(1.0 / (2.0 * sigma * sigma));
+    const PixelRect r = image.Bounds();
+    const int32_t channels = image.layout.totalChannels;
+    const auto at = [&](int32_t x, int32_t y, int32_t c) -> double {
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+            return image.PixelAt(x, y)[c];
+        }
+        if (!edge) {
+            return 0.0;
+        }
+        return image.PixelAt(MirrorInto(x, r.left, r.right), MirrorInto(y, r.top, r.bottom))[c];
+    };
+    std::vector<double> copy;
+    for (int32_t y = r.top - 2; y < r.bottom + 2; ++y)
+        for (int32_t x = r.left - 2; x < r.right + 2; ++x)
+            for (int32_t c = 0; c < channels; ++c)
+                copy.push_back(at(x, y, c));
+    const int32_t stride = r.Width() + 4;
+    const auto copied = [&](int32_t x, int32_t y, int32_t c) {
+        return copy[(static_cast<size_t>(y - r.top + 2) * stride + (x - r.left + 2)) * channels +
+                    c];
+    };
+    const int32_t alpha = image.layout.hasAlpha ? image.layout.AlphaPosition() : -1;
+    for (int32_t x = r.left; x < r.right; ++x)
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            if (alpha >= 0 && copied(x, y, alpha) == 0.0) {
+                continue;
+            }
+            for (int32_t c = 0; c < channels; ++c) {
+                if (c == alpha) {
+                    continue;
+                }
+                double sum = 0.0;
+                for (int dy = 0; dy < 5; ++dy)
+                    for (int dx = 0; dx < 5; ++dx)
+                        sum += params.weights[dy * 5 + dx] * copied(x - 2 + dx, y - 2 + dy, c);
+                image.PixelAt(x, y)[c] = static_cast<T>(sum);
+            }
+        }
+}
+
+TEST(GaussianBlur, SmallKernelAgreesExactlyWithAPlainReference) {
+    // The same sums in the same order: identical samples, also for 8 bits, where truncation
+    // would show any difference. Widths below, at and beyond any block, alpha with transparent
+    // pixels, a view into a larger image.
+    const auto transparentSpots = [](int32_t x, int32_t y, int32_t c) {
+        if (c == 3) {
+            return (x * 7 + y * 3) % 5 == 0 ? 0.0f : Noise<float>(x, y, c);
+        }
+        return Noise<float>(x, y, c);
+    };
+    const auto transparentSpots8 = [](int32_t x, int32_t y, int32_t c) {
+        if (c == 3) {
+            return static_cast<unsigned char>((x * 7 + y * 3) % 5 == 0 ? 0 : 1 + x % 200);
+        }
+        return Noise<unsigned char>(x, y, c);
+    };
+    struct Case {
+        PixelRect bounds;
+        PixelLayout layout;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, kGray},
+        {{3, -2, 6, 3}, kRGBA},
+        {{0, 0, 70, 9}, kRGBA},
+        {{-5, 4, 200, 13}, PixelLayout(PixelLayout::kModeRGB, 3, false)},
+    };
+    for (const bool baseline : {false, true}) {
+        std::optional<BaselinePinned> pinned;
+        if (baseline) {
+            pinned.emplace();
+        }
+        for (const Case& c : cases) {
+            for (const double sigma : {0.01, 0.3, 0.49}) {
+                for (const bool edge : {false, true}) {
+                    const PixelRect outer = c.bounds.Inflated(3);
+                    auto parent = MakeImage<float>(c.layout, outer, transparentSpots);
+                    Image<float> actual(*parent, c.bounds);
+                    auto expected = MakeImage<float>(c.layout, c.bounds, transparentSpots);
+                    EXPECT_EQ(Blur(actual, sigma, edge), 0);
+                    ReferenceSmallKernel(*expected, sigma, edge);
+                    EXPECT_TRUE(SameSamples(actual, *expected)) << sigma << " " << edge;
+                    EXPECT_EQ(parent->PixelAt(outer.left, outer.top)[0],
+                              transparentSpots(outer.left, outer.top, 0));
+
+                    auto actual8 = MakeImage<unsigned char>(c.layout, c.bounds, transparentSpots8);
+                    auto expected8 =
+                        MakeImage<unsigned char>(c.layout, c.bounds, transparentSpots8);
+                    EXPECT_EQ(Blur(*actual8, sigma, edge), 0);
+                    ReferenceSmallKernel(*expected8, sigma, edge);
+                    EXPECT_TRUE(SameSamples(*actual8, *expected8)) << sigma << " " << edge;
+                }
+            }
+        }
     }
 }
 
@@ -378,8 +481,9 @@ TEST(GaussianBlur, StoppingDiffersByPath) {
     auto original = MakeImage<float>(kGray, {0, 0, 10, 10}, ramp);
     const StopAfter afterThreeColumns(3);
     EXPECT_EQ(Blur(*small, 0.4, true, &afterThreeColumns), 1);
-    EXPECT_NE(small->PixelAt(1, 5)[0], original->PixelAt(1, 5)[0]);  // done before the stop
-    EXPECT_EQ(small->PixelAt(6, 5)[0], original->PixelAt(6, 5)[0]);  // never reached
+    for (int32_t x = 0; x < 10; ++x) {  // the columns before the stop are done, the rest not
+        EXPECT_EQ(small->PixelAt(x, 5)[0] == original->PixelAt(x, 5)[0], x >= 3) << x;
+    }
 
     // The recursive filter stops before the row at which the tester fired: the rows before it
     // are filtered, the others untouched.
