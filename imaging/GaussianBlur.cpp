@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "imaging/BadAllocation.h"
@@ -343,22 +344,30 @@ void RecursiveBlur(Image<T>& image, double sigma, const AbortTester* tester, boo
 }
 
 // The small kernel works through the image a block of columns at a time, and through each
-// block row by row: the five rows of the padded copy around an output row are held as doubles,
-// one plane per channel, so that neighbouring output pixels are summed side by side in vectors.
-// Every lane adds the same 25 products in the same order as a pixel summed on its own, so the
-// results do not depend on the vector width.
+// block row by row: the five rows around an output row are held as doubles, one plane per
+// channel, so that neighbouring output pixels are summed side by side in vectors. Every lane adds
+// the same 25 products in the same order as a pixel summed on its own, so the results do not
+// depend on the vector width.
+//
+// The held rows are the image's original values, as the padded copy of the image would hold
+// them, without making that copy: a row is taken in before any output row that changes it, the
+// two columns left of a block (which the block before changed) come from what that block took
+// in, and the borders are mirrored from held values or are zeros.
 constexpr int32_t kSmallBlockColumns = 128;
 constexpr int32_t kSmallRows = GaussianSmallKernelParams::kSize;
+constexpr int32_t kSmallRadius = GaussianSmallKernelParams::kRadius;
 constexpr int32_t kSmallSums = 4;
 
 template <typename T>
 struct SmallKernelPass {
     const GaussianSmallKernelParams* params;
-    const Image<T>* copy;  // the image grown by 2 on every side
     Image<T>* image;
-    int32_t alpha;  // the alpha sample, or -1 without alpha
-    double* rows;   // kSmallRows slots of (channels * rowLength) doubles
-    int32_t rowLength;
+    bool edge;
+    int32_t alpha;       // the alpha sample, or -1 without alpha
+    double* rows;        // kSmallRows slots of (channels * rowLength) doubles
+    int32_t rowLength;   // at least the widest block + 2 * kSmallRadius + one group of sums
+    double* left;        // per row, the original two columns left of the block
+    double* blockRight;  // per row, the original last two columns of the block
 };
 
 // Columns [x0, x1) of the image, every row.
@@ -366,34 +375,86 @@ template <typename T, typename V>
 inline __attribute__((always_inline)) void SmallKernelBlock(const SmallKernelPass<T>& pass,
                                                             int32_t x0, int32_t x1) {
     constexpr int32_t W = kWidth<V>;
-    constexpr int32_t r = GaussianSmallKernelParams::kRadius;
-    const Image<T>& copy = *pass.copy;
+    constexpr int32_t r = kSmallRadius;
     Image<T>& image = *pass.image;
     const PixelRect bounds = image.Bounds();
     const int32_t channels = image.layout.totalChannels;
     const int32_t columns = x1 - x0;
-    const int32_t span = columns + 2 * r;
     const std::ptrdiff_t plane = pass.rowLength;
     const std::ptrdiff_t slot = channels * plane;
     V weights[kSmallRows * kSmallRows];
     for (int32_t j = 0; j < kSmallRows * kSmallRows; ++j) {
         weights[j] = V{} + pass.params->weights[j];
     }
-    // Row y of the copy goes to slot (y - top + r) mod 5, columns x0 - r .. x1 + r - 1.
+    // Row y (top - r <= y < bottom + r) is held in slot (y - top + r) mod 5, columns x0 - r ..
+    // x1 + r - 1 at plane positions 0 .. span - 1.
     const auto slotOf = [&](int32_t y) {
         return pass.rows + ((y - bounds.top + r) % kSmallRows) * slot;
     };
+    // The original sample of an image pixel of row y at column x >= x0 - r: left of the block
+    // from what the block before took in, else from the image, which the block has not yet
+    // changed in that row.
+    const auto original = [&](int32_t x, int32_t y, int32_t ch) {
+        if (x < x0) {
+            return pass.left[((y - bounds.top) * r + (x - (x0 - r))) * channels + ch];
+        }
+        return static_cast<double>(image.PixelAt(x, y)[ch]);
+    };
+    const auto sampleAt = [&](int32_t x, int32_t y, int32_t ch) {
+        if (x >= bounds.left && x < bounds.right) {
+            return original(x, y, ch);
+        }
+        return pass.edge ? original(MirrorInto(x, bounds.left, bounds.right), y, ch) : 0.0;
+    };
     const auto load = [&](int32_t y) {
-        const T* from = copy.PixelAt(x0 - r, y);
         double* to = slotOf(y);
-        for (int32_t i = 0; i < span; ++i, from += copy.pixelStride) {
+        if (y < bounds.top || y >= bounds.bottom) {
+            if (pass.edge) {
+                // The mirrored row is held already (it lies within two rows of the output row).
+                std::memcpy(to, slotOf(MirrorInto(y, bounds.top, bounds.bottom)),
+                            sizeof(double) * static_cast<size_t>(slot));
+            } else {
+                std::fill_n(to, slot, 0.0);
+            }
+            return;
+        }
+        // The inside of the block and what lies right of it, straight from the image.
+        const int32_t first = x0 - r;
+        const int32_t straightEnd = std::min(x1 + r, bounds.right);
+        const T* from = image.PixelAt(x0, y);
+        for (int32_t x = x0; x < straightEnd; ++x, from += image.pixelStride) {
             for (int32_t ch = 0; ch < channels; ++ch) {
-                to[ch * plane + i] = static_cast<double>(from[ch]);
+                to[ch * plane + (x - first)] = static_cast<double>(from[ch]);
+            }
+        }
+        for (int32_t x = first; x < x0; ++x) {
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                to[ch * plane + (x - first)] = sampleAt(x, y, ch);
+            }
+        }
+        for (int32_t x = straightEnd; x < x1 + r; ++x) {
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                to[ch * plane + (x - first)] = sampleAt(x, y, ch);
+            }
+        }
+        // The block's last two columns, for the block to its right.
+        double* keep = pass.blockRight + static_cast<std::ptrdiff_t>(y - bounds.top) * r * channels;
+        for (int32_t k = 0; k < r; ++k) {
+            for (int32_t ch = 0; ch < channels; ++ch) {
+                keep[k * channels + ch] = sampleAt(x1 - r + k, y, ch);
             }
         }
     };
+    // Inside rows first, so that the border rows above can be mirrored from them.
+    for (int32_t y = bounds.top; y < bounds.top + r; ++y) {
+        if (y < bounds.bottom) {
+            load(y);
+        }
+    }
     for (int32_t y = bounds.top - r; y < bounds.top + r; ++y) {
-        load(y);
+        if (y < bounds.top || y >= bounds.bottom) {
+            load(y);
+        }
     }
     for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
         load(y + r);
@@ -517,58 +578,31 @@ template <typename T>
 void GaussianBlurSmallKernel(const GaussianSmallKernelParams& params, VLResult& result,
                              Image<T>& image, const AbortTester* tester, bool edge,
                              ProgressUpdateSink* sink, double progressFrom, double progressTo) {
-    constexpr int r = GaussianSmallKernelParams::kRadius;
+    constexpr int32_t r = kSmallRadius;
     result = VLResult::kSuccess;
     const PixelRect bounds = image.Bounds();
     if (bounds.IsEmpty()) {
         return;
     }
-    const PixelRect extended = bounds.Inflated(r);
-    std::unique_ptr<Image<T>> copy;
-    std::unique_ptr<double[]> rows;
     const int32_t channels = image.layout.totalChannels;
-    // Room for a block's columns, their borders and one group of sums' overhang, zeroed so that the
-    // lanes past a block's last column compute on defined values (and are never stored).
+    // Room for a block's columns, their borders and one group of sums' overhang, zeroed so that
+    // the lanes past a block's last column compute on defined values (and are never stored).
     const int32_t rowLength = kSmallBlockColumns + 2 * r + kSmallSums * kWidth<Quad>;
+    const size_t kept = static_cast<size_t>(bounds.Height()) * r * channels;
+    std::unique_ptr<double[]> rows;
+    std::unique_ptr<double[]> left;
+    std::unique_ptr<double[]> blockRight;
     try {
-        copy = std::make_unique<Image<T>>(image.layout, extended);
         rows = std::make_unique<double[]>(static_cast<size_t>(kSmallRows) * channels * rowLength);
+        left = std::make_unique<double[]>(kept);
+        blockRight = std::make_unique<double[]>(kept);
     } catch (const std::bad_alloc&) {
         throw BadAllocation();
     }
-    // The padded copy: the image in the middle; around it the mirrored image with the edge flag
-    // (a border row repeats the copy's mirrored row, borders included), zeros without.
-    const size_t pixelBytes = static_cast<size_t>(channels) * sizeof(T);
-    for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
-        T* d = copy->PixelAt(extended.left, y);
-        for (int32_t x = extended.left; x < extended.right; ++x, d += copy->pixelStride) {
-            if (x >= bounds.left && x < bounds.right) {
-                std::memcpy(d, image.PixelAt(x, y), pixelBytes);
-            } else if (edge) {
-                std::memcpy(d, image.PixelAt(MirrorInto(x, bounds.left, bounds.right), y),
-                            pixelBytes);
-            } else {
-                std::fill_n(d, channels, T{0});
-            }
-        }
-    }
-    const size_t rowBytes = static_cast<size_t>(extended.Width()) * copy->pixelStride * sizeof(T);
-    for (int32_t y = extended.top; y < extended.bottom; ++y) {
-        if (y >= bounds.top && y < bounds.bottom) {
-            continue;
-        }
-        if (edge) {
-            std::memcpy(copy->Row(y), copy->Row(MirrorInto(y, bounds.top, bounds.bottom)),
-                        rowBytes);
-        } else {
-            std::fill_n(copy->Row(y), static_cast<size_t>(extended.Width()) * copy->pixelStride,
-                        T{0});
-        }
-    }
-
-    const SmallKernelPass<T> pass{
-        &params,    copy.get(), &image, image.layout.hasAlpha ? image.layout.AlphaPosition() : -1,
-        rows.get(), rowLength};
+    SmallKernelPass<T> pass{&params,    &image,
+                            edge,       image.layout.hasAlpha ? image.layout.AlphaPosition() : -1,
+                            rows.get(), rowLength,
+                            left.get(), blockRight.get()};
     const bool wide = UseWideVectors();
     // Column by column, as far as the tester allows: it is asked at the top of every column and
     // progress goes to the sink after every column, while the columns of a block are computed
@@ -590,6 +624,7 @@ void GaussianBlurSmallKernel(const GaussianSmallKernelParams& params, VLResult& 
 #else
             SmallKernelBlockBaseline(pass, x0, x1);
 #endif
+            std::swap(pass.left, pass.blockRight);
         }
         if (sink != nullptr) {
             for (int32_t x = x0; x < x1; ++x) {

@@ -3,14 +3,19 @@
 // (drop shadows) and float working images (the film effects).
 //
 // - sigma < 0.01: nothing changes.
-// - 0.01 <= sigma < 0.5: a direct 5 x 5 convolution (GaussianBlurSmallKernel), visited column by
-//   column; a stop requested by the tester ends it with result 1, leaving the columns done so
-//   far blurred. With an alpha channel, fully transparent pixels keep their values and every
-//   pixel keeps its alpha.
+// - 0.01 <= sigma < 0.5: a direct 5 x 5 convolution (GaussianBlurSmallKernel) of the image's
+//   original values, column by column: the tester is asked at the top of every column and
+//   progress reported after it; a stop ends the blur with result 1, leaving the columns before
+//   it blurred and the others untouched. With an alpha channel, fully transparent pixels keep
+//   their values and every pixel keeps its alpha.
 // - sigma >= 0.5: the recursive filter of Young and van Vliet (third order, forward and backward,
-//   along rows then columns, every channel alike) whose cost per sample does not depend on sigma;
-//   images narrower or lower than 4 pixels are left unchanged. The tester is asked and progress
-//   reported before every block of 8 lines; a stop throws RenderAbortException.
+//   along rows then columns, one channel after the other) whose cost per sample does not depend
+//   on sigma; images narrower or lower than 4 pixels are left unchanged. Progress is reported and
+//   the tester asked before every line; a stop throws RenderAbortException, leaving the lines
+//   before it filtered.
+//
+// Both paths compute in double precision and work through the image in blocks of lines or
+// columns, several at once in vectors; the results equal those of one line or pixel at a time.
 //
 // The edge flag says how the image continues past its bounds: false with zeros, true with its own
 // edge pixels (mirrored for the small kernel, repeated for the recursive filter). 8-bit results
