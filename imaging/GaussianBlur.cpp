@@ -8,7 +8,6 @@
 #include <memory>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "imaging/BadAllocation.h"
 
@@ -90,8 +89,9 @@ struct LastLineRepeated {
     const T* At(const T* at, int32_t k) const { return at + offset[k]; }
 };
 
-// The samples of lanes first .. first + width - 1 into a vector of doubles, and back. Four lanes
-// are assembled as four floats or ints and widened (or narrowed) together.
+// The samples of lanes first .. first + width - 1 into a vector of doubles, and back. Four 8-bit
+// lanes are assembled as ints and widened together, four float results narrowed together (what
+// the compiler turns into the fewest instructions).
 using Float4 = float __attribute__((vector_size(4 * sizeof(float))));
 using Int4 = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
 
@@ -102,7 +102,8 @@ inline __attribute__((always_inline)) void Gather(V& out, const T* at, const Lan
     if constexpr (kWidth<V> == 2) {
         out = V{static_cast<double>(sample(0)), static_cast<double>(sample(1))};
     } else if constexpr (std::is_same_v<T, float>) {
-        out = __builtin_convertvector((Float4{sample(0), sample(1), sample(2), sample(3)}), V);
+        out = V{static_cast<double>(sample(0)), static_cast<double>(sample(1)),
+                static_cast<double>(sample(2)), static_cast<double>(sample(3))};
     } else {
         out = __builtin_convertvector((Int4{sample(0), sample(1), sample(2), sample(3)}), V);
     }
@@ -256,6 +257,8 @@ inline __attribute__((always_inline)) void FilterPassWith(const Recursion& r, in
     }
 }
 
+// A pass whose lines lie closer together in memory than their samples (columns) takes the wider
+// blocks.
 template <typename T>
 void FilterPassBaseline(const Recursion& r, int32_t p, bool edge, const LinePass<T>& pass,
                         double* buffer, const AbortTester* tester) {

@@ -15,7 +15,8 @@
 //   before it filtered.
 //
 // Both paths compute in double precision and work through the image in blocks of lines or
-// columns, several at once in vectors; the results equal those of one line or pixel at a time.
+// columns, several side by side in vectors; each lane does exactly the arithmetic of its line or
+// pixel computed on its own, so the results do not depend on the block or vector width.
 //
 // The edge flag says how the image continues past its bounds: false with zeros, true with its own
 // edge pixels (mirrored for the small kernel, repeated for the recursive filter). 8-bit results
