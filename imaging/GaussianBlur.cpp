@@ -424,10 +424,14 @@ inline __attribute__((always_inline)) void SmallKernelBlock(const SmallKernelPas
         // The inside of the block and what lies right of it, straight from the image.
         const int32_t first = x0 - r;
         const int32_t straightEnd = std::min(x1 + r, bounds.right);
-        const T* from = image.PixelAt(x0, y);
-        for (int32_t x = x0; x < straightEnd; ++x, from += image.pixelStride) {
-            for (int32_t ch = 0; ch < channels; ++ch) {
-                to[ch * plane + (x - first)] = static_cast<double>(from[ch]);
+        const T* const from = image.PixelAt(x0, y);
+        const std::ptrdiff_t pixelStride = image.pixelStride;
+        const int32_t count = straightEnd - x0;
+        for (int32_t ch = 0; ch < channels; ++ch) {
+            double* const plane0 = to + ch * plane + r;
+            const T* const samples = from + ch;
+            for (int32_t i = 0; i < count; ++i) {
+                plane0[i] = static_cast<double>(samples[i * pixelStride]);
             }
         }
         for (int32_t x = first; x < x0; ++x) {
