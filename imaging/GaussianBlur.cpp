@@ -390,7 +390,7 @@ inline __attribute__((always_inline)) void SmallKernelBlock(const SmallKernelPas
         weights[j] = V{} + pass.params->weights[j];
     }
     // Row y (top - r <= y < bottom + r) is held in slot (y - top + r) mod 5, columns x0 - r ..
-    // x1 + r - 1 at plane positions 0 .. span - 1.
+    // x1 + r - 1 at plane positions 0 .. x1 - x0 + 2r - 1.
     const auto slotOf = [&](int32_t y) {
         return pass.rows + ((y - bounds.top + r) % kSmallRows) * slot;
     };
