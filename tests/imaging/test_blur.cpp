@@ -407,10 +407,8 @@ TEST(GaussianBlur, SmallKernelAgreesExactlyWithAPlainReference) {
         PixelLayout layout;
     };
     const Case cases[] = {
-        {{0, 0, 1, 1}, kGray},
-        {{3, -2, 6, 3}, kRGBA},
-        {{0, 0, 70, 9}, kRGBA},
-        {{-5, 4, 200, 13}, PixelLayout(PixelLayout::kModeRGB, 3, false)},
+        {{0, 0, 1, 1}, kGray},   {{3, -2, 6, 3}, kRGBA},
+        {{0, 0, 70, 9}, kRGBA},  {{-5, 4, 200, 13}, PixelLayout(PixelLayout::kModeRGB, 3, false)},
         {{0, 0, 129, 2}, kGray},  // blocks of 128 columns: one column left over
         {{0, 0, 130, 3}, kRGBA},  // two left over
     };
