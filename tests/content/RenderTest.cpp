@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -20,15 +21,21 @@ namespace {
 // of their 8-bit samples: nobody could tell them apart.
 constexpr double kAlikeMeanDifference = 0.2;
 
+// The small photograph: large enough that sharpening and blur radii, which the effects set
+// relative to the picture, still differ between presets.
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
 std::shared_ptr<VLImageBuffer> SmallPhotograph() {
     static const std::shared_ptr<VLImageBuffer> photograph = [] {
-        const QImage image = QImage(ContentFolder() + QStringLiteral("/sample/dune_grass.jpg"))
-                                 .scaled(160, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                 .convertToFormat(QImage::Format_RGB888);
+        const QImage image =
+            QImage(ContentFolder() + QStringLiteral("/sample/dune_grass.jpg"))
+                .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB888);
         EXPECT_FALSE(image.isNull());
-        auto buffer = std::make_shared<VLImageBuffer>(PixelRect(0, 0, 160, 100), 1, 3);
-        for (int y = 0; y < 100; ++y) {
-            std::memcpy(buffer->PixelAddress(0, y), image.constScanLine(y), 160 * 3);
+        auto buffer = std::make_shared<VLImageBuffer>(PixelRect(0, 0, kWidth, kHeight), 1, 3);
+        for (int y = 0; y < kHeight; ++y) {
+            std::memcpy(buffer->PixelAddress(0, y), image.constScanLine(y), kWidth * 3);
         }
         return buffer;
     }();
@@ -69,16 +76,22 @@ ParameterSet Defaults() {
     return set;
 }
 
-double MeanDifference(const QByteArray& a, const QByteArray& b) {
+// Whether the mean absolute difference of two renders stays below kAlikeMeanDifference; stops
+// reading as soon as it cannot, so that the many clearly different pairs cost little.
+bool Alike(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size() || a.isEmpty()) {
-        return 255.0;
+        return false;
     }
+    const auto limit = static_cast<long long>(kAlikeMeanDifference * static_cast<double>(a.size()));
     long long sum = 0;
     for (qsizetype i = 0; i < a.size(); ++i) {
         sum += std::abs(static_cast<int>(static_cast<unsigned char>(a[i])) -
                         static_cast<int>(static_cast<unsigned char>(b[i])));
+        if (sum >= limit) {
+            return false;
+        }
     }
-    return static_cast<double>(sum) / static_cast<double>(a.size());
+    return true;
 }
 
 struct Rendered {
@@ -152,8 +165,7 @@ TEST(FactoryRenders, NoTwoPresetsRenderAlike) {
     const auto alikePairs = [](const QList<Rendered>& renders) {
         for (qsizetype i = 0; i < renders.size(); ++i) {
             for (qsizetype j = i + 1; j < renders.size(); ++j) {
-                const double difference = MeanDifference(renders[i].pixels, renders[j].pixels);
-                EXPECT_GE(difference, kAlikeMeanDifference)
+                EXPECT_FALSE(Alike(renders[i].pixels, renders[j].pixels))
                     << renders[i].what.toStdString() << " and " << renders[j].what.toStdString()
                     << " render alike";
             }
