@@ -49,7 +49,7 @@ TEST(SampleRun, TheProgramRendersTheSamplePhotographWithAFactoryPreset) {
     program.setProcessEnvironment(environment);
     program.start(
         QStringLiteral(EMULSOR_BINARY_DIR "/app/emulsor"),
-        {QStringLiteral("-no-ui"), QStringLiteral("-s:factory|Color Slide|Velvet 100"), photo});
+        {QStringLiteral("-no-ui"), QStringLiteral("-s:factory|Color Slide|Prism 100"), photo});
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
