@@ -17,9 +17,13 @@
 
 namespace {
 
-// Two renders are alike when they differ by less than this, as the mean absolute difference
-// of their 8-bit samples: nobody could tell them apart.
+// Two renders are alike when nobody could tell them apart: the mean absolute difference of
+// their 8-bit samples is below kAlikeMeanDifference, and no local change shows either (a dust
+// speck or a scratch moves few samples by many levels: at most kAlikeLocalFraction of the
+// samples may differ by more than kAlikeLocalLevels).
 constexpr double kAlikeMeanDifference = 0.2;
+constexpr double kAlikeLocalFraction = 0.001;
+constexpr int kAlikeLocalLevels = 8;
 
 // The small photograph: large enough that sharpening and blur radii, which the effects set
 // relative to the picture, still differ between presets.
@@ -82,12 +86,18 @@ bool Alike(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size() || a.isEmpty()) {
         return false;
     }
-    const auto limit = static_cast<long long>(kAlikeMeanDifference * static_cast<double>(a.size()));
+    const auto meanLimit =
+        static_cast<long long>(kAlikeMeanDifference * static_cast<double>(a.size()));
+    const auto localLimit =
+        static_cast<long long>(kAlikeLocalFraction * static_cast<double>(a.size()));
     long long sum = 0;
+    long long local = 0;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        sum += std::abs(static_cast<int>(static_cast<unsigned char>(a[i])) -
-                        static_cast<int>(static_cast<unsigned char>(b[i])));
-        if (sum >= limit) {
+        const int d = std::abs(static_cast<int>(static_cast<unsigned char>(a[i])) -
+                               static_cast<int>(static_cast<unsigned char>(b[i])));
+        sum += d;
+        local += d > kAlikeLocalLevels ? 1 : 0;
+        if (sum >= meanLimit || local > localLimit) {
             return false;
         }
     }
