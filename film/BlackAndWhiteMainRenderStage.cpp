@@ -1,14 +1,26 @@
 #include "film/BlackAndWhiteMainRenderStage.h"
 
-#include "film/PassThroughTile.h"
+#include "film/ColorFilter.h"
+#include "film/CurveLookup.h"
+#include "film/EmulsorRenderPipeline.h"
+#include "film/FloatTile.h"
+#include "film/Focus.h"
+#include "film/Grain.h"
+#include "film/GreyMix.h"
+#include "film/MainTaskFrame.h"
+#include "film/SplitToning.h"
+#include "film/TaskFrame.h"
+#include "film/TextureBlend.h"
+#include "film/Vignette.h"
+
+PixelLayout GrayWorkingLayout(const PixelLayout& tile) {
+    return PixelLayout(PixelLayout::kModeGray, 1, tile.hasAlpha, 1, 1);
+}
 
 template <typename T>
 void BlackAndWhiteMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks,
                                                   int threadCount, RenderStageContext<T>& context) {
-    CreateTileTasks<T>(tasks, threadCount, context, [this, &context](auto view) {
-        return std::make_shared<BlackAndWhiteMainRenderStageTask<T>>(this, &context,
-                                                                     std::move(view));
-    });
+    CreateMainTasks<BlackAndWhiteMainRenderStageTask<T>>(*this, tasks, threadCount, context);
 }
 
 template <typename T>
@@ -16,10 +28,81 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
     if (!this->tile) {
         return VLResult::kSuccess;
     }
-    CopySourceIntoTile(*this->context, *this->tile);
-    if (this->context->abortTester != nullptr) {
-        this->context->abortTester->Test();
+    const RenderStageContext<T>& context = *this->context;
+    const FilmRenderPlan& plan = *this->plan;
+    const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
+    Image<T>& tile = *this->tile;
+    const DummyAbortTester never;
+    const AbortTester& abort = context.abortTester != nullptr ? *context.abortTester : never;
+    ProgressUpdateSink* sink = this->progressSink.get();
+
+    CopySourceIntoTile(context, tile);
+    const PixelRect working = MainTaskWorkingRect(context, tile.Bounds(), plan.margin);
+    if (!working.IsEmpty()) {
+        const Image<T>& source = *context.inputImage;
+        const float h = plan.outputIntensity;
+        ProgressRange range;
+
+        auto gray = CreateFloatBuffer(GrayWorkingLayout(tile.layout), working);
+        auto colour = CreateFloatBuffer(source.layout, working);
+        ConvertTileToFloat(source, *colour);
+        range.Set(sink, 0.0, 0.05);
+        ApplyColorFilter(plan.colorFilter, *colour, &abort, &range);
+        range.Set(sink, 0.05, 0.075);
+        ConvertToBlackAndWhite(plan.greyMix, *colour, *gray, &abort, &range);
+        // The colour image is not read again before toning overwrites it: release it while the
+        // gray effects need their memory.
+        colour.reset();
+
+        std::unique_ptr<Image<float>> copy;
+        if (h < 1.0f) {
+            copy = CreateFloatBuffer(gray->layout, working);
+            copy->CopyRegionFrom(*gray, working);
+        }
+        range.Set(sink, 0.075, 0.15);
+        ApplyVignette(plan.vignette, *gray, &abort, &range);
+        if (pipeline.grayCurveNeutral || !pipeline.grayCurveLut) {
+            ApplyNeutralCurveLimit(*gray, 1);
+        } else {
+            ApplyCurveLut(*pipeline.grayCurveLut, *gray);
+        }
+        range.Set(sink, 0.35, 0.5);
+        ApplyFocus(plan.focus, *gray, abort, &range);
+        if (gray->layout.hasAlpha) {
+            ClampColorSamples(*gray);
+        }
+        const TexturePass& effects = plan.effectsTextures;
+        if (pipeline.overlayLayers.Count() > 0) {
+            range.Set(sink, 0.5, 0.6);
+            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, &range, *gray,
+                               effects.opacity, effects.protect, effects.centre);
+        }
+        if (!plan.grainDisabled) {
+            range.Set(sink, 0.6, 0.8);
+            ApplyGrain(plan.grain, *gray, &abort, &range);
+        }
+        if (copy) {
+            BlendOutputIntensity(*copy, *gray, h);
+            copy.reset();
+        }
+        const TexturePass& border = plan.borderTextures;
+        if (pipeline.borderLayers.Count() > 0) {
+            range.Set(sink, 0.8, 0.9);
+            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, &range, *gray,
+                               border.opacity, border.protect, border.centre);
+        }
+
+        colour = CreateFloatBuffer(source.layout, working);
+        if (colour->layout.hasAlpha) {
+            // Toning writes the colour samples only; alpha comes from the source.
+            ConvertTileToFloat(source, *colour);
+        }
+        ApplyInkToning(plan.inkToning, *gray, *colour);
+        range.Set(sink, 0.9, 1.0);
+        range.Update(1.0);
+        ConvertFloatToTile(*colour, tile);
     }
+    CompositeTileUnderMask(context, plan, tile);
     this->ReportProgress(1.0);
     return VLResult::kSuccess;
 }

@@ -1,11 +1,16 @@
 #pragma once
-// BlackAndWhiteMainRenderStage: the main stage of the black-and-white mode (weight 1). It splits
-// the region image into the requested number of tiles and makes one task per non-empty tile; the
-// tasks read the pipeline's black-and-white curve lookup, both texture layer lists, the grain
-// switch and the seed.
+// BlackAndWhiteMainRenderStage: the main stage of the black-and-white mode (weight 1). Its tasks
+// (one per tile, see CreateMainTasks) render a tile through the black-and-white chain:
 //
-// The black-and-white effects join later: until then a task's Run is a pass-through that copies
-// the source pixels of its tile into the tile and reports its progress.
+//   colour filter (0 - 0.05), conversion to gray (0.05 - 0.075), [gray copy when the output
+//   intensity is below 1], vignette (0.075 - 0.15), tone curve, focus (0.35 - 0.5), [clamp when
+//   the tile has alpha], effects textures (0.5 - 0.6), grain (0.6 - 0.8, unless disabled),
+//   output-intensity blend, border textures (0.8 - 0.9), split toning back to colour
+//   (0.9 - 1.0, ink strengths times the output intensity), write-back, composite.
+//
+// The ranges are shares of the task's progress; a step that does not run leaves its range
+// unreported. The colour working image has the source's layout, the gray one a single gray
+// channel plus the tile's alpha. Cancellation is tested inside the kernels only.
 
 #include <memory>
 
@@ -21,12 +26,15 @@ public:
 };
 
 template <typename T>
-class BlackAndWhiteMainRenderStageTask : public TileRenderStageTask<T> {
+class BlackAndWhiteMainRenderStageTask : public FilmMainRenderStageTask<T> {
 public:
-    using TileRenderStageTask<T>::TileRenderStageTask;
+    using FilmMainRenderStageTask<T>::FilmMainRenderStageTask;
 
     VLResult Run() override;
 };
+
+// The layout of the gray working image for a tile layout.
+PixelLayout GrayWorkingLayout(const PixelLayout& tile);
 
 extern template class BlackAndWhiteMainRenderStage<unsigned char>;
 extern template class BlackAndWhiteMainRenderStage<unsigned short>;

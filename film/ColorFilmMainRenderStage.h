@@ -1,11 +1,14 @@
 #pragma once
-// ColorFilmMainRenderStage: the main stage of the colour-film mode (weight 1). It splits the
-// region image into the requested number of tiles and makes one task per non-empty tile; the
-// tasks read the pipeline's colour curve lookup, both texture layer lists, the grain switch and
-// the seed.
+// ColorFilmMainRenderStage: the main stage of the colour-film mode (weight 1). Its tasks (one
+// per tile, see CreateMainTasks) render a tile through the colour-film chain:
 //
-// The colour-film effects join later: until then a task's Run is a pass-through that copies the
-// source pixels of its tile into the tile, checks for a stop and reports its progress.
+//   abort test, [output-intensity copy when below 1], [infrared copy when IRco is not 0],
+//   vignette, dye strips, per-channel tone curves, colour filter with saturation, split toning,
+//   [infrared], focus, clamp, effects textures, grain (unless disabled), output-intensity blend,
+//   border textures, write-back, composite.
+//
+// Both copies hold the unprocessed tile. Progress is cut into ten slices weighted by the active
+// effects (ColorFilmProgressSlices). The working image has the tile's layout.
 
 #include <memory>
 
@@ -21,9 +24,9 @@ public:
 };
 
 template <typename T>
-class ColorFilmMainRenderStageTask : public TileRenderStageTask<T> {
+class ColorFilmMainRenderStageTask : public FilmMainRenderStageTask<T> {
 public:
-    using TileRenderStageTask<T>::TileRenderStageTask;
+    using FilmMainRenderStageTask<T>::FilmMainRenderStageTask;
 
     VLResult Run() override;
 };

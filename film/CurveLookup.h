@@ -10,6 +10,11 @@
 //
 // Push processing (BWpu) adds BWpu / 3 to the RGB channel's contrast level, clamped to -1..1.
 //
+// Applying a lookup (ApplyCurveLut, ApplyToneCurveChannels) interpolates linearly between the two
+// entries around v x 9999; inputs at or above 1 give the last entry, inputs at or below -1/9999
+// the first, and inputs just below 0 extrapolate along the first segment. They run in the main
+// tasks, many at once, and only read the lookup.
+//
 // Runs in the single set-up task of a region: a ToneCurve caches its segments on first use and
 // is not shared. The builds call the abort tester at the start of the row (RenderAbortException)
 // and report 1 to the progress sink after it.
@@ -44,3 +49,19 @@ void ApplyToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup
                             const AbortTester* abortTester, ProgressUpdateSink* progress);
 void ApplyColorToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
                                  const AbortTester* abortTester, ProgressUpdateSink* progress);
+
+// A lookup that is still the ramp (its curve has no adjustment) maps 0..1 onto itself only up
+// to float rounding, which truncation at write-back turns into a lost level for many 8-bit and
+// 16-bit values. The chains therefore apply a neutral lookup as the limits it imposes: values
+// at or above 1 become 1, values at or below -1/9999 (and NaN) become 0, others stay as they are.
+// Applies to the first `channels` colour samples of every pixel.
+void ApplyNeutralCurveLimit(Image<float>& image, int channels);
+
+// The first sample of every pixel of `image` through the lookup's first channel (the gray
+// chain). No progress, no abort test; std::bad_alloc for the scratch table.
+void ApplyCurveLut(const Image<float>& lookup, Image<float>& image);
+
+// Every colour sample of `image` through the lookup's channel of the same index (the colour
+// chain; channels beyond the lookup's are left alone). No progress, no abort test;
+// std::bad_alloc for the per-channel tables.
+void ApplyToneCurveChannels(const Image<float>& lookup, Image<float>& image);

@@ -13,7 +13,8 @@
 //
 // Film state shared by a render's stages: written by the set-up stage's single task before the
 // main stage creates its tasks (the renderer runs stages one after another), then only read by
-// the main tasks in parallel; no lock guards it. Configure, Reset and SplitIntoRegions run on the
+// the main tasks in parallel; no lock guards it. The preferences the tasks depend on are read
+// there too, once per region, never per tile. Configure, Reset and SplitIntoRegions run on the
 // thread that drives the render.
 //
 // The filter's pipelines are made by the factory that InstallEmulsorPipelines sets on the model:
@@ -47,7 +48,13 @@ public:
     // Tone-curve lookup images, 10000 samples wide, built by the set-up stage per mode.
     std::shared_ptr<Image<float>> colorCurveLut;
     std::shared_ptr<Image<float>> grayCurveLut;
+    // The lookups are still the ramp (no curve adjustment, no push): the chains apply only the
+    // limits of the ramp (ApplyNeutralCurveLimit), so neutral settings keep every sample.
+    bool colorCurveNeutral = true;
+    bool grayCurveNeutral = true;
     bool grainDisabled = false;
+    // "FilterDialog" / "Output On New Layer", read by the set-up task with "Disable Grain".
+    bool outputOnNewLayer = true;
     // The millisecond part (0..999) of the local time when the pipeline was made.
     int32_t seed = 0;
     // The filter mode the stage list was last built for; 0 before the first Configure.

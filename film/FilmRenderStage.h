@@ -2,8 +2,18 @@
 // What the film pipeline's stages share: the pointer to the pipeline that lists them (which
 // outlives them) and the input rectangle, the region grown on every side by the film margin
 // (not clipped: the renderer clips it to the image).
+//
+// The main stages make their tasks through CreateMainTasks: on the thread that drives the render
+// it prepares the region's FilmRenderPlan (asking the filter context's image source for the
+// current file index and whether it offers output on a new layer), cuts the region image into
+// MainStageTileCount tiles (for the global pool's thread count) and makes one task per non-empty
+// tile, each sharing the plan. Without a region image there are no tasks.
+
+#include <QThreadPool>
+#include <memory>
 
 #include "film/FilmMargin.h"
+#include "film/FilmRenderPlan.h"
 #include "imaging/RenderStage.h"
 
 template <typename T>
@@ -26,15 +36,43 @@ public:
     EmulsorRenderPipeline<T>* pipeline;  // not owned
 };
 
-// One task per non-empty tile of the context's region image, made by `make(tile view)`; none
-// without a region image.
-template <typename T, typename MakeTask>
-void CreateTileTasks(typename RenderStage<T>::TaskList& tasks, int threadCount,
-                     RenderStageContext<T>& context, MakeTask make) {
+// The plan of the context's current region (see the header comment).
+template <typename T>
+std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(const EmulsorRenderPipeline<T>& pipeline,
+                                                        const RenderStageContext<T>& context);
+
+// A main task: one tile, the region's plan and the stage's pipeline.
+template <typename T>
+class FilmMainRenderStageTask : public TileRenderStageTask<T> {
+public:
+    FilmMainRenderStageTask(FilmRenderStage<T>* stage_, RenderStageContext<T>* context_,
+                            std::shared_ptr<Image<T>> tile_,
+                            std::shared_ptr<const FilmRenderPlan> plan_)
+        : TileRenderStageTask<T>(stage_, context_, std::move(tile_)),
+          pipeline(stage_->pipeline),
+          plan(std::move(plan_)) {}
+
+    EmulsorRenderPipeline<T>* pipeline;  // not owned
+    std::shared_ptr<const FilmRenderPlan> plan;
+};
+
+template <typename Task, typename T>
+void CreateMainTasks(FilmRenderStage<T>& stage, typename RenderStage<T>::TaskList& tasks,
+                     int threadCount, RenderStageContext<T>& context) {
     if (!context.regionImage) {
         return;
     }
-    for (auto& view : SplitIntoTileViews(*context.regionImage, threadCount)) {
-        tasks.push_back(make(std::move(view)));
+    std::shared_ptr<const FilmRenderPlan> plan = PrepareRegionPlan(*stage.pipeline, context);
+    const PixelRect sourceBounds = context.inputImage ? context.inputImage->Bounds() : PixelRect();
+    const int count = MainStageTileCount(context.regionImage->Bounds(), threadCount,
+                                         QThreadPool::globalInstance()->maxThreadCount(),
+                                         plan->margin, sourceBounds, plan->peakFloatsPerPixel);
+    for (auto& view : SplitIntoTileViews(*context.regionImage, count)) {
+        tasks.push_back(std::make_shared<Task>(&stage, &context, std::move(view), plan));
     }
 }
+
+extern template std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(
+    const EmulsorRenderPipeline<unsigned char>&, const RenderStageContext<unsigned char>&);
+extern template std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(
+    const EmulsorRenderPipeline<unsigned short>&, const RenderStageContext<unsigned short>&);

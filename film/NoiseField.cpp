@@ -1,5 +1,7 @@
 #include "film/NoiseField.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -52,6 +54,58 @@ float NoiseField<float>::Sample(float x, float y) const {
 
 float NoiseField<float>::SampleClamped(float x, float y) const {
     return ClampedValue(x, y);
+}
+
+NoiseFieldRowSampler::NoiseFieldRowSampler(const NoiseField<float>& field, int left, int count)
+    : field_(&field), columns_(static_cast<size_t>(std::max(count, 0))) {
+    for (int i = 0; i < count; ++i) {
+        // The column half of NoiseField<float>::Value, operation for operation.
+        const float fx = static_cast<float>(left + i) * field.frequency[0];
+        const float floorX = std::floor(fx);
+        const auto ix = static_cast<int32_t>(floorX);
+        const float tx = fx - floorX;
+        const float sx = field.quintic ? tx * tx * tx * (tx * (tx * 6.0f - 15.0f) + 10.0f)
+                                       : tx * tx * (3.0f - 2.0f * tx);
+        Column& c = columns_[static_cast<size_t>(i)];
+        c.p0 = field.permutation[ix & NoiseField<float>::kLatticeMask];
+        c.p1 = field.permutation[(ix + 1) & NoiseField<float>::kLatticeMask];
+        c.tx = tx;
+        c.sx = sx;
+    }
+}
+
+void NoiseFieldRowSampler::SampleClamped(int y, float* out) const {
+    const NoiseField<float>& f = *field_;
+    const float fy = static_cast<float>(y) * f.frequency[1];
+    const float floorY = std::floor(fy);
+    const auto iy = static_cast<int32_t>(floorY);
+    const float ty = fy - floorY;
+    const float sy = f.quintic ? ty * ty * ty * (ty * (ty * 6.0f - 15.0f) + 10.0f)
+                               : ty * ty * (3.0f - 2.0f * ty);
+    const int32_t y0 = iy & NoiseField<float>::kLatticeMask;
+    const int32_t y1 = (iy + 1) & NoiseField<float>::kLatticeMask;
+    const float ty1 = ty - 1.0f;
+    const float rowLow = 1.0f - sy;
+    const float* v = f.values.get();
+    const int32_t* index = f.valueIndex;
+    const float amplitude = f.amplitude;
+    const size_t count = columns_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Column& c = columns_[i];
+        const float tx1 = c.tx - 1.0f;
+        const int32_t g00 = index[c.p0 ^ y0];
+        const int32_t g10 = index[c.p1 ^ y0];
+        const int32_t g01 = index[c.p0 ^ y1];
+        const int32_t g11 = index[c.p1 ^ y1];
+        const float c00 = v[g00] * 0.5f + v[g00 + 1] * c.tx + v[g00 + 2] * ty;
+        const float c10 = v[g10] * 0.5f + v[g10 + 1] * tx1 + v[g10 + 2] * ty;
+        const float c01 = v[g01] * 0.5f + v[g01 + 1] * c.tx + v[g01 + 2] * ty1;
+        const float c11 = v[g11] * 0.5f + v[g11 + 1] * tx1 + v[g11 + 2] * ty1;
+        const float columnLow = 1.0f - c.sx;
+        const float value =
+            columnLow * rowLow * c00 + c.sx * rowLow * c10 + columnLow * sy * c01 + c.sx * sy * c11;
+        out[i] = value < -amplitude ? -amplitude : std::min(amplitude, value);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -241,8 +295,66 @@ void GrainRowSampler::Sample(int y, float* out) const {
 }
 
 void GrainRowSampler::Sample(int y, float* out0, float* out1, float* out2) const {
-    float* const outputs[3] = {out0, out1, out2};
-    Accumulate<3>(y, outputs);
+    // The three channels read the tables at g, g + 1 and g + 2: one four-lane load covers them
+    // (the tables have room for the fourth lane), and every lane repeats the scalar arithmetic
+    // operation for operation, so the sums are the same as Accumulate<3> gives.
+    const GrainNoise& noise = *noise_;
+    OctaveRow rows[GrainNoise::kMaxOctaves];
+    float weights[GrainNoise::kMaxOctaves];
+    float scaledY = static_cast<float>(y) * noise.frequency[1];
+    for (int k = 0; k < octaves_; ++k) {
+        rows[k] = RowTerms(noise.octaveOffset[k][1] + scaledY);
+        scaledY = scaledY * 2.0f;
+        weights[k] = noise.weight[k];
+    }
+    static_assert(GrainNoise::kTableLength >= GrainNoise::kGradientCount + 4);
+    const __m128 high = _mm_set1_ps(noise.amplitude);
+    const __m128 low = _mm_set1_ps(-noise.amplitude);
+    const uint16_t* const gradientIndex = noise.gradientIndex;
+    const Column* column = columns_.data();
+    alignas(16) float lanes[4];
+    for (int i = 0; i < count_; ++i) {
+        __m128 sum = _mm_setzero_ps();
+        for (int k = 0; k < octaves_; ++k, ++column) {
+            const OctaveRow& row = rows[k];
+            const float tx = column->tx;
+            const float sx = column->sx;
+            const __m128 tx0 = _mm_set1_ps(tx);
+            const __m128 tx1 = _mm_set1_ps(tx - 1.0f);
+            const __m128 ty0 = _mm_set1_ps(row.ty);
+            const __m128 ty1 = _mm_set1_ps(row.ty - 1.0f);
+            const int32_t g00 = gradientIndex[column->p0 ^ row.y0];
+            const int32_t g10 = gradientIndex[column->p1 ^ row.y0];
+            const int32_t g01 = gradientIndex[column->p0 ^ row.y1];
+            const int32_t g11 = gradientIndex[column->p1 ^ row.y1];
+            const __m128 w00 = _mm_set1_ps((1.0f - sx) * (1.0f - row.sy));
+            const __m128 w10 = _mm_set1_ps(sx * (1.0f - row.sy));
+            const __m128 w01 = _mm_set1_ps((1.0f - sx) * row.sy);
+            const __m128 w11 = _mm_set1_ps(sx * row.sy);
+            const auto corner = [&noise](int32_t g, __m128 dx, __m128 dy) {
+                const __m128 slopeX = _mm_loadu_ps(noise.slopeX + g);
+                const __m128 base = _mm_loadu_ps(noise.base + g);
+                const __m128 slopeY = _mm_loadu_ps(noise.slopeY + g);
+                return _mm_add_ps(_mm_add_ps(_mm_mul_ps(slopeX, dx), base), _mm_mul_ps(slopeY, dy));
+            };
+            const __m128 c00 = corner(g00, tx0, ty0);
+            const __m128 c10 = corner(g10, tx1, ty0);
+            const __m128 c01 = corner(g01, tx0, ty1);
+            const __m128 c11 = corner(g11, tx1, ty1);
+            const __m128 blend =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w00, c00), _mm_mul_ps(w10, c10)),
+                                      _mm_mul_ps(w01, c01)),
+                           _mm_mul_ps(w11, c11));
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[k]), blend));
+        }
+        // sum < -a ? -a : min(a, sum), with min(a, sum) = sum < a ? sum : a.
+        const __m128 upper = _mm_min_ps(sum, high);
+        const __m128 below = _mm_cmplt_ps(sum, low);
+        _mm_store_ps(lanes, _mm_or_ps(_mm_and_ps(below, low), _mm_andnot_ps(below, upper)));
+        out0[i] = lanes[0];
+        out1[i] = lanes[1];
+        out2[i] = lanes[2];
+    }
 }
 
 void SampleGrainNoiseRow(const GrainNoise& noise, int left, int y, int count, float* out) {

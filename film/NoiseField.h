@@ -108,6 +108,29 @@ inline float NoiseField<float>::Value(float x, float y) const {
            sx * sy * c11;
 }
 
+// ClampedValue of one field at the integer points of a span of columns, row by row: the column
+// terms (lattice columns, fraction, curve weight) are formed once and the row terms once per row,
+// so a pass pays per pixel only for the lattice lookups and the blend. Gives exactly what
+// ClampedValue gives. Keeps a pointer to the field, which must outlive it.
+class NoiseFieldRowSampler {
+public:
+    NoiseFieldRowSampler(const NoiseField<float>& field, int left, int count);
+
+    // out[i] = field.ClampedValue(left + i, y) for i < count.
+    void SampleClamped(int y, float* out) const;
+
+private:
+    struct Column {
+        int32_t p0;  // permutation of the lattice column and of the next one
+        int32_t p1;
+        float tx;
+        float sx;
+    };
+
+    const NoiseField<float>* field_;
+    std::vector<Column> columns_;
+};
+
 struct GrainNoise {
     static constexpr int kMaxOctaves = 5;
     static constexpr int kLatticeSize = 8192;

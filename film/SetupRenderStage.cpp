@@ -3,22 +3,24 @@
 #include <QSettings>
 
 #include "app/shell/ProductInfo.h"
+#include "film/CurveLookup.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/ParameterLookup.h"
+#include "film/TextureFiles.h"
 #include "model/ParameterKeys.h"
 #include "model/PreferenceKeys.h"
-
-namespace {
-
-constexpr int kCurveLookupWidth = 10000;
-
-}  // namespace
 
 template <typename T>
 void SetupRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks, int /*threadCount*/,
                                       RenderStageContext<T>& context) {
     tasks.push_back(std::make_shared<SetupRenderStageTask<T>>(this, &context));
 }
+
+template <typename T>
+void SetupRenderStage<T>::InputRect(const PixelRect& /*region*/,
+                                    const PixelRect& /*scaledRenderRect*/,
+                                    RenderStageContext<T>& /*context*/, int /*width*/,
+                                    int /*height*/, PixelRect& /*input*/) {}
 
 template <typename T>
 double SetupRenderStage<T>::Weight(RenderStageContext<T>& /*context*/) {
@@ -38,6 +40,8 @@ VLResult SetupRenderStageTask<T>::Run() {
     {
         QSettings settings(CompanyName(), ProductNameWithVersion());
         settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
+        pipeline.outputOnNewLayer =
+            settings.value(QLatin1String(Pref::kOutputOnNewLayer), true).toBool();
         settings.beginGroup(pipeline.owner.FilterName());
         pipeline.grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
         settings.endGroup();
@@ -54,18 +58,29 @@ VLResult SetupRenderStageTask<T>::Run() {
     pipeline.overlayLayers.At(0)->FromString(GetStringParameter(parameters, Key::TLLy));
     pipeline.overlayLayers.At(1)->FromString(GetStringParameter(parameters, Key::TDLy));
     pipeline.borderLayers.At(0)->FromString(GetStringParameter(parameters, Key::TBLy));
+    LoadTextures(pipeline.overlayLayers);
+    LoadTextures(pipeline.borderLayers);
 
     ProgressRange range(this->progressSink.get(), 0.0, 1.0);
     const int mode = GetIntParameter(parameters, Key::FiMO);
     if (mode == Code::m7cf) {
-        PixelLayout layout = context.regionImage ? context.regionImage->layout
-                                                 : PixelLayout(PixelLayout::kModeRGB, 3, false);
+        PixelLayout layout = context.inputImage    ? context.inputImage->layout
+                             : context.regionImage ? context.regionImage->layout
+                                                   : PixelLayout(PixelLayout::kModeRGB, 3, false);
         layout.hasAlpha = false;
         layout.UpdateTotalChannels();
-        pipeline.colorCurveLut = MakeSharedFloatImage(layout, kCurveLookupWidth);
+        auto lookup = MakeSharedFloatImage(layout, kCurveLookupSize);
+        ToneCurve curve = PrepareToneCurveWithPush(parameters);
+        ApplyColorToneCurveWithPush(curve, *lookup, context.abortTester, &range);
+        pipeline.colorCurveLut = std::move(lookup);
+        pipeline.colorCurveNeutral = !curve.HasEffect();
     } else if (mode == Code::m7bw) {
-        pipeline.grayCurveLut =
-            MakeSharedFloatImage(PixelLayout(PixelLayout::kModeGray, 1, false), kCurveLookupWidth);
+        auto lookup =
+            MakeSharedFloatImage(PixelLayout(PixelLayout::kModeGray, 1, false), kCurveLookupSize);
+        ToneCurve curve = PrepareToneCurveWithPush(parameters);
+        ApplyToneCurveWithPush(curve, *lookup, context.abortTester, &range);
+        pipeline.grayCurveLut = std::move(lookup);
+        pipeline.grayCurveNeutral = !curve.HasEffect();
     }
     range.Update(1.0);
     return VLResult::kSuccess;

@@ -4,9 +4,8 @@
 // Grain" switch, the texture layer settings and the tone-curve lookup image of the render's mode.
 // Its weight is 0, so it takes no share of the progress.
 //
-// The set-up work is in place as far as the render structure needs it; loading the texture
-// images and folding the tone curve and push processing into the lookup image join with the film
-// effects (the lookup image is the identity ramp until then).
+// The task also reads "FilterDialog" / "Output On New Layer" for the composite rule, so that no
+// main task reads preferences. It runs alone, before the region's main tasks are made.
 
 #include <memory>
 
@@ -20,6 +19,11 @@ public:
 
     void CreateTasks(typename RenderStage<T>::TaskList& tasks, int threadCount,
                      RenderStageContext<T>& context) override;
+    // No source pixels: the set-up reads only the parameters and the region's layout, and the
+    // renderer would otherwise read and copy the whole region with its margin once more.
+    void InputRect(const PixelRect& region, const PixelRect& scaledRenderRect,
+                   RenderStageContext<T>& context, int width, int height,
+                   PixelRect& input) override;
     double Weight(RenderStageContext<T>& context) override;
 };
 

@@ -30,6 +30,25 @@ void BlendOutputIntensity(const Image<float>& copy, Image<float>& image, float h
     }
 }
 
+void ClampColorSamples(Image<float>& image) {
+    const PixelRect& b = image.Bounds();
+    if (b.IsEmpty()) {
+        return;
+    }
+    const int channels = image.layout.colorChannels;
+    const int start = image.layout.ColorStart();
+    const int width = b.Width();
+    for (int y = b.top; y < b.bottom; ++y) {
+        float* pixel = image.Row(y) + start;
+        for (int x = 0; x < width; ++x, pixel += image.pixelStride) {
+            for (int c = 0; c < channels; ++c) {
+                const float v = pixel[c];
+                pixel[c] = v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f);
+            }
+        }
+    }
+}
+
 bool ShouldCompositeOverOriginal(const CompositeRuleInputs& inputs) {
     if (!inputs.hasMask) {
         return false;

@@ -17,6 +17,10 @@ float OutputIntensity(const ParameterSet& parameters);
 // Every colour sample v becomes copy + (v - copy) x h.
 void BlendOutputIntensity(const Image<float>& copy, Image<float>& image, float h);
 
+// Every colour sample of the image clamped to 0..1 over its bounds (NaN becomes 0); alpha is
+// left alone.
+void ClampColorSamples(Image<float>& image);
+
 struct CompositeRuleInputs {
     bool hasMask = false;             // the render context carries a selection mask
     bool hostOffersNewLayer = false;  // IHostAdapter::NewLayerAvailable

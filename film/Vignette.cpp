@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "film/ParameterLookup.h"
 #include "model/ParameterKeys.h"
@@ -14,6 +16,41 @@ constexpr float kInverseGamma = 0.45454544f;  // 1 / 2.2 rounded to float
 
 inline float Clamp01(float v) {
     return v < 0.0f ? 0.0f : (v < 1.0f ? v : 1.0f);
+}
+
+inline float Root(float v) {
+    const float positive = v > 0.0f ? v : 0.0f;  // below 0 (or NaN) counts as black
+    return std::pow(positive, kInverseGamma);
+}
+
+// Root(v), from the tables when v is a converted 8-bit or 16-bit sample.
+inline float TabledRoot(const VignetteRootTables* roots, float v) {
+    if (roots != nullptr) {
+        const float s16 = v * 32768.0f;  // exact: a power of two
+        if (s16 >= 0.0f && s16 <= 32768.0f) {
+            const auto i16 = static_cast<int>(s16);
+            if (static_cast<float>(i16) == s16) {
+                return roots->root16[i16];
+            }
+            const auto i8 = static_cast<int>(v * 255.0f + 0.5f);
+            if (i8 <= 255 && roots->value8[i8] == v) {
+                return roots->root8[i8];
+            }
+        }
+    }
+    return Root(v);
+}
+
+std::shared_ptr<const VignetteRootTables> MakeRootTables() {
+    auto tables = std::make_shared<VignetteRootTables>();
+    for (int k = 0; k < 256; ++k) {
+        tables->value8[k] = static_cast<float>(k) / 255.0f;  // as an 8-bit tile converts
+        tables->root8[k] = Root(tables->value8[k]);
+    }
+    for (int k = 0; k <= 32768; ++k) {
+        tables->root16[k] = Root(static_cast<float>(k) * 3.0517578125e-05f);
+    }
+    return tables;
 }
 
 // The outline terms shared by both passes.
@@ -87,7 +124,19 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
     const Outline outline = MakeOutline(outputRect, shape);
     const int start = buffer.layout.ColorStart();
     const int channels = buffer.layout.colorChannels;
+    const int width = b.Width();
     const double rows = static_cast<double>(b.bottom - b.top);
+    // The displacement of a row, sampled at the integer points as SampleClamped does.
+    std::unique_ptr<NoiseFieldRowSampler> samplerX;
+    std::unique_ptr<NoiseFieldRowSampler> samplerY;
+    std::vector<float> shiftX;
+    std::vector<float> shiftY;
+    if (distortion) {
+        samplerX = std::make_unique<NoiseFieldRowSampler>(fieldX, b.left, width);
+        samplerY = std::make_unique<NoiseFieldRowSampler>(fieldY, b.left, width);
+        shiftX.resize(static_cast<size_t>(width));
+        shiftY.resize(static_cast<size_t>(width));
+    }
     for (int y = b.top; y < b.bottom; ++y) {
         if (abortTester != nullptr) {
             abortTester->Test();
@@ -95,14 +144,18 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
         if (progress != nullptr) {
             progress->Update(static_cast<double>(y - b.top) / rows);
         }
+        if (distortion) {
+            samplerX->SampleClamped(y, shiftX.data());
+            samplerY->SampleClamped(y, shiftY.data());
+        }
         float* pixel = buffer.Row(y) + start;
-        for (int x = b.left; x < b.right; ++x, pixel += buffer.pixelStride) {
-            auto px = static_cast<float>(x);
-            auto py = static_cast<float>(y);
+        const auto py0 = static_cast<float>(y);
+        for (int i = 0; i < width; ++i, pixel += buffer.pixelStride) {
+            auto px = static_cast<float>(b.left + i);
+            float py = py0;
             if (distortion) {
-                // SampleClamped at the integer point, without the virtual call.
-                px += fieldX.ClampedValue(static_cast<float>(x), static_cast<float>(y));
-                py += fieldY.ClampedValue(static_cast<float>(x), static_cast<float>(y));
+                px += shiftX[static_cast<size_t>(i)];
+                py += shiftY[static_cast<size_t>(i)];
             }
             const float m = MaskAt(outline, px, py);
             const float effect = m * strength;
@@ -179,6 +232,9 @@ VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& 
     p.noiseAmplitude = static_cast<float>(distortionAmount) * p.cellSize * 0.003f / p.scaleFactor;
     p.distortion = distortionAmount > 0;
     p.outputRect = scaledOutputRect;
+    if (a >= 0.0f) {
+        p.roots = MakeRootTables();
+    }
     return p;
 }
 
@@ -198,7 +254,7 @@ void ApplyVignette(const VignetteParams& params, Image<float>& buffer,
                              params.distortion, abortTester, progress);
     } else {
         ApplyVignetteDarken(buffer, params.outputRect, fieldX, fieldY, params.shape,
-                            params.distortion, abortTester, progress);
+                            params.distortion, abortTester, progress, params.roots.get());
     }
 }
 
@@ -213,12 +269,11 @@ void ApplyVignetteLighten(Image<float>& buffer, const PixelRect& outputRect,
 void ApplyVignetteDarken(Image<float>& buffer, const PixelRect& outputRect,
                          const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
                          const VignetteShape& shape, bool distortion,
-                         const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                         const AbortTester* abortTester, ProgressUpdateSink* progress,
+                         const VignetteRootTables* roots) {
     RunPass(buffer, outputRect, fieldX, fieldY, shape, distortion, std::pow(shape.amount, kGamma),
-            abortTester, progress, [](float v, float keep) {
-                // Below 0 (or not a number) counts as black rather than giving NaN.
-                const float positive = v > 0.0f ? v : 0.0f;
-                return std::pow(Clamp01(std::pow(positive, kInverseGamma) + keep - 1.0f), kGamma);
+            abortTester, progress, [roots](float v, float keep) {
+                return std::pow(Clamp01(TabledRoot(roots, v) + keep - 1.0f), kGamma);
             });
 }
 

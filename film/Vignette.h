@@ -14,6 +14,7 @@
 // (y - top) / (bottom - top); they change every colour channel and leave alpha alone.
 
 #include <QString>
+#include <memory>
 
 #include "film/NoiseField.h"
 #include "imaging/core/AbortTester.h"
@@ -41,6 +42,15 @@ struct VignetteShape {
     float squareness = 0.0f;
 };
 
+// powf(v, 1 / 2.2) of the darkening pass for every value an 8-bit or a 16-bit tile converts to
+// (k / 255 and k / 32768): the colour chain darkens the unprocessed tile, so most pixels hit a
+// table entry instead of calling powf; other values take powf as before, with identical results.
+struct VignetteRootTables {
+    float value8[256];
+    float root8[256];
+    float root16[32769];
+};
+
 struct VignetteParams {
     bool active = false;  // VGva is not 0
     VignetteShape shape;
@@ -50,6 +60,7 @@ struct VignetteParams {
     float noiseAmplitude = 0.0f;  // in render pixels
     int32_t seed = 0;
     float scaleFactor = 1.0f;
+    std::shared_ptr<const VignetteRootTables> roots;  // darkening only
 };
 
 // scaledOutputRect: the whole output at render scale; fullOutputRect: the output rectangle at
@@ -69,7 +80,8 @@ void ApplyVignetteLighten(Image<float>& buffer, const PixelRect& outputRect,
 void ApplyVignetteDarken(Image<float>& buffer, const PixelRect& outputRect,
                          const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
                          const VignetteShape& shape, bool distortion,
-                         const AbortTester* abortTester, ProgressUpdateSink* progress);
+                         const AbortTester* abortTester, ProgressUpdateSink* progress,
+                         const VignetteRootTables* roots = nullptr);
 
 // The mask of one point (0 inside, 1 in the full-strength zone), for tests and tools.
 float VignetteMask(const PixelRect& outputRect, const VignetteShape& shape, float x, float y);

@@ -13,6 +13,7 @@
 
 #include "imaging/ProcessTask.h"
 #include "imaging/ProgressAbortDelegate.h"
+#include "imaging/RenderMemory.h"
 #include "imaging/RenderStageContext.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/core/Image.h"
@@ -243,6 +244,7 @@ VLResult RenderFinalImage(RenderJob& job) {
     if (!job.filter) {
         return VLResult::kError;
     }
+    const RenderMemoryScope memory;
     const int depth = (job.imageSource != nullptr || job.sourceBuffer) ? job.BytesPerSample() : 0;
     if (depth == 1) {
         const auto pipeline = job.filter->Pipeline8();

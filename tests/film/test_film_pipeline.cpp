@@ -1,6 +1,6 @@
 // The film pipeline's structure: stage lists by filter mode, regions from the speed preference,
-// stage weights and margins, the set-up stage's shared state, and whole renders through the
-// pass-through stages at both depths.
+// stage weights and margins, the set-up stage's shared state, and whole neutral renders at both
+// depths.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -189,8 +189,10 @@ TEST(FilmStages, WeightsMarginsAndTasks) {
     PixelRect input;
     stages[1]->InputRect(PixelRect(0, 0, 100, 100), PixelRect(), context, 50, 50, input);
     EXPECT_EQ(input, PixelRect(-2, -2, 102, 102));
+    // The set-up stage reads no source pixels.
+    input = PixelRect();
     stages[0]->InputRect(PixelRect(0, 0, 100, 100), PixelRect(), context, 50, 50, input);
-    EXPECT_EQ(input, PixelRect(-2, -2, 102, 102));
+    EXPECT_TRUE(input.IsEmpty());
     EXPECT_EQ(stages[1]->ExtraInput(PixelLayout(), context), nullptr);
 
     // The set-up stage makes one task whatever the thread count; the main stage one per tile.
@@ -311,6 +313,7 @@ TEST(SetupRenderStage, PreparesTheSharedState) {
     EXPECT_FALSE(pipeline.grainDisabled);
 }
 
+// Neutral colour-film settings change no sample, so a render gives the source back exactly.
 template <typename T>
 void RenderPassesTheSourceThrough(int mode) {
     SetIdealThreadCount(3);
@@ -345,9 +348,9 @@ void RenderPassesTheSourceThrough(int mode) {
     SetIdealThreadCount(0);
 }
 
-TEST(EmulsorRenderPipeline, RendersThroughAtBothDepthsAndModes) {
+TEST(EmulsorRenderPipeline, RendersThroughAtBothDepths) {
     RenderPassesTheSourceThrough<unsigned char>(Code::m7cf);
-    RenderPassesTheSourceThrough<unsigned short>(Code::m7bw);
+    RenderPassesTheSourceThrough<unsigned short>(Code::m7cf);
 }
 
 }  // namespace

@@ -66,6 +66,67 @@ TEST(FloatTile, RoundTripOverCommonRectangleOnly) {
     }
 }
 
+// Packed pixels take the four-samples-at-a-time rows; a view whose pixels carry a spare sample
+// takes the per-sample loop. Both give the same samples, for every 8-bit and 16-bit value and
+// for floats outside 0..1.
+template <typename T>
+void PackedRowsMatchTheSampleLoop(int top) {
+    const int width = top + 7;  // rows long enough for the vector part and a remainder
+    const PixelRect rect(0, 0, width, 1 + top / width);
+    Image<T> packed(kRgb, rect);
+    VLImageBuffer wide(rect, sizeof(T), 4);
+    Image<T> spaced(kRgb, wide);  // pixel stride 4: the per-sample loop
+    ASSERT_EQ(spaced.pixelStride, 4);
+    int k = 0;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c, ++k) {
+                packed.PixelAt(x, y)[c] = spaced.PixelAt(x, y)[c] = static_cast<T>(k % (top + 1));
+            }
+        }
+    }
+    auto a = CreateFloatBuffer(kRgb, rect);
+    auto b = CreateFloatBuffer(kRgb, rect);
+    ConvertTileToFloat(packed, *a);
+    ConvertTileToFloat(spaced, *b);
+    const float odd[] = {-1.0f,
+                         -0.0f,
+                         0.999f,
+                         1.0f,
+                         1.5f,
+                         1e30f,
+                         -1e30f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+    for (int i = 0; i < 9; ++i) {  // a few values outside the sample range
+        a->Data()[i * 5] = b->Data()[i * 5] = odd[i];
+    }
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const float fa = a->PixelAt(x, y)[c];
+                const float fb = b->PixelAt(x, y)[c];
+                ASSERT_TRUE(fa == fb || (std::isnan(fa) && std::isnan(fb))) << x << " " << c;
+            }
+        }
+    }
+    ConvertFloatToTile(*a, packed);
+    ConvertFloatToTile(*b, spaced);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(packed.PixelAt(x, y)[c], spaced.PixelAt(x, y)[c]) << x << " " << c;
+                ASSERT_EQ(a->PixelAt(x, y)[c], b->PixelAt(x, y)[c]);  // clamped alike
+            }
+        }
+    }
+}
+
+TEST(FloatTile, PackedRowsMatchTheSampleLoop) {
+    PackedRowsMatchTheSampleLoop<unsigned char>(255);
+    PackedRowsMatchTheSampleLoop<unsigned short>(32768);
+}
+
 TEST(ParameterLookup, MissingAndMistypedValuesGiveNeutralAnswers) {
     ParameterSet set;
     set.insert(ParameterKey("OvIn"), 50.0);

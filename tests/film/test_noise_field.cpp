@@ -225,6 +225,27 @@ float ReferenceGrain(const GrainNoise& n, int x, int y, int o) {
     return sum < -n.amplitude ? -n.amplitude : std::min(n.amplitude, sum);
 }
 
+TEST(NoiseField, RowSamplerMatchesSampleClamped) {
+    for (const bool quintic : {true, false}) {
+        for (const float cell : {1.0f, 7.3f, 180.0f}) {
+            auto field = MakeField(23, cell, 4.0f, 1.5f, quintic);
+            for (const int left : {-37, 0, 4090}) {  // negative columns and the lattice wrap
+                const int count = 211;
+                const NoiseFieldRowSampler sampler(*field, left, count);
+                std::vector<float> row(count);
+                for (const int y : {-5, 0, 1, 333, 8191}) {
+                    sampler.SampleClamped(y, row.data());
+                    for (int i = 0; i < count; ++i) {
+                        ASSERT_EQ(std::bit_cast<uint32_t>(row[i]),
+                                  std::bit_cast<uint32_t>(field->SampleClamped(left + i, y)))
+                            << quintic << " " << cell << " " << left + i << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(GrainNoise, RowSamplerMatchesThePerPixelReference) {
     for (float cell : {1.0f, 1.667f, 4.5f}) {
         auto noise = MakeGrain(77, cell);

@@ -1,5 +1,6 @@
 // The vignette: its shape terms, the two passes, the edge noise and the point-text parser.
 
+#include <algorithm>
 #include <cmath>
 
 #include "FilmTestSupport.h"
@@ -171,6 +172,62 @@ TEST(Vignette, PassesLeaveTheCentreAndReachFullStrengthOutside) {
             if (layout.hasAlpha) {
                 EXPECT_EQ(corner[3], c.v);  // alpha untouched
             }
+        }
+    }
+}
+
+// The passes against a per-pixel reference: the fields' SampleClamped at every integer point,
+// the outline of VignetteMask and the pass formulas, bit for bit.
+TEST(Vignette, PassesMatchThePerPixelReference) {
+    const PixelRect tile(40, 30, 190, 140);
+    for (const int amount : {-60, 45}) {
+        for (const int squareness : {0, 70, -50}) {
+            const VignetteParams p = PrepareVignette(Vignette({{Key::VGva, amount},
+                                                               {Key::VGda, 70},
+                                                               {Key::VGds, 4},
+                                                               {Key::VGvf, 30},
+                                                               {Key::VGrn, squareness},
+                                                               {Key::RndS, 8}}),
+                                                     kOutput, kOutput, 1.0);
+            NoiseField<float> fx(p.seed);
+            fx.Initialize(p.cellSize, p.cellSize, p.noiseAmplitude, p.seed, p.scaleFactor, true);
+            NoiseField<float> fy(p.seed + 1);
+            fy.Initialize(p.cellSize, p.cellSize, p.noiseAmplitude, p.seed + 1, p.scaleFactor,
+                          true);
+            // Rows of converted 8-bit samples, of converted 16-bit samples and of other values.
+            auto image = filmtest::MakePicture(filmtest::kRgba, tile);
+            for (int y = tile.top; y < tile.bottom; ++y) {
+                for (int x = tile.left; x < tile.right && y % 3 != 2; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        const int k = (x * 7 + y * 5 + c * 31) % 256;
+                        image->PixelAt(x, y)[c] =
+                            y % 3 == 0 ? static_cast<float>(k) / 255.0f
+                                       : static_cast<float>(k * 128 + x) * 3.0517578125e-05f;
+                    }
+                }
+            }
+            auto reference = filmtest::CopyOf(*image);
+            ApplyVignette(p, *image, nullptr, nullptr);
+            const float s = amount < 0 ? std::fabs(p.shape.amount) : std::pow(p.shape.amount, 2.2f);
+            for (int y = tile.top; y < tile.bottom; ++y) {
+                for (int x = tile.left; x < tile.right; ++x) {
+                    const float px = static_cast<float>(x) + fx.SampleClamped(x, y);
+                    const float py = static_cast<float>(y) + fy.SampleClamped(x, y);
+                    const float effect = VignetteMask(kOutput, p.shape, px, py) * s;
+                    float* r = reference->PixelAt(x, y);
+                    for (int c = 0; c < 3 && effect != 0.0f; ++c) {
+                        const float keep = 1.0f - effect;
+                        r[c] =
+                            amount < 0
+                                ? (r[c] - 1.0f) * keep + 1.0f
+                                : std::pow(std::clamp(std::pow(std::max(r[c], 0.0f), 0.45454544f) +
+                                                          keep - 1.0f,
+                                                      0.0f, 1.0f),
+                                           2.2f);
+                    }
+                }
+            }
+            EXPECT_TRUE(filmtest::BitIdentical(*image, *reference)) << amount << " " << squareness;
         }
     }
 }

@@ -1,0 +1,118 @@
+#pragma once
+// FilmRenderPlan: what the main-stage tasks of one region need beyond the film state that the
+// set-up task leaves in the pipeline: every effect's prepared values, the output intensity, the
+// texture pass arguments, the grain seed, the composite decision and the film margin.
+//
+// The main stage prepares it once per region on the thread that drives the render (where the
+// image source may be asked), before its tasks exist; the tasks share it read-only. Preparing
+// reads the ParameterSet only through the typed lookups, so missing keys read as 0, false or
+// the empty text.
+//
+// Working memory: PeakFloatsPerPixel says how many float samples a task holds at its peak for
+// every pixel of its working rectangle (tile plus margin); the main stage sizes its tiles by it
+// (MainStageTileCount).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "film/ColorFilter.h"
+#include "film/DyeStrips.h"
+#include "film/Focus.h"
+#include "film/Grain.h"
+#include "film/GreyMix.h"
+#include "film/Infrared.h"
+#include "film/SplitToning.h"
+#include "film/TextureBlend.h"
+#include "film/Vignette.h"
+#include "imaging/core/PixelLayout.h"
+#include "imaging/core/PixelRect.h"
+#include "model/ParameterSet.h"
+
+// What the plan is made from besides the parameters.
+struct FilmRenderInputs {
+    const ParameterSet* parameters = nullptr;
+    PixelRect imageRect;         // full-size size reference of the effects
+    PixelRect scaledOutputRect;  // the whole output at the render's scale
+    PixelRect fullOutputRect;    // the output rectangle before scaling
+    double scaleFactor = 1.0;    // full-resolution pixels per rendered pixel
+    PixelLayout sourceLayout;    // layout of the source image (and of the tiles)
+    int32_t fileSeed = 0;        // the pipeline's seed plus the current file index
+    bool grainDisabled = false;  // "Disable Grain"
+    // Composite rule inputs (ShouldCompositeOverOriginal).
+    bool hasMask = false;
+    bool hostOffersNewLayer = false;
+    bool outputOnNewLayer = true;
+    bool notFinalOutput = false;
+};
+
+struct FilmRenderPlan {
+    int32_t mode = 0;  // FiMO
+    int margin = 2;    // film margin in pixels on every side of a tile
+    float outputIntensity = 1.0f;
+    bool composite = false;
+    bool grainDisabled = false;
+
+    ColorFilterParams colorFilter;
+    GreyMixParams greyMix;  // black and white
+    VignetteParams vignette;
+    FocusParams focus;  // the black-and-white or the colour form by mode
+    GrainParams grain;  // likewise
+    // Texture passes: TLop, TLpr and the centre of TLcp for the effects layers; full opacity,
+    // no protection and the same centre for the border.
+    TexturePass effectsTextures;
+    TexturePass borderTextures;
+    // Black and white: the inks with their strengths times the output intensity.
+    InkToning inkToning;
+    // Colour film.
+    DyeStripParams dyeStrips;
+    ColorSplitToning colorToning;
+    InfraredParams infraredParams;
+
+    // Colour film: infrared runs (IRco is not 0); split toning and focus take progress.
+    bool infrared = false;
+    bool splitToningWeighted = false;
+    bool focusWeighted = false;
+    bool grainWeighted = false;  // CGst is not 0
+
+    // Float samples per working pixel at a task's peak, and the source's total channels.
+    int peakFloatsPerPixel = 1;
+};
+
+FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs);
+
+// The ten progress slices of the colour chain (vignette, dye strips, curves, colour filter,
+// split toning, infrared, focus, effects textures, grain, border textures): consecutive ranges
+// of 0..1, each as wide as its weight over the total (at least 1), the last ending at 1.
+using ProgressSlices = std::array<std::pair<double, double>, 10>;
+ProgressSlices ColorFilmProgressSlices(const FilmRenderPlan& plan, bool hasOverlayLayers,
+                                       bool hasBorderLayers);
+
+// Bytes of float working memory a task holds at its peak for its tile.
+size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& sourceBounds,
+                            int floatsPerPixel);
+
+// The float working memory that the tasks of one region may hold at once. With the largest
+// margins one task per region already holds about as much (a tile cannot shrink below twice its
+// margin), and more tasks then add overlap faster than they save time.
+inline constexpr size_t kMainStageMemoryBudget = size_t{1} << 30;
+
+// The number of tiles a main stage cuts a region into. threadCount is the render's thread count,
+// poolThreads the number of tasks the thread pool runs at once.
+// - When the render may use the whole pool, up to four tiles per thread, as long as the tiles'
+//   working images together cover at most a quarter more than the region: small tiles keep
+//   every thread busy to the end of the stage (tiles take unequal time) and their working
+//   images stay in the cache, but each tile reads its margin again. With fewer threads than the
+//   pool one tile per thread, so the render uses no more threads than it was given.
+// - Then lowered while the working images of the tasks that run at once (all tiles, or as many
+//   as the pool runs) would exceed the budget: tiles that overlap by a large margin cost more
+//   memory and more work than they gain in parallelism.
+// At least 1.
+int MainStageTileCount(const PixelRect& region, int threadCount, int poolThreads, int margin,
+                       const PixelRect& sourceBounds, int floatsPerPixel,
+                       size_t budget = kMainStageMemoryBudget);
+
+// The working memory the tasks of `count` tiles hold at once when the pool runs poolThreads.
+size_t ConcurrentWorkingBytes(const PixelRect& region, int count, int poolThreads, int margin,
+                              const PixelRect& sourceBounds, int floatsPerPixel);

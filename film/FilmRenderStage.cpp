@@ -1,0 +1,42 @@
+#include "film/FilmRenderStage.h"
+
+#include "film/EmulsorRenderPipeline.h"
+#include "model/GeneralFilter.h"
+#include "model/IHostAdapter.h"
+
+template <typename T>
+std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(const EmulsorRenderPipeline<T>& pipeline,
+                                                        const RenderStageContext<T>& context) {
+    FilmRenderInputs inputs;
+    inputs.parameters = context.parameters;
+    inputs.imageRect = context.imageRect;
+    inputs.scaledOutputRect = context.scaledSourceRect;
+    inputs.fullOutputRect = context.sourceRect;
+    inputs.scaleFactor = context.inverseZoom;
+    if (context.inputImage) {
+        inputs.sourceLayout = context.inputImage->layout;
+    } else if (context.regionImage) {
+        inputs.sourceLayout = context.regionImage->layout;
+    }
+    // The image source lives on this thread; the tasks never ask it anything.
+    int fileIndex = 0;
+    bool newLayer = false;
+    if (GeneralFilter* filterContext = GeneralFilter::Instance()) {
+        if (IHostAdapter* source = filterContext->HostAdapter()) {
+            fileIndex = source->CurrentFileIndex();
+            newLayer = source->NewLayerAvailable();
+        }
+    }
+    inputs.fileSeed = pipeline.seed + fileIndex;
+    inputs.grainDisabled = pipeline.grainDisabled;
+    inputs.hasMask = context.scaledMask != nullptr;
+    inputs.hostOffersNewLayer = newLayer;
+    inputs.outputOnNewLayer = pipeline.outputOnNewLayer;
+    inputs.notFinalOutput = context.notFinalOutput;
+    return std::make_shared<const FilmRenderPlan>(PrepareFilmRenderPlan(inputs));
+}
+
+template std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(
+    const EmulsorRenderPipeline<unsigned char>&, const RenderStageContext<unsigned char>&);
+template std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(
+    const EmulsorRenderPipeline<unsigned short>&, const RenderStageContext<unsigned short>&);

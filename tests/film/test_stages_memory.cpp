@@ -1,0 +1,130 @@
+// How much memory a main stage's tasks hold at once: the working images of a tile (tile plus film
+// margin, a few float buffers per pixel) summed over the tiles of a region stay within the stage's
+// budget, by cutting a region into fewer tiles when the margin is large. The heaviest setting
+// (blur, sharpening and halation at their largest radii) on a 24-megapixel image is worked
+// through explicitly, and rendered on a smaller image.
+
+#include "ChainTestSupport.h"
+#include "film/FilmMargin.h"
+#include "film/FilmRenderPlan.h"
+
+namespace {
+
+using namespace chaintest;
+
+ParameterSet Heaviest(const Filter& filter, int mode) {
+    ParameterSet set = EveryEffect(filter, mode);
+    set.insert(Key::CFbo, 100);
+    set.insert(Key::CFbr, 100.0);
+    set.insert(Key::CFsa, 100.0);
+    set.insert(Key::CFsr, 100.0);
+    set.insert(Key::IRho, 100);
+    set.insert(Key::IRhg, 100.0);
+    set.insert(Key::BWpu, 3.0);
+    return set;
+}
+
+FilmRenderPlan PlanFor(const ParameterSet& set, const PixelRect& image) {
+    FilmRenderInputs inputs;
+    inputs.parameters = &set;
+    inputs.imageRect = image;
+    inputs.scaledOutputRect = image;
+    inputs.fullOutputRect = image;
+    inputs.sourceLayout = PixelLayout(PixelLayout::kModeRGB, 3, false);
+    return PrepareFilmRenderPlan(inputs);
+}
+
+TEST(MainStageMemory, TileCountKeepsTheRegionWithinTheBudget) {
+    const PixelRect region(0, 0, 2000, 2000);
+    const PixelRect source(0, 0, 6000, 4000);
+    // Small margins: four tiles per thread when the render has the whole pool, else one.
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 2, source, 16), 60);
+    EXPECT_EQ(MainStageTileCount(region, 4, 15, 2, source, 16), 4);
+    EXPECT_EQ(MainStageTileCount(region, 1, 1, 2, source, 16), 1);
+    // Margins that would make small tiles read much more than the region: fewer per thread.
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 20, source, 16), 30);
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 200, source, 16), 15);
+    // Every tile's working image alone: (tile + 2 x margin)^2 x floats x 4 bytes.
+    EXPECT_EQ(MainTaskWorkingBytes(PixelRect(100, 100, 200, 300), 50, source, 3),
+              size_t{200} * 300 * 3 * 4);
+    EXPECT_EQ(MainTaskWorkingBytes(PixelRect(0, 0, 100, 100), 50, source, 3),
+              size_t{150} * 150 * 3 * 4);  // clipped to the source
+    // A large margin: fewer, larger tiles until they fit; one when nothing fits.
+    const size_t budget = size_t{400} << 20;
+    const int count = MainStageTileCount(region, 15, 15, 600, source, 12, budget);
+    EXPECT_LT(count, 15);
+    EXPECT_GE(count, 1);
+    size_t total = 0;
+    for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
+        total += MainTaskWorkingBytes(tile, 600, source, 12);
+    }
+    EXPECT_LE(total, budget);
+    EXPECT_EQ(MainStageTileCount(region, 15, 15, 3000, source, 12, size_t{1} << 20), 1);
+    EXPECT_EQ(MainStageTileCount(region, 0, 15, 2, source, 12), 1);
+    // More tiles than the pool runs: only as many working images at once as threads.
+    size_t largest = 0;
+    for (const PixelRect& tile : region.SplitIntoTiles(60)) {
+        largest = std::max(largest, size_t(tile.Width()) * size_t(tile.Height()) * 4);
+    }
+    EXPECT_EQ(ConcurrentWorkingBytes(region, 60, 15, 0, source, 1), 15 * largest);
+    EXPECT_EQ(ConcurrentWorkingBytes(region, 10, 15, 0, source, 1), size_t{2000} * 2000 * 4);
+}
+
+TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
+    auto filter = NewFilter();
+    const PixelRect image(0, 0, 6000, 4000);  // mean side 5000
+    for (const int mode : {Code::m7cf, Code::m7bw}) {
+        const ParameterSet set = Heaviest(*filter, mode);
+        // Blur 5 % of the mean side, sharpening 0.25 %, halation 2 %: 250 + 12.5 + 100 pixels,
+        // four times that plus 2 on every side of a tile.
+        const FilmRenderPlan plan = PlanFor(set, image);
+        EXPECT_EQ(plan.margin, 1452);
+        // Colour: tile, output-intensity copy, infrared copy and the infrared gray record with
+        // its glow; black and white: gray, its copy, the focus scratch and the textures.
+        EXPECT_EQ(plan.peakFloatsPerPixel, mode == Code::m7cf ? 3 + 3 + 3 + 2 : 1 + 1 + 1 + 2);
+
+        // Regions at the default speed factor, each read with its margin, at the smallest and
+        // the largest budget.
+        const int regions = RegionCountFor(image, 50, mode);
+        const std::vector<PixelRect> cut = image.SplitIntoTiles(static_cast<unsigned>(regions));
+        for (const size_t budget : {size_t{512} << 20, kMainStageMemoryBudget, size_t{4} << 30}) {
+            size_t worst = 0;
+            for (const PixelRect& region : cut) {
+                const int tiles = MainStageTileCount(region, 15, 15, plan.margin, image,
+                                                     plan.peakFloatsPerPixel, budget);
+                const size_t working = ConcurrentWorkingBytes(region, tiles, 15, plan.margin, image,
+                                                              plan.peakFloatsPerPixel);
+                // Over the budget only when one tile alone is: then a single task.
+                const size_t single = ConcurrentWorkingBytes(region, 1, 15, plan.margin, image,
+                                                             plan.peakFloatsPerPixel);
+                EXPECT_LE(working, std::max(budget, single)) << mode;
+                if (working > budget) {
+                    EXPECT_EQ(tiles, 1) << mode;
+                }
+                // The renderer's input (region plus margin) and region images at 16 bits.
+                const PixelRect input = region.Inflated(plan.margin).Intersected(image);
+                const size_t regionBytes = size_t(input.Width()) * size_t(input.Height()) * 6 +
+                                           size_t(region.Width()) * size_t(region.Height()) * 6;
+                worst = std::max(worst, working + regionBytes);
+            }
+            // Besides the source and the result (2 x 144 MB at 16 bits): about 1.4 GiB at the
+            // smallest budget (one task per region), the budget and 0.2 GiB at the largest.
+            EXPECT_LT(worst, std::max(budget, size_t{1229} << 20) + (size_t{230} << 20))
+                << mode << ": " << (worst >> 20) << " MiB";
+        }
+    }
+}
+
+TEST(MainStageMemory, HeaviestSettingRenders) {
+    WriteTextures();
+    auto filter = NewFilter();
+    for (const int mode : {Code::m7cf, Code::m7bw}) {
+        auto source = MakePhoto(600, 400, 2);
+        VLResult result = VLResult::kError;
+        const auto output = Render(filter, Heaviest(*filter, mode), source, Threads(15), &result);
+        EXPECT_EQ(result, VLResult::kSuccess);
+        EXPECT_GT(Compare(*output, *source).samples, 100000);
+    }
+}
+
+}  // namespace
