@@ -68,36 +68,39 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         }
         range.Set(sink, 0.35, 0.5);
         ApplyFocus(plan.focus, *gray, abort, &range);
-        if (gray->layout.hasAlpha) {
-            ClampColorSamples(*gray);
+        // Focus was the last step to read the margin; the steps after it work pixel by pixel at
+        // absolute positions, so they run on the tile's part of the working images only.
+        Image<float> inner(*gray, tile.Bounds());
+        if (inner.layout.hasAlpha) {
+            ClampColorSamples(inner);
         }
         const TexturePass& effects = plan.effectsTextures;
         if (pipeline.overlayLayers.Count() > 0) {
             range.Set(sink, 0.5, 0.6);
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, &range, *gray,
+            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, &range, inner,
                                effects.opacity, effects.protect, effects.centre);
         }
         if (!plan.grainDisabled) {
             range.Set(sink, 0.6, 0.8);
-            ApplyGrain(plan.grain, *gray, &abort, &range);
+            ApplyGrain(plan.grain, inner, &abort, &range);
         }
         if (copy) {
-            BlendOutputIntensity(*copy, *gray, h);
+            BlendOutputIntensity(*copy, inner, h);
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
         if (pipeline.borderLayers.Count() > 0) {
             range.Set(sink, 0.8, 0.9);
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, &range, *gray,
+            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, &range, inner,
                                border.opacity, border.protect, border.centre);
         }
 
-        colour = CreateFloatBuffer(source.layout, working);
+        colour = CreateFloatBuffer(source.layout, inner.Bounds());
         if (colour->layout.hasAlpha) {
             // Toning writes the colour samples only; alpha comes from the source.
             ConvertTileToFloat(source, *colour);
         }
-        ApplyInkToning(plan.inkToning, *gray, *colour);
+        ApplyInkToning(plan.inkToning, inner, *colour);
         range.Set(sink, 0.9, 1.0);
         range.Update(1.0);
         ConvertFloatToTile(*colour, tile);

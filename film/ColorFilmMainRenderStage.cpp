@@ -79,25 +79,28 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
             infraredCopy.reset();  // read by the infrared step only
         }
         ApplyFocus(plan.focus, *image, abort, slice(6));
-        ClampColorSamples(*image);
+        // Focus was the last step to read the margin; the steps after it work pixel by pixel at
+        // absolute positions, so they run on the tile's part of the working image only.
+        Image<float> inner(*image, tile.Bounds());
+        ClampColorSamples(inner);
         const TexturePass& effects = plan.effectsTextures;
         if (pipeline.overlayLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, slice(7), *image,
+            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, slice(7), inner,
                                effects.opacity, effects.protect, effects.centre);
         }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, *image, &abort, slice(8));
+            ApplyColorGrain(plan.grain, inner, &abort, slice(8));
         }
         if (copy) {
-            BlendOutputIntensity(*copy, *image, o);
+            BlendOutputIntensity(*copy, inner, o);
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
         if (pipeline.borderLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, slice(9), *image,
+            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, slice(9), inner,
                                border.opacity, border.protect, border.centre);
         }
-        ConvertFloatToTile(*image, tile);
+        ConvertFloatToTile(inner, tile);
     }
     CompositeTileUnderMask(context, plan, tile);
     this->ReportProgress(1.0);
