@@ -98,10 +98,12 @@ BENCHMARK(BM_FinalRenderOverhead)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Arguments: sigma x 100, 0 for float samples or 1 for 8-bit.
+// Arguments: sigma x 100, 0 for float samples or 1 for 8-bit, 1 to keep the blur on its
+// baseline instead of the widest vectors the processor offers.
 void BM_GaussianBlur(benchmark::State& state) {
     const double sigma = static_cast<double>(state.range(0)) / 100.0;
     const bool eightBit = state.range(1) != 0;
+    GaussianBlurUseBaselineCode(state.range(2) != 0);
     const PixelRect bounds(0, 0, 1024, 1024);
     const PixelLayout layout(PixelLayout::kModeRGB, 3, false);
     const DummyAbortTester never;
@@ -121,12 +123,14 @@ void BM_GaussianBlur(benchmark::State& state) {
             benchmark::DoNotOptimize(image.Data());
         }
     }
+    GaussianBlurUseBaselineCode(false);
     state.SetItemsProcessed(state.iterations() * 1024 * 1024);
 }
 BENCHMARK(BM_GaussianBlur)
-    ->ArgNames({"sigma100", "u8"})
-    ->ArgsProduct({{30, 50, 100, 200, 400, 800, 1600, 3200}, {0}})
-    ->ArgsProduct({{30, 100, 800}, {1}})
+    ->ArgNames({"sigma100", "u8", "sse2"})
+    ->ArgsProduct({{30, 50, 100, 200, 400, 800, 1600, 3200}, {0}, {0}})
+    ->ArgsProduct({{30, 100, 800}, {1}, {0}})
+    ->ArgsProduct({{30, 200}, {0, 1}, {1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,19 +11,11 @@
 
 #include "app/shell/SystemServices.h"
 #include "imaging/BadAllocation.h"
-#include "imaging/SourceScaling.h"
+#include "imaging/ImagePyramidLevels.h"
+#include "imaging/ResamplingFilters.h"
 #include "imaging/ThreadCount.h"
 
 namespace {
-
-// A tile that failed in any way makes the step fail; the step never reports an abort.
-void ReduceStepResult(VLResult& total, const VLResult& partial) {
-    if (partial == VLResult::kOutOfMemory) {
-        total = VLResult::kOutOfMemory;
-    } else if (partial == VLResult::kAborted || partial == VLResult::kError) {
-        total = VLResult::kError;
-    }
-}
 
 std::shared_ptr<Image<unsigned char>> AllocateLevel(const PixelLayout& layout,
                                                     const PixelRect& bounds) {
@@ -143,16 +135,23 @@ void ImagePyramid::advancePyramid() {
         return;
     }
 
+    // Each level from the one above it, over both levels' full bounds.
     const auto index = static_cast<size_t>(k);
-    stepTiles_ = MakeStepTiles(levels[index], levels[index - 1], tileCount);
+    const auto stepOf = [tileCount](const std::shared_ptr<Image<unsigned char>>& destination,
+                                    const std::shared_ptr<Image<unsigned char>>& source) {
+        return ImageResize::MakeTiles<unsigned char>(destination, source, source->Bounds(),
+                                                     destination->Bounds(), FilterTriangle,
+                                                     tileCount);
+    };
+    stepTiles_ = stepOf(levels[index], levels[index - 1]);
     if (hasMask) {
-        maskTiles_ = MakeStepTiles(maskLevels[index], maskLevels[index - 1], tileCount);
+        maskTiles_ = stepOf(maskLevels[index], maskLevels[index - 1]);
         stepTiles_.insert(stepTiles_.end(), maskTiles_.begin(), maskTiles_.end());
         maskTiles_.clear();
     }
     stepFuture_ = QtConcurrent::mappedReduced<VLResult>(
         QThreadPool::globalInstance(), stepTiles_,
-        [this](const StepTile& tile) -> VLResult {
+        [this](const std::shared_ptr<StepTile>& tile) -> VLResult {
             try {
                 return ScaleStepTile(tile);
             } catch (const std::bad_alloc&) {
@@ -161,7 +160,7 @@ void ImagePyramid::advancePyramid() {
                 return VLResult::kError;
             }
         },
-        ReduceStepResult, VLResult(VLResult::kSuccess),
+        &ImageResize::ReduceResult, VLResult(VLResult::kSuccess),
         QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
     stepStarted_ = true;
     if (stepFuture_.isFinished()) {
@@ -204,24 +203,10 @@ void ImagePyramid::Clear() {
     hasMask = false;
 }
 
-VLResult ImagePyramid::ScaleStepTile(const StepTile& tile) {
-    ScaleSourceRegion(*tile.destination, *tile.source, tile.sourceRect, tile.destinationRect);
-    return VLResult::kSuccess;
+VLResult ImagePyramid::ScaleStepTile(const std::shared_ptr<StepTile>& tile) {
+    return ImageResize::ScaleTile<unsigned char>()(tile);
 }
 
-std::vector<ImagePyramid::StepTile> ImagePyramid::MakeStepTiles(
-    const std::shared_ptr<Image<unsigned char>>& destination,
-    const std::shared_ptr<Image<unsigned char>>& source, int tileCount) const {
-    std::vector<StepTile> tiles;
-    const std::vector<PixelRect> pieces =
-        destination->Bounds().SplitIntoTiles(static_cast<unsigned>(tileCount));
-    const size_t used = std::min(pieces.size(), static_cast<size_t>(tileCount));
-    for (size_t i = 0; i < used; ++i) {
-        if (pieces[i].IsEmpty()) {
-            continue;
-        }
-        tiles.push_back(StepTile{std::make_shared<Image<unsigned char>>(*destination, pieces[i]),
-                                 source, source->Bounds(), destination->Bounds(), 1});
-    }
-    return tiles;
+std::shared_ptr<Image<unsigned char>> ImagePyramid::LevelFor(const PixelRect& target) const {
+    return PyramidLevelFor(levels, finishedLevels, target);
 }

@@ -15,8 +15,11 @@
 // The image sources consult the pyramid only while finishedLevels is not 0, and read the levels
 // below finishedLevels without a lock: a step never writes them.
 //
-// Threads: Build, advancePyramid, CancelBuild and Reset run on the GUI thread. Reset before
-// building again; destroying a pyramid whose step still runs waits for that step.
+// Each step's tiles are ImageResize jobs (filter kind 1, the full bounds of both levels), run
+// without blocking under the pyramid's own watcher.
+//
+// Threads: Build, advancePyramid, CancelBuild, Reset and LevelFor run on the GUI thread. Reset
+// before building again; destroying a pyramid whose step still runs waits for that step.
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -24,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/ImageResize.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelRect.h"
 #include "imaging/core/VLResult.h"
@@ -32,15 +36,9 @@ class ImagePyramid : public QObject {
     Q_OBJECT
 
 public:
-    // One tile job of a step: the destination view (the tile of level k), the shared level k - 1
-    // and the full rectangles of both levels.
-    struct StepTile {
-        std::shared_ptr<Image<unsigned char>> destination;
-        std::shared_ptr<Image<unsigned char>> source;
-        PixelRect sourceRect;
-        PixelRect destinationRect;
-        int filterKind = 1;
-    };
+    // One tile job of a step: a view of the tile of level k, the shared level k - 1, both levels'
+    // full bounds and filter kind 1.
+    using StepTile = ImageResize::ScaleTileData<unsigned char>;
 
     ImagePyramid();
     ~ImagePyramid() override;
@@ -60,6 +58,11 @@ public:
     // input excluded), then releases every level.
     void Reset();
 
+    // The level a read scaled to `target` resizes from: the smallest finished level that covers
+    // it with at most 2 pixels missing on each side (ImagePyramidLevels.h). Callers check first
+    // that a level is finished; without any level the answer is null.
+    std::shared_ptr<Image<unsigned char>> LevelFor(const PixelRect& target) const;
+
     // The number of levels for a source with these bounds.
     static int LevelCountFor(const PixelRect& bounds);
 
@@ -77,18 +80,16 @@ public slots:
     void advancePyramid();
 
 protected:
-    // Scales one tile; never throws except std::bad_alloc. Tests replace it to inject failures.
-    virtual VLResult ScaleStepTile(const StepTile& tile);
+    // Scales one tile (ImageResize::ScaleTile, which never throws). Tests replace it to watch the
+    // tiles and inject failures; an exception it lets out counts as the tile's failure.
+    virtual VLResult ScaleStepTile(const std::shared_ptr<StepTile>& tile);
 
 private:
-    std::vector<StepTile> MakeStepTiles(const std::shared_ptr<Image<unsigned char>>& destination,
-                                        const std::shared_ptr<Image<unsigned char>>& source,
-                                        int tileCount) const;
     void CancelAndWait();
     void Clear();
 
-    std::vector<StepTile> stepTiles_;
-    std::vector<StepTile> maskTiles_;
+    ImageResize::TileList<unsigned char> stepTiles_;
+    ImageResize::TileList<unsigned char> maskTiles_;
     QFuture<VLResult> stepFuture_;
     QFutureWatcher<VLResult> stepWatcher_;
     bool stepStarted_ = false;

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "imaging/SourceScaling.h"
+#include "imaging/ResamplingFilters.h"
+#include "imaging/ScaleImageRegion.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelConversion.h"
 #include "model/IHostAdapter.h"
@@ -58,7 +59,7 @@ VLResult ScaleInto(const PixelLayout& layout, const VLImageBuffer& sourceBuffer,
     }
     const Image<T> source(layout, sourceBuffer);
     Image<T> target(layout, destination);
-    ScaleSourceRegion(target, source, source.Bounds(), whole);
+    ScaleImageRegion(target, source, source.Bounds(), whole, FilterTriangle);
     return VLResult::kSuccess;
 }
 

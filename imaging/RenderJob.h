@@ -55,7 +55,8 @@ public:
     // either.
     int BytesPerSample() const;
 
-    // Fills destination's bounds with the whole source scaled to width x height.
+    // Fills destination's bounds with the whole source scaled to width x height: copied when the
+    // source has exactly that size, else resampled with the triangle filter (FilterTriangle).
     VLResult ReadScaledSource(VLImageBuffer& destination, int width, int height);
     // Fills destination with the full-size selection mask over rect.
     VLResult ReadMask(const PixelRect& rect, VLImageBuffer& destination);

@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libminizip-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs time
+  fonts-dejavu-core
 )
 
 missing=()

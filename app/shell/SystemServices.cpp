@@ -1,17 +1,46 @@
 #include "app/shell/SystemServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStringList>
 #include <cstdio>
 
+#include "platform/ProcessInfo.h"
+
 #ifndef EMULSOR_INSTALL_DATADIR
 #error "EMULSOR_INSTALL_DATADIR must come from the build"
 #endif
+#ifndef EMULSOR_BUILD_DIR
+#error "EMULSOR_BUILD_DIR must come from the build"
+#endif
+
+namespace {
+
+// The build tree's staged share folder when this process runs a program of the build tree,
+// else the empty text.
+QString BuildTreeDataPath() {
+    // /proc names the program by its real path, so the build folder is compared by its own.
+    const QString build = QFileInfo(QStringLiteral(EMULSOR_BUILD_DIR)).canonicalFilePath();
+    const std::string image = platform::ProcessImagePath(platform::CurrentProcessId());
+    if (build.isEmpty() || image.empty()) {
+        return QString();
+    }
+    const QString program = QDir::cleanPath(QString::fromLocal8Bit(image.c_str()));
+    if (!program.startsWith(build + QLatin1Char('/'))) {
+        return QString();
+    }
+    return build + QStringLiteral("/share");
+}
+
+}  // namespace
 
 QString CommonAppDataPath() {
     QString folder = qEnvironmentVariable("EMULSOR_DATA_DIR");
+    if (folder.isEmpty()) {
+        folder = BuildTreeDataPath();
+    }
     if (folder.isEmpty()) {
         folder = QStringLiteral(EMULSOR_INSTALL_DATADIR);
     }

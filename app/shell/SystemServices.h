@@ -4,7 +4,9 @@
 // provide answers with an empty text (or "en-us" for the language).
 //
 // Folders:
-//   all-users data = $EMULSOR_DATA_DIR when set, else the installed share folder;
+//   all-users data = $EMULSOR_DATA_DIR when set, else the build tree's staged share folder
+//                    (<build>/share) for a program run from the build tree, else the
+//                    installed share folder;
 //   per-user data  = the XDG data home (QStandardPaths::GenericDataLocation).
 // Paths use forward slashes and carry no trailing slash.
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -47,7 +48,9 @@ TEST(DataFolders, AllUsersFolderComesFromTheEnvironment) {
     EXPECT_EQ(CommonAppDataPath(), QDir::cleanPath(dir.path() + "/share"));
     EXPECT_FALSE(QDir(dir.path() + "/share").exists());  // never created
     qunsetenv("EMULSOR_DATA_DIR");
-    EXPECT_FALSE(CommonAppDataPath().isEmpty());  // the installed share folder
+    // This test runs from the build tree, so it gets the build's staged share folder.
+    EXPECT_EQ(CommonAppDataPath(),
+              QFileInfo(QStringLiteral(EMULSOR_BINARY_DIR)).canonicalFilePath() + "/share");
 }
 
 TEST(DataFolders, PerUserFolderIsCreated) {

@@ -12,6 +12,8 @@
 
 #include "RenderTestSupport.h"
 #include "imaging/ImagePyramid.h"
+#include "imaging/ResamplingFilters.h"
+#include "imaging/ScaleImageRegion.h"
 #include "imaging/ThreadCount.h"
 
 namespace {
@@ -28,6 +30,16 @@ Level Uniform(const PixelRect& bounds, unsigned char value, const PixelLayout& l
     return image;
 }
 
+// Samples that change from pixel to pixel, so that every filter leaves its own trace.
+Level Patterned(const PixelRect& bounds, const PixelLayout& layout = kRGB) {
+    auto image = std::make_shared<Image<unsigned char>>(layout, bounds);
+    const int32_t channels = image->layout.totalChannels;
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y)
+        for (int32_t i = 0; i < bounds.Width() * channels; ++i)
+            image->Row(y)[i] = static_cast<unsigned char>((y * 37 + i * 11 + (i * i) % 29) % 256);
+    return image;
+}
+
 // A pyramid whose tile step a test can watch, hold up or make fail.
 class ProbedPyramid : public ImagePyramid {
 public:
@@ -37,14 +49,14 @@ public:
     std::vector<PixelRect> destinations;  // the full rectangle of every tile's level
 
 protected:
-    VLResult ScaleStepTile(const StepTile& tile) override {
+    VLResult ScaleStepTile(const std::shared_ptr<StepTile>& tile) override {
         ++tileCalls;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            destinations.push_back(tile.destinationRect);
+            destinations.push_back(tile->dstRect);
         }
         if (hook) {
-            const VLResult r = hook(tile);
+            const VLResult r = hook(*tile);
             if (r != VLResult::kSuccess) {
                 return r;
             }
@@ -120,7 +132,7 @@ TEST_F(PyramidTest, LevelsFinishOneAfterTheOther) {
     std::atomic<bool> release{false};
     std::atomic<bool> atLevel3{false};
     pyramid.hook = [&](const ImagePyramid::StepTile& tile) {
-        if (tile.destinationRect == level3) {
+        if (tile.dstRect == level3) {
             atLevel3 = true;
             WaitFor([&] { return release.load(); });
         }
@@ -134,6 +146,56 @@ TEST_F(PyramidTest, LevelsFinishOneAfterTheOther) {
     release = true;
     ASSERT_TRUE(Pump([&] { return completed > 0; }));
     EXPECT_EQ(pyramid.finishedLevels, 5);
+}
+
+TEST_F(PyramidTest, EachLevelIsTheTriangleFilterOfTheLevelAbove) {
+    // Bounds away from the origin, several tiles per step, a mask beside the source: every level
+    // holds exactly what the triangle filter makes of the level above over both full bounds.
+    SetIdealThreadCount(8);
+    const PixelRect bounds(3, 5, 203, 155);
+    ASSERT_EQ(pyramid.Build(Patterned(bounds),
+                            Patterned(PixelRect(10, 10, 150, 120), PixelLayout::SingleChannel())),
+              0);
+    ASSERT_TRUE(Pump([&] { return completed > 0; }));
+    ASSERT_EQ(pyramid.levels.size(), 3u);
+    for (const auto* pyramidLevels : {&pyramid.levels, &pyramid.maskLevels}) {
+        const auto& list = *pyramidLevels;
+        for (size_t k = 1; k < list.size(); ++k) {
+            const Image<unsigned char>& above = *list[k - 1];
+            const Image<unsigned char>& level = *list[k];
+            Image<unsigned char> expected(level.layout, level.Bounds());
+            ScaleImageRegion(expected, above, above.Bounds(), level.Bounds(), FilterTriangle);
+            const PixelRect r = level.Bounds();
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t i = 0; i < r.Width() * level.layout.totalChannels; ++i)
+                    ASSERT_EQ(level.Row(y)[i], expected.Row(y)[i]) << k << " " << i << "," << y;
+        }
+    }
+}
+
+TEST_F(PyramidTest, LevelForChoosesAmongTheFinishedLevels) {
+    // 256 x 256: levels of 256, 128, 64 and 32. While level 3 is under way a 30 x 30 read comes
+    // from level 2; once it is done, from level 3.
+    std::atomic<bool> release{false};
+    std::atomic<bool> atLevel3{false};
+    pyramid.hook = [&](const ImagePyramid::StepTile& tile) {
+        if (tile.dstRect == PixelRect(0, 0, 32, 32)) {
+            atLevel3 = true;
+            WaitFor([&] { return release.load(); });
+        }
+        return VLResult(VLResult::kSuccess);
+    };
+    ASSERT_EQ(pyramid.Build(Uniform({0, 0, 256, 256}, 5), nullptr), 0);
+    ASSERT_TRUE(Pump([&] { return atLevel3.load(); }));
+    EXPECT_EQ(pyramid.LevelFor(PixelRect(0, 0, 30, 30)), pyramid.levels[2]);
+    EXPECT_EQ(pyramid.LevelFor(PixelRect(0, 0, 100, 120)), pyramid.levels[1]);
+    release = true;
+    ASSERT_TRUE(Pump([&] { return completed > 0; }));
+    EXPECT_EQ(pyramid.LevelFor(PixelRect(0, 0, 30, 30)), pyramid.levels[3]);
+    EXPECT_EQ(pyramid.LevelFor(PixelRect(0, 0, 60, 40)), pyramid.levels[2]);
+    EXPECT_EQ(pyramid.LevelFor(PixelRect(0, 0, 300, 10)), pyramid.levels[0]);  // not inside
+    pyramid.Reset();
+    EXPECT_EQ(pyramid.LevelFor(PixelRect(0, 0, 30, 30)), nullptr);
 }
 
 TEST_F(PyramidTest, OneLevelCompletesInsideBuild) {
@@ -187,7 +249,7 @@ TEST_F(PyramidTest, MaskPyramidStartsUnselectedOutsideTheMask) {
 TEST_F(PyramidTest, OutOfMemoryInAStepDropsEverythingSilently) {
     const PixelRect level2(0, 0, 251, 188);
     pyramid.hook = [&](const ImagePyramid::StepTile& tile) -> VLResult {
-        if (tile.destinationRect == level2) {
+        if (tile.dstRect == level2) {
             throw std::bad_alloc();
         }
         return VLResult::kSuccess;

@@ -5,6 +5,8 @@
 
 #include "RenderTestSupport.h"
 #include "imaging/ProcessTask.h"
+#include "imaging/ResamplingFilters.h"
+#include "imaging/ScaleImageRegion.h"
 
 namespace {
 
@@ -115,6 +117,36 @@ TEST(RenderJob, ReadScaledSourceResamplesOtherSizes) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(SampleAt<unsigned char>(half, x, y, 2), 90);
+}
+
+template <typename T>
+void ExpectTriangleResampling() {
+    // A reduction and an enlargement of a patterned source, read whole and as a tile of the
+    // scaled size: exactly the triangle filter's pixels over the whole scaled rectangle.
+    const PixelLayout rgb(PixelLayout::kModeRGB, 3, false);
+    const PixelRect sourceBounds(0, 0, 16, 12);
+    auto job = MakeBufferJob(std::make_shared<EngineTestFilter>(),
+                             MakePatternBuffer<T>(sourceBounds, 3), nullptr);
+    const Image<T> source(rgb, *job->sourceBuffer);
+    for (const auto& [w, h] : {std::pair{7, 5}, {23, 17}}) {
+        const PixelRect whole(0, 0, w, h);
+        Image<T> expected(rgb, whole);
+        ScaleImageRegion(expected, source, sourceBounds, whole, FilterTriangle);
+        for (const PixelRect& bounds : {whole, PixelRect(2, 1, w - 1, h - 2)}) {
+            VLImageBuffer read(bounds, sizeof(T), 3);
+            ASSERT_EQ(job->ReadScaledSource(read, w, h), 0);
+            for (int32_t y = bounds.top; y < bounds.bottom; ++y)
+                for (int32_t x = bounds.left; x < bounds.right; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(SampleAt<T>(read, x, y, c), expected.PixelAt(x, y)[c])
+                            << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(RenderJob, ReadScaledSourceUsesTheTriangleFilter) {
+    ExpectTriangleResampling<unsigned char>();
+    ExpectTriangleResampling<unsigned short>();
 }
 
 TEST(RenderJob, MaskAndResultTransfersCopyTheOverlapOnly) {

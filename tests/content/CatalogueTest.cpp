@@ -1,0 +1,324 @@
+// The staged factory catalogue read back with the program's own readers: every main and section
+// preset with its texts, the shipped counts, section values that match the references, the
+// files the parameter defaults and the upgrade name, the texture settings and images, and the
+// loader's refusal of tables that would make a bad catalogue.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include "ContentTestSupport.h"
+#include "content/FactoryTables.h"
+#include "film/TextureFiles.h"
+#include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
+#include "model/SettingFile.h"
+#include "model/SettingUpgrade.h"
+#include "model/SettingsManager.h"
+#include "model/SingleLayer.h"
+
+namespace {
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+ParameterSet ReadFile(const QString& path) {
+    ParameterSet set = EmptySettingsRecord();
+    EXPECT_TRUE(ReadSettingFile(path, set)) << Text(path);
+    return set;
+}
+
+QString SectionPresetPath(const QString& folder, const QString& name) {
+    return FactoryRoot() + QLatin1Char('/') + folder + QLatin1Char('/') +
+           SectionPresetFileName(name);
+}
+
+QString MainPresetPath(const MainPreset& preset) {
+    return FactoryRoot() + QStringLiteral("/Emulsor/") +
+           MainPresetFileName(preset.category, preset.name);
+}
+
+// The keys a file holds, without the three locale maps every read set starts with.
+QSet<int> KeysOf(const ParameterSet& set) {
+    QSet<int> keys;
+    for (auto it = set.cbegin(); it != set.cend(); ++it) {
+        if (it.key() != Key::SEls && it.key() != Key::SElc && it.key() != Key::SEld &&
+            it.key() != Key::SEna && it.key() != Key::SEca && it.key() != Key::SEde) {
+            keys.insert(it.key());
+        }
+    }
+    return keys;
+}
+
+TEST(FactoryCatalogue, SectionsShipTheirCounts) {
+    const QMap<QString, int> expected = {
+        {"ColorConversion", 11}, {"ColorFilter", 10}, {"ColorSaturation", 13}, {"Focus", 13},
+        {"Grain", 17},           {"IR", 12},          {"SplitToning", 31},     {"Tone", 11},
+        {"Vignette", 17},        {"Texture", 0},
+    };
+    QMap<QString, int> counted;
+    for (const SectionPreset& preset : Tables().sectionPresets) {
+        if (preset.name != FindSection(preset.folder)->neutralName) {
+            ++counted[preset.folder];
+        }
+    }
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        EXPECT_EQ(counted.value(it.key()), it.value()) << Text(it.key());
+        // On disk: the neutral preset and the others, nothing else.
+        const QStringList files = QDir(FactoryRoot() + QLatin1Char('/') + it.key())
+                                      .entryList({QStringLiteral("*.f1s")}, QDir::Files);
+        EXPECT_EQ(files.size(), it.value() + 1) << Text(it.key());
+    }
+
+    const QStringList mainFiles = QDir(FactoryRoot() + QStringLiteral("/Emulsor"))
+                                      .entryList({QStringLiteral("*.f1s")}, QDir::Files);
+    EXPECT_GE(Tables().mainPresets.size(), 300);
+    EXPECT_EQ(mainFiles.size(), Tables().mainPresets.size());
+    QSet<QString> categories;
+    for (const MainPreset& preset : Tables().mainPresets) {
+        categories.insert(preset.category);
+    }
+    for (const char* family :
+         {"Color Negative", "Color Slide", "Cinema", "Instant", "Cross Processed",
+          "Vintage & Faded", "Toy Camera", "Black & White Classic", "Black & White High Contrast",
+          "Toned Prints", "Infrared"}) {
+        EXPECT_TRUE(categories.contains(QLatin1String(family))) << family;
+    }
+}
+
+TEST(FactoryCatalogue, SectionPresetsReadBackWithTheirTextsAndOnlyTheirKeys) {
+    for (const SectionPreset& preset : Tables().sectionPresets) {
+        SCOPED_TRACE(Text(preset.folder + QLatin1Char('/') + preset.name));
+        const QString path = SectionPresetPath(preset.folder, preset.name);
+        QString name, category, description;
+        int mode = 0;
+        // The section's chooser expects its own folder as the filter attribute.
+        ASSERT_TRUE(ReadSettingInfo(path, preset.folder, name, category, description, &mode));
+        EXPECT_EQ(name, preset.name);
+        EXPECT_TRUE(category.isEmpty());  // factory section presets carry none
+        EXPECT_EQ(description, preset.description);
+        EXPECT_FALSE(description.isEmpty());
+        EXPECT_EQ(mode, 0);  // no filter mode: the preset applies to its section only
+
+        const ParameterSet set = ReadFile(path);
+        const QList<int>& keys = FindSection(preset.folder)->keys;
+        EXPECT_EQ(KeysOf(set), QSet<int>(keys.cbegin(), keys.cend()));
+        for (int key : keys) {
+            EXPECT_EQ(set.value(key), preset.values.value(key)) << Text(ParameterKeyText(key));
+            EXPECT_EQ(set.value(key).metaType().id(), ParameterRegistry::Instance().TypeOf(key));
+        }
+    }
+}
+
+TEST(FactoryCatalogue, NeutralPresetsAreTheRegisteredDefaultsTheReferencesName) {
+    const ParameterRegistry& registry = ParameterRegistry::Instance();
+    for (const SectionInfo& section : Sections()) {
+        SCOPED_TRACE(Text(section.folder));
+        const QString reference = registry.DefaultOf(section.referenceKey).toString();
+        ASSERT_TRUE(reference.startsWith(QLatin1String("Factory: ")));
+        const QString path = FactoryRoot() + QLatin1Char('/') + section.folder + QLatin1Char('/') +
+                             reference.mid(9) + QStringLiteral(".f1s");
+        ASSERT_TRUE(QFileInfo::exists(path)) << Text(path);
+        QString name, category, description;
+        ASSERT_TRUE(ReadSettingInfo(path, section.folder, name, category, description));
+        EXPECT_EQ(name, section.neutralName);
+        const ParameterSet set = ReadFile(path);
+        for (int key : section.keys) {
+            EXPECT_EQ(set.value(key), registry.DefaultOf(key)) << Text(ParameterKeyText(key));
+        }
+    }
+}
+
+TEST(FactoryCatalogue, MainPresetsReadBackWithTheirTexts) {
+    QSet<QString> descriptions;
+    for (const MainPreset& preset : Tables().mainPresets) {
+        SCOPED_TRACE(Text(preset.category + QLatin1Char('/') + preset.name));
+        QString name, category, description;
+        int mode = 0;
+        ASSERT_TRUE(ReadSettingInfo(MainPresetPath(preset), QStringLiteral("Emulsor"), name,
+                                    category, description, &mode));
+        EXPECT_EQ(name, preset.name);
+        EXPECT_EQ(category, preset.category);
+        EXPECT_EQ(description, preset.description);
+        EXPECT_EQ(mode, preset.mode);
+        // One sentence that says the look.
+        EXPECT_TRUE(description.endsWith(QLatin1Char('.')));
+        EXPECT_EQ(description.count(QStringLiteral(". ")), 0);
+        descriptions.insert(description);
+    }
+    EXPECT_EQ(descriptions.size(), Tables().mainPresets.size());
+}
+
+// A main preset's section values are those of the section presets its references name, so the
+// window shows every section unmodified; keys of the other filter mode are not in the file.
+TEST(FactoryCatalogue, MainPresetValuesEqualTheSectionPresetsTheyReference) {
+    for (const MainPreset& preset : Tables().mainPresets) {
+        SCOPED_TRACE(Text(preset.category + QLatin1Char('/') + preset.name));
+        const ParameterSet set = ReadFile(MainPresetPath(preset));
+        for (const SectionInfo& section : Sections()) {
+            const bool applies = section.mode == 0 || section.mode == preset.mode;
+            EXPECT_EQ(set.contains(section.referenceKey), applies) << Text(section.folder);
+            if (!applies) {
+                for (int key : section.keys) {
+                    EXPECT_FALSE(set.contains(key)) << Text(ParameterKeyText(key));
+                }
+                continue;
+            }
+            const QString reference = set.value(section.referenceKey).toString();
+            if (section.folder == QLatin1String("Texture") &&
+                reference.startsWith(QLatin1String("Custom_Factory: "))) {
+                // Textures are chosen in the texture browser; the reference keeps its base.
+                EXPECT_TRUE(!preset.border.isEmpty() || !preset.leak.isEmpty() ||
+                            !preset.dust.isEmpty());
+                EXPECT_TRUE(QFileInfo::exists(FactoryRoot() + QStringLiteral("/Texture/") +
+                                              reference.mid(16) + QStringLiteral(".f1s")));
+                continue;
+            }
+            ASSERT_TRUE(reference.startsWith(QLatin1String("Factory: "))) << Text(reference);
+            const QString path = FactoryRoot() + QLatin1Char('/') + section.folder +
+                                 QLatin1Char('/') + reference.mid(9) + QStringLiteral(".f1s");
+            const ParameterSet sectionSet = ReadFile(path);
+            for (int key : section.keys) {
+                ASSERT_TRUE(sectionSet.contains(key));
+                EXPECT_EQ(set.value(key), sectionSet.value(key))
+                    << Text(section.folder + QLatin1Char(' ') + ParameterKeyText(key));
+            }
+        }
+    }
+}
+
+TEST(FactoryCatalogue, TexturesNamedByTheDefaultsAndTheUpgradeExist) {
+    const QString folder = FactoryRoot() + QStringLiteral("/Textures/");
+    const ParameterRegistry& registry = ParameterRegistry::Instance();
+    for (int key : {Key::TBLy, Key::TDLy, Key::TLLy}) {
+        SingleLayer layer;
+        layer.FromString(registry.DefaultOf(key).toString());
+        EXPECT_TRUE(QFileInfo::exists(folder + layer.fileName)) << Text(layer.fileName);
+    }
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("GrungeFrame1_alpha.jpg")));
+    for (const char* older :
+         {"GrungeBorder1.png", "GrungeBorder2.png", "tovan_color_film_5_alpha.png",
+          "tovan_color_film_2.png", "tovan_film1.png", "tovan_film3.png"}) {
+        const QString current = TextureFileNameFor(QLatin1String(older));
+        EXPECT_TRUE(QFileInfo::exists(folder + current)) << older << " -> " << Text(current);
+    }
+}
+
+// Each texture is what the texture catalogue and the render stages expect: a colour image with a
+// gray mask for borders, a thumbnail, and a setting file whose type and layer text select it.
+TEST(FactoryCatalogue, TexturesHaveTheirFilesSettingAndLoadForRendering) {
+    const QString folder = FactoryRoot() + QStringLiteral("/Textures");
+    QMap<QString, int> perKind;
+    for (const TextureEntry& texture : Tables().textures) {
+        SCOPED_TRACE(Text(texture.base));
+        const QString base = folder + QLatin1Char('/') + texture.base;
+        ASSERT_TRUE(QFileInfo::exists(base + QStringLiteral("_rgb.jpg")));
+        EXPECT_EQ(QFileInfo::exists(base + QStringLiteral("_alpha.jpg")), texture.HasMask());
+        const QImage thumbnail(base + QStringLiteral("_thumb.png"));
+        EXPECT_FALSE(thumbnail.isNull());
+        EXPECT_LE(thumbnail.width(), 120);
+
+        const ParameterSet set = ReadFile(base + QStringLiteral(".f1s"));
+        EXPECT_EQ(set.value(Key::TxMO).toString(), texture.kind);
+        EXPECT_EQ(set.value(Key::SEna).toString(), texture.name);
+        EXPECT_EQ(set.value(Key::SEca).toString(), texture.category);
+        EXPECT_EQ(set.value(texture.LayerKey()).toString(), texture.LayerText());
+        QString name, category, description;
+        EXPECT_TRUE(ReadSettingInfo(base + QStringLiteral(".f1s"), texture.kind, name, category,
+                                    description));
+
+        SingleLayer layer;
+        layer.FromString(texture.LayerText());
+        EXPECT_TRUE(layer.enabled);
+        EXPECT_EQ(layer.fileName, texture.ColorFile());
+        LoadLayerImage(layer, ResolveTexturePath(folder + QLatin1Char('/'), layer.fileName));
+        ASSERT_TRUE(layer.loaded);
+        ASSERT_NE(layer.image, nullptr);
+        EXPECT_EQ(layer.image->layout.hasAlpha, texture.HasMask());
+        // Dust and scratches are gray and may decode as one channel; the blend spreads it.
+        EXPECT_TRUE(layer.image->layout.colorChannels == 3 ||
+                    (layer.image->layout.colorChannels == 1 && !texture.HasMask()));
+        if (texture.HasMask()) {
+            // The open window of a frame lets the picture through; the outer edge is covered.
+            QImageReader mask(base + QStringLiteral("_alpha.jpg"));
+            const QImage alpha = mask.read();
+            ASSERT_TRUE(alpha.isGrayscale());
+            EXPECT_LE(qGray(alpha.pixel(alpha.width() / 2, alpha.height() / 2)), 8);
+            EXPECT_GE(qGray(alpha.pixel(1, 1)), 200);
+        }
+        ++perKind[texture.kind];
+    }
+    EXPECT_GE(perKind.value("Border"), 20);
+    EXPECT_GE(perKind.value("LightLeak"), 10);
+    EXPECT_GE(perKind.value("DustScratch"), 10);
+}
+
+// The loader refuses tables that would make a bad catalogue, and names the place.
+TEST(FactoryTables, RefusesBrokenTablesWithTheReason) {
+    struct Case {
+        const char* file;
+        const char* line;  // appended to the file; empty to replace the header instead
+        const char* reason;
+    };
+    const QString meadow = QStringLiteral(
+        "Color Negative\tMeadow Twin\tcolor\tA look\tPortrait Negative\tPortrait Skin\t-\t-\tFine "
+        "Grain 100\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\t");
+    const Case cases[] = {
+        {"presets/families.tsv", "", "looks the same as"},  // a second Meadow 160 (below)
+        {"presets/families.tsv",
+         "Cinema\tX\tcolor\tA look\tNo Such Tone\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "no Tone preset \"No Such Tone\""},
+        {"presets/families.tsv",
+         "Cinema\tX\tbw\tA look\t-\tVivid\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "ColorSaturation does not apply in this mode"},
+        {"presets/families.tsv",
+         "Cinema\tX\tbw\tA look\t-\t-\t-\tLight Warming\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "shows nothing in black and white"},
+        {"presets/families.tsv",
+         "Cinema\tX\tcolor\tA look\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tpushed",
+         "the family has no @GrainPush"},
+        {"presets/families.tsv",
+         "Cinema\tX\tcolor\tA look\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\tdust1\t-\t-\t\tbase",
+         "no Border texture \"dust1\""},
+        {"presets/families.tsv", "Cinema\tX\tcolor", "3 cells where the header has 21"},
+        {"presets/sections/Grain.tsv", "Odd\tOdd grain.\tmuch\t\t\t\t\t\t\t\t\t\t",
+         "bad value \"much\" for CGst"},
+        {"textures/textures.tsv", "dust1\tDustScratch\tDust\tAgain\tdust\t",
+         "empty or repeated texture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QTemporaryDir dir;
+        for (const char* sub : {"presets/sections", "textures"}) {
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QLatin1String(sub))));
+        }
+        QStringList files = {"presets/families.tsv", "presets/variants.tsv", "presets/strips.tsv",
+                             "textures/textures.tsv"};
+        for (const SectionInfo& section : Sections()) {
+            files << QStringLiteral("presets/sections/") + section.folder + QStringLiteral(".tsv");
+        }
+        for (const QString& file : files) {
+            ASSERT_TRUE(QFile::copy(ContentFolder() + QLatin1Char('/') + file, dir.filePath(file)));
+        }
+        QFile target(dir.filePath(QLatin1String(c.file)));
+        ASSERT_TRUE(target.open(QIODevice::Append));
+        target.write((QString::fromUtf8(*c.line ? c.line : "") + QLatin1Char('\n')).toUtf8());
+        if (!*c.line) {
+            target.write((meadow + QStringLiteral("base\n")).toUtf8());
+        }
+        target.close();
+        FactoryTables tables;
+        QString error;
+        EXPECT_FALSE(LoadFactoryTables(dir.path(), tables, error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << Text(error);
+        EXPECT_TRUE(error.contains(QLatin1String(c.file))) << Text(error);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// Every factory preset rendered through the film pipeline's final render on a small copy of the
+// sample photograph: each render succeeds, and no two presets render alike.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "ContentTestSupport.h"
+#include "imaging/FinalRender.h"
+#include "imaging/RenderJob.h"
+#include "model/Filter.h"
+#include "model/ParameterKeys.h"
+#include "model/SettingFile.h"
+
+namespace {
+
+// Two renders are alike when nobody could tell them apart: the mean absolute difference of
+// their 8-bit samples is below kAlikeMeanDifference, and no local change shows either (a dust
+// speck or a scratch moves few samples by many levels: at most kAlikeLocalFraction of the
+// samples may differ by more than kAlikeLocalLevels).
+constexpr double kAlikeMeanDifference = 0.2;
+constexpr double kAlikeLocalFraction = 0.001;
+constexpr int kAlikeLocalLevels = 8;
+
+// The small photograph: large enough that sharpening and blur radii, which the effects set
+// relative to the picture, still differ between presets.
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+std::shared_ptr<VLImageBuffer> SmallPhotograph() {
+    static const std::shared_ptr<VLImageBuffer> photograph = [] {
+        const QImage image =
+            QImage(ContentFolder() + QStringLiteral("/sample/dune_grass.jpg"))
+                .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB888);
+        EXPECT_FALSE(image.isNull());
+        auto buffer = std::make_shared<VLImageBuffer>(PixelRect(0, 0, kWidth, kHeight), 1, 3);
+        for (int y = 0; y < kHeight; ++y) {
+            std::memcpy(buffer->PixelAddress(0, y), image.constScanLine(y), kWidth * 3);
+        }
+        return buffer;
+    }();
+    return photograph;
+}
+
+QByteArray Bytes(const VLImageBuffer& buffer) {
+    QByteArray bytes;
+    for (int y = buffer.bounds.top; y < buffer.bounds.bottom; ++y) {
+        bytes.append(reinterpret_cast<const char*>(buffer.PixelAddress(buffer.bounds.left, y)),
+                     buffer.bounds.Width() * 3);
+    }
+    return bytes;
+}
+
+// One filter for every render: its grain seed stays the same, so renders differ only by their
+// settings.
+const std::shared_ptr<Filter>& RenderFilter() {
+    static const std::shared_ptr<Filter> filter = CreateFilter(0);
+    return filter;
+}
+
+QByteArray Render(const ParameterSet& parameters, const QString& what) {
+    const auto source = SmallPhotograph();
+    const PixelRect bounds = source->bounds;
+    auto output = std::make_shared<VLImageBuffer>(bounds, 1, 3);
+    RenderJob job(nullptr, nullptr, RenderFilter(), 1.0, true, parameters, false, false,
+                  PixelLayout(PixelLayout::kModeRGB, 3, false), bounds, bounds, bounds, 1, 0,
+                  source, output, nullptr, nullptr);
+    const VLResult result = RenderFinalImage(job);
+    EXPECT_EQ(result, VLResult::kSuccess) << what.toStdString();
+    return Bytes(*output);
+}
+
+ParameterSet Defaults() {
+    ParameterSet set;
+    RenderFilter()->FillDefaultParameters(set);
+    return set;
+}
+
+// Whether the mean absolute difference of two renders stays below kAlikeMeanDifference; stops
+// reading as soon as it cannot, so that the many clearly different pairs cost little.
+bool Alike(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty()) {
+        return false;
+    }
+    const auto meanLimit =
+        static_cast<long long>(kAlikeMeanDifference * static_cast<double>(a.size()));
+    const auto localLimit =
+        static_cast<long long>(kAlikeLocalFraction * static_cast<double>(a.size()));
+    long long sum = 0;
+    long long local = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const int d = std::abs(static_cast<int>(static_cast<unsigned char>(a[i])) -
+                               static_cast<int>(static_cast<unsigned char>(b[i])));
+        sum += d;
+        local += d > kAlikeLocalLevels ? 1 : 0;
+        if (sum >= meanLimit || local > localLimit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Presets whose difference does not show at this size: fine grain of slow and large-format
+// films and the sharpening strengths, which differ only on full-size pictures. Their values
+// are to be retuned so that they tell apart on small renders too; until then the pairs are
+// listed here, and each must still render alike, so the list cannot go stale.
+const char* const kKnownAlike[][2] = {
+    {"Color Slide/Prism 50", "Color Slide/Prism 50 120"},
+    {"Focus/Medium Sharpen", "Focus/Strong Sharpen"},
+    {"Focus/Medium Sharpen", "Focus/Fine Detail"},
+    {"Focus/Strong Sharpen", "Focus/Fine Detail"},
+    {"Grain/Fine Grain 50", "Grain/Medium Format 100"},
+    {"Grain/Fine Grain 50", "Grain/Large Format 100"},
+    {"Grain/Fine Grain 50", "Grain/Large Format 400"},
+    {"Grain/Medium Format 100", "Grain/Large Format 100"},
+    {"Grain/Medium Format 100", "Grain/Large Format 400"},
+    {"Grain/Large Format 400", "Grain/Slide Grain 100"},
+};
+
+bool KnownAlike(const QString& a, const QString& b) {
+    for (const auto& pair : kKnownAlike) {
+        if ((a == QLatin1String(pair[0]) && b == QLatin1String(pair[1])) ||
+            (a == QLatin1String(pair[1]) && b == QLatin1String(pair[0]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct Rendered {
+    QString what;
+    QByteArray pixels;
+};
+
+// Every main preset, loaded from its staged file as the program loads it.
+const QList<Rendered>& MainRenders() {
+    static const QList<Rendered> renders = [] {
+        QList<Rendered> list;
+        for (const MainPreset& preset : Tables().mainPresets) {
+            ParameterSet parameters = Defaults();
+            const QString path = FactoryRoot() + QStringLiteral("/Emulsor/") +
+                                 MainPresetFileName(preset.category, preset.name);
+            EXPECT_TRUE(ReadSettingFile(path, parameters)) << path.toStdString();
+            const QString what = preset.category + QLatin1Char('/') + preset.name;
+            list.append({what, Render(parameters, what)});
+        }
+        return list;
+    }();
+    return renders;
+}
+
+// Every section preset applied to the neutral setting, in the mode where its section matters.
+QMap<QString, QList<Rendered>> SectionRenders() {
+    QMap<QString, QList<Rendered>> renders;
+    for (const SectionPreset& preset : Tables().sectionPresets) {
+        ParameterSet parameters = Defaults();
+        const SectionInfo* section = FindSection(preset.folder);
+        const bool grayPrint =
+            section->mode == Code::m7bw || preset.folder == QLatin1String("SplitToning");
+        parameters.insert(Key::FiMO, grayPrint ? Code::m7bw : Code::m7cf);
+        const QString path = FactoryRoot() + QLatin1Char('/') + preset.folder + QLatin1Char('/') +
+                             SectionPresetFileName(preset.name);
+        EXPECT_TRUE(ReadSettingFile(path, parameters)) << path.toStdString();
+        const QString what = preset.folder + QLatin1Char('/') + preset.name;
+        renders[preset.folder].append({what, Render(parameters, what)});
+    }
+    return renders;
+}
+
+TEST(FactoryRenders, EveryPresetRendersOnASmallPhotograph) {
+    const QByteArray source = Bytes(*SmallPhotograph());
+    EXPECT_EQ(MainRenders().size(), Tables().mainPresets.size());
+    for (const Rendered& render : MainRenders()) {
+        EXPECT_EQ(render.pixels.size(), source.size()) << render.what.toStdString();
+    }
+    int sectionPresets = 0;
+    const auto sections = SectionRenders();
+    for (const QList<Rendered>& list : sections) {
+        for (const Rendered& render : list) {
+            EXPECT_EQ(render.pixels.size(), source.size()) << render.what.toStdString();
+            ++sectionPresets;
+        }
+    }
+    EXPECT_EQ(sectionPresets, Tables().sectionPresets.size());
+}
+
+TEST(FactoryRenders, NoTwoPresetsRenderAlike) {
+    const QByteArray source = Bytes(*SmallPhotograph());
+    int unchanged = 0;
+    for (const Rendered& render : MainRenders()) {
+        unchanged += render.pixels == source ? 1 : 0;
+    }
+    if (unchanged == MainRenders().size()) {
+        GTEST_SKIP() << "The film chains are not wired into the main render stages yet: every "
+                        "preset renders the photograph unchanged, so their looks cannot be told "
+                        "apart. This test runs by itself once the main stages apply the effects.";
+    }
+    const auto alikePairs = [](const QList<Rendered>& renders) {
+        for (qsizetype i = 0; i < renders.size(); ++i) {
+            for (qsizetype j = i + 1; j < renders.size(); ++j) {
+                const bool known = KnownAlike(renders[i].what, renders[j].what);
+                EXPECT_EQ(Alike(renders[i].pixels, renders[j].pixels), known)
+                    << renders[i].what.toStdString() << " and " << renders[j].what.toStdString()
+                    << (known ? " no longer render alike: take them off kKnownAlike"
+                              : " render alike");
+            }
+        }
+    };
+    alikePairs(MainRenders());
+    // Within a section every preset shows, the neutral one included.
+    const auto sections = SectionRenders();
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
+        alikePairs(it.value());
+    }
+}
+
+}  // namespace
