@@ -25,8 +25,8 @@ constexpr double kAlikeMeanDifference = 0.2;
 constexpr double kAlikeLocalFraction = 0.001;
 constexpr int kAlikeLocalLevels = 8;
 
-// The small photograph: large enough that sharpening and blur radii, which the effects set
-// relative to the picture, still differ between presets.
+// The small photograph. Grain size and the sharpening radius, which the effects set relative
+// to the picture, are at their smallest here, so presets must also differ in their amounts.
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 
@@ -104,33 +104,6 @@ bool Alike(const QByteArray& a, const QByteArray& b) {
     return true;
 }
 
-// Presets whose difference does not show at this size: fine grain of slow and large-format
-// films and the sharpening strengths, which differ only on full-size pictures. Their values
-// are to be retuned so that they tell apart on small renders too; until then the pairs are
-// listed here, and each must still render alike, so the list cannot go stale.
-const char* const kKnownAlike[][2] = {
-    {"Color Slide/Prism 50", "Color Slide/Prism 50 120"},
-    {"Focus/Medium Sharpen", "Focus/Strong Sharpen"},
-    {"Focus/Medium Sharpen", "Focus/Fine Detail"},
-    {"Focus/Strong Sharpen", "Focus/Fine Detail"},
-    {"Grain/Fine Grain 50", "Grain/Medium Format 100"},
-    {"Grain/Fine Grain 50", "Grain/Large Format 100"},
-    {"Grain/Fine Grain 50", "Grain/Large Format 400"},
-    {"Grain/Medium Format 100", "Grain/Large Format 100"},
-    {"Grain/Medium Format 100", "Grain/Large Format 400"},
-    {"Grain/Large Format 400", "Grain/Slide Grain 100"},
-};
-
-bool KnownAlike(const QString& a, const QString& b) {
-    for (const auto& pair : kKnownAlike) {
-        if ((a == QLatin1String(pair[0]) && b == QLatin1String(pair[1])) ||
-            (a == QLatin1String(pair[1]) && b == QLatin1String(pair[0]))) {
-            return true;
-        }
-    }
-    return false;
-}
-
 struct Rendered {
     QString what;
     QByteArray pixels;
@@ -194,19 +167,15 @@ TEST(FactoryRenders, NoTwoPresetsRenderAlike) {
     for (const Rendered& render : MainRenders()) {
         unchanged += render.pixels == source ? 1 : 0;
     }
-    if (unchanged == MainRenders().size()) {
-        GTEST_SKIP() << "The film chains are not wired into the main render stages yet: every "
-                        "preset renders the photograph unchanged, so their looks cannot be told "
-                        "apart. This test runs by itself once the main stages apply the effects.";
-    }
+    // The film looks must reach the pixels: a preset that leaves the photograph as it was cannot
+    // be told from the photograph itself.
+    EXPECT_EQ(unchanged, 0);
     const auto alikePairs = [](const QList<Rendered>& renders) {
         for (qsizetype i = 0; i < renders.size(); ++i) {
             for (qsizetype j = i + 1; j < renders.size(); ++j) {
-                const bool known = KnownAlike(renders[i].what, renders[j].what);
-                EXPECT_EQ(Alike(renders[i].pixels, renders[j].pixels), known)
+                EXPECT_FALSE(Alike(renders[i].pixels, renders[j].pixels))
                     << renders[i].what.toStdString() << " and " << renders[j].what.toStdString()
-                    << (known ? " no longer render alike: take them off kKnownAlike"
-                              : " render alike");
+                    << " render alike";
             }
         }
     };
