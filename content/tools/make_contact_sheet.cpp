@@ -6,8 +6,10 @@
 //
 // The share folder is the one that holds Velmora/Emulsor 5 (the build tree's staged share
 // folder); width is the width of each picture on the sheet (default 240). Every preset is
-// read from its staged file, as the program would load it. Exit status 0 on success, 1 with
-// the reason on standard error.
+// read from its staged file, as the program would load it. Each picture is rendered as the
+// preview of the whole photograph at the sheet's scale, so grain, blur and sharpening keep the
+// size they have on the full-size picture. Exit status 0 on success, 1 with the reason on
+// standard error.
 
 #include <QFont>
 #include <QGuiApplication>
@@ -83,6 +85,8 @@ int main(int argc, char** argv) {
     const QImage small = photo.scaledToWidth(width, Qt::SmoothTransformation);
     const auto source = ToBuffer(small);
     const PixelRect bounds = source->bounds;
+    const PixelRect full(0, 0, photo.width(), photo.height());
+    const double zoom = static_cast<double>(small.width()) / photo.width();
     const std::shared_ptr<Filter> filter = CreateFilter(0);
     const QString root = QString::fromLocal8Bit(argv[2]) + QStringLiteral("/Velmora/Emulsor 5");
 
@@ -134,9 +138,9 @@ int main(int argc, char** argv) {
                 return Fail(path + QStringLiteral(": cannot be read"));
             }
             auto output = std::make_shared<VLImageBuffer>(bounds, 1, 3);
-            RenderJob job(nullptr, nullptr, filter, 1.0, true, parameters, false, false,
-                          PixelLayout(PixelLayout::kModeRGB, 3, false), bounds, bounds, bounds, 1,
-                          0, source, output, nullptr, nullptr);
+            RenderJob job(nullptr, nullptr, filter, zoom, true, parameters, false, false,
+                          PixelLayout(PixelLayout::kModeRGB, 3, false), full, full, full, 1, 0,
+                          source, output, nullptr, nullptr, bounds, bounds);
             const VLResult result = RenderFinalImage(job);
             if (result != VLResult::kSuccess) {
                 return Fail(preset.name +
