@@ -29,6 +29,7 @@
 #include "app/shell/ProductInfo.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "imaging/FinalRender.h"
+#include "imaging/ParallelChunks.h"
 #include "imaging/RenderJob.h"
 #include "imaging/ThreadCount.h"
 #include "model/EmulsorFilter.h"
@@ -200,6 +201,8 @@ void BM_FilmRender(benchmark::State& state) {
     auto filter = std::static_pointer_cast<EmulsorFilter>(CreateFilter(0));
     const ParameterSet set = Setting(*filter, which);
     SetIdealThreadCount(threads);
+    // One thread means one: no helpers for the tasks' large steps either.
+    ParallelChunksUseHelpers(threads != 1);
     const PixelRect bounds = source->bounds;
     for (auto _ : state) {
         RenderJob job(nullptr, nullptr, filter, 1.0, true, set, false, false,
@@ -211,6 +214,7 @@ void BM_FilmRender(benchmark::State& state) {
         }
     }
     SetIdealThreadCount(0);
+    ParallelChunksUseHelpers(true);
     const int64_t pixels = int64_t{kWidth} * kHeight;
     state.SetItemsProcessed(state.iterations() * pixels);
     state.counters["MP/s"] = benchmark::Counter(

@@ -8,6 +8,7 @@
 #include "film/Grain.h"
 #include "film/GreyMix.h"
 #include "film/MainTaskFrame.h"
+#include "film/RowBands.h"
 #include "film/SplitToning.h"
 #include "film/TaskFrame.h"
 #include "film/TextureBlend.h"
@@ -45,11 +46,18 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
 
         auto gray = CreateFloatBuffer(GrayWorkingLayout(tile.layout), working);
         auto colour = CreateFloatBuffer(source.layout, working);
-        ConvertTileToFloat(source, *colour);
-        range.Set(sink, 0.0, 0.05);
-        ApplyColorFilter(plan.colorFilter, *colour, &abort, &range);
-        range.Set(sink, 0.05, 0.075);
-        ConvertToBlackAndWhite(plan.greyMix, *colour, *gray, &abort, &range);
+        // Large working images run their pixel-by-pixel steps band by band on idle threads
+        // (InRowBands); bands report no progress of their own.
+        ProgressRange filterRange(sink, 0.0, 0.05);
+        ProgressRange grayRange(sink, 0.05, 0.075);
+        ProgressRange conversion(sink, 0.0, 0.075);
+        InRowBands(*colour, &conversion, [&](Image<float>& band, ProgressUpdateSink* whole) {
+            ConvertTileToFloat(source, band);
+            ApplyColorFilter(plan.colorFilter, band, &abort, whole ? &filterRange : nullptr);
+            Image<float> grayBand(*gray, band.Bounds());
+            ConvertToBlackAndWhite(plan.greyMix, band, grayBand, &abort,
+                                   whole ? &grayRange : nullptr);
+        });
         // The colour image is not read again before toning overwrites it: release it while the
         // gray effects need their memory.
         colour.reset();
@@ -60,12 +68,14 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             copy->CopyRegionFrom(*gray, working);
         }
         range.Set(sink, 0.075, 0.15);
-        ApplyVignette(plan.vignette, *gray, &abort, &range);
-        if (pipeline.grayCurveNeutral || !pipeline.grayCurveLut) {
-            ApplyNeutralCurveLimit(*gray, 1);
-        } else {
-            ApplyCurveLut(*pipeline.grayCurveLut, *gray);
-        }
+        InRowBands(*gray, &range, [&](Image<float>& band, ProgressUpdateSink* progress) {
+            ApplyVignette(plan.vignette, band, &abort, progress);
+            if (pipeline.grayCurveNeutral || !pipeline.grayCurveLut) {
+                ApplyNeutralCurveLimit(band, 1);
+            } else {
+                ApplyCurveLut(*pipeline.grayCurveLut, band);
+            }
+        });
         range.Set(sink, 0.35, 0.5);
         ApplyFocus(plan.focus, *gray, abort, &range);
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
@@ -82,10 +92,14 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         }
         if (!plan.grainDisabled) {
             range.Set(sink, 0.6, 0.8);
-            ApplyGrain(plan.grain, inner, &abort, &range);
+            InRowBands(inner, &range, [&](Image<float>& band, ProgressUpdateSink* progress) {
+                ApplyGrain(plan.grain, band, &abort, progress);
+            });
         }
         if (copy) {
-            BlendOutputIntensity(*copy, inner, h);
+            InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+                BlendOutputIntensity(*copy, band, h);
+            });
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
@@ -100,10 +114,13 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             // Toning writes the colour samples only; alpha comes from the source.
             ConvertTileToFloat(source, *colour);
         }
-        ApplyInkToning(plan.inkToning, inner, *colour);
+        InRowBands(*colour, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+            ApplyInkToning(plan.inkToning, inner, band);
+            Image<T> tileBand(tile, band.Bounds());
+            ConvertFloatToTile(band, tileBand);
+        });
         range.Set(sink, 0.9, 1.0);
         range.Update(1.0);
-        ConvertFloatToTile(*colour, tile);
     }
     CompositeTileUnderMask(context, plan, tile);
     this->ReportProgress(1.0);

@@ -9,6 +9,7 @@
 #include "film/Grain.h"
 #include "film/Infrared.h"
 #include "film/MainTaskFrame.h"
+#include "film/RowBands.h"
 #include "film/SplitToning.h"
 #include "film/TaskFrame.h"
 #include "film/TextureBlend.h"
@@ -49,30 +50,46 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         };
 
         auto image = CreateFloatBuffer(tile.layout, working);
-        ConvertTileToFloat(source, *image);
         std::unique_ptr<Image<float>> copy;
         if (o < 1.0f) {
             copy = CreateFloatBuffer(image->layout, working);
-            copy->CopyRegionFrom(*image, working);
         }
         std::unique_ptr<Image<float>> infraredCopy;
         if (plan.infrared) {
             infraredCopy = CreateFloatBuffer(image->layout, working);
-            infraredCopy->CopyRegionFrom(*image, working);
         }
+        // Large working images run their pixel-by-pixel steps band by band on idle threads
+        // (InRowBands).
+        InRowBands(*image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+            ConvertTileToFloat(source, band);
+            for (Image<float>* unprocessed : {copy.get(), infraredCopy.get()}) {
+                if (unprocessed != nullptr) {
+                    Image<float>(*unprocessed, band.Bounds()).CopyRegionFrom(band, band.Bounds());
+                }
+            }
+        });
 
-        ApplyVignette(plan.vignette, *image, &abort, slice(0));
-        ApplyDyeStrips(plan.dyeStrips, *image, abort, slice(1));
-        if (pipeline.colorCurveNeutral || !pipeline.colorCurveLut) {
-            ApplyNeutralCurveLimit(*image, image->layout.colorChannels);
-        } else {
-            ApplyToneCurveChannels(*pipeline.colorCurveLut, *image);
-        }
+        // The steps before infrared and focus work pixel by pixel at absolute positions.
+        InRowBands(*image, slice(0), [&](Image<float>& band, ProgressUpdateSink* progress) {
+            ApplyVignette(plan.vignette, band, &abort, progress);
+        });
+        InRowBands(*image, slice(1), [&](Image<float>& band, ProgressUpdateSink* progress) {
+            ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
+        });
+        InRowBands(*image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+            if (pipeline.colorCurveNeutral || !pipeline.colorCurveLut) {
+                ApplyNeutralCurveLimit(band, band.layout.colorChannels);
+            } else {
+                ApplyToneCurveChannels(*pipeline.colorCurveLut, band);
+            }
+        });
         slice(2)->Update(1.0);
-        ApplyColorFilter(plan.colorFilter, *image, &abort, slice(3));
-        if (plan.colorToning.active) {
-            ApplyColorInkToning(plan.colorToning.inks, *image);
-        }
+        InRowBands(*image, slice(3), [&](Image<float>& band, ProgressUpdateSink* progress) {
+            ApplyColorFilter(plan.colorFilter, band, &abort, progress);
+            if (plan.colorToning.active) {
+                ApplyColorInkToning(plan.colorToning.inks, band);
+            }
+        });
         slice(4)->Update(1.0);
         if (infraredCopy) {
             ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort, slice(5));
@@ -82,7 +99,8 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
         // absolute positions, so they run on the tile's part of the working image only.
         Image<float> inner(*image, tile.Bounds());
-        ClampColorSamples(inner);
+        InRowBands(inner, nullptr,
+                   [&](Image<float>& band, ProgressUpdateSink*) { ClampColorSamples(band); });
         const TexturePass& effects = plan.effectsTextures;
         if (pipeline.overlayLayers.Count() > 0) {
             ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, slice(7), inner,
@@ -92,7 +110,9 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
             ApplyColorGrain(plan.grain, inner, &abort, slice(8));
         }
         if (copy) {
-            BlendOutputIntensity(*copy, inner, o);
+            InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+                BlendOutputIntensity(*copy, band, o);
+            });
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
@@ -100,7 +120,10 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
             ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, slice(9), inner,
                                border.opacity, border.protect, border.centre);
         }
-        ConvertFloatToTile(inner, tile);
+        InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+            Image<T> tileBand(tile, band.Bounds());
+            ConvertFloatToTile(band, tileBand);
+        });
     }
     CompositeTileUnderMask(context, plan, tile);
     this->ReportProgress(1.0);

@@ -11,6 +11,7 @@
 #include "film/FloatVectors.h"
 #include "film/ParameterLookup.h"
 #include "film/Premultiply.h"
+#include "film/RowBands.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -299,25 +300,17 @@ void MixLensBlur(const Image<float>& blurred, Image<float>& image, const LensPro
     }
 }
 
-VLResult UnsharpMask(const Image<float>& unsharpened, Image<float>& image, const PixelRect& rect,
-                     double sigma, float amount, float threshold, bool brightnessOnly,
-                     const AbortTester& abort, ProgressUpdateSink* progress, double from,
-                     double to) {
-    const double mid = (to - from) * 0.5 + from;
-    const VLResult blurred = GaussianBlurFloat(image, sigma, abort, true, progress, from, mid);
-    if (blurred != VLResult::kSuccess) {
-        return blurred;
-    }
-    const PixelRect r = rect.Intersected(image.Bounds()).Intersected(unsharpened.Bounds());
-    if (r.IsEmpty()) {
-        return VLResult::kSuccess;
-    }
+namespace {
+
+// The pixel pass of the unsharp mask over the rows of r: image holds the blurred samples and
+// receives the sharpened ones; progress runs 0..1 over r.
+void SharpenRows(const Image<float>& unsharpened, Image<float>& image, const PixelRect& r,
+                 float amount, float threshold, bool luma, ProgressUpdateSink* progress) {
     const PixelLayout& layout = image.layout;
     const int start = layout.ColorStart();
     const int colors = layout.colorChannels;
     const bool hasAlpha = layout.hasAlpha;
     const int alpha = layout.AlphaPosition();
-    const bool luma = brightnessOnly && layout.mode == PixelLayout::kModeRGB && colors >= 3;
     const double a = amount;
     const double h = threshold;
     const int width = r.Width();
@@ -374,9 +367,35 @@ VLResult UnsharpMask(const Image<float>& unsharpened, Image<float>& image, const
             }
         }
         if (progress != nullptr) {
-            progress->Update(mid + (to - mid) * (double(y - r.top + 1) * width / total));
+            progress->Update(double(y - r.top + 1) * width / total);
         }
     }
+}
+
+}  // namespace
+
+VLResult UnsharpMask(const Image<float>& unsharpened, Image<float>& image, const PixelRect& rect,
+                     double sigma, float amount, float threshold, bool brightnessOnly,
+                     const AbortTester& abort, ProgressUpdateSink* progress, double from,
+                     double to) {
+    const double mid = (to - from) * 0.5 + from;
+    const VLResult blurred = GaussianBlurFloat(image, sigma, abort, true, progress, from, mid);
+    if (blurred != VLResult::kSuccess) {
+        return blurred;
+    }
+    const PixelRect r = rect.Intersected(image.Bounds()).Intersected(unsharpened.Bounds());
+    if (r.IsEmpty()) {
+        return VLResult::kSuccess;
+    }
+    const bool luma = brightnessOnly && image.layout.mode == PixelLayout::kModeRGB &&
+                      image.layout.colorChannels >= 3;
+    // The pixel pass goes row by row, in bands on idle threads for large rectangles.
+    Image<float> area(image, r);
+    ProgressRange pixels(progress, mid, to);
+    InRowBands(area, progress != nullptr ? &pixels : nullptr,
+               [&](Image<float>& band, ProgressUpdateSink* sink) {
+                   SharpenRows(unsharpened, image, band.Bounds(), amount, threshold, luma, sink);
+               });
     return VLResult::kSuccess;
 }
 
@@ -404,13 +423,16 @@ void ApplyFocus(const FocusParams& params, Image<float>& image, const AbortTeste
         Image<float>& blurred = copyOfImage();
         GaussianBlurFloat(blurred, params.blurSigma, abort, true, &firstHalf, 0.0, 1.0);
         const int channels = image.layout.totalChannels;
-        if (params.lensAmount != 0.0f) {
-            LensProfile lens = params.lens;
-            lens.channels = channels;
-            MixLensBlur(blurred, image, lens, params.blurStrength);
-        } else {
-            MixBlur(blurred, image, channels, params.blurStrength);
-        }
+        LensProfile lens = params.lens;
+        lens.channels = channels;
+        InRowBands(image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+            const Image<float> blurredBand(blurred, band.Bounds());
+            if (params.lensAmount != 0.0f) {
+                MixLensBlur(blurredBand, band, lens, params.blurStrength);
+            } else {
+                MixBlur(blurredBand, band, channels, params.blurStrength);
+            }
+        });
     }
 
     if (params.sharpen) {

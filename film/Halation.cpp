@@ -7,6 +7,7 @@
 #include "film/FloatTile.h"
 #include "film/FloatVectors.h"
 #include "film/ParameterLookup.h"
+#include "film/RowBands.h"
 #include "model/ParameterKeys.h"
 
 HalationParams PrepareHalation(const ParameterSet& set, const PixelRect& imageRect,
@@ -115,39 +116,44 @@ void ApplyHalation(const HalationParams& params, Image<float>& image, const Abor
     const auto maskRow = avx2 ? &MaskRowAvx2 : &MaskRowBaseline;
     const auto screenRow = avx2 ? &ScreenRowAvx2 : &ScreenRowBaseline;
 
-    // The highlight mask, in a copy of the image (other samples keep their values).
-    for (int y = r.top; y < r.bottom; ++y) {
-        const float* in = image.Row(y);
-        float* m = glow->Row(y);
-        if (packed) {
-            maskRow(in, m, width * count, params.threshold, params.span);
-            continue;
-        }
-        std::copy_n(in, width * image.pixelStride, m);
-        m += start;
-        for (int x = 0; x < width; ++x, m += glow->pixelStride) {
-            for (int c = 0; c < count; ++c) {
-                m[c] = HighlightMask(m[c], params.threshold, params.span);
+    // The highlight mask, in a copy of the image (other samples keep their values). Both pixel
+    // passes go row by row, in bands on idle threads for large images.
+    InRowBands(image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+        for (int y = band.Bounds().top; y < band.Bounds().bottom; ++y) {
+            const float* in = image.Row(y);
+            float* m = glow->Row(y);
+            if (packed) {
+                maskRow(in, m, width * count, params.threshold, params.span);
+                continue;
+            }
+            std::copy_n(in, width * image.pixelStride, m);
+            m += start;
+            for (int x = 0; x < width; ++x, m += glow->pixelStride) {
+                for (int c = 0; c < count; ++c) {
+                    m[c] = HighlightMask(m[c], params.threshold, params.span);
+                }
             }
         }
-    }
+    });
 
     GaussianBlurFloat(*glow, params.sigma, abort, true, progress, 0.0, 1.0);
 
     // Screen the spread glow over the image.
-    for (int y = r.top; y < r.bottom; ++y) {
-        const float* m = glow->Row(y);
-        float* px = image.Row(y);
-        if (packed) {
-            screenRow(m, px, width * count, params.opacity);
-            continue;
-        }
-        m += start;
-        px += start;
-        for (int x = 0; x < width; ++x, m += glow->pixelStride, px += image.pixelStride) {
-            for (int c = 0; c < count; ++c) {
-                px[c] = Screen(px[c], m[c], params.opacity);
+    InRowBands(image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
+        for (int y = band.Bounds().top; y < band.Bounds().bottom; ++y) {
+            const float* m = glow->Row(y);
+            float* px = image.Row(y);
+            if (packed) {
+                screenRow(m, px, width * count, params.opacity);
+                continue;
+            }
+            m += start;
+            px += start;
+            for (int x = 0; x < width; ++x, m += glow->pixelStride, px += image.pixelStride) {
+                for (int c = 0; c < count; ++c) {
+                    px[c] = Screen(px[c], m[c], params.opacity);
+                }
             }
         }
-    }
+    });
 }

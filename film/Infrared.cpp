@@ -8,6 +8,7 @@
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
 #include "film/Premultiply.h"
+#include "film/RowBands.h"
 #include "model/ColorModels.h"
 #include "model/ParameterKeys.h"
 
@@ -268,8 +269,11 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
             std::fill(infrared->Row(y), infrared->Row(y) + r.Width() * infrared->pixelStride, 0.0f);
         }
     }
-    ComputeInfraredLuminance(double(0.8f), double(0.1f), double(0.1f), params.strength,
-                             infraredCopy, *infrared, abort, &luminanceRange);
+    // The per-pixel passes run in bands on idle threads for large images.
+    InRowBands(*infrared, &luminanceRange, [&](Image<float>& band, ProgressUpdateSink* sink) {
+        ComputeInfraredLuminance(double(0.8f), double(0.1f), double(0.1f), params.strength,
+                                 infraredCopy, band, abort, sink);
+    });
 
     PremultiplyAlpha(*infrared);
     ApplyHalation(params.halation, *infrared, abort, &halationRange);
@@ -280,41 +284,46 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
     }
     const int start = working.layout.ColorStart();
     const int width = r.Width();
-    const double total = double(width) * double(r.Height());
     const auto rows = UsesAvx2() ? &ComposeRowsAvx2 : &ComposeRowsBaseline;
     const float threshold = HueChromaThreshold();
-    std::vector<float> planes(size_t(width) * 4);
-    float* reds = planes.data();
-    float* greens = reds + width;
-    float* blues = greens + width;
-    float* records = blues + width;
-    for (int y = r.top; y < r.bottom; ++y) {
-        abort.Test();
-        float* px = working.Row(y) + start;
-        const float* ir = infrared->Row(y);
-        for (int x = 0; x < width; ++x) {
-            const float* p = px + x * working.pixelStride;
-            reds[x] = p[0];
-            greens[x] = p[1];
-            blues[x] = p[2];
-            records[x] = ir[x * infrared->pixelStride];
+    InRowBands(working, &compositionRange, [&](Image<float>& band, ProgressUpdateSink* sink) {
+        const PixelRect& lines = band.Bounds();
+        const double total = double(width) * double(lines.Height());
+        std::vector<float> planes(size_t(width) * 4);
+        float* reds = planes.data();
+        float* greens = reds + width;
+        float* blues = greens + width;
+        float* records = blues + width;
+        for (int y = lines.top; y < lines.bottom; ++y) {
+            abort.Test();
+            float* px = working.Row(y) + start;
+            const float* ir = infrared->Row(y);
+            for (int x = 0; x < width; ++x) {
+                const float* p = px + x * working.pixelStride;
+                reds[x] = p[0];
+                greens[x] = p[1];
+                blues[x] = p[2];
+                records[x] = ir[x * infrared->pixelStride];
+            }
+            const int done = rows(params, threshold, reds, greens, blues, records, width);
+            for (int x = done; x < width; ++x) {
+                HueSectorAmounts split;
+                HueSectorSplit(reds[x], greens[x], blues[x], split);
+                const float green = StripResponse(params.strip2.c, split);
+                const float blue = StripResponse(params.strip3.c, split);
+                reds[x] = params.contrast(Clamp01(records[x]));
+                greens[x] = green;
+                blues[x] = blue;
+            }
+            for (int x = 0; x < width; ++x) {
+                float* p = px + x * working.pixelStride;
+                p[0] = reds[x];
+                p[1] = greens[x];
+                p[2] = blues[x];
+            }
+            if (sink != nullptr) {
+                sink->Update(double(y - lines.top + 1) * double(width) / total);
+            }
         }
-        const int done = rows(params, threshold, reds, greens, blues, records, width);
-        for (int x = done; x < width; ++x) {
-            HueSectorAmounts split;
-            HueSectorSplit(reds[x], greens[x], blues[x], split);
-            const float green = StripResponse(params.strip2.c, split);
-            const float blue = StripResponse(params.strip3.c, split);
-            reds[x] = params.contrast(Clamp01(records[x]));
-            greens[x] = green;
-            blues[x] = blue;
-        }
-        for (int x = 0; x < width; ++x) {
-            float* p = px + x * working.pixelStride;
-            p[0] = reds[x];
-            p[1] = greens[x];
-            p[2] = blues[x];
-        }
-        compositionRange.Update(double(y - r.top + 1) * double(width) / total);
-    }
+    });
 }

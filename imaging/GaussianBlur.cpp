@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "imaging/BadAllocation.h"
+#include "imaging/ParallelChunks.h"
 
 namespace {
 
@@ -281,37 +283,79 @@ void MoveLines(bool load, const Pass<T>& pass, T* const* lines, int ready, int p
     }
 }
 
-// Runs one pass: before every line its progress value goes to `progress` and the tester is
-// asked; a stop throws after the lines before it are filtered.
-template <typename T, typename Progress>
-void RunPass(const Pass<T>& pass, std::vector<LaneQuad>& block, int pad, bool edge,
-             const LineFilter& k, FilterLanesFn filter, const AbortTester* tester,
-             Progress progress) {
-    const int total = pass.length + 2 * pad;
-    double* d = reinterpret_cast<double*>(block.data());
-    T* lines[kLanes];
-    for (int i0 = 0; i0 < pass.count; i0 += kLanes) {
-        const int lanes = std::min(kLanes, pass.count - i0);
-        int ready = lanes;
-        for (int l = 0; l < lanes; ++l) {
-            progress(i0 + l);
-            if (Stopped(tester)) {
-                ready = l;
-                break;
-            }
-        }
-        if (ready > 0) {
-            for (int l = 0; l < kLanes; ++l) {
-                lines[l] = pass.base + (i0 + std::min(l, ready - 1)) * pass.lineStride;
-            }
-            MoveLines(true, pass, lines, ready, pad, edge, d);
-            filter(reinterpret_cast<v4d*>(block.data()), total, pad, k);
-            MoveLines(false, pass, lines, ready, pad, edge, d);
-        }
-        if (ready < lanes) {
-            throw RenderAbortException();
-        }
+// Passes over at least this many samples spread their lines over idle pool threads; smaller
+// ones are not worth the hand-over.
+constexpr int64_t kParallelPassSamples = int64_t{1} << 20;
+// Line groups handed to a thread at a time.
+constexpr int kGroupsPerPiece = 4;
+
+// The interleaved blocks of one blur call: one per worker (ParallelChunks), each allocated by
+// its own worker on first use and reused for every pass and channel after that.
+class LaneBlocks {
+public:
+    LaneBlocks(size_t samples, int workers)
+        : samples_(samples), blocks_(static_cast<size_t>(std::max(1, workers))) {
+        blocks_[0].resize(samples_);
     }
+
+    double* For(int worker) {
+        std::vector<LaneQuad>& block = blocks_.at(static_cast<size_t>(worker));
+        if (block.empty()) {
+            block.resize(samples_);
+        }
+        return reinterpret_cast<double*>(block.data());
+    }
+
+    int Workers() const { return static_cast<int>(blocks_.size()); }
+
+private:
+    size_t samples_;
+    std::vector<std::vector<LaneQuad>> blocks_;
+};
+
+// Runs one pass: before every line its progress value goes to `progress` (lines the calling
+// thread filters) and the tester is asked; a stop throws after the lines before it in its group
+// are filtered. Large passes share their line groups with idle pool threads; every line sees
+// the same arithmetic whichever thread filters it.
+template <typename T, typename Progress>
+void RunPass(const Pass<T>& pass, LaneBlocks& blocks, int pad, bool edge, const LineFilter& k,
+             FilterLanesFn filter, const AbortTester* tester, Progress progress) {
+    const int total = pass.length + 2 * pad;
+    const int groups = (pass.count + kLanes - 1) / kLanes;
+    const auto run = [&](int firstGroup, int lastGroup, int worker) {
+        double* d = blocks.For(worker);
+        T* lines[kLanes];
+        for (int g = firstGroup; g < lastGroup; ++g) {
+            const int i0 = g * kLanes;
+            const int lanes = std::min(kLanes, pass.count - i0);
+            int ready = lanes;
+            for (int l = 0; l < lanes; ++l) {
+                if (worker == 0) {
+                    progress(i0 + l);
+                }
+                if (Stopped(tester)) {
+                    ready = l;
+                    break;
+                }
+            }
+            if (ready > 0) {
+                for (int l = 0; l < kLanes; ++l) {
+                    lines[l] = pass.base + (i0 + std::min(l, ready - 1)) * pass.lineStride;
+                }
+                MoveLines(true, pass, lines, ready, pad, edge, d);
+                filter(reinterpret_cast<v4d*>(d), total, pad, k);
+                MoveLines(false, pass, lines, ready, pad, edge, d);
+            }
+            if (ready < lanes) {
+                throw RenderAbortException();
+            }
+        }
+    };
+    if (int64_t{pass.count} * pass.length < kParallelPassSamples) {
+        run(0, groups, 0);
+        return;
+    }
+    ParallelChunks(groups, kGroupsPerPiece, blocks.Workers(), run);
 }
 
 template <typename T>
@@ -328,9 +372,11 @@ void RecursiveBlur(Image<T>& image, double sigma, const AbortTester* tester, boo
     const int32_t p = GaussianBorderWidth(sigma, edge);
     const LineFilter k{c.B, c.b1, c.b2, c.b3, c.b0, 1.0 / c.b0};
     const FilterLanesFn filter = ChooseFilter(variant);
-    // Allocated once per call and shared by every block, both directions and every channel.
-    std::vector<LaneQuad> block((static_cast<size_t>(std::max(width, height)) + 2 * size_t(p)) *
-                                kGroups);
+    // Allocated once per call and per worker, for both directions and every channel.
+    const int pieces =
+        ((std::max(width, height) + kLanes - 1) / kLanes + kGroupsPerPiece - 1) / kGroupsPerPiece;
+    LaneBlocks block((static_cast<size_t>(std::max(width, height)) + 2 * size_t(p)) * kGroups,
+                     ParallelWorkerLimit(pieces));
 
     const int32_t channels = image.layout.totalChannels;
     T* origin = image.PixelAt(bounds.left, bounds.top);

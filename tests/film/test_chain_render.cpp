@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "ChainTestSupport.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ParallelChunks.h"
 
 namespace {
 
@@ -102,6 +104,25 @@ TEST_P(ChainRender, WithoutFocusTilesJoinExactly) {
     for (const int threads : {2, 15}) {
         EXPECT_TRUE(Identical(*Render(filter, set, source, Threads(threads, 0)), *reference))
             << threads;
+    }
+}
+
+TEST_P(ChainRender, WorkSharedWithIdleThreadsChangesNoSample) {
+    // One task per region (one thread's worth of tiles) with the widest blur, sharpening and
+    // halation: its large steps share their rows and lines with the idle threads of the pool.
+    auto filter = NewFilter(9);
+    ParameterSet set = EveryEffect(*filter, mode);
+    set.insert(Key::CFbr, 100.0);
+    set.insert(Key::CFsr, 100.0);
+    set.insert(Key::IRhg, 100.0);
+    const auto source = MakePhoto(1400, 1000, bytes);
+    ParallelChunksUseHelpers(false);
+    const auto alone = Render(filter, set, source, Threads(1));
+    ParallelChunksUseHelpers(true);
+    const long long before = ParallelChunksHelperPieces();
+    EXPECT_TRUE(Identical(*Render(filter, set, source, Threads(1)), *alone));
+    if (QThreadPool::globalInstance()->maxThreadCount() > 1) {
+        EXPECT_GT(ParallelChunksHelperPieces(), before);
     }
 }
 
