@@ -732,6 +732,21 @@ QImage ToAlphaImage(const Plane& alpha) {
     return image;
 }
 
+// Dust specks, scratches or both on a gray plane, drawn from one random sequence (dust first).
+std::function<void(const TextureEntry&, Canvas&)> DrawDebris(bool dust, bool scratches) {
+    return [dust, scratches](const TextureEntry& t, Canvas& canvas) {
+        Random random(SeedOf(t));
+        Plane plane(canvas.width, canvas.height);
+        if (dust) {
+            AddDust(t, plane, random);
+        }
+        if (scratches) {
+            AddScratches(t, plane, random);
+        }
+        canvas.FromGray(plane);
+    };
+}
+
 }  // namespace
 
 QSize TextureSize(const TextureEntry& texture) {
@@ -754,28 +769,9 @@ bool DrawTexture(const TextureEntry& texture, TextureImages& images, QString& er
         {QStringLiteral("cornerblob"), DrawCornerBlob},
         {QStringLiteral("edgestreak"), DrawEdgeStreak},
         {QStringLiteral("burn"), DrawBurn},
-        {QStringLiteral("dust"),
-         [](const TextureEntry& t, Canvas& canvas) {
-             Random random(SeedOf(t));
-             Plane plane(canvas.width, canvas.height);
-             AddDust(t, plane, random);
-             canvas.FromGray(plane);
-         }},
-        {QStringLiteral("scratches"),
-         [](const TextureEntry& t, Canvas& canvas) {
-             Random random(SeedOf(t));
-             Plane plane(canvas.width, canvas.height);
-             AddScratches(t, plane, random);
-             canvas.FromGray(plane);
-         }},
-        {QStringLiteral("dustscratch"),
-         [](const TextureEntry& t, Canvas& canvas) {
-             Random random(SeedOf(t));
-             Plane plane(canvas.width, canvas.height);
-             AddDust(t, plane, random);
-             AddScratches(t, plane, random);
-             canvas.FromGray(plane);
-         }},
+        {QStringLiteral("dust"), DrawDebris(true, false)},
+        {QStringLiteral("scratches"), DrawDebris(false, true)},
+        {QStringLiteral("dustscratch"), DrawDebris(true, true)},
     };
     const auto recipe = recipes.constFind(texture.recipe);
     if (recipe == recipes.cend()) {

@@ -30,8 +30,7 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
     const FilmRenderPlan& plan = *this->plan;
     const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
     Image<T>& tile = *this->tile;
-    const DummyAbortTester never;
-    const AbortTester& abort = context.abortTester != nullptr ? *context.abortTester : never;
+    const AbortTester& abort = this->Abort();
     ProgressUpdateSink* sink = this->progressSink.get();
     abort.Test();
 

@@ -15,6 +15,7 @@
 #include "film/FilmMargin.h"
 #include "film/FilmRenderPlan.h"
 #include "imaging/RenderStage.h"
+#include "imaging/core/AbortTester.h"
 
 template <typename T>
 class EmulsorRenderPipeline;
@@ -51,6 +52,12 @@ public:
         : TileRenderStageTask<T>(stage_, context_, std::move(tile_)),
           pipeline(stage_->pipeline),
           plan(std::move(plan_)) {}
+
+    // The context's abort tester, or one that never stops a render.
+    const AbortTester& Abort() const {
+        static const DummyAbortTester never;
+        return this->context->abortTester != nullptr ? *this->context->abortTester : never;
+    }
 
     EmulsorRenderPipeline<T>* pipeline;  // not owned
     std::shared_ptr<const FilmRenderPlan> plan;

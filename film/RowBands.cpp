@@ -9,14 +9,13 @@
 namespace {
 
 constexpr int kBandRows = 64;
-constexpr int64_t kParallelSamples = int64_t{1} << 20;
 
 }  // namespace
 
 void InRowBands(Image<float>& image, ProgressUpdateSink* progress, const RowBandStep& step) {
     const PixelRect b = image.Bounds();
     const int height = b.Height();
-    if (int64_t{b.Width()} * height * image.pixelStride < kParallelSamples ||
+    if (int64_t{b.Width()} * height * image.pixelStride < kParallelJobSamples ||
         height < 2 * kBandRows) {
         step(image, progress);
         return;

@@ -283,9 +283,6 @@ void MoveLines(bool load, const Pass<T>& pass, T* const* lines, int ready, int p
     }
 }
 
-// Passes over at least this many samples spread their lines over idle pool threads; smaller
-// ones are not worth the hand-over.
-constexpr int64_t kParallelPassSamples = int64_t{1} << 20;
 // Line groups handed to a thread at a time.
 constexpr int kGroupsPerPiece = 4;
 
@@ -351,7 +348,7 @@ void RunPass(const Pass<T>& pass, LaneBlocks& blocks, int pad, bool edge, const 
             }
         }
     };
-    if (int64_t{pass.count} * pass.length < kParallelPassSamples) {
+    if (int64_t{pass.count} * pass.length < kParallelJobSamples) {
         run(0, groups, 0);
         return;
     }

@@ -5,17 +5,21 @@
 // - The items [0, count) are handed out `chunk` at a time, in increasing order, from a shared
 //   counter; every item is processed exactly once unless a piece throws.
 // - At most as many threads as the pool has work, the caller included (a render's task count,
-//   IdealThreadCount, does not limit them). Helpers are only taken from
-//   threads the pool has free (QThreadPool::tryStart), so a pool busy with other tasks leaves the
-//   whole job to the caller and nothing ever waits for a busy pool; a render whose tasks already
-//   fill the pool runs each job on its own thread as before.
+//   IdealThreadCount, does not limit them). Helpers are only taken from threads the pool has
+//   free (QThreadPool::tryStart), so a pool busy with other tasks leaves the whole job to the
+//   caller and nothing ever waits for a busy pool; a render whose tasks already fill the pool
+//   runs each job on its own thread as before.
 // - body(first, last, worker): worker is 0 on the calling thread (the only one that may report
 //   progress) and 1 .. workers - 1 on helpers, one index per helper, so scratch memory can be
 //   kept per worker (workers: at most that many threads, usually ParallelWorkerLimit).
 // - The first exception a piece throws stops further pieces from being handed out; it is
 //   rethrown on the calling thread once every helper has returned.
 
+#include <cstdint>
 #include <functional>
+
+// Jobs over fewer samples than this are not worth handing out: their callers run them whole.
+constexpr int64_t kParallelJobSamples = int64_t{1} << 20;
 
 // The most threads (the caller included) that ParallelChunks uses for a job of `pieces` pieces.
 int ParallelWorkerLimit(int pieces);
