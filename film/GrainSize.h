@@ -10,6 +10,11 @@
 #include "imaging/core/PixelRect.h"
 #include "model/ParameterSet.h"
 
-// At least 1.
+// At least 1. Values beyond the controls' ranges give at most WidestGrainSize (divided by the
+// scale factor), so no size derived from the grain can overflow.
 float ComputeGrainSize(const ParameterSet& set, double scaleFactor, float& subPixelFactor,
                        const PixelRect& imageRect);
+
+// The widest full-size grain the controls can ask for: the larger of the widest absolute size
+// and the widest automatic size (smallest film, largest relative size), at full push.
+double WidestGrainSize(const PixelRect& imageRect);

@@ -5,6 +5,7 @@
 
 #include "film/HueSectors.h"
 #include "film/ParameterLookup.h"
+#include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -33,9 +34,7 @@ bool ParseColorConverterWeights(const QString& text, ColorConverterWeights& weig
         return false;
     }
     for (int i = 0; i < 6; ++i) {
-        bool ok = false;
-        const double value = parts.at(i).toDouble(&ok);
-        weights[static_cast<size_t>(i)] = ok ? static_cast<float>(value) : 0.0f;
+        weights[static_cast<size_t>(i)] = FiniteFloatOrZero(parts.at(i));
     }
     return true;
 }

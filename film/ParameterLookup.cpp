@@ -1,6 +1,25 @@
 #include "film/ParameterLookup.h"
 
+#include <cmath>
+#include <type_traits>
+
 namespace {
+
+bool IsNonFinite(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::Double:
+            return !std::isfinite(value.toDouble());
+        case QMetaType::Float:
+            return !std::isfinite(value.toFloat());
+        case QMetaType::QString: {
+            bool ok = false;
+            const double number = value.toString().toDouble(&ok);
+            return ok && !std::isfinite(number);
+        }
+        default:
+            return false;
+    }
+}
 
 template <typename T>
 T Converted(const ParameterSet& set, int key, T fallback) {
@@ -9,6 +28,12 @@ T Converted(const ParameterSet& set, int key, T fallback) {
         return fallback;
     }
     const QVariant& value = *it;
+    if constexpr (std::is_arithmetic_v<T>) {
+        // Infinities and NaN count as failed conversions: as ints they are undefined.
+        if (IsNonFinite(value)) {
+            return fallback;
+        }
+    }
     if (value.metaType() == QMetaType::fromType<T>()) {
         return value.value<T>();
     }

@@ -11,6 +11,7 @@
 #include "film/Vignette.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/PositiveMod.h"
+#include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -446,10 +447,8 @@ void ProtectCenter(Image<unsigned char>& placed, const PixelRect& placement, flo
     const float shorter =
         float(std::min(std::abs(placement.Width()), std::abs(placement.Height())));
     p.scale = ((1.5f - 0.5f * protect) * zoom) / (shorter * 0.5f);
-    p.px =
-        placement.left + static_cast<int>(std::floor(float(placement.Width()) * centre.x + 0.5f));
-    p.py =
-        placement.top + static_cast<int>(std::floor(float(placement.Height()) * centre.y + 0.5f));
+    p.px = placement.left + FloorToPixel(float(placement.Width()) * centre.x + 0.5f);
+    p.py = placement.top + FloorToPixel(float(placement.Height()) * centre.y + 0.5f);
     const PixelRect& r = placed.Bounds();
     const int alpha = placed.layout.AlphaPosition();
     const auto row = UsesAvx2() ? &ProtectRowAvx2 : &ProtectRowBaseline;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "film/ParameterLookup.h"
+#include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -181,11 +182,8 @@ PointText ParsePointText(const QString& text) {
     if (parts.size() != 2) {
         return point;
     }
-    bool ok = false;
-    const float x = parts.at(0).toFloat(&ok);
-    point.x = ok ? x : 0.0f;
-    const float y = parts.at(1).toFloat(&ok);
-    point.y = ok ? y : 0.0f;
+    point.x = FiniteFloatOrZero(parts.at(0));
+    point.y = FiniteFloatOrZero(parts.at(1));
     return point;
 }
 
@@ -210,12 +208,8 @@ VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& 
 
     const PixelRect& r = scaledOutputRect;
     VignetteShape& s = p.shape;
-    s.centerX =
-        static_cast<int>(std::floor(static_cast<float>(r.right - r.left) * centre.x + 0.5f)) +
-        r.left;
-    s.centerY =
-        static_cast<int>(std::floor(static_cast<float>(r.bottom - r.top) * centre.y + 0.5f)) +
-        r.top;
+    s.centerX = FloorToPixel(static_cast<float>(r.right - r.left) * centre.x + 0.5f) + r.left;
+    s.centerY = FloorToPixel(static_cast<float>(r.bottom - r.top) * centre.y + 0.5f) + r.top;
     const float k = static_cast<float>(size) * (size > 0 ? 0.008f : 0.005f) + 1.0f;
     const float sizeFactor = 1.0f / std::max(1e-7f, k);
     s.scaleX = (1.0f / (static_cast<float>(r.right - r.left) * 0.5f)) * sizeFactor;

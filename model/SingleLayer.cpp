@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/NumberConversion.h"
+
 namespace {
 
 const QString kSeparator = QStringLiteral("*^*");
@@ -14,9 +16,7 @@ int ReadInt(const QString& text) {
 }
 
 float ReadNumber(const QString& text) {
-    bool ok = false;
-    const float value = text.toFloat(&ok);
-    return ok && std::isfinite(value) ? value : 0.0f;
+    return FiniteFloatOrZero(text);
 }
 
 bool ReadFlag(const QString& text) {

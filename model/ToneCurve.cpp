@@ -6,6 +6,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "model/NumberConversion.h"
+
 namespace {
 
 const char* const kChannelPrefixes[kToneCurveChannels] = {
@@ -30,9 +32,7 @@ QString FormatNumber(float value) {
 float ReadFloat(const QStringList& fields, qsizetype index) {
     if (index >= fields.size())
         return 0.0f;
-    bool ok = false;
-    const float value = fields[index].toFloat(&ok);
-    return ok && std::isfinite(value) ? value : 0.0f;
+    return FiniteFloatOrZero(fields[index]);
 }
 
 // Gains of the level shapes for level values at or below 0 and above 0.

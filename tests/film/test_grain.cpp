@@ -43,6 +43,15 @@ TEST(GrainSize, AutomaticAndAbsoluteSizesAtScales1And4) {
          1.0, 1.5f, 1.0f},
         {"absolute 0.5", Params({{Key::CGsa, 0.5}}), 1.0, 1.0f, 0.5f},
         {"absolute 6 at half size", Params({{Key::CGsa, 6.0}}), 2.0, 3.0f, 1.0f},
+        // Beyond the controls' ranges the size stops at the widest they give: absolute 15 at
+        // full push (the automatic size at relative 5 is 8.33 here).
+        {"absolute 1e9, push 3", Params({{Key::CGsa, 1e9}, {Key::BWpu, 3.0}}), 1.0,
+         15.0f * 1.39999998f, 1.0f},
+        {"relative 1e300", Params({{Key::CGau, true}, {Key::CGff, Code::fiF1}, {Key::CGsr, 1e300}}),
+         1.0, 15.0f * 1.39999998f, 1.0f},
+        {"push 1e300", Params({{Key::CGsa, 15.0}, {Key::BWpu, 1e300}}), 1.0, 15.0f * 1.39999998f,
+         1.0f},
+        {"absolute NaN reads 0", Params({{Key::CGsa, std::nan("")}}), 1.0, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
         float subPixel = -1.0f;

@@ -74,6 +74,9 @@ TEST(GreyMix, ConverterTextMustSplitIntoSixPartsAtSingleBlanks) {
     const Case cases[] = {
         {"0 40 -10 0 -40 10", true, {0, 40, -10, 0, -40, 10}},
         {"1.5 x 3 4 5 -6", true, {1.5f, 0, 3, 4, 5, -6}},  // a part that is no number gives 0
+        // ...and so does one that is no finite number (or none a float can hold).
+        {"nan 0 0 0 0 0", true, {0, 0, 0, 0, 0, 0}},
+        {"inf -inf 1e39 3 4 5", true, {0, 0, 0, 3, 4, 5}},
         {"1 2 3 4 5", false, untouched},
         {"1 2  3 4 5 6", false, untouched},        // a doubled blank adds an empty part
         {" 1 2 3 4 5", true, {0, 1, 2, 3, 4, 5}},  // a leading blank is an empty first part

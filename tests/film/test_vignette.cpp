@@ -32,10 +32,22 @@ TEST(ParsePointText, Cases) {
         float x, y;
     };
     const Case cases[] = {
-        {"0.5 0.5", 0.5f, 0.5f},  {"0.25 0.75", 0.25f, 0.75f}, {"  0.1   0.9 ", 0.1f, 0.9f},
-        {"", 0.5f, 0.5f},         {"0.3", 0.5f, 0.5f},         {"0.1 0.2 0.3", 0.5f, 0.5f},
-        {"left top", 0.0f, 0.0f}, {"1e-1 2", 0.1f, 2.0f},      {"-0.5 1.5", -0.5f, 1.5f},
-        {"0,5 0,5", 0.0f, 0.0f},  {"0.2\t0.4", 0.5f, 0.5f},
+        {"0.5 0.5", 0.5f, 0.5f},
+        {"0.25 0.75", 0.25f, 0.75f},
+        {"  0.1   0.9 ", 0.1f, 0.9f},
+        {"", 0.5f, 0.5f},
+        {"0.3", 0.5f, 0.5f},
+        {"0.1 0.2 0.3", 0.5f, 0.5f},
+        {"left top", 0.0f, 0.0f},
+        {"1e-1 2", 0.1f, 2.0f},
+        {"-0.5 1.5", -0.5f, 1.5f},
+        {"0,5 0,5", 0.0f, 0.0f},
+        {"0.2\t0.4", 0.5f, 0.5f},
+        // Numbers that are not finite read as 0, like texts that are no number.
+        {"nan nan", 0.0f, 0.0f},
+        {"inf 0.5", 0.0f, 0.5f},
+        {"0.5 -inf", 0.5f, 0.0f},
+        {"1e39 0.5", 0.0f, 0.5f},
     };
     for (const Case& c : cases) {
         const PointText p = ParsePointText(QString::fromUtf8(c.text));
@@ -65,6 +77,13 @@ TEST(Vignette, ShapeTerms) {
          PixelRect(0, 0, 3000, 2000), 750, 1500, 1.0f, 0.004f},
         {"offset output", Vignette({{Key::VGce, QStringLiteral("0.5 0.5")}}),
          PixelRect(10, 20, 111, 70), 61, 45, 1.0f, 0.004f},
+        // Centres that are no finite number sit at 0; absurd ones stay within the int range.
+        {"centre nan", Vignette({{Key::VGce, QStringLiteral("nan nan")}}),
+         PixelRect(0, 0, 3000, 2000), 0, 0, 1.0f, 0.004f},
+        {"centre inf", Vignette({{Key::VGce, QStringLiteral("inf 0.5")}}),
+         PixelRect(0, 0, 3000, 2000), 0, 1000, 1.0f, 0.004f},
+        {"centre far out", Vignette({{Key::VGce, QStringLiteral("1e30 -1e30")}}),
+         PixelRect(0, 0, 3000, 2000), 16777216, -16777216, 1.0f, 0.004f},
     };
     for (const Case& c : cases) {
         const VignetteParams p = PrepareVignette(c.set, c.output, c.output, 1.0);
