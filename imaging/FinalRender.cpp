@@ -19,6 +19,7 @@
 #include "imaging/core/Image.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     if (running.Refused() || !job.filter || !(job.zoom > 0.0) || !std::isfinite(job.zoom)) {
         return VLResult::kError;
     }
+    // Keys the set lacks take their registered defaults rather than reading as zeros.
+    AddMissingDefaults(job.parameters);
 
     // 1-3: sizes and the area to render at output scale.
     const PixelLayout layout = job.layout;
@@ -141,6 +144,11 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     pipeline.Configure(job.parameters);
     std::vector<PixelRect> regions;
     pipeline.SplitIntoRegions(regions, area, job.parameters);
+    // Without stages (a filter mode the pipeline does not know) every region would be handed
+    // over unrendered: the render fails before anything is written.
+    if (!regions.empty() && pipeline.Stages().empty()) {
+        return VLResult::kError;
+    }
     FinalRenderingProgress progress(regions);
     const FinalRenderingAbort tester;
 

@@ -14,6 +14,9 @@
 // while another one runs (from an event processed during the wait) is refused with -1 and leaves
 // the running one alone.
 //
+// Parameters: keys the job's set lacks take their registered defaults; a set for which the
+// pipeline builds no stages fails with -1 before any region is written.
+//
 // Result: 0 success, 1 stopped, -1 error, -108 out of memory. Regions handed over before a failure
 // stay written; the filter receives the job's parameters only after success. Exceptions during
 // the set-up (pipeline configuration, region split, mask images) reach the caller; those during

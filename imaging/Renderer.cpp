@@ -19,6 +19,7 @@
 #include "model/Filter.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
 #include "model/SettingsManager.h"
 
 namespace {
@@ -67,6 +68,24 @@ bool BeginRun(RenderDelegate* delegate, const QList<int>& ids, IHostAdapter*& so
         paths.append(source->FilePath(id));
     }
     return delegate->BeginBatch(paths);
+}
+
+// The file's parameters as the render takes them: every key the set lacks
+// takes its registered default, so an empty or partial set never renders as
+// zeros.
+ParameterSet CompletedParameters(const ParameterSet& parameters) {
+    ParameterSet completed = parameters;
+    AddMissingDefaults(completed);
+    return completed;
+}
+
+// A set whose filter mode the filter has no stages for cannot render.
+bool RendersMode(const Filter& filter, const ParameterSet& parameters) {
+    return !filter.ModeName(parameters.value(Key::FiMO).toInt()).isEmpty();
+}
+
+QString UnknownModeText(const QString& path) {
+    return QObject::tr("Unable to render '%1': the setting has no known filter mode.\n").arg(path);
 }
 
 }  // namespace
@@ -237,7 +256,7 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
     for (int i = 0; i < ids.size(); ++i) {
         const int id = ids.at(i);
         const QString path = source->FilePath(id);
-        const ParameterSet parameters = source->FileParameters(id);
+        const ParameterSet parameters = CompletedParameters(source->FileParameters(id));
         const int seed = source->FileRandomValue(id);
         delegate->BeginFile(i, path, parameters);
 
@@ -257,34 +276,44 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
         std::shared_ptr<VLImageBuffer> output;
         const QDateTime start = QDateTime::currentDateTime();
         try {
-            std::shared_ptr<VLImageBuffer> sourceBuffer = input;
-            const int longSide = delegate->OutputLongSide();
-            if (longSide >= 1 && filter) {
-                const double x = static_cast<double>(longSide) /
-                                 std::max(input->bounds.Width(), input->bounds.Height());
-                const PixelRect bounds = input->bounds.Scaled(x).Intersected(input->bounds);
-                sourceRect = sourceRect.Scaled(x).Intersected(sourceRect);
-                imageRect = imageRect.Scaled(x).Intersected(imageRect);
-                renderRect = renderRect.Scaled(x).Intersected(renderRect);
-                sourceBuffer =
-                    std::make_shared<VLImageBuffer>(bounds, input->bytesPerSample, input->channels);
-                ResizeBuffer(*sourceBuffer, layout, *input, layout, input->bounds, bounds, 3);
-            }
-            std::shared_ptr<VLImageBuffer> mask;
-            if (source->HasMask()) {
-                mask = std::make_shared<VLImageBuffer>(renderRect, 1, 1);
-                source->ReadMask(renderRect, *mask);
-            }
-            if (filter) {
-                const QSize size(sourceBuffer->bounds.Width(), sourceBuffer->bounds.Height());
-                const QSize outputSize = filter->OutputSize(0, parameters, size);
-                output = std::make_shared<VLImageBuffer>(
-                    PixelRect(0, 0, outputSize.width(), outputSize.height()),
-                    sourceBuffer->bytesPerSample, sourceBuffer->channels);
-                RenderJob job(nullptr, delegate, filter, 1.0, true, parameters, source->JobFlag(),
-                              source->AutomationFlag(), layout, sourceRect, renderRect, imageRect,
-                              seed, 0, sourceBuffer, output, mask, nullptr);
-                result = RenderFinalImage(job);
+            if (!filter) {
+                // No filter to render with: the file fails.
+            } else if (!RendersMode(*filter, parameters)) {
+                errors += UnknownModeText(path);
+            } else {
+                std::shared_ptr<VLImageBuffer> sourceBuffer = input;
+                const int longSide = delegate->OutputLongSide();
+                if (longSide >= 1) {
+                    const double x = static_cast<double>(longSide) /
+                                     std::max(input->bounds.Width(), input->bounds.Height());
+                    const PixelRect bounds = input->bounds.Scaled(x).Intersected(input->bounds);
+                    sourceRect = sourceRect.Scaled(x).Intersected(sourceRect);
+                    imageRect = imageRect.Scaled(x).Intersected(imageRect);
+                    renderRect = renderRect.Scaled(x).Intersected(renderRect);
+                    sourceBuffer = std::make_shared<VLImageBuffer>(bounds, input->bytesPerSample,
+                                                                   input->channels);
+                    ResizeBuffer(*sourceBuffer, layout, *input, layout, input->bounds, bounds, 3);
+                }
+                // The mask over the render rectangle in the render's sample depth. The render
+                // runs at zoom 1, so the same buffer serves as the full-size and the scaled mask.
+                std::shared_ptr<VLImageBuffer> mask;
+                result = VLResult::kSuccess;
+                if (source->HasMask()) {
+                    mask = std::make_shared<VLImageBuffer>(renderRect, sourceBuffer->bytesPerSample,
+                                                           1);
+                    result = source->ReadMask(renderRect, *mask);
+                }
+                if (result == VLResult::kSuccess) {
+                    const QSize size(sourceBuffer->bounds.Width(), sourceBuffer->bounds.Height());
+                    const QSize outputSize = filter->OutputSize(0, parameters, size);
+                    output = std::make_shared<VLImageBuffer>(
+                        PixelRect(0, 0, outputSize.width(), outputSize.height()),
+                        sourceBuffer->bytesPerSample, sourceBuffer->channels);
+                    RenderJob job(nullptr, delegate, filter, 1.0, true, parameters,
+                                  source->JobFlag(), source->AutomationFlag(), layout, sourceRect,
+                                  renderRect, imageRect, seed, 0, sourceBuffer, output, mask, mask);
+                    result = RenderFinalImage(job);
+                }
             }
         } catch (const std::bad_alloc&) {
             result = VLResult::kOutOfMemory;
@@ -318,13 +347,13 @@ VLResult Renderer::RenderFilesForHost(RenderDelegate* delegate, const QList<int>
     VLResult total = VLResult::kSuccess;
     for (int i = 0; i < ids.size(); ++i) {
         const int id = ids.at(i);
-        const ParameterSet parameters = source->FileParameters(id);
+        const ParameterSet parameters = CompletedParameters(source->FileParameters(id));
         const int seed = source->FileRandomValue(id);
         delegate->BeginFile(i, source->FilePath(id), parameters);
         VLResult result = VLResult::kError;
         const QDateTime start = QDateTime::currentDateTime();
         try {
-            if (filter) {
+            if (filter && RendersMode(*filter, parameters)) {
                 RenderJob job(source, delegate, filter, 1.0, true, parameters, source->JobFlag(),
                               source->AutomationFlag(), source->PixelLayout(nullptr),
                               source->DocumentBounds(), source->FilterBounds(),

@@ -12,6 +12,12 @@
 // last file's; -1 when nothing was rendered. A file whose render failed is
 // not written. An abort ends the loop after that file.
 //
+// Parameters: a file's set is completed with the registered defaults of the
+// keys it lacks; a set whose filter mode the filter does not render fails
+// that file with a line of the error text, and nothing is written. A mask
+// that the image source reports is read over the render rectangle in the
+// render's sample depth; a failed read fails the file with its code.
+//
 // Saving goes through ImageIO::SaveOverOriginal: the output is written into a
 // new file beside the target and renamed over it, so a failure leaves the
 // original untouched. Errors are collected as lines of text and shown once

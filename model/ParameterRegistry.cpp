@@ -91,3 +91,12 @@ bool BelongsToSetting(const ParameterSet& set, int key) {
     }
     return registry.IsInCategory(key, mode->toInt());
 }
+
+void AddMissingDefaults(ParameterSet& set) {
+    const auto& definitions = ParameterRegistry::Instance().Definitions();
+    for (auto it = definitions.cbegin(); it != definitions.cend(); ++it) {
+        if (!set.contains(it.key())) {
+            set.insert(it.key(), it->defaultValue);
+        }
+    }
+}

@@ -63,3 +63,7 @@ private:
 // (IsInCategory); without it, every stored key (IsStored). The setting writer
 // and the filter context's parameter copy apply this rule.
 bool BelongsToSetting(const ParameterSet& set, int key);
+
+// Adds the registered default of every key the set lacks; values already there
+// stay. A set that reaches a render this way never reads a missing key as 0.
+void AddMissingDefaults(ParameterSet& set);

@@ -1,15 +1,19 @@
 // The file renderer and its disk delegate, in process: output paths, a run
-// with a broken file in the middle, an empty run, and the usage values of
-// each file.
+// with a broken file in the middle, an empty run, the usage values of each
+// file, the pixels that empty, partial and unusable sets give, and a mask.
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "AppTestSupport.h"
 #include "app/StandaloneHostAdapter.h"
 #include "app/shell/UsageReport.h"
+#include "imaging/ImageIO.h"
 #include "imaging/Renderer.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
@@ -69,6 +73,73 @@ public:
     QStringList values;
 };
 
+// The standalone source, able to report a selection mask: the left half of
+// the render rectangle selected, the right half not, or a read that fails.
+class MaskingAdapter : public StandaloneHostAdapter {
+public:
+    enum class Mask { kNone, kLeftHalf, kUnreadable };
+    Mask mask = Mask::kNone;
+
+    bool HasMask() override { return mask != Mask::kNone; }
+    VLResult ReadMask(const PixelRect& region, VLImageBuffer& out) override {
+        ++maskReads;
+        if (mask == Mask::kUnreadable) {
+            return VLResult::kError;
+        }
+        const int full = out.bytesPerSample == 1 ? 255 : 32768;
+        for (int y = region.top; y < region.bottom; ++y) {
+            for (int x = region.left; x < region.right; ++x) {
+                const int value = x < (region.left + region.right) / 2 ? full : 0;
+                if (out.bytesPerSample == 1) {
+                    *out.PixelAddress(x, y) = static_cast<unsigned char>(value);
+                } else {
+                    *reinterpret_cast<unsigned short*>(out.PixelAddress(x, y)) =
+                        static_cast<unsigned short>(value);
+                }
+            }
+        }
+        return VLResult::kSuccess;
+    }
+    int maskReads = 0;
+};
+
+// One sample of a loaded image.
+int SampleAt(const VLImageBuffer& image, int x, int y, int c) {
+    const unsigned char* pixel = image.PixelAddress(x, y);
+    return image.bytesPerSample == 1 ? pixel[c] : reinterpret_cast<const unsigned short*>(pixel)[c];
+}
+
+struct Look {
+    double meanDifference = 0;  // from the source, over every sample
+    double meanLevel = 0;       // over every sample, 0..1
+    int maxChroma = 0;          // the widest spread of a pixel's three samples
+};
+
+// How `image` looks next to `source` over the columns [left, right).
+Look Compare(const VLImageBuffer& image, const VLImageBuffer& source, int left, int right) {
+    Look look;
+    const double full = image.bytesPerSample == 1 ? 255.0 : 32768.0;
+    int64_t count = 0;
+    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            int low = INT32_MAX;
+            int high = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int value = SampleAt(image, x, y, c);
+                look.meanDifference += std::abs(value - SampleAt(source, x, y, c)) / full;
+                look.meanLevel += value / full;
+                low = std::min(low, value);
+                high = std::max(high, value);
+                ++count;
+            }
+            look.maxChroma = std::max(look.maxChroma, high - low);
+        }
+    }
+    look.meanDifference /= static_cast<double>(count);
+    look.meanLevel /= static_cast<double>(count);
+    return look;
+}
+
 class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,8 +165,26 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    static std::shared_ptr<VLImageBuffer> Load(const QString& path) {
+        ImageIO io;
+        io.Load(path);
+        return io.image;
+    }
+
+    // The sets of the open files, each with `values` over the given base.
+    void GiveEveryFile(const ParameterSet& base,
+                       std::initializer_list<std::pair<int, QVariant>> values) {
+        ParameterSet set = base;
+        for (const auto& [key, value] : values) {
+            set.insert(key, value);
+        }
+        for (const int id : adapter_.FileIds()) {
+            adapter_.SetFileParameters(id, set);
+        }
+    }
+
     QTemporaryDir dir_;
-    StandaloneHostAdapter adapter_;
+    MaskingAdapter adapter_;
     IGeneralFilter* context_ = nullptr;
     RecordingReporter reporter_;
 };
@@ -141,13 +230,119 @@ TEST_F(RendererTest, ABrokenFileInTheMiddleIsReportedAndTheOthersAreSaved) {
     EXPECT_TRUE(reporter_.values.contains("SettingType=FactorySetting"));
 }
 
-TEST_F(RendererTest, AllFilesFineGivesSuccess) {
-    adapter_.AddFiles({Write("a.jpg", 1), Write("b.tif", 2)});
+// Files opened without a setting carry an empty set, and a set may lack keys:
+// the render takes the registered defaults for whatever is missing, so the
+// neutral setting gives the photograph back, and a set holding only the black
+// and white mode gives its gray conversion, never a black picture.
+TEST_F(RendererTest, EmptyAndPartialSetsRenderWithTheDefaults) {
+    QString a = Write("a.tif", 1);
+    QString b = Write("b.tif", 2);
+    const auto sourceA = Load(a);
+    const auto sourceB = Load(b);
+    struct Case {
+        const char* what;
+        ParameterSet set;
+        bool gray;
+    };
+    ParameterSet blackAndWhite;
+    blackAndWhite.insert(Key::FiMO, Code::m7bw);
+    const Case cases[] = {
+        {"empty set", ParameterSet(), false},
+        {"empty settings record", EmptySettingsRecord(), false},
+        {"black and white mode only", blackAndWhite, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        a = Write("a.tif", 1);
+        b = Write("b.tif", 2);
+        adapter_.RemoveFiles(adapter_.FileIds());
+        adapter_.AddFiles({a, b});
+        GiveEveryFile(c.set, {});
+        CountingDelegate delegate;
+        Renderer renderer;
+        EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
+        EXPECT_EQ(delegate.saves, 2);
+        EXPECT_TRUE(delegate.report.isEmpty()) << delegate.report.toStdString();
+        for (const auto& [path, source] : {std::pair{a, sourceA}, std::pair{b, sourceB}}) {
+            const auto output = Load(path);
+            ASSERT_TRUE(output);
+            const Look look = Compare(*output, *source, 0, output->bounds.right);
+            EXPECT_GT(look.meanLevel, 0.2) << "not black";
+            if (c.gray) {
+                EXPECT_LE(look.maxChroma, output->bytesPerSample == 1 ? 1 : 128);
+                EXPECT_GT(look.meanDifference, 0.01);
+            } else {
+                EXPECT_LT(look.meanDifference, 0.01) << "the neutral setting keeps the picture";
+            }
+        }
+    }
+}
+
+// A set whose filter mode no stage renders fails its file with a message and
+// leaves the file as it was; the other files of the run still render.
+TEST_F(RendererTest, AnUnknownFilterModeFailsThatFileAndWritesNothing) {
+    const QString bad = Write("bad.jpg", 1);
+    const QString good = Write("good.tif", 1);
+    adapter_.AddFiles({bad, good});
+    const QList<int> ids = adapter_.FileIds();
+    ParameterSet unknown;
+    unknown.insert(Key::FiMO, ParameterKey("zzzz"));
+    adapter_.SetFileParameters(ids.at(0), unknown);
+    ParameterSet gray;
+    gray.insert(Key::FiMO, Code::m7bw);
+    adapter_.SetFileParameters(ids.at(1), gray);
+    const QByteArray before = Contents(bad);
+    const auto goodSource = Load(good);
+
     CountingDelegate delegate;
     Renderer renderer;
-    EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
-    EXPECT_EQ(delegate.saves, 2);
-    EXPECT_TRUE(delegate.report.isEmpty());
+    EXPECT_EQ(renderer.RenderFiles(&delegate, ids), VLResult::kError);
+    EXPECT_EQ(Contents(bad), before);
+    EXPECT_TRUE(delegate.report.startsWith("Unable to render '" + bad + "': "))
+        << delegate.report.toStdString();
+    EXPECT_EQ(delegate.report.count('\n'), 1);
+    const auto output = Load(good);
+    ASSERT_TRUE(output);
+    EXPECT_LE(Compare(*output, *goodSource, 0, output->bounds.right).maxChroma, 1);
+}
+
+// A mask the image source reports is read over the render rectangle in the
+// render's depth and limits the render: the selected half turns gray, the
+// other half keeps the photograph. A mask that cannot be read fails the file.
+TEST_F(RendererTest, AReportedMaskLimitsTheRenderAndAFailedReadFailsTheFile) {
+    for (const int bytes : {1, 2}) {
+        SCOPED_TRACE(bytes);
+        const QString path = Write(bytes == 1 ? "masked.tif" : "masked16.tif", bytes);
+        const auto source = Load(path);
+        adapter_.RemoveFiles(adapter_.FileIds());
+        adapter_.AddFiles({path});
+        GiveEveryFile(EmptySettingsRecord(), {{Key::FiMO, Code::m7bw}});
+
+        adapter_.mask = MaskingAdapter::Mask::kUnreadable;
+        const QByteArray before = Contents(path);
+        {
+            CountingDelegate delegate;
+            Renderer renderer;
+            EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kError);
+            EXPECT_EQ(Contents(path), before);
+        }
+
+        adapter_.mask = MaskingAdapter::Mask::kLeftHalf;
+        adapter_.maskReads = 0;
+        CountingDelegate delegate;
+        Renderer renderer;
+        EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
+        EXPECT_EQ(adapter_.maskReads, 1);
+        const auto output = Load(path);
+        ASSERT_TRUE(output);
+        const int half = output->bounds.right / 2;
+        const Look selected = Compare(*output, *source, 0, half);
+        const Look kept = Compare(*output, *source, half, output->bounds.right);
+        EXPECT_LE(selected.maxChroma, bytes == 1 ? 1 : 128);
+        EXPECT_GT(selected.meanDifference, 0.01);
+        EXPECT_EQ(kept.meanDifference, 0.0);
+    }
+    adapter_.mask = MaskingAdapter::Mask::kNone;
 }
 
 TEST_F(RendererTest, AnEmptyListOnlyBeginsAndReports) {

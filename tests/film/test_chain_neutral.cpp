@@ -100,9 +100,76 @@ TEST(ChainNeutral, OutputIntensityBlendsTheUnprocessedAndTheProcessedPicture) {
         gray.insert(Key::OvIn, 50);
         ExpectMidway(*grayNone, *grayFull, *Render(filter, gray, source));
 
-        // A missing OvIn reads 0.
+        // A render never reads a missing OvIn as 0: it takes the registered default, 100.
         gray.remove(Key::OvIn);
-        EXPECT_TRUE(Identical(*Render(filter, gray, source), *grayNone));
+        EXPECT_TRUE(Identical(*Render(filter, gray, source), *grayFull));
+    }
+}
+
+// A render never reads a missing key as 0: an empty set renders as the registered defaults, and
+// a filter mode without stages fails instead of handing over unrendered regions.
+TEST(ChainNeutral, EmptySetsRenderTheDefaultsAndUnknownModesFail) {
+    for (const int bytes : {1, 2}) {
+        auto filter = NewFilter();
+        auto source = MakePhoto(120, 90, bytes);
+        ParameterSet defaults;
+        filter->FillDefaultParameters(defaults);
+        const auto expected = Render(filter, defaults, source);
+        EXPECT_TRUE(Identical(*Render(filter, ParameterSet(), source), *expected)) << bytes;
+        EXPECT_TRUE(Identical(*Render(filter, EmptySettingsRecord(), source), *expected)) << bytes;
+
+        ParameterSet unknown = defaults;
+        unknown.insert(Key::FiMO, ParameterKey("zzzz"));
+        VLResult result = VLResult::kSuccess;
+        Render(filter, unknown, source, {}, &result);
+        EXPECT_EQ(result, VLResult::kError) << bytes;
+    }
+}
+
+// Values outside every sane range render like the nearest value that means something: numbers
+// that are not finite read as 0, sizes stop at the widest the controls give.
+TEST(ChainNeutral, SettingsBeyondTheirRangesRenderLikeTheirBounds) {
+    struct Case {
+        const char* what;
+        int mode;
+        std::initializer_list<std::pair<int, QVariant>> beyond;
+        std::initializer_list<std::pair<int, QVariant>> bound;
+    };
+    const Case cases[] = {
+        {"converter weight nan",
+         Code::m7bw,
+         {{Key::BWcc, QStringLiteral("nan 0 0 0 0 0")}},
+         {{Key::BWcc, QStringLiteral("0 0 0 0 0 0")}}},
+        {"vignette centre nan",
+         Code::m7cf,
+         {{Key::VGva, 60}, {Key::VGce, QStringLiteral("nan nan")}},
+         {{Key::VGva, 60}, {Key::VGce, QStringLiteral("0 0")}}},
+        {"vignette centre inf",
+         Code::m7bw,
+         {{Key::VGva, -60}, {Key::VGce, QStringLiteral("inf 0.5")}},
+         {{Key::VGva, -60}, {Key::VGce, QStringLiteral("0 0.5")}}},
+        {"texture centre nan",
+         Code::m7cf,
+         {{Key::TLcp, QStringLiteral("nan nan")}},
+         {{Key::TLcp, QStringLiteral("0 0")}}},
+        {"absolute grain 1e9 with push",
+         Code::m7cf,
+         {{Key::CGau, false}, {Key::CGsa, 1e9}, {Key::BWpu, 3.0}},
+         {{Key::CGau, false}, {Key::CGsa, 15.0}, {Key::BWpu, 3.0}}},
+    };
+    auto filter = NewFilter();
+    auto source = MakePhoto(160, 120, 1);
+    for (const Case& c : cases) {
+        ParameterSet beyond = NeutralSet(*filter, c.mode);
+        ParameterSet bound = beyond;
+        for (const auto& [key, value] : c.beyond) {
+            beyond.insert(key, value);
+        }
+        for (const auto& [key, value] : c.bound) {
+            bound.insert(key, value);
+        }
+        EXPECT_TRUE(Identical(*Render(filter, beyond, source), *Render(filter, bound, source)))
+            << c.what;
     }
 }
 
