@@ -18,6 +18,7 @@
 #include <map>
 
 #include "AppTestSupport.h"
+#include "imaging/ImageIO.h"
 #include "tools/SampleFiles.h"
 
 namespace {
@@ -51,6 +52,58 @@ QJsonObject Tags(const QString& path) {
     QJsonObject tags = array.isEmpty() ? QJsonObject() : array.first().toObject();
     tags.remove("SourceFile");
     return tags;
+}
+
+// The mean level (0..1) and the mean of red minus blue over a loaded image.
+struct Tone {
+    double level = 0;
+    double warmth = 0;
+};
+
+Tone ToneOf(const QString& path) {
+    ImageIO io;
+    io.Load(path);
+    Tone tone;
+    const std::shared_ptr<VLImageBuffer> image = io.image;
+    if (!image || image->bounds.IsEmpty()) {
+        return tone;
+    }
+    const double full = image->bytesPerSample == 1 ? 255.0 : 32768.0;
+    const auto sample = [&image](int x, int y, int c) {
+        const unsigned char* pixel = image->PixelAddress(x, y);
+        return image->bytesPerSample == 1 ? pixel[c]
+                                          : reinterpret_cast<const unsigned short*>(pixel)[c];
+    };
+    const PixelRect& r = image->bounds;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            tone.level += (sample(x, y, 0) + sample(x, y, 1) + sample(x, y, 2)) / (3.0 * full);
+            tone.warmth += (sample(x, y, 0) - sample(x, y, 2)) / full;
+        }
+    }
+    const double pixels = static_cast<double>(r.Width()) * r.Height();
+    tone.level /= pixels;
+    tone.warmth /= pixels;
+    return tone;
+}
+
+// Every file was rendered with the warm setting: clearly warmer than its
+// source and not black.
+void ExpectWarmed(const std::map<QString, Tone>& before, const QStringList& files) {
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const Tone after = ToneOf(file);
+        EXPECT_GT(after.level, 0.5 * before.at(file).level) << "not black";
+        EXPECT_GT(after.warmth, before.at(file).warmth + 0.03) << "warmer";
+    }
+}
+
+std::map<QString, Tone> TonesOf(const QStringList& files) {
+    std::map<QString, Tone> tones;
+    for (const QString& file : files) {
+        tones[file] = ToneOf(file);
+    }
+    return tones;
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -114,11 +167,13 @@ TEST_F(EndToEndTest, RendersEveryFileInPlaceKeepingProfileAndMetadata) {
             << file.toStdString();
     }
     const std::map<QString, FileState> states = States();
+    const std::map<QString, Tone> tones = TonesOf(files_);
 
     const ProgramRun run = RunProgram(
         QStringList({"-no-ui", "-s:\"FaCtOrY|Tests|Warm Light\""}) + files_, environment_);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    ExpectWarmed(tones, files_);
 
     // Each file was written anew (a new file renamed over it), nothing else
     // was left in the folder, and its properties survived.
@@ -136,9 +191,12 @@ TEST_F(EndToEndTest, UserSettingsAndFoldersWork) {
     const QString user = root_.path() + "/home";
     ASSERT_FALSE(WriteFactorySetting(user, "Mine", "Look", 10).isEmpty());
     const std::map<QString, FileState> states = States();
+    const QStringList jpegs = {File("a.jpg"), File("d.JPEG")};
+    const std::map<QString, Tone> tones = TonesOf(jpegs);
     const ProgramRun run = RunProgram({"-no-ui", "-s:user|Mine|Look", Folder()}, environment_);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    ExpectWarmed(tones, jpegs);
     const std::map<QString, FileState> after = States();
     // A folder gives its JPEG files only.
     EXPECT_NE(after.at("a.jpg").inode, states.at("a.jpg").inode);
