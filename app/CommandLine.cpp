@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "imaging/ImageIOFiles.h"
+
 namespace {
 
 bool IsDecimalInteger(const QString& text, qint32* value) {
@@ -76,7 +78,10 @@ void AddFolderImagesOnce(QStringList& list, const QString& folder, QStringList& 
     const QFileInfoList files = dir.entryInfoList(
         {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg")}, QDir::Files, QDir::Unsorted);
     for (const QFileInfo& file : files) {
-        list.append(file.absoluteFilePath());
+        // A save's temporary left by an interrupted run is no photograph.
+        if (!IsSaveTemporaryName(file.fileName())) {
+            list.append(file.absoluteFilePath());
+        }
     }
     const QFileInfoList folders =
         dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);

@@ -47,7 +47,8 @@ bool ParseArguments(const QStringList& arguments, const QStringList& supportedSu
 
 // Appends the absolute path of every "*.jpg" and "*.jpeg" file of the folder
 // (case-insensitive, in the order the file system lists them), then those of
-// its sub-folders, depth first. A folder that does not exist adds nothing.
+// its sub-folders, depth first. A folder that does not exist adds nothing;
+// temporaries of interrupted saves are skipped.
 void AddFolderImages(QStringList& list, const QString& folder);
 
 // True when any argument begins with "-no-ui".

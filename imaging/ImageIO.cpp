@@ -284,16 +284,16 @@ std::shared_ptr<VLImageBuffer> ImageIO::ReadPixels(const PixelRect& rect) {
 
 void ImageIO::Save(const VLImageBuffer& buffer, const QString& sourcePath,
                    const QString& targetPath, float quality) {
-    Encode(buffer, sourcePath, targetPath, quality, -1);
-}
-
-void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
-                     const QString& targetPath, float quality, int targetFd) {
     const int kind = FileKind(targetPath);
     if (kind == kUnsupported) {
         throw ImageIOException(ImageIOException::kUnsupportedFormat);
     }
+    RefuseUnwritableTarget(targetPath);
+    Encode(buffer, sourcePath, targetPath, kind, quality, -1);
+}
 
+void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
+                     const QString& targetPath, int kind, float quality, int targetFd) {
     // The source's metadata, when it is a file of the same kind.
     std::unique_ptr<JpegMetadataCopy> jpegMeta;
     std::unique_ptr<TiffMetadataCopy> tiffMeta;
@@ -400,7 +400,8 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
     if (!buffer) {
         buffer = outputImage;
     }
-    if (FileKind(targetPath) == kUnsupported) {
+    const int kind = FileKind(targetPath);
+    if (kind == kUnsupported) {
         throw ImageIOException(ImageIOException::kUnsupportedFormat);
     }
     if (!buffer) {
@@ -412,16 +413,18 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
     if (targetInfo.isSymLink()) {
         target = targetInfo.symLinkTarget();
     }
+    // The rename would replace a file the user may not write, so it is refused here.
+    RefuseUnwritableTarget(target);
     const QString folder = QFileInfo(target).absolutePath();
-    QString temporary;
-    ImageFileHandle file =
-        CreateExclusiveTemporary(folder, QFileInfo(target).suffix().toLower(), &temporary);
-    const QByteArray temporaryName = QFile::encodeName(temporary);
+    ExclusiveTemporary temporary =
+        CreateExclusiveTemporary(folder, QFileInfo(target).suffix().toLower());
+    ImageFileHandle& file = temporary.file;
+    const QByteArray temporaryName = QFile::encodeName(temporary.path);
     try {
         struct stat original {};
         const bool replacing = ::stat(QFile::encodeName(target).constData(), &original) == 0 &&
                                S_ISREG(original.st_mode);
-        Encode(*buffer, sourcePath, temporary, quality, file.Get());
+        Encode(*buffer, sourcePath, temporary.path, kind, quality, file.Get());
         buffer.reset();
         if (::fsync(file.Get()) != 0) {
             throw ImageIOException(
@@ -434,7 +437,7 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
                 ImageIOException::kWriteError,
                 WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
         }
-        WriteMetadata(temporary);
+        WriteMetadata(temporary.path);
         // The replacement keeps the original's permissions (set last: the XMP update may
         // rewrite the file).
         if (replacing) {
@@ -444,8 +447,9 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
             throw ImageIOException(
                 ImageIOException::kWriteError,
                 QStringLiteral("Unable to overwrite original image %1 from tmp directory: %2")
-                    .arg(target, temporary));
+                    .arg(target, temporary.path));
         }
+        temporary.registration.Forget();
     } catch (...) {
         file.Close();
         ::unlink(temporaryName.constData());

@@ -74,13 +74,15 @@ public:
     // Encodes buffer (3 or more channels, 1 or 2 bytes per sample, RGB first) at targetPath with
     // the properties of the last load and the metadata of sourcePath when that file exists.
     // quality 0..1 is used for JPEG only. Writes the target directly: callers that replace a
-    // user's file use SaveOverOriginal. Throws codes 0, 1, 2, 3, 7 or a ready message.
+    // user's file use SaveOverOriginal. An existing target this process may not write is refused
+    // (code 7). Throws codes 0, 1, 2, 3, 7 or a ready message.
     void Save(const VLImageBuffer& buffer, const QString& sourcePath, const QString& targetPath,
               float quality);
 
     // Saves into a new file created exclusively in the target's folder, puts the XMP into it and
-    // renames it over targetPath. A null buffer means outputImage. On any failure the target is
-    // left as it was and the new file is removed.
+    // renames it over targetPath. A null buffer means outputImage. A target this process may not
+    // write is refused (code 7) before anything is written. On any failure the target is left as
+    // it was and the new file is removed.
     void SaveOverOriginal(const QString& sourcePath, const QString& targetPath,
                           std::shared_ptr<VLImageBuffer> buffer, float quality);
 
@@ -103,8 +105,10 @@ private:
     // Decodes frame 0 into image and fills the frame properties.
     void DecodeWithWic(const QString& path, int kind);
     void TurnUpright();
+    // Encodes as the file kind; targetFd, when not -1, is the open file to write instead of
+    // targetPath.
     void Encode(const VLImageBuffer& buffer, const QString& sourcePath, const QString& targetPath,
-                float quality, int targetFd);
+                int kind, float quality, int targetFd);
 
     // The last load turned its pixels, so the saved native orientation becomes 1.
     bool turnedUpright_ = false;

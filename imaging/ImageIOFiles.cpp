@@ -7,11 +7,13 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <limits>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "imaging/ImageIOException.h"
 #include "imaging/core/RandomGenerator.h"
@@ -44,6 +46,9 @@ int ImageFileHandle::Close() {
 }
 
 namespace {
+
+// Hidden, and with the ".tmp" ending no image pattern matches.
+constexpr char kTemporaryPrefix[] = ".velmora_tmp_image_final_";
 
 // errno values after which a second try cannot succeed.
 bool IsPermanentOpenError(int error) {
@@ -126,20 +131,22 @@ void CheckFrameGeometry(int64_t width, int64_t height, int32_t bytesPerSample) {
     }
 }
 
-ImageFileHandle CreateExclusiveTemporary(const QString& folder, const QString& suffix,
-                                         QString* path) {
+ExclusiveTemporary CreateExclusiveTemporary(const QString& folder, const QString& suffix) {
     RandomGenerator generator;
     int error = EEXIST;
     for (int attempt = 0; attempt < 1000 && error == EEXIST; ++attempt) {
         const int32_t n = RandomInRange(generator.state, 100000, 999999);
-        const QString candidate =
-            QStringLiteral("%1/velmora_tmp_image_final_%2.%3").arg(folder).arg(n).arg(suffix);
+        const QString candidate = QStringLiteral("%1/%2%3.%4.tmp")
+                                      .arg(folder, QLatin1String(kTemporaryPrefix))
+                                      .arg(n)
+                                      .arg(suffix);
+        const QByteArray native = QFile::encodeName(candidate);
         // 0666 before the umask: the finished file gets the permissions a new file would.
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = -1;
+        LiveTemporary registration = LiveTemporary::CreateExclusive(
+            native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666, &fd);
         if (fd >= 0) {
-            *path = candidate;
-            return ImageFileHandle(fd);
+            return ExclusiveTemporary{ImageFileHandle(fd), candidate, std::move(registration)};
         }
         error = errno;
     }
@@ -147,4 +154,44 @@ ImageFileHandle CreateExclusiveTemporary(const QString& folder, const QString& s
         ImageIOException::kWriteError,
         QCoreApplication::translate("ImageIO", "Cannot create filestream. Error code: %1.")
             .arg(-error));
+}
+
+bool IsSaveTemporaryName(const QString& fileName) {
+    const QLatin1String prefix(kTemporaryPrefix);
+    return fileName.startsWith(prefix) || fileName.startsWith(prefix.sliced(1));
+}
+
+bool ModeGrantsWrite(mode_t mode, uid_t fileOwner, gid_t fileGroup, uid_t user,
+                     const std::vector<gid_t>& userGroups) {
+    if (user == 0) {
+        return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    }
+    if (user == fileOwner) {
+        return (mode & S_IWUSR) != 0;
+    }
+    if (std::find(userGroups.begin(), userGroups.end(), fileGroup) != userGroups.end()) {
+        return (mode & S_IWGRP) != 0;
+    }
+    return (mode & S_IWOTH) != 0;
+}
+
+void RefuseUnwritableTarget(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return;
+    }
+    std::vector<gid_t> groups(1, ::getegid());
+    const int count = ::getgroups(0, nullptr);
+    if (count > 0) {
+        groups.resize(1 + static_cast<size_t>(count));
+        const int got = ::getgroups(count, groups.data() + 1);
+        groups.resize(1 + static_cast<size_t>(std::max(got, 0)));
+    }
+    // access(W_OK) is no help here: for root it always succeeds.
+    if (!ModeGrantsWrite(st.st_mode, st.st_uid, st.st_gid, ::geteuid(), groups)) {
+        throw ImageIOException(
+            ImageIOException::kWriteError,
+            QCoreApplication::translate("ImageIO", "Cannot initialize filestream. Error code: %1.")
+                .arg(-EACCES));
+    }
 }

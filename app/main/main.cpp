@@ -18,6 +18,7 @@
 #include "app/shell/ProductInfo.h"
 #include "app/shell/UsageReport.h"
 #include "film/EmulsorRenderPipeline.h"
+#include "imaging/LiveTemporaries.h"
 #include "services/Analytics.h"
 
 namespace {
@@ -43,6 +44,8 @@ void ChooseMessageOutput(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     AssertionRegistry::Instance().SetHandler(&AssertionDialog);
+    // An interrupted batch leaves no half-written file beside the photographs.
+    RemoveLiveTemporariesOnSignals();
     ChooseMessageOutput(argc, argv);
     SetUsageReporter(&Analytics::Instance());
     // Filters made from now on render through the film pipelines.

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "app/shell/ProductInfo.h"
 #include "platform/ProcessInfo.h"
 
 #ifndef EMULSOR_INSTALL_DATADIR
@@ -15,8 +16,33 @@
 #ifndef EMULSOR_BUILD_DIR
 #error "EMULSOR_BUILD_DIR must come from the build"
 #endif
+#ifndef EMULSOR_DATADIR_FROM_BINDIR
+#error "EMULSOR_DATADIR_FROM_BINDIR must come from the build"
+#endif
 
 namespace {
+
+// The folder of this process's program, or the empty text.
+QString ProgramFolder() {
+    const std::string image = platform::ProcessImagePath(platform::CurrentProcessId());
+    if (image.empty()) {
+        return QString();
+    }
+    return QFileInfo(QDir::cleanPath(QString::fromLocal8Bit(image.c_str()))).absolutePath();
+}
+
+// The share folder beside an installed program (<prefix>/bin/emulsor finds <prefix>/share), so
+// that an install under any prefix or DESTDIR finds its own data; empty when it holds no data of
+// ours.
+QString InstalledDataPathBesideProgram() {
+    const QString folder = ProgramFolder();
+    if (folder.isEmpty()) {
+        return QString();
+    }
+    const QString share =
+        QDir::cleanPath(folder + QLatin1Char('/') + QStringLiteral(EMULSOR_DATADIR_FROM_BINDIR));
+    return QFileInfo(share + QLatin1Char('/') + CompanyName()).isDir() ? share : QString();
+}
 
 // The build tree's staged share folder when this process runs a program of the build tree,
 // else the empty text.
@@ -40,6 +66,9 @@ QString CommonAppDataPath() {
     QString folder = qEnvironmentVariable("EMULSOR_DATA_DIR");
     if (folder.isEmpty()) {
         folder = BuildTreeDataPath();
+    }
+    if (folder.isEmpty()) {
+        folder = InstalledDataPathBesideProgram();
     }
     if (folder.isEmpty()) {
         folder = QStringLiteral(EMULSOR_INSTALL_DATADIR);

@@ -6,7 +6,9 @@
 // Folders:
 //   all-users data = $EMULSOR_DATA_DIR when set, else the build tree's staged share folder
 //                    (<build>/share) for a program run from the build tree, else the
-//                    installed share folder;
+//                    share folder of the prefix the program is installed in (found from the
+//                    program's own folder, so any prefix or DESTDIR works), else the share
+//                    folder of the configured prefix;
 //   per-user data  = the XDG data home (QStandardPaths::GenericDataLocation).
 // Paths use forward slashes and carry no trailing slash.
 

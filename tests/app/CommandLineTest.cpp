@@ -121,6 +121,18 @@ TEST_F(CommandLineTest, FoldersGiveTheirJpegFilesDepthFirst) {
     EXPECT_EQ(names.at(3), "five.Jpg");
 }
 
+TEST_F(CommandLineTest, FolderScanSkipsTheTemporariesOfInterruptedSaves) {
+    Touch(Path("top/photo.jpg"));
+    // Left by an older version killed while saving: an unhidden name that "*.jpg" matches.
+    Touch(Path("top/velmora_tmp_image_final_482913.jpg"));
+    Touch(Path("top/sub/velmora_tmp_image_final_100000.JPEG"));
+    // Today's hidden form.
+    Touch(Path("top/.velmora_tmp_image_final_731004.jpg.tmp"));
+    CommandLine line;
+    ASSERT_TRUE(ParseArguments({Path("top")}, kSuffixes, line));
+    EXPECT_EQ(line.fileArguments.join('\n').toStdString(), Path("top/photo.jpg").toStdString());
+}
+
 }  // namespace
 
 namespace {

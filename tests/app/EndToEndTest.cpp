@@ -146,7 +146,7 @@ protected:
 
     std::map<QString, FileState> States() const {
         std::map<QString, FileState> states;
-        for (const QString& name : QDir(Folder()).entryList(QDir::Files)) {
+        for (const QString& name : QDir(Folder()).entryList(QDir::Files | QDir::Hidden)) {
             states[name] = StateOf(File(name));
         }
         return states;

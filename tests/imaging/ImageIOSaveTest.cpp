@@ -12,10 +12,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "ImageIOTestSupport.h"
 #include "imaging/ImageIO.h"
+#include "imaging/ImageIOFiles.h"
+#include "imaging/LiveTemporaries.h"
 
 using namespace imageio_test;
 
@@ -27,7 +31,7 @@ protected:
 
     // Names of leftover temporaries in the folder.
     QStringList Temporaries(const QString& folder) const {
-        return QDir(folder).entryList({"velmora_tmp_image_final_*"}, QDir::Files | QDir::Hidden);
+        return QDir(folder).entryList({"*velmora_tmp_image_final_*"}, QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir dir;
@@ -433,6 +437,115 @@ TEST_F(ImageIOSave, ReplacingKeepsPermissionsAndLinks) {
     io.SaveOverOriginal(Path("input.jpg"), target, nullptr, 1.0f);
     again.Load(target);
     EXPECT_NEAR(again.image->PixelAddress(5, 5)[0], 200, 2);
+}
+
+TEST_F(ImageIOSave, TargetsTheUserMayNotWriteAreRefusedAndKept) {
+    WriteJpegFile(Path("input.jpg"), 32, 32);
+    ImageIO io;
+    io.Load(Path("input.jpg"));
+    const std::string refused =
+        "Unable to write image. Please make sure it is not open in another application. "
+        "Cannot initialize filestream. Error code: -13.";
+    // No write bit for anyone: refused also when the tests run as root.
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        const QString target = Path(QString("locked_%1.jpg").arg(mode, 0, 8));
+        WriteJpegFile(target, 8, 8);
+        ASSERT_TRUE(QFile::link(target, target + ".link.jpg"));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        const QByteArray bytes = ReadAll(target);
+        struct Way {
+            const char* name;
+            std::function<void()> save;
+        } ways[] = {
+            {"over the original",
+             [&] { io.SaveOverOriginal(Path("input.jpg"), target, io.image, 0.9f); }},
+            {"through a link",
+             [&] { io.SaveOverOriginal(Path("input.jpg"), target + ".link.jpg", io.image, 0.9f); }},
+            {"directly", [&] { io.Save(*io.image, Path("input.jpg"), target, 0.9f); }},
+        };
+        for (const Way& way : ways) {
+            try {
+                way.save();
+                ADD_FAILURE() << std::oct << mode << " " << way.name << ": saved";
+            } catch (const ImageIOException& e) {
+                EXPECT_EQ(e.Message().toStdString(), refused) << std::oct << mode << way.name;
+            }
+            ::chmod(QFile::encodeName(target).constData(), 0600);
+            EXPECT_EQ(ReadAll(target), bytes) << std::oct << mode << " " << way.name;
+            ::chmod(QFile::encodeName(target).constData(), mode);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << way.name;
+            EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << way.name;
+        }
+        ::chmod(QFile::encodeName(target).constData(), 0600);
+    }
+}
+
+TEST(ImageIOTargets, WriteBitsByOwnerGroupAndOthers) {
+    const uid_t user = 1000;
+    const uid_t someoneElse = 1001;
+    const gid_t group = 100;
+    const gid_t otherGroup = 200;
+    struct Case {
+        mode_t mode;
+        uid_t owner;
+        gid_t fileGroup;
+        uid_t caller;
+        bool writable;
+    } cases[] = {
+        {0644, user, otherGroup, user, true},          // owner with its bit
+        {0464, user, group, user, false},              // the group's bit does not help the owner
+        {0464, someoneElse, group, user, true},        // member of the file's group
+        {0646, someoneElse, group, user, false},       // a member gets the group's bit only
+        {0442, someoneElse, otherGroup, user, true},   // others
+        {0664, someoneElse, otherGroup, user, false},  // others without their bit
+        {0444, user, group, 0, false},                 // root needs some write bit
+        {0020, user, group, 0, true},
+        {0002, user, group, 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ModeGrantsWrite(c.mode, c.owner, c.fileGroup, c.caller, {group}), c.writable)
+            << std::oct << c.mode << " owner " << std::dec << c.owner << " caller " << c.caller;
+    }
+}
+
+TEST_F(ImageIOSave, TemporariesAreHiddenAndMatchNoImagePattern) {
+    ExclusiveTemporary temporary = CreateExclusiveTemporary(dir.path(), "jpg");
+    const QString name = QFileInfo(temporary.path).fileName();
+    EXPECT_TRUE(name.startsWith(".velmora_tmp_image_final_")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(".jpg.tmp")) << name.toStdString();
+    EXPECT_TRUE(IsSaveTemporaryName(name));
+    EXPECT_TRUE(temporary.registration.IsRegistered());
+    EXPECT_EQ(ImageIO::FileKind(temporary.path), ImageIO::kUnsupported);
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList({"*.jpg", "*.jpeg", "*.tif", "*.tiff"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    EXPECT_FALSE(IsSaveTemporaryName("photo.jpg"));
+    temporary.registration.Forget();
+    EXPECT_FALSE(temporary.registration.IsRegistered());
+}
+
+TEST_F(ImageIOSave, ASignalRemovesLiveTemporariesAndTheirRewriteSiblings) {
+    // Forked without re-running the test, so the child writes into this test's folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString folder = dir.path();
+    const auto dieWhileSaving = [&folder] {
+        RemoveLiveTemporariesOnSignals();
+        ExclusiveTemporary temporary = CreateExclusiveTemporary(folder, "jpg");
+        // What the XMP library leaves beside the file while it rewrites it.
+        QFile sibling(temporary.path + "._00_");
+        if (!sibling.open(QIODevice::WriteOnly)) {
+            std::_Exit(3);
+        }
+        sibling.close();
+        std::raise(SIGTERM);
+        std::_Exit(4);
+    };
+    EXPECT_EXIT(dieWhileSaving(), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
