@@ -1,6 +1,7 @@
 // The POSIX stand-ins: process facts, per-user names, shared blocks and
 // file locks.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -74,15 +75,75 @@ TEST(ObjectNames, RuntimeFolderNeedsAPrivateFolderOfTheUser) {
     const std::string restore = saved != nullptr ? saved : "";
     setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
     EXPECT_EQ(platform::RuntimeFolder(), folder.Path());
+    // Otherwise a private folder in /tmp, never /tmp itself, where others
+    // could plant the lock files.
+    const std::string fallback = platform::PrivateFolderIn("/tmp");
+    ASSERT_FALSE(fallback.empty());
     chmod(folder.Path().c_str(), 0777);
-    EXPECT_EQ(platform::RuntimeFolder(), "/tmp");  // others may write there
+    EXPECT_EQ(platform::RuntimeFolder(), fallback);  // others may write there
     setenv("XDG_RUNTIME_DIR", "relative/folder", 1);
-    EXPECT_EQ(platform::RuntimeFolder(), "/tmp");
+    EXPECT_EQ(platform::RuntimeFolder(), fallback);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::RuntimeFolder(), fallback);
     if (saved != nullptr) {
         setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
     }
+}
+
+TEST(ObjectNames, ThePrivateFolderIsMadeForTheUserAndRefusedWhenOthersCouldUseIt) {
+    TemporaryFolder base;
+    const std::string own = base.Path() + "/emulsor-" + std::to_string(geteuid());
+
+    // Missing: made with no rights for anybody else.
+    EXPECT_EQ(platform::PrivateFolderIn(base.Path() + "/"), own);
+    struct stat info {};
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(platform::PrivateFolderIn(base.Path()), own) << "found again";
+
+    // What another user could have made under the name first.
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path, const std::string& elsewhere);
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"group and other bits",
+         [](const std::string& path, const std::string&) {
+             mkdir(path.c_str(), 0700);
+             chmod(path.c_str(), 0750);
+         },
+         false},
+        {"a symbolic link to a private folder",
+         [](const std::string& path, const std::string& elsewhere) {
+             mkdir(elsewhere.c_str(), 0700);
+             (void)symlink(elsewhere.c_str(), path.c_str());
+         },
+         false},
+        {"a plain file",
+         [](const std::string& path, const std::string&) {
+             close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+         },
+         false},
+        {"a folder of another owner",
+         [](const std::string& path, const std::string&) {
+             mkdir(path.c_str(), 0700);
+             (void)chown(path.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) {
+            continue;
+        }
+        TemporaryFolder planted;
+        c.plant(planted.Path() + "/emulsor-" + std::to_string(geteuid()),
+                planted.Path() + "/elsewhere");
+        EXPECT_EQ(platform::PrivateFolderIn(planted.Path()), "") << c.what;
+    }
+    EXPECT_EQ(platform::PrivateFolderIn(""), "");
+    EXPECT_EQ(platform::PrivateFolderIn("relative"), "");
 }
 
 TEST(SharedMemoryBlock, CreatorOwnsAndUnlinksTheName) {
