@@ -1,6 +1,7 @@
 // The POSIX stand-ins: process facts, per-user names, shared blocks and
 // file locks.
 
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -8,14 +9,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/FileLock.h"
 #include "platform/ObjectNames.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SharedMemoryBlock.h"
+#include "platform/VersionNote.h"
 
 namespace {
 
@@ -244,3 +250,90 @@ TEST(FileLock, RefusesLinksAndFoldersAsLockFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename T>
+void Poke(std::string& bytes, std::size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+TEST(VersionNote, OurExecutablesCarryTheirVersion) {
+    platform::FixedVersionBlock block;
+    ASSERT_TRUE(platform::ReadVersionNote(EMULSOR_NOTE_HOST, block));
+    EXPECT_EQ(block.signature, platform::kFixedVersionSignature);
+    EXPECT_EQ(block.fileVersionMS, (7u << 16) | 2u);
+    EXPECT_EQ(block.fileVersionLS, (1u << 16) | 9u);
+    EXPECT_EQ(block.productVersionMS, block.fileVersionMS);
+
+    ASSERT_TRUE(platform::ReadVersionNote(EMULSOR_PROGRAM, block));
+    EXPECT_EQ(block.fileVersionMS, 5u << 16);
+
+    platform::FixedVersionBlock untouched;
+    untouched.fileVersionMS = 42;
+    EXPECT_FALSE(platform::ReadVersionNote("/proc/self/exe", untouched)) << "no note";
+    EXPECT_FALSE(platform::ReadVersionNote("/nonexistent/file", untouched));
+    EXPECT_FALSE(platform::ReadVersionNote("/tmp", untouched));
+    EXPECT_EQ(untouched.fileVersionMS, 42u);
+}
+
+TEST(VersionNote, DamagedFilesAreReadOnlyWithinTheirBounds) {
+    const std::string original = FileBytes(EMULSOR_NOTE_HOST);
+    ASSERT_GT(original.size(), sizeof(Elf64_Ehdr));
+    const std::size_t owner = original.find(std::string("Velmora\0", 8));
+    ASSERT_NE(owner, std::string::npos);
+    const std::size_t note = owner - 12;
+
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes, std::size_t note);
+        bool found;
+    };
+    const Case cases[] = {
+        {"no section headers: found through the program headers",
+         [](std::string& b, std::size_t) {
+             Poke<std::uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), 0);
+             Poke<std::uint16_t>(b, offsetof(Elf64_Ehdr, e_shnum), 0);
+         },
+         true},
+        {"not ELF", [](std::string& b, std::size_t) { b[1] = 'X'; }, false},
+        {"32-bit class", [](std::string& b, std::size_t) { b[EI_CLASS] = ELFCLASS32; }, false},
+        {"other byte order", [](std::string& b, std::size_t) { b[EI_DATA] = ELFDATA2MSB; }, false},
+        {"truncated header", [](std::string& b, std::size_t) { b.resize(40); }, false},
+        {"header tables beyond the file",
+         [](std::string& b, std::size_t) {
+             Poke<std::uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), ~std::uint64_t{0} - 8);
+             Poke<std::uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), b.size() - 8);
+         },
+         false},
+        {"owner size past the area",
+         [](std::string& b, std::size_t at) { Poke<std::uint32_t>(b, at, 0xFFFFFFF0u); }, false},
+        {"empty block", [](std::string& b, std::size_t at) { Poke<std::uint32_t>(b, at + 4, 0); },
+         false},
+        {"wrong signature", [](std::string& b, std::size_t at) { b[at + 20] ^= 1; }, false},
+    };
+    TemporaryFolder folder;
+    for (const Case& c : cases) {
+        std::string bytes = original;
+        c.damage(bytes, note);
+        const std::string path = folder.Path() + "/damaged";
+        WriteFile(path, bytes);
+        platform::FixedVersionBlock block;
+        EXPECT_EQ(platform::ReadVersionNote(path, block), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(block.fileVersionMS, (7u << 16) | 2u) << c.what;
+        }
+    }
+}
