@@ -1,8 +1,10 @@
 #include "app/HostProcess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <string>
 
+#include "app/shell/SystemServices.h"
 #include "platform/ProcessInfo.h"
 
 QString DevicePathToDosPath(const char* devicePath) {
@@ -56,6 +58,23 @@ void DetectHostProcess(int& hostKind, QString& hostNameAndVersion) {
     }
     const QString path = DevicePathToDosPath(image.c_str());
     hostKind = HostKindForParent(path, ProgramFolders());
-    // No version resource to read: hostNameAndVersion stays as it was.
-    (void)hostNameAndVersion;
+    // The exe link, not the path: the file the parent really runs.
+    platform::FixedVersionBlock block;
+    if (platform::ReadVersionNote("/proc/" + std::to_string(parent) + "/exe", block)) {
+        hostNameAndVersion = HostNameAndVersionText(path, block);
+    }
+    DebugOutput(QStringLiteral("Host: kind %1, \"%2\"").arg(hostKind).arg(hostNameAndVersion));
+}
+
+QString HostNameAndVersionText(const QString& parentPath,
+                               const platform::FixedVersionBlock& block) {
+    QString name = QFileInfo(parentPath).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.')));
+    if (name.toLower().contains(QLatin1String("lightroom"))) {
+        name = QStringLiteral("LR");
+    }
+    return QStringLiteral("%1 %2.%3")
+        .arg(name)
+        .arg(block.fileVersionMS >> 16)
+        .arg(block.fileVersionMS & 0xFFFFu);
 }

@@ -5,12 +5,14 @@
 //
 // On this platform the parent is found through /proc; the "program folders"
 // where other installed programs live are ProgramFolders() ("/opt"), and a
-// folder the system does not name never matches. Executables carry no
-// version resource here, so the host's name-and-version text stays empty.
-// Nothing here fails visibly.
+// folder the system does not name never matches. The parent's version comes
+// from the version note of its executable (platform/VersionNote.h); without
+// one the name-and-version text stays empty. Nothing here fails visibly.
 
 #include <QString>
 #include <QStringList>
+
+#include "platform/VersionNote.h"
 
 // The file of a process's image as a usable path: the path itself when it is
 // absolute (a " (deleted)" mark of a replaced executable removed); empty for
@@ -29,3 +31,8 @@ QStringList ProgramFolders();
 // folder never matches), back to 1 when it contains "msvsmon.exe" or
 // "devenv.exe" (a development environment counts as the user).
 int HostKindForParent(const QString& parentPath, const QStringList& programFolders);
+
+// The name-and-version text of a parent: its file's base name (up to the
+// first dot), "LR" when that holds "lightroom" in any letter case, a blank,
+// and the major and minor file version joined by a point.
+QString HostNameAndVersionText(const QString& parentPath, const platform::FixedVersionBlock& block);

@@ -21,9 +21,13 @@ constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 
 }  // namespace
 
-InstanceHandOver::InstanceHandOver(const QString& key) {
+InstanceHandOver::InstanceHandOver(const QString& key)
+    : InstanceHandOver(key, platform::RuntimeFolder()) {}
+
+InstanceHandOver::InstanceHandOver(const QString& key, const std::string& runtimeFolder)
+    : folder_(runtimeFolder) {
     const std::string portable = platform::PortableName(key.toStdString());
-    const std::string folder = platform::RuntimeFolder();
+    const std::string& folder = folder_;
     const std::string uid = std::to_string(static_cast<unsigned long>(geteuid()));
     // The runtime folder's hash keeps the blocks of separate sessions (and of
     // tests with their own runtime folder) apart.
@@ -81,6 +85,12 @@ bool InstanceHandOver::WriteList(const QStringList& paths) {
 }
 
 InstanceHandOver::Outcome InstanceHandOver::Start(const QStringList& files) {
+    if (folder_.empty()) {
+        // Lock files in a folder others can write would let them decide that
+        // this start ends without a window.
+        DebugOutput(QStringLiteral("Hand-over: no private runtime folder; first instance."));
+        return Outcome::kFirstInstance;
+    }
     if (!alive_.Open(alivePath_) || !access_.Open(accessPath_)) {
         DebugOutput(QStringLiteral("Hand-over: the lock files cannot be used."));
         return Outcome::kUnavailable;
@@ -91,8 +101,10 @@ InstanceHandOver::Outcome InstanceHandOver::Start(const QStringList& files) {
         // left behind.
         platform::SharedMemoryBlock::Unlink(blockName_);
         if (block_.Create(blockName_, kBlockSize) != platform::SharedMemoryBlock::Status::kOk) {
-            DebugOutput(QStringLiteral("Hand-over: the block cannot be created."));
-            return Outcome::kUnavailable;
+            // Nobody runs, so nobody would show these files: an object another
+            // user left under the name must not end this start.
+            DebugOutput(QStringLiteral("Hand-over: the block cannot be created; first instance."));
+            return Outcome::kFirstInstance;
         }
         if (!access_.LockWithin(kLockWaitMilliseconds)) {
             return Outcome::kUnavailable;

@@ -10,7 +10,8 @@
 // the framework's data-stream encoding (an unsigned 32-bit byte length and
 // the UTF-16 big-endian text each). Bytes after the last entry mean nothing.
 //
-// Two lock files in the user's runtime folder go with it:
+// Two lock files in the user's runtime folder go with it (a private folder;
+// without one this instance runs as the first one and has no block):
 //   - the liveness lock, held by the first instance for its whole life; the
 //     system drops it when that process ends, also when it crashes, so a
 //     start that can take it is the first instance, and a block left behind
@@ -42,8 +43,11 @@ public:
         kRunAlongside,   // the running instance's block is busy: run, and poll it too
     };
 
-    // key: the application name followed by "rt-4x534".
+    // key: the application name followed by "rt-4x534"; the lock files go
+    // into platform::RuntimeFolder().
     explicit InstanceHandOver(const QString& key);
+    // The same with the folder for the lock files; empty: no safe folder.
+    InstanceHandOver(const QString& key, const std::string& runtimeFolder);
     ~InstanceHandOver();
 
     InstanceHandOver(const InstanceHandOver&) = delete;
@@ -69,6 +73,7 @@ private:
     QStringList ReadList() const;
     bool WriteList(const QStringList& paths);
 
+    std::string folder_;
     std::string blockName_;
     std::string alivePath_;
     std::string accessPath_;

@@ -1,8 +1,10 @@
 #include "app/StandAloneProgressAbort.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,12 +64,22 @@ bool StandAloneProgressAbort::IsAborted() {
     return aborted_;
 }
 
+void StandAloneProgressAbort::KeepResponsive() {
+    // Loading and saving a file do not spin an event loop; without this the
+    // dialog stays unpainted and Cancel unheard between render passes.
+    if (QThread::currentThread() == thread()) {
+        QCoreApplication::processEvents();
+    }
+}
+
 void StandAloneProgressAbort::SetProgress(double fraction, QString text) {
     fileBar_->setValue(static_cast<int>(fraction * 100));
     fileLabel_->setText(labelMetrics_.elidedText(text, Qt::ElideLeft, fileBar_->width()));
+    KeepResponsive();
 }
 
 void StandAloneProgressAbort::SetImageIndex(int index, int count) {
+    KeepResponsive();
     if (overallBar_ == nullptr || overallLabel_ == nullptr || index == count || count <= 0) {
         return;
     }

@@ -3,7 +3,8 @@
 // with a bar for the current file (and, for several files, a bar and an
 // "Image n of m" label over the files) and a Cancel button. Cancel or Escape
 // make IsAborted true for good. The render calls its delegate operations on
-// the GUI thread.
+// the GUI thread; the progress operations process pending events, so the
+// dialog paints and Cancel works also while a file loads or saves.
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -33,6 +34,8 @@ public slots:
     void onCancel();
 
 private:
+    void KeepResponsive();
+
     QProgressBar* overallBar_ = nullptr;
     QLabel* overallLabel_ = nullptr;
     QProgressBar* fileBar_ = nullptr;

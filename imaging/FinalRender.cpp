@@ -252,6 +252,10 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 if (result != VLResult::kSuccess) {
                     return result;
                 }
+                // A Cancel after the stage's tasks had passed their checks.
+                if (job.progressDelegate != nullptr && job.progressDelegate->IsAborted()) {
+                    return VLResult::kAborted;
+                }
                 context.inputImage.reset();
             }
 

@@ -322,7 +322,8 @@ bool WriteSettingXml(QXmlStreamWriter& writer, const ParameterSet& set, const QS
             writer.writeComment(displayName);
         }
         writer.writeStartElement(QStringLiteral("param"));
-        writer.writeAttribute(QStringLiteral("keyid"), QString::number(key));
+        // Unsigned, as the readers take it: a code with the high bit set reads back.
+        writer.writeAttribute(QStringLiteral("keyid"), QString::number(static_cast<quint32>(key)));
         if (!text->isEmpty()) {
             WriteText(writer, *text);
         }

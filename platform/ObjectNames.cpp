@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,7 +26,30 @@ std::string RuntimeFolder() {
             return folder;
         }
     }
-    return "/tmp";
+    return PrivateFolderIn("/tmp");
+}
+
+std::string PrivateFolderIn(const std::string& base) {
+    if (base.empty() || base[0] != '/') {
+        return std::string();
+    }
+    std::string folder = base;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    folder += "emulsor-" + std::to_string(static_cast<unsigned long>(geteuid()));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::string();
+    }
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return std::string();
+    }
+    return folder;
 }
 
 std::string PortableName(const std::string& text) {

@@ -14,9 +14,15 @@ namespace platform {
 std::string PerUserObjectPrefix();
 
 // The user's runtime folder: $XDG_RUNTIME_DIR when it is an absolute folder
-// that this user owns and nobody else may write, else "/tmp". No trailing
-// slash.
+// that this user owns and nobody else may write, else PrivateFolderIn("/tmp").
+// Empty when neither is safe. No trailing slash.
 std::string RuntimeFolder();
+
+// "<base>/emulsor-<uid>", made with mode 0700 when missing. Another user can
+// make that name first, so it is used only when it is a real folder (no
+// symbolic link) of this user without any group or other permission; empty
+// otherwise.
+std::string PrivateFolderIn(const std::string& base);
 
 // `text` with every character outside [A-Za-z0-9._-] written as '_', so it
 // can stand in a shared-memory or file name.

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include "AppTestSupport.h"
 #include "app/BaseGraphicsApplication.h"
@@ -115,7 +117,43 @@ TEST(HostProcess, DevicePathsAndTheTestRunnersKind) {
     QString text = "unchanged";
     DetectHostProcess(kind, text);
     EXPECT_EQ(kind, 1);
-    EXPECT_EQ(text, "unchanged") << "no version resource to read";
+    EXPECT_EQ(text, "unchanged") << "the test runner carries no version note";
+}
+
+TEST(HostProcess, NameAndVersionText) {
+    platform::FixedVersionBlock block;
+    block.fileVersionMS = (7u << 16) | 2u;
+    block.fileVersionLS = (1u << 16) | 9u;
+    struct Case {
+        const char* path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/usr/bin/photo.manager.bin", "photo 7.2"},
+        {"/opt/x/Lightroom.exe", "LR 7.2"},
+        {"/home/me/myLIGHTROOMtool", "LR 7.2"},
+        {"/usr/bin/bash", "bash 7.2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HostNameAndVersionText(c.path, block), c.text) << c.path;
+    }
+    block.fileVersionMS = 0xFFFF0003u;
+    EXPECT_EQ(HostNameAndVersionText("/usr/bin/bash", block), "bash 65535.3");
+}
+
+TEST(HostProcess, TheProgramReadsItsParentsVersionNote) {
+    // A parent outside the program folders named "Lightroom.exe": kind 1
+    // (the name test is case-sensitive), its text still "LR".
+    QTemporaryDir root;
+    const QString parent = root.path() + "/Lightroom.exe";
+    ASSERT_TRUE(QFile::copy(EMULSOR_NOTE_HOST, parent));
+    QFile::setPermissions(parent, QFile::ReadOwner | QFile::ExeOwner);
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment(root.path()));
+    process.start(parent, {ProgramPath(), "-no-ui"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray error = process.readAllStandardError();
+    EXPECT_TRUE(error.contains("Host: kind 1, \"LR 7.2\"")) << error.toStdString();
 }
 
 // ---------------------------------------------------------------------------

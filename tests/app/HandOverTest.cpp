@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDataStream>
@@ -20,6 +22,7 @@
 #include "app/InstanceHandOver.h"
 #include "app/StandaloneHostApplication.h"
 #include "platform/FileLock.h"
+#include "platform/ObjectNames.h"
 #include "tools/SampleFiles.h"
 
 namespace {
@@ -122,6 +125,57 @@ TEST(HandOver, ABlockLeftByACrashedInstanceIsReplaced) {
     QStringList waiting;
     ASSERT_TRUE(next.TakeWaiting(waiting));
     EXPECT_TRUE(waiting.isEmpty());
+}
+
+TEST(HandOver, PlantedNamesNeverEndAStartWithoutAWindow) {
+    const QString key = UniqueKey();
+    // No safe folder for the lock files: run as the first instance.
+    InstanceHandOver nowhere(key, std::string());
+    EXPECT_EQ(nowhere.Start({"a.jpg"}), InstanceHandOver::Outcome::kFirstInstance);
+    QStringList waiting;
+    EXPECT_FALSE(nowhere.TakeWaiting(waiting)) << "no block to poll";
+
+    // Without a runtime folder the lock files go into a private folder.
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const std::string lock = InstanceHandOver(key).LivenessLockPath();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    const std::string folder = lock.substr(0, lock.rfind('/'));
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0) << lock;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << lock;
+    EXPECT_EQ(info.st_uid, geteuid()) << lock;
+    EXPECT_EQ(info.st_mode & 077, 0u) << lock;
+
+    // Another user made a block under this user's name: as that user, the
+    // start cannot replace it and must still run.
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to play two users";
+    }
+    const uid_t user = 65534;
+    QTemporaryDir run;
+    ASSERT_EQ(chown(QFile::encodeName(run.path()).constData(), user, user), 0);
+    const std::string runFolder = QFile::encodeName(run.path()).toStdString();
+    const std::string name = "/emulsor-" + std::to_string(user) + "-" +
+                             platform::NameHash(runFolder) + "-" +
+                             platform::PortableName(key.toStdString());
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) {
+            _exit(100);
+        }
+        InstanceHandOver victim(key, runFolder);
+        _exit(static_cast<int>(victim.Start({"/photo.jpg"})));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    shm_unlink(name.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(InstanceHandOver::Outcome::kFirstInstance));
 }
 
 TEST(HandOver, ABusyBlockLetsTheLaterStartRunAlongside) {

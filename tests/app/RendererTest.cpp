@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "AppTestSupport.h"
+#include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
 #include "app/shell/UsageReport.h"
 #include "imaging/ImageIO.h"
@@ -366,3 +371,58 @@ TEST_F(RendererTest, TheErrorReportGoesThroughThePrompt) {
 }
 
 }  // namespace
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    int paints = 0;
+};
+
+TEST_F(RendererTest, TheProgressDialogPaintsDuringARenderAndItsCancelEndsIt) {
+    const QString path = dir_.path() + "/large.tif";
+    {
+        QString error;
+        ASSERT_TRUE(
+            WriteSampleImage(path, *MakeSampleScene(3000, 2000, 1), QByteArray(), 72.0, &error));
+    }
+    const QByteArray before = Contents(path);
+    adapter_.AddFiles({path});
+    ParameterSet set = EmptySettingsRecord();
+    context_->GetParameters(set);
+    adapter_.SetFileParameters(adapter_.FileIds().first(), set);
+
+    StandAloneProgressAbort dialog(false, nullptr);
+    PaintCounter counter;
+    dialog.installEventFilter(&counter);
+    dialog.show();
+    auto* cancel = dialog.findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    bool visibleDuringRender = false;
+    int paintsBeforeCancel = 0;
+    QTimer poke;
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        visibleDuringRender = visibleDuringRender || dialog.isVisible();
+        if (counter.paints > 0 && paintsBeforeCancel == 0) {
+            paintsBeforeCancel = counter.paints;
+            EXPECT_TRUE(dialog.grab().save(dir_.path() + "/progress-dialog.png"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    poke.start(20);
+
+    RenderAndSaveToDiskDelegate delegate(&dialog, QString(), QString());
+    Renderer renderer;
+    const VLResult result = renderer.RenderFiles(&delegate, adapter_.FileIds());
+    poke.stop();
+    EXPECT_TRUE(visibleDuringRender);
+    EXPECT_GT(paintsBeforeCancel, 0) << "the dialog was never painted during the render";
+    EXPECT_TRUE(dialog.IsAborted());
+    EXPECT_EQ(result, VLResult::kAborted);
+    EXPECT_EQ(Contents(path), before) << "a cancelled file is not written";
+}

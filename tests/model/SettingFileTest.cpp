@@ -171,7 +171,7 @@ TEST_F(SettingFileTest, FilterModeDecidesWhichKeysAreWritten) {
     QString text;
     ASSERT_TRUE(SettingToXmlString(set, text, QStringLiteral("Emulsor")));
     const auto at = [&text](int key) {
-        return text.indexOf(QStringLiteral("keyid=\"%1\"").arg(key));
+        return text.indexOf(QStringLiteral("keyid=\"%1\"").arg(static_cast<quint32>(key)));
     };
     EXPECT_GE(at(negative), 0);
     EXPECT_LT(at(negative), at(Key::BWcc));
@@ -181,6 +181,26 @@ TEST_F(SettingFileTest, FilterModeDecidesWhichKeysAreWritten) {
     // Unknown keys have no display name, so no comment precedes them.
     EXPECT_TRUE(text.contains(QStringLiteral("</param>\n        <param keyid=\"%1\">9</param>")
                                   .arg(ParameterKey("zUnk"))));
+}
+
+TEST_F(SettingFileTest, KeysWithTheHighBitAreWrittenUnsignedAndReadBack) {
+    ParameterSet set = Defaults(Code::m7cf);
+    set.remove(Key::FiMO);  // every stored key is written, unknown ones too
+    const int high = static_cast<int>(0xC1425763u);
+    set.insert(high, QString("kept"));
+    const QString path = Path("high.f1s");
+    ASSERT_TRUE(SaveSettingFile(path, set, QStringLiteral("Emulsor")));
+    const QString file = QString::fromUtf8(ReadBytes(path));
+    EXPECT_TRUE(file.contains(QStringLiteral("<param keyid=\"3242350435\">kept</param>")));
+    EXPECT_FALSE(file.contains(QStringLiteral("keyid=\"-")));
+
+    ParameterSet read = EmptySettingsRecord();
+    ASSERT_TRUE(ReadSettingFile(path, read));
+    EXPECT_EQ(read.value(Key::CFsb), set.value(Key::CFsb));
+    QString name, category, description;
+    int mode = -1;
+    EXPECT_TRUE(
+        ReadSettingInfo(path, QStringLiteral("Emulsor"), name, category, description, &mode));
 }
 
 TEST_F(SettingFileTest, StringFormKeepsTheUserAndModifiedFlags) {

@@ -1,20 +1,27 @@
 // The POSIX stand-ins: process facts, per-user names, shared blocks and
 // file locks.
 
+#include <elf.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/FileLock.h"
 #include "platform/ObjectNames.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SharedMemoryBlock.h"
+#include "platform/VersionNote.h"
 
 namespace {
 
@@ -74,15 +81,75 @@ TEST(ObjectNames, RuntimeFolderNeedsAPrivateFolderOfTheUser) {
     const std::string restore = saved != nullptr ? saved : "";
     setenv("XDG_RUNTIME_DIR", folder.Path().c_str(), 1);
     EXPECT_EQ(platform::RuntimeFolder(), folder.Path());
+    // Otherwise a private folder in /tmp, never /tmp itself, where others
+    // could plant the lock files.
+    const std::string fallback = platform::PrivateFolderIn("/tmp");
+    ASSERT_FALSE(fallback.empty());
     chmod(folder.Path().c_str(), 0777);
-    EXPECT_EQ(platform::RuntimeFolder(), "/tmp");  // others may write there
+    EXPECT_EQ(platform::RuntimeFolder(), fallback);  // others may write there
     setenv("XDG_RUNTIME_DIR", "relative/folder", 1);
-    EXPECT_EQ(platform::RuntimeFolder(), "/tmp");
+    EXPECT_EQ(platform::RuntimeFolder(), fallback);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(platform::RuntimeFolder(), fallback);
     if (saved != nullptr) {
         setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
     }
+}
+
+TEST(ObjectNames, ThePrivateFolderIsMadeForTheUserAndRefusedWhenOthersCouldUseIt) {
+    TemporaryFolder base;
+    const std::string own = base.Path() + "/emulsor-" + std::to_string(geteuid());
+
+    // Missing: made with no rights for anybody else.
+    EXPECT_EQ(platform::PrivateFolderIn(base.Path() + "/"), own);
+    struct stat info {};
+    ASSERT_EQ(lstat(own.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(platform::PrivateFolderIn(base.Path()), own) << "found again";
+
+    // What another user could have made under the name first.
+    struct Case {
+        const char* what;
+        void (*plant)(const std::string& path, const std::string& elsewhere);
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"group and other bits",
+         [](const std::string& path, const std::string&) {
+             mkdir(path.c_str(), 0700);
+             chmod(path.c_str(), 0750);
+         },
+         false},
+        {"a symbolic link to a private folder",
+         [](const std::string& path, const std::string& elsewhere) {
+             mkdir(elsewhere.c_str(), 0700);
+             (void)symlink(elsewhere.c_str(), path.c_str());
+         },
+         false},
+        {"a plain file",
+         [](const std::string& path, const std::string&) {
+             close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+         },
+         false},
+        {"a folder of another owner",
+         [](const std::string& path, const std::string&) {
+             mkdir(path.c_str(), 0700);
+             (void)chown(path.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) {
+            continue;
+        }
+        TemporaryFolder planted;
+        c.plant(planted.Path() + "/emulsor-" + std::to_string(geteuid()),
+                planted.Path() + "/elsewhere");
+        EXPECT_EQ(platform::PrivateFolderIn(planted.Path()), "") << c.what;
+    }
+    EXPECT_EQ(platform::PrivateFolderIn(""), "");
+    EXPECT_EQ(platform::PrivateFolderIn("relative"), "");
 }
 
 TEST(SharedMemoryBlock, CreatorOwnsAndUnlinksTheName) {
@@ -183,3 +250,90 @@ TEST(FileLock, RefusesLinksAndFoldersAsLockFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename T>
+void Poke(std::string& bytes, std::size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+TEST(VersionNote, OurExecutablesCarryTheirVersion) {
+    platform::FixedVersionBlock block;
+    ASSERT_TRUE(platform::ReadVersionNote(EMULSOR_NOTE_HOST, block));
+    EXPECT_EQ(block.signature, platform::kFixedVersionSignature);
+    EXPECT_EQ(block.fileVersionMS, (7u << 16) | 2u);
+    EXPECT_EQ(block.fileVersionLS, (1u << 16) | 9u);
+    EXPECT_EQ(block.productVersionMS, block.fileVersionMS);
+
+    ASSERT_TRUE(platform::ReadVersionNote(EMULSOR_PROGRAM, block));
+    EXPECT_EQ(block.fileVersionMS, 5u << 16);
+
+    platform::FixedVersionBlock untouched;
+    untouched.fileVersionMS = 42;
+    EXPECT_FALSE(platform::ReadVersionNote("/proc/self/exe", untouched)) << "no note";
+    EXPECT_FALSE(platform::ReadVersionNote("/nonexistent/file", untouched));
+    EXPECT_FALSE(platform::ReadVersionNote("/tmp", untouched));
+    EXPECT_EQ(untouched.fileVersionMS, 42u);
+}
+
+TEST(VersionNote, DamagedFilesAreReadOnlyWithinTheirBounds) {
+    const std::string original = FileBytes(EMULSOR_NOTE_HOST);
+    ASSERT_GT(original.size(), sizeof(Elf64_Ehdr));
+    const std::size_t owner = original.find(std::string("Velmora\0", 8));
+    ASSERT_NE(owner, std::string::npos);
+    const std::size_t note = owner - 12;
+
+    struct Case {
+        const char* what;
+        void (*damage)(std::string& bytes, std::size_t note);
+        bool found;
+    };
+    const Case cases[] = {
+        {"no section headers: found through the program headers",
+         [](std::string& b, std::size_t) {
+             Poke<std::uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), 0);
+             Poke<std::uint16_t>(b, offsetof(Elf64_Ehdr, e_shnum), 0);
+         },
+         true},
+        {"not ELF", [](std::string& b, std::size_t) { b[1] = 'X'; }, false},
+        {"32-bit class", [](std::string& b, std::size_t) { b[EI_CLASS] = ELFCLASS32; }, false},
+        {"other byte order", [](std::string& b, std::size_t) { b[EI_DATA] = ELFDATA2MSB; }, false},
+        {"truncated header", [](std::string& b, std::size_t) { b.resize(40); }, false},
+        {"header tables beyond the file",
+         [](std::string& b, std::size_t) {
+             Poke<std::uint64_t>(b, offsetof(Elf64_Ehdr, e_shoff), ~std::uint64_t{0} - 8);
+             Poke<std::uint64_t>(b, offsetof(Elf64_Ehdr, e_phoff), b.size() - 8);
+         },
+         false},
+        {"owner size past the area",
+         [](std::string& b, std::size_t at) { Poke<std::uint32_t>(b, at, 0xFFFFFFF0u); }, false},
+        {"empty block", [](std::string& b, std::size_t at) { Poke<std::uint32_t>(b, at + 4, 0); },
+         false},
+        {"wrong signature", [](std::string& b, std::size_t at) { b[at + 20] ^= 1; }, false},
+    };
+    TemporaryFolder folder;
+    for (const Case& c : cases) {
+        std::string bytes = original;
+        c.damage(bytes, note);
+        const std::string path = folder.Path() + "/damaged";
+        WriteFile(path, bytes);
+        platform::FixedVersionBlock block;
+        EXPECT_EQ(platform::ReadVersionNote(path, block), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(block.fileVersionMS, (7u << 16) | 2u) << c.what;
+        }
+    }
+}
