@@ -10,6 +10,7 @@
 #include "app/shell/ProductInfo.h"
 #include "app/shell/SystemServices.h"
 #include "model/GeneralFilter.h"
+#include "resources/EmulsorResources.h"
 #include "services/UsageValues.h"
 
 namespace {
@@ -24,6 +25,7 @@ QString StyleSheetFrom(const QString& path, bool* opened) {
 
 BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
     : QApplication(argc, argv) {
+    InitEmulsorResources();
     setOrganizationName(CompanyName());
     setOrganizationDomain(WebDomain());
     setApplicationName(ProductNameWithVersion());

@@ -33,6 +33,7 @@
 #include "imaging/RenderJob.h"
 #include "imaging/ThreadCount.h"
 #include "model/EmulsorFilter.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/TextureLayerList.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "model/Filter.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingsManager.h"

@@ -15,6 +15,7 @@
 
 #include "model/EmulsorFilter.h"
 #include "model/Filter.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
 #include "model/TextureLayerList.h"

@@ -17,6 +17,7 @@
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/Image.h"
 #include "model/Filter.h"
+#include "model/FilterFactory.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"

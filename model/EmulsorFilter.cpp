@@ -1,5 +1,6 @@
 #include "model/EmulsorFilter.h"
 
+#include <QCoreApplication>
 #include <QMetaType>
 #include <atomic>
 
@@ -7,7 +8,9 @@
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/PresetDescriptor.h"
+#include "model/SettingUpgrade.h"
 #include "model/SingleLayer.h"
+#include "model/TextureLayerList.h"
 
 namespace {
 
@@ -298,4 +301,100 @@ void EmulsorFilter::DefineParameters() {
     SetSettingCategory(category, -1);
     SetModified(false, -1);
     SetUserSetting(false, -1);
+}
+
+bool EmulsorFilter::ReadSettingXml(const QString& text, ParameterSet& set, QString& errors) {
+    return UpgradeSettingXml(text, set, errors);
+}
+
+bool EmulsorFilter::UpgradeSettingXml(const QString& text, ParameterSet& set, QString& errors) {
+    set.insert(Key::LLly, QString());
+    set.insert(Key::Intn, 100);
+    const ParameterSet seeded = set;
+
+    const bool ok = Filter::ReadSettingXml(text, set, errors);
+    const QString name = set.value(Key::SEls).toMap().value(SystemUiLanguage()).toString();
+
+    if (name.contains(QLatin1String("Neutral"))) {
+        // The previous version's neutral settings only named the defaults:
+        // keep the caller's values under the file's names.
+        const int localeKeys[] = {Key::SEls, Key::SElc, Key::SEld};
+        ParameterSet names;
+        for (const int key : localeKeys) {
+            if (set.contains(key)) {
+                names.insert(key, set.value(key));
+            }
+        }
+        set = seeded;
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            set.insert(it.key(), it.value());
+        }
+        if (name.contains(QLatin1String("B&W"))) {
+            set.insert(Key::FiMO, Code::m7bw);
+        }
+        return true;
+    }
+    if (!ok) {
+        return false;
+    }
+
+    set.insert(Key::OvIn, set.value(Key::Intn).toInt());
+    set.remove(Key::Intn);
+
+    // Protect Center had twice the strength.
+    if (set.contains(Key::TLpr)) {
+        set.insert(Key::TLpr, set.value(Key::TLpr).toInt() / 2);
+    }
+
+    TextureLayerList library;
+    library.FromLegacyString(set.value(Key::LLly).toString());
+    const int textureOpacity = set.value(Key::TLop).toInt();
+    const float factor = static_cast<float>(textureOpacity) * 0.01f;
+    // An opacity of 0 meant full opacity.
+    if (set.contains(Key::TLop) && textureOpacity == 0) {
+        set.insert(Key::TLop, 100);
+    }
+
+    SingleLayer border;
+    SingleLayer dust;
+    SingleLayer leak;
+    border.FromString(BuiltInOverlayTable(0));
+    dust.FromString(BuiltInOverlayTable(1));
+    leak.FromString(BuiltInOverlayTable(2));
+    for (int i = 0; i < library.Count(); ++i) {
+        const SingleLayer& layer = *library.At(i);
+        switch (TextureCategoryOf(layer.fileName)) {
+            case 1:
+                dust.FromString(layer.ToString());
+                dust.opacity *= factor;
+                dust.SetFileName(TextureFileNameFor(dust.fileName));
+                break;
+            case 2:
+                leak.FromString(layer.ToString());
+                leak.opacity *= factor;
+                leak.SetFileName(TextureFileNameFor(leak.fileName));
+                break;
+            default: {
+                border.FromString(layer.ToString());
+                if (border.fileName.contains(QLatin1String("tovan_film1")) ||
+                    border.fileName.contains(QLatin1String("tovan_film3"))) {
+                    border.mode = border.mode == 0 || border.mode == 1 ? 8 : 2;
+                }
+                border.SetFileName(TextureFileNameFor(border.fileName));
+                break;
+            }
+        }
+    }
+    set.insert(Key::TBLy, border.ToString());
+    set.insert(Key::TDLy, dust.ToString());
+    set.insert(Key::TLLy, leak.ToString());
+    return true;
+}
+
+void EmulsorFilter::UpgradeSettings(ParameterSet& set) {
+    const QString locale = SystemUiLanguage();
+    const QString category = set.value(Key::SElc).toMap().value(locale).toString();
+    const QString upgraded = QCoreApplication::translate("QObject", "Upgraded");
+    PutLocaleText(set, Key::SElc, locale,
+                  category.isEmpty() ? upgraded : category + QLatin1String(" - ") + upgraded);
 }

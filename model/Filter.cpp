@@ -2,12 +2,114 @@
 
 #include <QCoreApplication>
 #include <QMetaType>
+#include <QXmlStreamReader>
+#include <cmath>
 
 #include "app/shell/ProductInfo.h"
-#include "model/EmulsorFilter.h"
+#include "app/shell/SystemServices.h"
+#include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingNames.h"
+#include "model/SettingUpgrade.h"
+
+namespace {
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate("QObject", text);
+}
+
+QString AttributeText(const QXmlStreamAttributes& attributes, const char* name) {
+    return attributes.value(QLatin1String(name)).toString();
+}
+
+// A finite number in the C locale.
+bool ReadFiniteNumber(const QString& text, double& value) {
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+enum class Conversion { Stored, Unchanged, NotInt, NotDouble };
+
+// Converts a param text to the type of the value the set holds for key.
+Conversion StoreValue(ParameterSet& set, int key, const QString& text) {
+    switch (set.value(key).metaType().id()) {
+        case QMetaType::Int: {
+            bool ok = false;
+            int number = text.toInt(&ok, 10);
+            if (!ok) {
+                double real = 0.0;
+                if (!ReadFiniteNumber(text, real)) {
+                    return Conversion::NotInt;
+                }
+                number = TruncateToInt(real);
+            }
+            set.insert(key, number);
+            return Conversion::Stored;
+        }
+        case QMetaType::Double: {
+            double real = 0.0;
+            if (!ReadFiniteNumber(text, real)) {
+                return Conversion::NotDouble;
+            }
+            set.insert(key, real);
+            return Conversion::Stored;
+        }
+        case QMetaType::QString:
+            set.insert(key, text);
+            return Conversion::Stored;
+        case QMetaType::Bool: {
+            const bool off = text.isEmpty() || text == QLatin1String("0") ||
+                             text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+            set.insert(key, !off);
+            return Conversion::Stored;
+        }
+        default:
+            // The locale maps have no text form here.
+            return Conversion::Unchanged;
+    }
+}
+
+// One param element; false ends the read.
+bool ReadParam(QXmlStreamReader& reader, ParameterSet& set, QString& errors) {
+    const QString keyText = AttributeText(reader.attributes(), "keyid");
+    bool ok = false;
+    const int key = static_cast<int>(keyText.toUInt(&ok, 10));
+    if (!ok) {
+        errors += Translated("keyid \"%1\" was not a number\n").arg(keyText);
+        return false;
+    }
+    if (!set.contains(key)) {
+        errors += Translated("keyid %1 does not exist in the new settings\n").arg(key);
+        return true;
+    }
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::EndElement) {
+        return true;  // an empty param keeps the value
+    }
+    if (token != QXmlStreamReader::Characters) {
+        errors += Translated("There were no characters for keyid \"%1\" \n").arg(keyText);
+        return false;
+    }
+    const QString text = reader.text().toString();
+    switch (StoreValue(set, key, text)) {
+        case Conversion::NotInt:
+            errors += Translated("could not convert \"%1\" to int for key %2\n")
+                          .arg(text, QString::number(key));
+            return false;
+        case Conversion::NotDouble:
+            errors += Translated("could not convert \"%1\" to double for key %2\n")
+                          .arg(text, QString::number(key));
+            return false;
+        case Conversion::Stored:
+        case Conversion::Unchanged:
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
 
 Filter::Filter() : m_params(EmptySettingsRecord()) {}
 
@@ -177,15 +279,48 @@ void Filter::DefineCommonParameters() {
     registry.Register(Key::RndS, Int, 1, QStringLiteral("Random Seed"), 0, true);
 }
 
-std::shared_ptr<Filter> CreateFilter(int kind) {
-    std::shared_ptr<Filter> filter;
-    if (kind == 0) {
-        filter = std::make_shared<EmulsorFilter>();
+bool Filter::ReadSettingXml(const QString& text, ParameterSet& set, QString& errors) {
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd() && !reader.hasError()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const QStringView name = reader.name();
+        if (name == QLatin1String("setting")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            double version = 0.0;
+            if (!ReadFiniteNumber(AttributeText(attributes, "vlxml_version"), version)) {
+                version = 0.0;
+            }
+            if (version == 0.0) {
+                const QString locale = SystemUiLanguage();
+                PutLocaleText(set, Key::SEls, locale, AttributeText(attributes, "name"));
+                PutLocaleText(set, Key::SElc, locale, AttributeText(attributes, "category"));
+            }
+        } else if (name == QLatin1String("lang")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QString locale = NormalizeLocaleName(AttributeText(attributes, "locale"));
+            const QString settingName = AttributeText(attributes, "name");
+            if (!locale.isEmpty() && !settingName.isEmpty()) {
+                PutLocaleText(set, Key::SEls, locale, settingName);
+                PutLocaleText(set, Key::SElc, locale, AttributeText(attributes, "category"));
+                PutLocaleText(set, Key::SEld, locale, AttributeText(attributes, "desc"));
+            }
+        } else if (name == QLatin1String("param")) {
+            if (!ReadParam(reader, set, errors)) {
+                return false;
+            }
+        }
     }
-    if (!filter) {
-        return filter;
+    if (reader.hasError()) {
+        errors += Translated("Error found while trying to read setting\n");
+        return false;
     }
-    filter->m_kind = kind;
-    filter->DefineParameters();
-    return filter;
+    return true;
 }
+
+bool Filter::ReadSetting(const QString& text, ParameterSet& set, QString& errors) {
+    return Filter::ReadSettingXml(text, set, errors);
+}
+
+void Filter::UpgradeSettings(ParameterSet& /*set*/) {}

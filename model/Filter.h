@@ -5,7 +5,7 @@
 // answers what the window, the preview, the host link and the preset
 // catalogue ask about the product. EmulsorFilter is the one concrete filter.
 //
-// Filters are made by CreateFilter; every creation runs DefineParameters again
+// Filters are made by CreateFilter (FilterFactory.h); every creation runs DefineParameters again
 // (the registry's content stays the same). Created, used and destroyed on the
 // GUI thread; FilterName alone may be called from a render worker.
 //
@@ -123,8 +123,3 @@ private:
 
     int m_kind = 0;
 };
-
-// Makes a filter of the kind (0: EmulsorFilter) and runs its parameter
-// definition; any other kind gives an empty pointer. An allocation failure
-// propagates as std::bad_alloc.
-std::shared_ptr<Filter> CreateFilter(int kind);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/shell/ProductInfo.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingFile.h"
@@ -230,4 +231,10 @@ void HostColorConvert(int sourceMode, const std::int16_t* source, int targetMode
     for (int i = 0; i < 4; ++i) {
         target[i] = static_cast<std::int16_t>(out[i]);
     }
+}
+
+bool SettingToXmlString(const ParameterSet& set, QString& text) {
+    const GeneralFilter* const context = GeneralFilter::Instance();
+    const std::shared_ptr<Filter> filter = context ? context->GetFilter() : nullptr;
+    return SettingToXmlString(set, text, filter ? filter->FilterName() : QString());
 }

@@ -150,3 +150,7 @@ void DestroyGeneralFilter(IGeneralFilter* filter);
 // as it was.
 void HostColorConvert(int sourceMode, const std::int16_t* source, int targetMode,
                       std::int16_t* target);
+
+// The string form of a setting (SettingFile.h), written for the filter of the
+// filter context (an empty filter name when there is no context).
+bool SettingToXmlString(const ParameterSet& set, QString& text);

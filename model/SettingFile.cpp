@@ -15,7 +15,6 @@
 
 #include "app/shell/ProductInfo.h"
 #include "app/shell/SystemServices.h"
-#include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 
@@ -362,10 +361,4 @@ bool SettingToXmlString(const ParameterSet& set, QString& text, const QString& f
     buffer.close();
     text = QString::fromUtf8(bytes);
     return written;
-}
-
-bool SettingToXmlString(const ParameterSet& set, QString& text) {
-    const GeneralFilter* const context = GeneralFilter::Instance();
-    const std::shared_ptr<Filter> filter = context ? context->GetFilter() : nullptr;
-    return SettingToXmlString(set, text, filter ? filter->FilterName() : QString());
 }

@@ -72,9 +72,5 @@ bool WriteSettingXml(QXmlStreamWriter& writer, const ParameterSet& set, const QS
 // The string form of a setting, written for the filter of the given name.
 bool SettingToXmlString(const ParameterSet& set, QString& text, const QString& filterName);
 
-// The string form of a setting, written for the filter of the filter context
-// (an empty filter name when there is no context).
-bool SettingToXmlString(const ParameterSet& set, QString& text);
-
 // Case-sensitive comparison of an element name with a plain text.
 bool XmlNameEquals(QStringView name, const char* text);

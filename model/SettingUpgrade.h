@@ -15,6 +15,12 @@
 
 #include <QString>
 
+#include "model/ParameterSet.h"
+
+// Puts text under locale into the locale map of key, adding the map when the
+// set lacks it.
+void PutLocaleText(ParameterSet& set, int key, const QString& locale, const QString& text);
+
 // The category of a texture file by its name, letter case ignored:
 // 0 border (also when nothing matches), 1 dust and scratches, 2 light leak.
 int TextureCategoryOf(const QString& fileName);

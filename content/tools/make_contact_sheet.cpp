@@ -23,6 +23,7 @@
 #include "imaging/FinalRender.h"
 #include "imaging/RenderJob.h"
 #include "model/Filter.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
 

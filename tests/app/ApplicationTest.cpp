@@ -58,10 +58,12 @@ TEST(BaseGraphicsApplication, StyleSheetFromTheAllUsersFolder) {
     file.close();
     App()->initApplicationStyle();
     EXPECT_EQ(App()->styleSheet(), "QWidget { color: #c8c8c8; }");
-    // Without the file (and without a built-in one) the style stays.
+    // Without the file the compiled-in style sheet takes over.
     QFile::remove(path);
     App()->initApplicationStyle();
-    EXPECT_EQ(App()->styleSheet(), "QWidget { color: #c8c8c8; }");
+    QFile builtIn(":styles/gray.txt");
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(App()->styleSheet(), QString::fromUtf8(builtIn.readAll()));
     App()->setStyleSheet(QString());
 }
 

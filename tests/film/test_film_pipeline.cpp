@@ -17,6 +17,7 @@
 #include "film/SetupRenderStage.h"
 #include "imaging/FinalRender.h"
 #include "imaging/ThreadCount.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/PreferenceKeys.h"
 

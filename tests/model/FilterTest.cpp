@@ -7,6 +7,7 @@
 
 #include "ModelTestSupport.h"
 #include "model/EmulsorFilter.h"
+#include "model/FilterFactory.h"
 #include "model/SettingNames.h"
 
 namespace {

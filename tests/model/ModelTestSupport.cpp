@@ -2,6 +2,8 @@
 
 #include <QStandardPaths>
 
+#include "model/FilterFactory.h"
+
 namespace {
 
 class ModelEnvironment : public testing::Environment {

@@ -10,6 +10,7 @@
 #include "imaging/ImageIO.h"
 #include "imaging/ImageIOException.h"
 #include "model/Filter.h"
+#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterSet.h"
 #include "model/SettingFile.h"

@@ -1,0 +1,148 @@
+// Draws the application icons (icons/app_<size>.png: an amber aperture in a
+// dark lens ring) and the style sheet's arrows (styles/arrow_*.png). The PNGs
+// in resources/ are this program's output; run it again after changing the
+// drawing:  make_icons resources
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRadialGradient>
+#include <QtMath>
+#include <cstdio>
+
+namespace {
+
+QPointF OnCircle(QPointF centre, double radius, double degrees) {
+    const double angle = qDegreesToRadians(degrees);
+    return centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+}
+
+// Where the ray from `from` through `through` leaves the circle.
+QPointF LeaveCircle(QPointF centre, double radius, QPointF from, QPointF through) {
+    const QPointF d = through - from;
+    const QPointF f = from - centre;
+    const double a = QPointF::dotProduct(d, d);
+    const double b = 2.0 * QPointF::dotProduct(f, d);
+    const double c = QPointF::dotProduct(f, f) - radius * radius;
+    const double t = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
+    return from + t * d;
+}
+
+QImage DrawIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const double s = size;
+    const QPointF centre(s / 2.0, s / 2.0);
+    const double outer = s * 0.48;
+    const double blades = s * (size <= 16 ? 0.36 : 0.38);
+    const double opening = s * (size <= 16 ? 0.15 : 0.16);
+    const double line = std::max(1.0, s * 0.022);
+
+    // Lens ring: dark grey with a light rim at the top.
+    QRadialGradient ring(centre - QPointF(0, s * 0.18), outer * 1.3);
+    ring.setColorAt(0.0, QColor(0x4a, 0x4a, 0x4a));
+    ring.setColorAt(1.0, QColor(0x1a, 0x1a, 0x1a));
+    painter.setPen(QPen(QColor(0x0c, 0x0c, 0x0c), std::max(1.0, s * 0.012)));
+    painter.setBrush(ring);
+    painter.drawEllipse(centre, outer, outer);
+    if (size > 24) {
+        painter.setPen(QPen(QColor(255, 255, 255, 40), s * 0.01));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, outer - s * 0.03, outer - s * 0.03);
+    }
+
+    // Blades: amber, lit from the top left.
+    QRadialGradient amber(centre - QPointF(s * 0.12, s * 0.14), blades * 1.6);
+    amber.setColorAt(0.0, QColor(0xff, 0xc6, 0x5a));
+    amber.setColorAt(0.55, QColor(0xe8, 0x96, 0x1e));
+    amber.setColorAt(1.0, QColor(0x9c, 0x58, 0x08));
+    painter.setPen(QPen(QColor(0x12, 0x12, 0x12), line));
+    painter.setBrush(amber);
+    painter.drawEllipse(centre, blades, blades);
+
+    // Six blade edges: each side of the hexagonal opening runs on to the rim.
+    const int count = 6;
+    QPolygonF hexagon;
+    for (int i = 0; i < count; ++i) {
+        hexagon << OnCircle(centre, opening, -90.0 + 15.0 + i * 360.0 / count);
+    }
+    QPainterPath clip;
+    clip.addEllipse(centre, blades - line / 2.0, blades - line / 2.0);
+    painter.save();
+    painter.setClipPath(clip);
+    painter.setPen(QPen(QColor(0x12, 0x12, 0x12), line, Qt::SolidLine, Qt::FlatCap));
+    for (int i = 0; i < count; ++i) {
+        const QPointF from = hexagon[i];
+        const QPointF to = hexagon[(i + 1) % count];
+        painter.drawLine(QLineF(from, LeaveCircle(centre, blades, from, to)));
+    }
+    painter.restore();
+
+    // The opening: near black with a faint reflection.
+    painter.setPen(QPen(QColor(0x12, 0x12, 0x12), line));
+    QRadialGradient hole(centre - QPointF(opening * 0.35, opening * 0.35), opening * 1.4);
+    hole.setColorAt(0.0, QColor(0x3c, 0x34, 0x2c));
+    hole.setColorAt(1.0, QColor(0x0a, 0x0a, 0x0a));
+    painter.setBrush(hole);
+    painter.drawPolygon(hexagon);
+    painter.end();
+    return image;
+}
+
+// A small filled triangle pointing up or down, for spin boxes and combo boxes.
+QImage DrawArrow(bool up, QColor colour) {
+    QImage image(9, 9, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const QPolygonF down{QPointF(0.5, 2.5), QPointF(8.5, 2.5), QPointF(4.5, 7.0)};
+    const QPolygonF upward{QPointF(0.5, 6.5), QPointF(8.5, 6.5), QPointF(4.5, 2.0)};
+    painter.drawPolygon(up ? upward : down);
+    painter.end();
+    return image;
+}
+
+bool Save(const QImage& image, const QString& path) {
+    if (!image.save(path, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icons <resources folder>\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(root + QStringLiteral("/icons")) ||
+        !QDir().mkpath(root + QStringLiteral("/styles"))) {
+        std::fprintf(stderr, "cannot create the folders below %s\n", argv[1]);
+        return 1;
+    }
+    for (const int size : {128, 48, 24, 16}) {
+        if (!Save(DrawIcon(size), QStringLiteral("%1/icons/app_%2.png").arg(root).arg(size))) {
+            return 1;
+        }
+    }
+    const QColor normal(0xc8, 0xc8, 0xc8);
+    const QColor disabled(0x5a, 0x5a, 0x5a);
+    const bool arrows =
+        Save(DrawArrow(true, normal), root + QStringLiteral("/styles/arrow_up.png")) &&
+        Save(DrawArrow(false, normal), root + QStringLiteral("/styles/arrow_down.png")) &&
+        Save(DrawArrow(true, disabled), root + QStringLiteral("/styles/arrow_up_disabled.png")) &&
+        Save(DrawArrow(false, disabled), root + QStringLiteral("/styles/arrow_down_disabled.png"));
+    return arrows ? 0 : 1;
+}
