@@ -1,18 +1,18 @@
 #include "film/BlackAndWhiteMainRenderStage.h"
 
-#include "film/ColorFilter.h"
-#include "film/CurveLookup.h"
+#include "film/effects/ColorFilter.h"
+#include "film/effects/CurveLookup.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
-#include "film/Focus.h"
-#include "film/Grain.h"
-#include "film/GreyMix.h"
+#include "film/effects/Focus.h"
+#include "film/effects/Grain.h"
+#include "film/effects/GreyMix.h"
 #include "film/MainTaskFrame.h"
 #include "film/RowBands.h"
-#include "film/SplitToning.h"
+#include "film/effects/SplitToning.h"
 #include "film/TaskFrame.h"
-#include "film/TextureBlend.h"
-#include "film/Vignette.h"
+#include "film/effects/TextureBlend.h"
+#include "film/effects/Vignette.h"
 
 PixelLayout GrayWorkingLayout(const PixelLayout& tile) {
     return PixelLayout(PixelLayout::kModeGray, 1, tile.hasAlpha, 1, 1);

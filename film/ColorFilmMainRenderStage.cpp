@@ -1,19 +1,19 @@
 #include "film/ColorFilmMainRenderStage.h"
 
-#include "film/ColorFilter.h"
-#include "film/CurveLookup.h"
-#include "film/DyeStrips.h"
+#include "film/effects/ColorFilter.h"
+#include "film/effects/CurveLookup.h"
+#include "film/effects/DyeStrips.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
-#include "film/Focus.h"
-#include "film/Grain.h"
-#include "film/Infrared.h"
+#include "film/effects/Focus.h"
+#include "film/effects/Grain.h"
+#include "film/effects/Infrared.h"
 #include "film/MainTaskFrame.h"
 #include "film/RowBands.h"
-#include "film/SplitToning.h"
+#include "film/effects/SplitToning.h"
 #include "film/TaskFrame.h"
-#include "film/TextureBlend.h"
-#include "film/Vignette.h"
+#include "film/effects/TextureBlend.h"
+#include "film/effects/Vignette.h"
 
 template <typename T>
 void ColorFilmMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks,

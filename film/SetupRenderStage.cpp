@@ -3,10 +3,10 @@
 #include <QSettings>
 
 #include "app/shell/ProductInfo.h"
-#include "film/CurveLookup.h"
+#include "film/effects/CurveLookup.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/ParameterLookup.h"
-#include "film/TextureFiles.h"
+#include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
 #include "model/PreferenceKeys.h"
 

@@ -13,7 +13,7 @@
 #include "film/ColorFilmMainRenderStage.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FilmMargin.h"
-#include "film/GrainSize.h"
+#include "film/effects/GrainSize.h"
 #include "film/SetupRenderStage.h"
 #include "imaging/FinalRender.h"
 #include "imaging/ThreadCount.h"

@@ -13,7 +13,7 @@
 #include "FilmTestSupport.h"
 #include "film/BlackAndWhiteMainRenderStage.h"
 #include "film/ColorFilmMainRenderStage.h"
-#include "film/CurveLookup.h"
+#include "film/effects/CurveLookup.h"
 #include "film/FilmRenderPlan.h"
 #include "film/SetupRenderStage.h"
 #include "imaging/ProcessTask.h"

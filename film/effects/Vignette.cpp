@@ -1,4 +1,4 @@
-#include "film/Vignette.h"
+#include "film/effects/Vignette.h"
 
 #include <QStringList>
 #include <algorithm>

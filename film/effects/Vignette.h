@@ -16,7 +16,7 @@
 #include <QString>
 #include <memory>
 
-#include "film/NoiseField.h"
+#include "film/effects/NoiseField.h"
 #include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
