@@ -1,17 +1,17 @@
 #include "film/ColorFilmMainRenderStage.h"
 
+#include "film/EmulsorRenderPipeline.h"
+#include "film/FloatTile.h"
+#include "film/MainTaskFrame.h"
+#include "film/RowBands.h"
+#include "film/TaskFrame.h"
 #include "film/effects/ColorFilter.h"
 #include "film/effects/CurveLookup.h"
 #include "film/effects/DyeStrips.h"
-#include "film/EmulsorRenderPipeline.h"
-#include "film/FloatTile.h"
 #include "film/effects/Focus.h"
 #include "film/effects/Grain.h"
 #include "film/effects/Infrared.h"
-#include "film/MainTaskFrame.h"
-#include "film/RowBands.h"
 #include "film/effects/SplitToning.h"
-#include "film/TaskFrame.h"
 #include "film/effects/TextureBlend.h"
 #include "film/effects/Vignette.h"
 
@@ -42,9 +42,9 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         const Image<T>& source = *context.inputImage;
         const float o = plan.outputIntensity;
         ProgressRange range;
-        const auto slice = [&](int i) {
-            range.Set(sink, slices[static_cast<size_t>(i)].first,
-                      slices[static_cast<size_t>(i)].second);
+        const auto slice = [&](ColorStep step) {
+            const auto [from, to] = slices[static_cast<size_t>(step)];
+            range.Set(sink, from, to);
             return &range;
         };
 
@@ -69,12 +69,14 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         });
 
         // The steps before infrared and focus work pixel by pixel at absolute positions.
-        InRowBands(*image, slice(0), [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyVignette(plan.vignette, band, &abort, progress);
-        });
-        InRowBands(*image, slice(1), [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
-        });
+        InRowBands(*image, slice(ColorStep::kVignette),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyVignette(plan.vignette, band, &abort, progress);
+                   });
+        InRowBands(*image, slice(ColorStep::kDyeStrips),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
+                   });
         InRowBands(*image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
             if (pipeline.colorCurveNeutral || !pipeline.colorCurveLut) {
                 ApplyNeutralCurveLimit(band, band.layout.colorChannels);
@@ -82,19 +84,21 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
                 ApplyToneCurveChannels(*pipeline.colorCurveLut, band);
             }
         });
-        slice(2)->Update(1.0);
-        InRowBands(*image, slice(3), [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyColorFilter(plan.colorFilter, band, &abort, progress);
-            if (plan.colorToning.active) {
-                ApplyColorInkToning(plan.colorToning.inks, band);
-            }
-        });
-        slice(4)->Update(1.0);
+        slice(ColorStep::kCurves)->Update(1.0);
+        InRowBands(*image, slice(ColorStep::kColorFilter),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyColorFilter(plan.colorFilter, band, &abort, progress);
+                       if (plan.colorToning.active) {
+                           ApplyColorInkToning(plan.colorToning.inks, band);
+                       }
+                   });
+        slice(ColorStep::kSplitToning)->Update(1.0);
         if (infraredCopy) {
-            ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort, slice(5));
+            ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort,
+                          slice(ColorStep::kInfrared));
             infraredCopy.reset();  // read by the infrared step only
         }
-        ApplyFocus(plan.focus, *image, abort, slice(6));
+        ApplyFocus(plan.focus, *image, abort, slice(ColorStep::kFocus));
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
         // absolute positions, so they run on the tile's part of the working image only.
         Image<float> inner(*image, tile.Bounds());
@@ -102,11 +106,12 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
                    [&](Image<float>& band, ProgressUpdateSink*) { ClampColorSamples(band); });
         const TexturePass& effects = plan.effectsTextures;
         if (pipeline.overlayLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, slice(7), inner,
-                               effects.opacity, effects.protect, effects.centre);
+            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect,
+                               slice(ColorStep::kEffectsTextures), inner, effects.opacity,
+                               effects.protect, effects.centre);
         }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, inner, &abort, slice(8));
+            ApplyColorGrain(plan.grain, inner, &abort, slice(ColorStep::kGrain));
         }
         if (copy) {
             InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
@@ -116,8 +121,9 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         }
         const TexturePass& border = plan.borderTextures;
         if (pipeline.borderLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, slice(9), inner,
-                               border.opacity, border.protect, border.centre);
+            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect,
+                               slice(ColorStep::kBorderTextures), inner, border.opacity,
+                               border.protect, border.centre);
         }
         InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
             Image<T> tileBand(tile, band.Bounds());

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "film/ChainSteps.h"
 #include "film/effects/ColorFilter.h"
 #include "film/effects/DyeStrips.h"
 #include "film/effects/Focus.h"
@@ -81,13 +82,6 @@ struct FilmRenderPlan {
 };
 
 FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs);
-
-// The ten progress slices of the colour chain (vignette, dye strips, curves, colour filter,
-// split toning, infrared, focus, effects textures, grain, border textures): consecutive ranges
-// of 0..1, each as wide as its weight over the total (at least 1), the last ending at 1.
-using ProgressSlices = std::array<std::pair<double, double>, 10>;
-ProgressSlices ColorFilmProgressSlices(const FilmRenderPlan& plan, bool hasOverlayLayers,
-                                       bool hasBorderLayers);
 
 // Bytes of float working memory a task holds at its peak for its tile.
 size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& sourceBounds,
