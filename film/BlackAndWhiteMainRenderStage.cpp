@@ -1,6 +1,5 @@
 #include "film/BlackAndWhiteMainRenderStage.h"
 
-#include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
 #include "film/MainTaskFrame.h"
 #include "film/RowBands.h"
@@ -31,7 +30,7 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
     }
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
-    const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
+    const FilmSetup& film = *this->setup;
     Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
     ProgressUpdateSink* sink = this->progressSink.get();
@@ -76,10 +75,10 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         InRowBands(*gray, step(GrayStep::kVignette),
                    [&](Image<float>& band, ProgressUpdateSink* progress) {
                        ApplyVignette(plan.vignette, band, &abort, progress);
-                       if (pipeline.grayCurveNeutral || !pipeline.grayCurveLut) {
+                       if (film.grayCurveNeutral || !film.grayCurveLut) {
                            ApplyNeutralCurveLimit(band, 1);
                        } else {
-                           ApplyCurveLut(*pipeline.grayCurveLut, band);
+                           ApplyCurveLut(*film.grayCurveLut, band);
                        }
                    });
         ApplyFocus(plan.focus, *gray, abort, step(GrayStep::kFocus));
@@ -90,8 +89,8 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             ClampColorSamples(inner);
         }
         const TexturePass& effects = plan.effectsTextures;
-        if (pipeline.overlayLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect,
+        if (film.HasOverlayLayers()) {
+            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
                                step(GrayStep::kEffectsTextures), inner, effects.opacity,
                                effects.protect, effects.centre);
         }
@@ -108,8 +107,8 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
-        if (pipeline.borderLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect,
+        if (film.HasBorderLayers()) {
+            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
                                step(GrayStep::kBorderTextures), inner, border.opacity,
                                border.protect, border.centre);
         }

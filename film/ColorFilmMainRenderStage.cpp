@@ -1,6 +1,5 @@
 #include "film/ColorFilmMainRenderStage.h"
 
-#include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
 #include "film/MainTaskFrame.h"
 #include "film/RowBands.h"
@@ -28,15 +27,15 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
     }
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
-    const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
+    const FilmSetup& film = *this->setup;
     Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
     ProgressUpdateSink* sink = this->progressSink.get();
     abort.Test();
 
     CopySourceIntoTile(context, tile);
-    const ProgressSlices slices = ColorFilmProgressSlices(plan, pipeline.overlayLayers.Count() > 0,
-                                                          pipeline.borderLayers.Count() > 0);
+    const ProgressSlices slices =
+        ColorFilmProgressSlices(plan, film.HasOverlayLayers(), film.HasBorderLayers());
     const PixelRect working = MainTaskWorkingRect(context, tile.Bounds(), plan.margin);
     if (!working.IsEmpty()) {
         const Image<T>& source = *context.inputImage;
@@ -78,10 +77,10 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
                        ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
                    });
         InRowBands(*image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
-            if (pipeline.colorCurveNeutral || !pipeline.colorCurveLut) {
+            if (film.colorCurveNeutral || !film.colorCurveLut) {
                 ApplyNeutralCurveLimit(band, band.layout.colorChannels);
             } else {
-                ApplyToneCurveChannels(*pipeline.colorCurveLut, band);
+                ApplyToneCurveChannels(*film.colorCurveLut, band);
             }
         });
         slice(ColorStep::kCurves)->Update(1.0);
@@ -105,8 +104,8 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         InRowBands(inner, nullptr,
                    [&](Image<float>& band, ProgressUpdateSink*) { ClampColorSamples(band); });
         const TexturePass& effects = plan.effectsTextures;
-        if (pipeline.overlayLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect,
+        if (film.HasOverlayLayers()) {
+            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
                                slice(ColorStep::kEffectsTextures), inner, effects.opacity,
                                effects.protect, effects.centre);
         }
@@ -120,8 +119,8 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
-        if (pipeline.borderLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect,
+        if (film.HasBorderLayers()) {
+            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
                                slice(ColorStep::kBorderTextures), inner, border.opacity,
                                border.protect, border.centre);
         }

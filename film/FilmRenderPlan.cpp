@@ -42,10 +42,11 @@ FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs) {
     CompositeRuleInputs rule;
     rule.hasMask = inputs.hasMask;
     rule.hostOffersNewLayer = inputs.hostOffersNewLayer;
-    rule.outputOnNewLayer = inputs.outputOnNewLayer;
+    plan.setup = inputs.setup ? inputs.setup : std::make_shared<const FilmSetup>();
+    rule.outputOnNewLayer = plan.setup->outputOnNewLayer;
     rule.renderKindFlag = inputs.notFinalOutput;
     plan.composite = ShouldCompositeOverOriginal(rule);
-    plan.grainDisabled = inputs.grainDisabled;
+    plan.grainDisabled = plan.setup->grainDisabled;
 
     plan.colorFilter = PrepareColorFilter(set);
     if (!colour) {
