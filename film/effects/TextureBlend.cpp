@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
-#include "film/effects/Vignette.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/PointText.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/PositiveMod.h"
 #include "model/ParameterKeys.h"
