@@ -11,6 +11,17 @@ namespace {
 // rectangle (at most 4 bytes per pixel each), counted as two floats.
 constexpr int kTextures = 2;
 
+// Row i of a table describes step i.
+template <typename Row, size_t N>
+constexpr bool InStepOrder(const Row (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (static_cast<size_t>(rows[i].step) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct ColorRow {
     ColorStep step;
     double (*weight)(const FilmRenderPlan&, const ChainFacts&);
@@ -57,15 +68,7 @@ constexpr ColorRow kColorChain[] = {
      [](const FilmRenderPlan& p, const ChainFacts& f) { return Working(p, f) + kTextures; }},
 };
 static_assert(std::size(kColorChain) == kColorStepCount);
-constexpr bool ColorRowsInStepOrder() {
-    for (size_t i = 0; i < kColorStepCount; ++i) {
-        if (static_cast<size_t>(kColorChain[i].step) != i) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(ColorRowsInStepOrder());
+static_assert(InStepOrder(kColorChain));
 
 struct GrayRow {
     GrayStep step;
@@ -98,15 +101,7 @@ constexpr GrayRow kGrayChain[] = {
     {GrayStep::kSplitToning, 0.9, 1.0, ColourAndGray},
 };
 static_assert(std::size(kGrayChain) == kGrayStepCount);
-constexpr bool GrayRowsInStepOrder() {
-    for (size_t i = 0; i < kGrayStepCount; ++i) {
-        if (static_cast<size_t>(kGrayChain[i].step) != i) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(GrayRowsInStepOrder());
+static_assert(InStepOrder(kGrayChain));
 
 }  // namespace
 
