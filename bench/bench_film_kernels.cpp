@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "film/ColorFilter.h"
+#include "film/effects/ColorFilter.h"
 #include "film/FloatTile.h"
-#include "film/Grain.h"
-#include "film/GreyMix.h"
-#include "film/NoiseField.h"
-#include "film/Vignette.h"
+#include "film/effects/Grain.h"
+#include "film/effects/GreyMix.h"
+#include "film/effects/NoiseField.h"
+#include "film/effects/Vignette.h"
 #include "model/ParameterKeys.h"
 
 namespace {

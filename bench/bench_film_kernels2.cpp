@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "film/DyeStrips.h"
-#include "film/FloatBlur.h"
+#include "film/effects/DyeStrips.h"
+#include "film/effects/FloatBlur.h"
 #include "film/FloatTile.h"
-#include "film/Focus.h"
-#include "film/Halation.h"
-#include "film/Infrared.h"
-#include "film/SplitToning.h"
-#include "film/TextureBlend.h"
+#include "film/effects/Focus.h"
+#include "film/effects/Halation.h"
+#include "film/effects/Infrared.h"
+#include "film/effects/SplitToning.h"
+#include "film/effects/TextureBlend.h"
 #include "model/ParameterKeys.h"
 
 namespace {

@@ -1,18 +1,17 @@
 #include "film/BlackAndWhiteMainRenderStage.h"
 
-#include "film/ColorFilter.h"
-#include "film/CurveLookup.h"
-#include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
-#include "film/Focus.h"
-#include "film/Grain.h"
-#include "film/GreyMix.h"
 #include "film/MainTaskFrame.h"
 #include "film/RowBands.h"
-#include "film/SplitToning.h"
 #include "film/TaskFrame.h"
-#include "film/TextureBlend.h"
-#include "film/Vignette.h"
+#include "film/effects/ColorFilter.h"
+#include "film/effects/CurveLookup.h"
+#include "film/effects/Focus.h"
+#include "film/effects/Grain.h"
+#include "film/effects/GreyMix.h"
+#include "film/effects/SplitToning.h"
+#include "film/effects/TextureBlend.h"
+#include "film/effects/Vignette.h"
 
 PixelLayout GrayWorkingLayout(const PixelLayout& tile) {
     return PixelLayout(PixelLayout::kModeGray, 1, tile.hasAlpha, 1, 1);
@@ -31,7 +30,7 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
     }
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
-    const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
+    const FilmSetup& film = *this->setup;
     Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
     ProgressUpdateSink* sink = this->progressSink.get();
@@ -47,9 +46,16 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         auto colour = CreateFloatBuffer(source.layout, working);
         // Large working images run their pixel-by-pixel steps band by band on idle threads
         // (InRowBands); bands report no progress of their own.
-        ProgressRange filterRange(sink, 0.0, 0.05);
-        ProgressRange grayRange(sink, 0.05, 0.075);
-        ProgressRange conversion(sink, 0.0, 0.075);
+        const auto step = [&](GrayStep s) {
+            const auto [from, to] = GrayStepRange(s);
+            range.Set(sink, from, to);
+            return &range;
+        };
+        ProgressRange filterRange(sink, GrayStepRange(GrayStep::kColorFilter).first,
+                                  GrayStepRange(GrayStep::kColorFilter).second);
+        ProgressRange grayRange(sink, GrayStepRange(GrayStep::kGrayConversion).first,
+                                GrayStepRange(GrayStep::kGrayConversion).second);
+        ProgressRange conversion(sink, filterRange.from, grayRange.to);
         InRowBands(*colour, &conversion, [&](Image<float>& band, ProgressUpdateSink* whole) {
             ConvertTileToFloat(source, band);
             ApplyColorFilter(plan.colorFilter, band, &abort, whole ? &filterRange : nullptr);
@@ -66,17 +72,16 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             copy = CreateFloatBuffer(gray->layout, working);
             copy->CopyRegionFrom(*gray, working);
         }
-        range.Set(sink, 0.075, 0.15);
-        InRowBands(*gray, &range, [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyVignette(plan.vignette, band, &abort, progress);
-            if (pipeline.grayCurveNeutral || !pipeline.grayCurveLut) {
-                ApplyNeutralCurveLimit(band, 1);
-            } else {
-                ApplyCurveLut(*pipeline.grayCurveLut, band);
-            }
-        });
-        range.Set(sink, 0.35, 0.5);
-        ApplyFocus(plan.focus, *gray, abort, &range);
+        InRowBands(*gray, step(GrayStep::kVignette),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyVignette(plan.vignette, band, &abort, progress);
+                       if (film.grayCurveNeutral || !film.grayCurveLut) {
+                           ApplyNeutralCurveLimit(band, 1);
+                       } else {
+                           ApplyCurveLut(*film.grayCurveLut, band);
+                       }
+                   });
+        ApplyFocus(plan.focus, *gray, abort, step(GrayStep::kFocus));
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
         // absolute positions, so they run on the tile's part of the working images only.
         Image<float> inner(*gray, tile.Bounds());
@@ -84,16 +89,16 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             ClampColorSamples(inner);
         }
         const TexturePass& effects = plan.effectsTextures;
-        if (pipeline.overlayLayers.Count() > 0) {
-            range.Set(sink, 0.5, 0.6);
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, &range, inner,
-                               effects.opacity, effects.protect, effects.centre);
+        if (film.HasOverlayLayers()) {
+            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
+                               step(GrayStep::kEffectsTextures), inner, effects.opacity,
+                               effects.protect, effects.centre);
         }
         if (!plan.grainDisabled) {
-            range.Set(sink, 0.6, 0.8);
-            InRowBands(inner, &range, [&](Image<float>& band, ProgressUpdateSink* progress) {
-                ApplyGrain(plan.grain, band, &abort, progress);
-            });
+            InRowBands(inner, step(GrayStep::kGrain),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyGrain(plan.grain, band, &abort, progress);
+                       });
         }
         if (copy) {
             InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
@@ -102,10 +107,10 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
-        if (pipeline.borderLayers.Count() > 0) {
-            range.Set(sink, 0.8, 0.9);
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, &range, inner,
-                               border.opacity, border.protect, border.centre);
+        if (film.HasBorderLayers()) {
+            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
+                               step(GrayStep::kBorderTextures), inner, border.opacity,
+                               border.protect, border.centre);
         }
 
         colour = CreateFloatBuffer(source.layout, inner.Bounds());
@@ -118,8 +123,7 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
             Image<T> tileBand(tile, band.Bounds());
             ConvertFloatToTile(band, tileBand);
         });
-        range.Set(sink, 0.9, 1.0);
-        range.Update(1.0);
+        step(GrayStep::kSplitToning)->Update(1.0);
     }
     CompositeTileUnderMask(context, plan, tile);
     this->ReportProgress(1.0);

@@ -1,19 +1,18 @@
 #include "film/ColorFilmMainRenderStage.h"
 
-#include "film/ColorFilter.h"
-#include "film/CurveLookup.h"
-#include "film/DyeStrips.h"
-#include "film/EmulsorRenderPipeline.h"
 #include "film/FloatTile.h"
-#include "film/Focus.h"
-#include "film/Grain.h"
-#include "film/Infrared.h"
 #include "film/MainTaskFrame.h"
 #include "film/RowBands.h"
-#include "film/SplitToning.h"
 #include "film/TaskFrame.h"
-#include "film/TextureBlend.h"
-#include "film/Vignette.h"
+#include "film/effects/ColorFilter.h"
+#include "film/effects/CurveLookup.h"
+#include "film/effects/DyeStrips.h"
+#include "film/effects/Focus.h"
+#include "film/effects/Grain.h"
+#include "film/effects/Infrared.h"
+#include "film/effects/SplitToning.h"
+#include "film/effects/TextureBlend.h"
+#include "film/effects/Vignette.h"
 
 template <typename T>
 void ColorFilmMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks,
@@ -28,23 +27,23 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
     }
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
-    const EmulsorRenderPipeline<T>& pipeline = *this->pipeline;
+    const FilmSetup& film = *this->setup;
     Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
     ProgressUpdateSink* sink = this->progressSink.get();
     abort.Test();
 
     CopySourceIntoTile(context, tile);
-    const ProgressSlices slices = ColorFilmProgressSlices(plan, pipeline.overlayLayers.Count() > 0,
-                                                          pipeline.borderLayers.Count() > 0);
+    const ProgressSlices slices =
+        ColorFilmProgressSlices(plan, film.HasOverlayLayers(), film.HasBorderLayers());
     const PixelRect working = MainTaskWorkingRect(context, tile.Bounds(), plan.margin);
     if (!working.IsEmpty()) {
         const Image<T>& source = *context.inputImage;
         const float o = plan.outputIntensity;
         ProgressRange range;
-        const auto slice = [&](int i) {
-            range.Set(sink, slices[static_cast<size_t>(i)].first,
-                      slices[static_cast<size_t>(i)].second);
+        const auto slice = [&](ColorStep step) {
+            const auto [from, to] = slices[static_cast<size_t>(step)];
+            range.Set(sink, from, to);
             return &range;
         };
 
@@ -69,44 +68,49 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         });
 
         // The steps before infrared and focus work pixel by pixel at absolute positions.
-        InRowBands(*image, slice(0), [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyVignette(plan.vignette, band, &abort, progress);
-        });
-        InRowBands(*image, slice(1), [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
-        });
+        InRowBands(*image, slice(ColorStep::kVignette),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyVignette(plan.vignette, band, &abort, progress);
+                   });
+        InRowBands(*image, slice(ColorStep::kDyeStrips),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
+                   });
         InRowBands(*image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
-            if (pipeline.colorCurveNeutral || !pipeline.colorCurveLut) {
+            if (film.colorCurveNeutral || !film.colorCurveLut) {
                 ApplyNeutralCurveLimit(band, band.layout.colorChannels);
             } else {
-                ApplyToneCurveChannels(*pipeline.colorCurveLut, band);
+                ApplyToneCurveChannels(*film.colorCurveLut, band);
             }
         });
-        slice(2)->Update(1.0);
-        InRowBands(*image, slice(3), [&](Image<float>& band, ProgressUpdateSink* progress) {
-            ApplyColorFilter(plan.colorFilter, band, &abort, progress);
-            if (plan.colorToning.active) {
-                ApplyColorInkToning(plan.colorToning.inks, band);
-            }
-        });
-        slice(4)->Update(1.0);
+        slice(ColorStep::kCurves)->Update(1.0);
+        InRowBands(*image, slice(ColorStep::kColorFilter),
+                   [&](Image<float>& band, ProgressUpdateSink* progress) {
+                       ApplyColorFilter(plan.colorFilter, band, &abort, progress);
+                       if (plan.colorToning.active) {
+                           ApplyColorInkToning(plan.colorToning.inks, band);
+                       }
+                   });
+        slice(ColorStep::kSplitToning)->Update(1.0);
         if (infraredCopy) {
-            ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort, slice(5));
+            ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort,
+                          slice(ColorStep::kInfrared));
             infraredCopy.reset();  // read by the infrared step only
         }
-        ApplyFocus(plan.focus, *image, abort, slice(6));
+        ApplyFocus(plan.focus, *image, abort, slice(ColorStep::kFocus));
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
         // absolute positions, so they run on the tile's part of the working image only.
         Image<float> inner(*image, tile.Bounds());
         InRowBands(inner, nullptr,
                    [&](Image<float>& band, ProgressUpdateSink*) { ClampColorSamples(band); });
         const TexturePass& effects = plan.effectsTextures;
-        if (pipeline.overlayLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.overlayLayers, context.scaledSourceRect, slice(7), inner,
-                               effects.opacity, effects.protect, effects.centre);
+        if (film.HasOverlayLayers()) {
+            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
+                               slice(ColorStep::kEffectsTextures), inner, effects.opacity,
+                               effects.protect, effects.centre);
         }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, inner, &abort, slice(8));
+            ApplyColorGrain(plan.grain, inner, &abort, slice(ColorStep::kGrain));
         }
         if (copy) {
             InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
@@ -115,9 +119,10 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
             copy.reset();
         }
         const TexturePass& border = plan.borderTextures;
-        if (pipeline.borderLayers.Count() > 0) {
-            ApplyTextureLayers(pipeline.borderLayers, context.scaledSourceRect, slice(9), inner,
-                               border.opacity, border.protect, border.centre);
+        if (film.HasBorderLayers()) {
+            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
+                               slice(ColorStep::kBorderTextures), inner, border.opacity,
+                               border.protect, border.centre);
         }
         InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
             Image<T> tileBand(tile, band.Bounds());

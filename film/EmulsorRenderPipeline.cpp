@@ -19,8 +19,7 @@ EmulsorRenderPipeline<T>::EmulsorRenderPipeline(EmulsorFilter& owner_)
 
 template <typename T>
 EmulsorRenderPipeline<T>::~EmulsorRenderPipeline() {
-    colorCurveLut.reset();
-    grayCurveLut.reset();
+    setup.reset();
     overlayLayers.Clear();
     borderLayers.Clear();
     this->stages.clear();

@@ -11,11 +11,11 @@
 // "Favor Speed Factor" (0..100, default 50) allows: a side of 1000 + 25 x factor pixels for
 // colour film, 500 more for black and white. A larger factor means fewer, larger regions.
 //
-// Film state shared by a render's stages: written by the set-up stage's single task before the
-// main stage creates its tasks (the renderer runs stages one after another), then only read by
-// the main tasks in parallel; no lock guards it. The preferences the tasks depend on are read
-// there too, once per region, never per tile. Configure, Reset and SplitIntoRegions run on the
-// thread that drives the render.
+// Film state shared by a render's stages: the set-up stage's single task loads the layer lists
+// and publishes a new immutable FilmSetup before the main stage creates its tasks (the renderer
+// runs stages one after another); the main tasks only read it, in parallel, without a lock. The
+// preferences the tasks depend on are read there too, once per region, never per tile. Configure,
+// Reset and SplitIntoRegions run on the thread that drives the render.
 //
 // The filter's pipelines are made by the factory that InstallEmulsorPipelines sets on the model:
 // call it once at start-up, before the first filter is created.
@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "film/FilmSetup.h"
 #include "imaging/RenderPipeline.h"
 #include "imaging/core/Image.h"
 #include "model/EmulsorFilter.h"
@@ -45,16 +46,9 @@ public:
     TextureLayerList overlayLayers;
     // Border (layer 0, TBLy).
     TextureLayerList borderLayers;
-    // Tone-curve lookup images, 10000 samples wide, built by the set-up stage per mode.
-    std::shared_ptr<Image<float>> colorCurveLut;
-    std::shared_ptr<Image<float>> grayCurveLut;
-    // The lookups are still the ramp (no curve adjustment, no push): the chains apply only the
-    // limits of the ramp (ApplyNeutralCurveLimit), so neutral settings keep every sample.
-    bool colorCurveNeutral = true;
-    bool grayCurveNeutral = true;
-    bool grainDisabled = false;
-    // "FilterDialog" / "Output On New Layer", read by the set-up task with "Disable Grain".
-    bool outputOnNewLayer = true;
+    // What the last set-up task derived (null before the first render); shared read-only by
+    // the main tasks.
+    std::shared_ptr<const FilmSetup> setup;
     // The millisecond part (0..999) of the local time when the pipeline was made.
     int32_t seed = 0;
     // The filter mode the stage list was last built for; 0 before the first Configure.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "film/GrainSize.h"
+#include "film/effects/GrainSize.h"
 #include "film/ParameterLookup.h"
 #include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "film/ChainSteps.h"
 #include "film/FilmMargin.h"
 #include "film/ParameterLookup.h"
 #include "film/TaskFrame.h"
@@ -16,27 +17,16 @@ float BlurStrength(const ParameterSet& set) {
     return std::clamp(s, 0.0f, 1.0f);
 }
 
-// Float samples per working pixel at the peak of each chain. Focus holds one scratch copy at a
-// time (the halation's glow, then the blur's and the sharpening's copy); infrared holds its gray
-// record and that record's glow. The texture passes hold an 8-bit placed texture and its
-// converted copy over the working rectangle (at most 4 bytes per pixel each), counted as two
-// floats.
-int PeakFloats(const FilmRenderPlan& plan, const ParameterSet& set, const PixelLayout& source) {
-    const int c = std::max(1, static_cast<int>(source.totalChannels));
-    const int gray = 1 + (source.hasAlpha ? 1 : 0);
-    const int copy = plan.outputIntensity < 1.0f ? 1 : 0;
-    const bool halation = GetIntParameter(set, Key::IRho) > 0;
-    const int focus = plan.focus.active ? 1 : 0;
-    constexpr int kTextures = 2;
-    if (plan.mode == Code::m7bw) {
-        // The colour image is released after the gray conversion and made again for toning.
-        const int start = c + gray;
-        const int middle = gray * (1 + copy + focus);
-        return std::max({start, middle + kTextures, c + gray});
-    }
-    const int infrared = plan.infrared ? c * (2 + copy) + gray * (1 + (halation ? 1 : 0)) : 0;
-    const int middle = c * (1 + copy + focus);
-    return std::max({infrared, middle, c * (1 + copy) + kTextures});
+// The chain's working-memory terms for the plan (ChainPeakFloats reads them).
+ChainFacts MemoryFacts(const FilmRenderPlan& plan, const ParameterSet& set,
+                       const PixelLayout& source) {
+    ChainFacts facts;
+    facts.colour = std::max(1, static_cast<int>(source.totalChannels));
+    facts.gray = 1 + (source.hasAlpha ? 1 : 0);
+    facts.copy = plan.outputIntensity < 1.0f ? 1 : 0;
+    facts.halation = GetIntParameter(set, Key::IRho) > 0;
+    facts.focus = plan.focus.active ? 1 : 0;
+    return facts;
 }
 
 }  // namespace
@@ -52,10 +42,11 @@ FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs) {
     CompositeRuleInputs rule;
     rule.hasMask = inputs.hasMask;
     rule.hostOffersNewLayer = inputs.hostOffersNewLayer;
-    rule.outputOnNewLayer = inputs.outputOnNewLayer;
+    plan.setup = inputs.setup ? inputs.setup : std::make_shared<const FilmSetup>();
+    rule.outputOnNewLayer = plan.setup->outputOnNewLayer;
     rule.renderKindFlag = inputs.notFinalOutput;
     plan.composite = ShouldCompositeOverOriginal(rule);
-    plan.grainDisabled = inputs.grainDisabled;
+    plan.grainDisabled = plan.setup->grainDisabled;
 
     plan.colorFilter = PrepareColorFilter(set);
     if (!colour) {
@@ -85,37 +76,8 @@ FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs) {
     plan.focusWeighted = BlurStrength(set) > 0.0f || GetDoubleParameter(set, Key::CFsa) > 0.0;
     plan.grainWeighted = GetDoubleParameter(set, Key::CGst) != 0.0;
 
-    plan.peakFloatsPerPixel = PeakFloats(plan, set, inputs.sourceLayout);
+    plan.peakFloatsPerPixel = ChainPeakFloats(plan, MemoryFacts(plan, set, inputs.sourceLayout));
     return plan;
-}
-
-ProgressSlices ColorFilmProgressSlices(const FilmRenderPlan& plan, bool hasOverlayLayers,
-                                       bool hasBorderLayers) {
-    const double weights[10] = {
-        1.0,
-        1.0,
-        1.0,
-        1.0,
-        plan.splitToningWeighted ? 1.0 : 0.0,
-        plan.infrared ? 1.0 : 0.0,
-        plan.focusWeighted ? 1.0 : 0.0,
-        hasOverlayLayers ? 1.0 : 0.0,
-        !plan.grainDisabled && plan.grainWeighted ? 5.0 : 0.0,
-        hasBorderLayers ? 1.0 : 0.0,
-    };
-    double total = 0.0;
-    for (const double w : weights) {
-        total += w;
-    }
-    total = std::max(total, 1.0);
-    ProgressSlices slices;
-    double start = 0.0;
-    for (size_t i = 0; i < slices.size(); ++i) {
-        const double end = i + 1 == slices.size() ? 1.0 : start + weights[i] / total;
-        slices[i] = {start, end};
-        start = end;
-    }
-    return slices;
 }
 
 size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& sourceBounds,

@@ -1,6 +1,6 @@
 #pragma once
-// FilmRenderPlan: what the main-stage tasks of one region need beyond the film state that the
-// set-up task leaves in the pipeline: every effect's prepared values, the output intensity, the
+// FilmRenderPlan: what the main-stage tasks of one region need: the set-up stage's FilmSetup,
+// every effect's prepared values, the output intensity, the
 // texture pass arguments, the grain seed, the composite decision and the film margin.
 //
 // The main stage prepares it once per region on the thread that drives the render (where the
@@ -15,17 +15,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 
-#include "film/ColorFilter.h"
-#include "film/DyeStrips.h"
-#include "film/Focus.h"
-#include "film/Grain.h"
-#include "film/GreyMix.h"
-#include "film/Infrared.h"
-#include "film/SplitToning.h"
-#include "film/TextureBlend.h"
-#include "film/Vignette.h"
+#include "film/ChainSteps.h"
+#include "film/FilmSetup.h"
+#include "film/effects/ColorFilter.h"
+#include "film/effects/DyeStrips.h"
+#include "film/effects/Focus.h"
+#include "film/effects/Grain.h"
+#include "film/effects/GreyMix.h"
+#include "film/effects/Infrared.h"
+#include "film/effects/SplitToning.h"
+#include "film/effects/TextureBlend.h"
+#include "film/effects/Vignette.h"
 #include "imaging/core/PixelLayout.h"
 #include "imaging/core/PixelRect.h"
 #include "model/ParameterSet.h"
@@ -39,11 +42,12 @@ struct FilmRenderInputs {
     double scaleFactor = 1.0;    // full-resolution pixels per rendered pixel
     PixelLayout sourceLayout;    // layout of the source image (and of the tiles)
     int32_t fileSeed = 0;        // the pipeline's seed plus the current file index
-    bool grainDisabled = false;  // "Disable Grain"
+    // The set-up stage's result ("Disable Grain", "Output On New Layer"); none reads as
+    // grain on and output on a new layer.
+    std::shared_ptr<const FilmSetup> setup;
     // Composite rule inputs (ShouldCompositeOverOriginal).
     bool hasMask = false;
     bool hostOffersNewLayer = false;
-    bool outputOnNewLayer = true;
     bool notFinalOutput = false;
 };
 
@@ -53,6 +57,9 @@ struct FilmRenderPlan {
     float outputIntensity = 1.0f;
     bool composite = false;
     bool grainDisabled = false;
+    // The set-up stage's result the tasks read (lookup images, layer lists); never null in a
+    // prepared plan.
+    std::shared_ptr<const FilmSetup> setup;
 
     ColorFilterParams colorFilter;
     GreyMixParams greyMix;  // black and white
@@ -81,13 +88,6 @@ struct FilmRenderPlan {
 };
 
 FilmRenderPlan PrepareFilmRenderPlan(const FilmRenderInputs& inputs);
-
-// The ten progress slices of the colour chain (vignette, dye strips, curves, colour filter,
-// split toning, infrared, focus, effects textures, grain, border textures): consecutive ranges
-// of 0..1, each as wide as its weight over the total (at least 1), the last ending at 1.
-using ProgressSlices = std::array<std::pair<double, double>, 10>;
-ProgressSlices ColorFilmProgressSlices(const FilmRenderPlan& plan, bool hasOverlayLayers,
-                                       bool hasBorderLayers);
 
 // Bytes of float working memory a task holds at its peak for its tile.
 size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& sourceBounds,

@@ -28,10 +28,9 @@ std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(const EmulsorRenderPipel
         }
     }
     inputs.fileSeed = pipeline.seed + fileIndex;
-    inputs.grainDisabled = pipeline.grainDisabled;
+    inputs.setup = pipeline.setup;
     inputs.hasMask = context.scaledMask != nullptr;
     inputs.hostOffersNewLayer = newLayer;
-    inputs.outputOnNewLayer = pipeline.outputOnNewLayer;
     inputs.notFinalOutput = context.notFinalOutput;
     return std::make_shared<const FilmRenderPlan>(PrepareFilmRenderPlan(inputs));
 }

@@ -42,7 +42,8 @@ template <typename T>
 std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(const EmulsorRenderPipeline<T>& pipeline,
                                                         const RenderStageContext<T>& context);
 
-// A main task: one tile, the region's plan and the stage's pipeline.
+// A main task: one tile and the region's plan (which carries the set-up stage's result); the
+// task never reads the pipeline.
 template <typename T>
 class FilmMainRenderStageTask : public TileRenderStageTask<T> {
 public:
@@ -50,8 +51,8 @@ public:
                             std::shared_ptr<Image<T>> tile_,
                             std::shared_ptr<const FilmRenderPlan> plan_)
         : TileRenderStageTask<T>(stage_, context_, std::move(tile_)),
-          pipeline(stage_->pipeline),
-          plan(std::move(plan_)) {}
+          plan(std::move(plan_)),
+          setup(plan->setup) {}
 
     // The context's abort tester, or one that never stops a render.
     const AbortTester& Abort() const {
@@ -59,8 +60,8 @@ public:
         return this->context->abortTester != nullptr ? *this->context->abortTester : never;
     }
 
-    EmulsorRenderPipeline<T>* pipeline;  // not owned
     std::shared_ptr<const FilmRenderPlan> plan;
+    std::shared_ptr<const FilmSetup> setup;
 };
 
 template <typename Task, typename T>

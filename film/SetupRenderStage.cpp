@@ -3,10 +3,10 @@
 #include <QSettings>
 
 #include "app/shell/ProductInfo.h"
-#include "film/CurveLookup.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/ParameterLookup.h"
-#include "film/TextureFiles.h"
+#include "film/effects/CurveLookup.h"
+#include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
 #include "model/PreferenceKeys.h"
 
@@ -37,13 +37,14 @@ VLResult SetupRenderStageTask<T>::Run() {
         context.abortTester->Test();
     }
 
+    FilmSetup next = pipeline.setup ? *pipeline.setup : FilmSetup();
     {
         QSettings settings(CompanyName(), ProductNameWithVersion());
         settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-        pipeline.outputOnNewLayer =
+        next.outputOnNewLayer =
             settings.value(QLatin1String(Pref::kOutputOnNewLayer), true).toBool();
         settings.beginGroup(pipeline.owner.FilterName());
-        pipeline.grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
+        next.grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
         settings.endGroup();
         settings.endGroup();
     }
@@ -60,6 +61,8 @@ VLResult SetupRenderStageTask<T>::Run() {
     pipeline.borderLayers.At(0)->FromString(GetStringParameter(parameters, Key::TBLy));
     LoadTextures(pipeline.overlayLayers);
     LoadTextures(pipeline.borderLayers);
+    next.overlayLayers = &pipeline.overlayLayers;
+    next.borderLayers = &pipeline.borderLayers;
 
     ProgressRange range(this->progressSink.get(), 0.0, 1.0);
     const int mode = GetIntParameter(parameters, Key::FiMO);
@@ -72,16 +75,17 @@ VLResult SetupRenderStageTask<T>::Run() {
         auto lookup = MakeSharedFloatImage(layout, kCurveLookupSize);
         ToneCurve curve = PrepareToneCurveWithPush(parameters);
         ApplyColorToneCurveWithPush(curve, *lookup, context.abortTester, &range);
-        pipeline.colorCurveLut = std::move(lookup);
-        pipeline.colorCurveNeutral = !curve.HasEffect();
+        next.colorCurveLut = std::move(lookup);
+        next.colorCurveNeutral = !curve.HasEffect();
     } else if (mode == Code::m7bw) {
         auto lookup =
             MakeSharedFloatImage(PixelLayout(PixelLayout::kModeGray, 1, false), kCurveLookupSize);
         ToneCurve curve = PrepareToneCurveWithPush(parameters);
         ApplyToneCurveWithPush(curve, *lookup, context.abortTester, &range);
-        pipeline.grayCurveLut = std::move(lookup);
-        pipeline.grayCurveNeutral = !curve.HasEffect();
+        next.grayCurveLut = std::move(lookup);
+        next.grayCurveNeutral = !curve.HasEffect();
     }
+    pipeline.setup = std::make_shared<const FilmSetup>(std::move(next));
     range.Update(1.0);
     return VLResult::kSuccess;
 }

@@ -14,7 +14,7 @@
 
 #include "ContentTestSupport.h"
 #include "content/FactoryTables.h"
-#include "film/TextureFiles.h"
+#include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingFile.h"

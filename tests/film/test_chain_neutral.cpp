@@ -3,7 +3,7 @@
 // blending the unprocessed and the processed picture.
 
 #include "ChainTestSupport.h"
-#include "film/GreyMix.h"
+#include "film/effects/GreyMix.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "FilmTestSupport.h"
-#include "film/ColorFilter.h"
+#include "film/effects/ColorFilter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The 10000-entry tone-curve lookups with push processing.
 
 #include "FilmTestSupport.h"
-#include "film/CurveLookup.h"
+#include "film/effects/CurveLookup.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FilmTestSupport.h"
-#include "film/DyeStrips.h"
-#include "film/FloatVectors.h"
+#include "film/effects/DyeStrips.h"
+#include "film/effects/FloatVectors.h"
 #include "model/ParameterKeys.h"
 
 using namespace filmtest;

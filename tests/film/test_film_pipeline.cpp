@@ -13,8 +13,8 @@
 #include "film/ColorFilmMainRenderStage.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FilmMargin.h"
-#include "film/GrainSize.h"
 #include "film/SetupRenderStage.h"
+#include "film/effects/GrainSize.h"
 #include "imaging/FinalRender.h"
 #include "imaging/ThreadCount.h"
 #include "model/FilterFactory.h"
@@ -94,7 +94,7 @@ TEST(EmulsorRenderPipeline, FiltersGetBothPipelinesOnceInstalled) {
     EXPECT_EQ(p8.overlayLayers.current, -1);
     EXPECT_EQ(p8.overlayLayers.Count(), 0);
     EXPECT_TRUE(p8.overlayLayers.folder.endsWith(QStringLiteral("/Textures/")));
-    EXPECT_EQ(p8.colorCurveLut, nullptr);
+    EXPECT_EQ(p8.setup, nullptr);
 }
 
 TEST(EmulsorRenderPipeline, ConfigureBuildsTheStagesOfTheMode) {
@@ -291,17 +291,19 @@ TEST(SetupRenderStage, PreparesTheSharedState) {
     tasks[0]->SetProgressSink(sink);
     ASSERT_EQ(tasks[0]->Run(), 0);
 
-    EXPECT_TRUE(pipeline.grainDisabled);
+    ASSERT_NE(pipeline.setup, nullptr);
+    EXPECT_TRUE(pipeline.setup->grainDisabled);
     EXPECT_EQ(pipeline.overlayLayers.Count(), 2);
     ASSERT_EQ(pipeline.borderLayers.Count(), 1);
     EXPECT_EQ(pipeline.borderLayers.At(0)->fileName, QStringLiteral("frame.png"));
     EXPECT_EQ(pipeline.borderLayers.At(0)->mode, 3);
-    ASSERT_NE(pipeline.grayCurveLut, nullptr);
-    EXPECT_EQ(pipeline.grayCurveLut->Bounds(), PixelRect(0, 0, 10000, 1));
-    EXPECT_EQ(pipeline.grayCurveLut->layout.totalChannels, 1);
-    EXPECT_FLOAT_EQ(*pipeline.grayCurveLut->PixelAt(9999, 0), 1.0f);
-    EXPECT_FLOAT_EQ(*pipeline.grayCurveLut->PixelAt(4999, 0), 4999.0f / 9999.0f);
-    EXPECT_EQ(pipeline.colorCurveLut, nullptr);
+    ASSERT_NE(pipeline.setup, nullptr);
+    ASSERT_NE(pipeline.setup->grayCurveLut, nullptr);
+    EXPECT_EQ(pipeline.setup->grayCurveLut->Bounds(), PixelRect(0, 0, 10000, 1));
+    EXPECT_EQ(pipeline.setup->grayCurveLut->layout.totalChannels, 1);
+    EXPECT_FLOAT_EQ(*pipeline.setup->grayCurveLut->PixelAt(9999, 0), 1.0f);
+    EXPECT_FLOAT_EQ(*pipeline.setup->grayCurveLut->PixelAt(4999, 0), 4999.0f / 9999.0f);
+    EXPECT_EQ(pipeline.setup->colorCurveLut, nullptr);
     EXPECT_DOUBLE_EQ(sink->Value(), 1.0);
 
     // The layer lists keep their layers across renders.
@@ -311,7 +313,7 @@ TEST(SetupRenderStage, PreparesTheSharedState) {
         QLatin1String(Pref::kDisableGrain), QVariant(),
         QLatin1String(Pref::kFilterDialogGroup) + QLatin1Char('/') + filter->FilterName());
     ASSERT_EQ(tasks[0]->Run(), 0);
-    EXPECT_FALSE(pipeline.grainDisabled);
+    EXPECT_FALSE(pipeline.setup->grainDisabled);
 }
 
 // Neutral colour-film settings change no sample, so a render gives the source back exactly.
@@ -345,7 +347,9 @@ void RenderPassesTheSourceThrough(int mode) {
     }
     auto& pipeline = PipelineOf<T>(*filter);
     EXPECT_EQ(pipeline.configuredMode, mode);
-    EXPECT_NE(mode == Code::m7cf ? pipeline.colorCurveLut : pipeline.grayCurveLut, nullptr);
+    ASSERT_NE(pipeline.setup, nullptr);
+    EXPECT_NE(mode == Code::m7cf ? pipeline.setup->colorCurveLut : pipeline.setup->grayCurveLut,
+              nullptr);
     SetIdealThreadCount(0);
 }
 

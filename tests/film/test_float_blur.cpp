@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FilmTestSupport.h"
-#include "film/FloatBlur.h"
+#include "film/effects/FloatBlur.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/core/PositiveMod.h"
 

@@ -2,10 +2,10 @@
 
 #include "FilmTestSupport.h"
 #include "film/FilmMargin.h"
-#include "film/FloatBlur.h"
-#include "film/FloatVectors.h"
-#include "film/Focus.h"
-#include "film/GrainSize.h"
+#include "film/effects/FloatBlur.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/Focus.h"
+#include "film/effects/GrainSize.h"
 #include "model/ParameterKeys.h"
 
 using namespace filmtest;

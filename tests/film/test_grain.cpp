@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "FilmTestSupport.h"
-#include "film/Grain.h"
-#include "film/GrainSize.h"
+#include "film/effects/Grain.h"
+#include "film/effects/GrainSize.h"
 #include "model/ColorModels.h"
 
 namespace {

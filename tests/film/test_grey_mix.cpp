@@ -1,7 +1,7 @@
 // Hue-sector split and the gray mix of the black-and-white chain.
 
 #include "FilmTestSupport.h"
-#include "film/GreyMix.h"
+#include "film/effects/GreyMix.h"
 
 namespace {
 

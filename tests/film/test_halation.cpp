@@ -2,9 +2,9 @@
 
 #include "FilmTestSupport.h"
 #include "film/FilmMargin.h"
-#include "film/FloatVectors.h"
-#include "film/Halation.h"
-#include "film/Premultiply.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/Halation.h"
+#include "film/effects/Premultiply.h"
 #include "model/ParameterKeys.h"
 
 using namespace filmtest;

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cmath>
 
-#include "film/HueSectors.h"
+#include "film/effects/HueSectors.h"
 #include "imaging/core/PositiveMod.h"
 #include "imaging/core/RandomGenerator.h"
 #include "model/ColorModels.h"

@@ -11,7 +11,7 @@
 #include <numeric>
 #include <vector>
 
-#include "film/NoiseField.h"
+#include "film/effects/NoiseField.h"
 #include "imaging/core/RandomGenerator.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FilmTestSupport.h"
-#include "film/FloatVectors.h"
-#include "film/SplitToning.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/SplitToning.h"
 #include "model/ParameterKeys.h"
 
 using namespace filmtest;

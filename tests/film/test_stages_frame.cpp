@@ -13,9 +13,9 @@
 #include "FilmTestSupport.h"
 #include "film/BlackAndWhiteMainRenderStage.h"
 #include "film/ColorFilmMainRenderStage.h"
-#include "film/CurveLookup.h"
 #include "film/FilmRenderPlan.h"
 #include "film/SetupRenderStage.h"
+#include "film/effects/CurveLookup.h"
 #include "imaging/ProcessTask.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/FakeHostAdapter.h"
@@ -325,19 +325,21 @@ TEST(SetupStage, FoldsPushIntoTheLookupAndMarksNeutralCurves) {
     ParameterSet set = NeutralSet(*filter, Code::m7cf);
     Pass<unsigned char> neutral(MakePhoto(20, 20, 1), set);
     ASSERT_EQ(neutral.Run(*filter, 1), VLResult::kSuccess);
-    EXPECT_TRUE(pipeline.colorCurveNeutral);
-    ASSERT_NE(pipeline.colorCurveLut, nullptr);
-    EXPECT_EQ(pipeline.colorCurveLut->layout.colorChannels, 3);
-    EXPECT_FALSE(pipeline.colorCurveLut->layout.hasAlpha);
+    ASSERT_NE(pipeline.setup, nullptr);
+    EXPECT_TRUE(pipeline.setup->colorCurveNeutral);
+    ASSERT_NE(pipeline.setup, nullptr);
+    ASSERT_NE(pipeline.setup->colorCurveLut, nullptr);
+    EXPECT_EQ(pipeline.setup->colorCurveLut->layout.colorChannels, 3);
+    EXPECT_FALSE(pipeline.setup->colorCurveLut->layout.hasAlpha);
 
     set.insert(Key::BWpu, 3.0);  // a full unit of contrast on a straight curve
     Pass<unsigned char> pushed(MakePhoto(20, 20, 1), set);
     ASSERT_EQ(pushed.Run(*filter, 1), VLResult::kSuccess);
-    EXPECT_FALSE(pipeline.colorCurveNeutral);
-    const float* quarter = pipeline.colorCurveLut->PixelAt(2500, 0);
+    EXPECT_FALSE(pipeline.setup->colorCurveNeutral);
+    const float* quarter = pipeline.setup->colorCurveLut->PixelAt(2500, 0);
     EXPECT_LT(quarter[0], 0.2f);  // shadows pushed down
     EXPECT_EQ(quarter[0], quarter[1]);
-    EXPECT_GT(pipeline.colorCurveLut->PixelAt(7500, 0)[2], 0.8f);
+    EXPECT_GT(pipeline.setup->colorCurveLut->PixelAt(7500, 0)[2], 0.8f);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FilmTestSupport.h"
-#include "film/FloatVectors.h"
-#include "film/TextureBlend.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/TextureBlend.h"
 #include "imaging/core/PositiveMod.h"
 #include "model/ParameterKeys.h"
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "FilmTestSupport.h"
-#include "film/TextureFiles.h"
+#include "film/effects/TextureFiles.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "FilmTestSupport.h"
-#include "film/ColorFilter.h"
-#include "film/Grain.h"
-#include "film/GreyMix.h"
-#include "film/Vignette.h"
+#include "film/effects/ColorFilter.h"
+#include "film/effects/Grain.h"
+#include "film/effects/GreyMix.h"
+#include "film/effects/Vignette.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "FilmTestSupport.h"
-#include "film/Vignette.h"
+#include "film/effects/Vignette.h"
 
 namespace {
 

@@ -16,20 +16,12 @@
 #include <QString>
 #include <memory>
 
-#include "film/NoiseField.h"
+#include "film/effects/NoiseField.h"
+#include "film/effects/PointText.h"
 #include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
-
-struct PointText {
-    float x = 0.5f;
-    float y = 0.5f;
-};
-
-// Two numbers separated by one or more spaces ("0.5 0.5"); an empty text or any other number of
-// parts gives (0.5, 0.5); a part that is no number reads as 0.
-PointText ParsePointText(const QString& text);
 
 // What the per-pixel passes need of the shape.
 struct VignetteShape {

@@ -13,7 +13,7 @@
 // halation's copy, and the blur's line block. The margin each effect needs at its largest:
 // blur 4 x 5 % of D (Blur Radius 100), sharpening 4 x 0.25 % of D, halation 4 x 2 % of D, plus 2.
 
-#include "film/Halation.h"
+#include "film/effects/Halation.h"
 #include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelRect.h"

@@ -3,7 +3,7 @@
 // the infrared pass. Internal to those two kernels' .cpp files (see FloatVectors.h); the
 // arithmetic is the scalar split's, lane by lane.
 
-#include "film/FloatVectors.h"
+#include "film/effects/FloatVectors.h"
 
 namespace filmsimd {
 

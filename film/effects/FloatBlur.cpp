@@ -1,4 +1,4 @@
-#include "film/FloatBlur.h"
+#include "film/effects/FloatBlur.h"
 
 #include "imaging/GaussianBlur.h"
 

@@ -1,4 +1,4 @@
-#include "film/TextureBlend.h"
+#include "film/effects/TextureBlend.h"
 
 #include <immintrin.h>
 
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "film/FloatVectors.h"
 #include "film/ParameterLookup.h"
-#include "film/Vignette.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/PointText.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/PositiveMod.h"
 #include "model/NumberConversion.h"

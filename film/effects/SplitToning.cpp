@@ -1,10 +1,10 @@
-#include "film/SplitToning.h"
+#include "film/effects/SplitToning.h"
 
 #include <cmath>
 #include <vector>
 
 #include "film/FloatTile.h"
-#include "film/FloatVectors.h"
+#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
 #include "model/ColorModels.h"
 #include "model/ParameterKeys.h"

@@ -1,4 +1,4 @@
-#include "film/CurveLookup.h"
+#include "film/effects/CurveLookup.h"
 
 #include <algorithm>
 #include <vector>

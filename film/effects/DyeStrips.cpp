@@ -1,10 +1,10 @@
-#include "film/DyeStrips.h"
+#include "film/effects/DyeStrips.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "film/DyeStripsVector.h"
+#include "film/effects/DyeStripsVector.h"
 #include "film/ParameterLookup.h"
 #include "model/ParameterKeys.h"
 #include "model/VLColor.h"

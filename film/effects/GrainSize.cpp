@@ -1,4 +1,4 @@
-#include "film/GrainSize.h"
+#include "film/effects/GrainSize.h"
 
 #include <algorithm>
 

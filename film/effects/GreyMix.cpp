@@ -1,9 +1,9 @@
-#include "film/GreyMix.h"
+#include "film/effects/GreyMix.h"
 
 #include <QStringList>
 #include <cmath>
 
-#include "film/HueSectors.h"
+#include "film/effects/HueSectors.h"
 #include "film/ParameterLookup.h"
 #include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"

@@ -1,13 +1,13 @@
-#include "film/Infrared.h"
+#include "film/effects/Infrared.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "film/DyeStripsVector.h"
+#include "film/effects/DyeStripsVector.h"
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
-#include "film/Premultiply.h"
+#include "film/effects/Premultiply.h"
 #include "film/RowBands.h"
 #include "model/ColorModels.h"
 #include "model/ParameterKeys.h"

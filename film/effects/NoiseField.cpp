@@ -1,4 +1,4 @@
-#include "film/NoiseField.h"
+#include "film/effects/NoiseField.h"
 
 #include <emmintrin.h>
 

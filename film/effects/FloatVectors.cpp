@@ -1,4 +1,4 @@
-#include "film/FloatVectors.h"
+#include "film/effects/FloatVectors.h"
 
 #include <atomic>
 

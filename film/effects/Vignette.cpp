@@ -1,4 +1,4 @@
-#include "film/Vignette.h"
+#include "film/effects/Vignette.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -172,20 +172,6 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
 }
 
 }  // namespace
-
-PointText ParsePointText(const QString& text) {
-    PointText point;
-    if (text.isEmpty()) {
-        return point;
-    }
-    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts, Qt::CaseSensitive);
-    if (parts.size() != 2) {
-        return point;
-    }
-    point.x = FiniteFloatOrZero(parts.at(0));
-    point.y = FiniteFloatOrZero(parts.at(1));
-    return point;
-}
 
 VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& scaledOutputRect,
                                const PixelRect& fullOutputRect, double scaleFactor) {

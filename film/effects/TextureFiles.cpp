@@ -1,4 +1,4 @@
-#include "film/TextureFiles.h"
+#include "film/effects/TextureFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

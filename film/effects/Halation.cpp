@@ -1,11 +1,11 @@
-#include "film/Halation.h"
+#include "film/effects/Halation.h"
 
 #include <algorithm>
 
 #include "film/FilmMargin.h"
-#include "film/FloatBlur.h"
+#include "film/effects/FloatBlur.h"
 #include "film/FloatTile.h"
-#include "film/FloatVectors.h"
+#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
 #include "film/RowBands.h"
 #include "model/ParameterKeys.h"

@@ -1,4 +1,4 @@
-#include "film/Focus.h"
+#include "film/effects/Focus.h"
 
 #include <immintrin.h>
 
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "film/FilmMargin.h"
-#include "film/FloatBlur.h"
+#include "film/effects/FloatBlur.h"
 #include "film/FloatTile.h"
-#include "film/FloatVectors.h"
+#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
-#include "film/Premultiply.h"
+#include "film/effects/Premultiply.h"
 #include "film/RowBands.h"
 #include "model/ParameterKeys.h"
 

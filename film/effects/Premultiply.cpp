@@ -1,4 +1,4 @@
-#include "film/Premultiply.h"
+#include "film/effects/Premultiply.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "film/ColorFilter.h"
+#include "film/effects/ColorFilter.h"
 
 #include <algorithm>
 #include <cmath>

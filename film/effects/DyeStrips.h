@@ -7,7 +7,7 @@
 // samples of a float RGB working image in place (alpha untouched, no allocation). The strip
 // response is shared with the infrared pass, which feeds its green and blue from strips 2 and 3.
 
-#include "film/HueSectors.h"
+#include "film/effects/HueSectors.h"
 #include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"

@@ -1,13 +1,13 @@
-#include "film/Grain.h"
+#include "film/effects/Grain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "film/GrainSize.h"
-#include "film/HueSectors.h"
-#include "film/NoiseField.h"
+#include "film/effects/GrainSize.h"
+#include "film/effects/HueSectors.h"
+#include "film/effects/NoiseField.h"
 #include "film/ParameterLookup.h"
 #include "imaging/core/PositiveMod.h"
 #include "imaging/core/RandomGenerator.h"
