@@ -5,14 +5,9 @@
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "ContentTestSupport.h"
-#include "imaging/FinalRender.h"
-#include "imaging/RenderJob.h"
-#include "model/Filter.h"
-#include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
 
@@ -33,16 +28,9 @@ constexpr int kHeight = 200;
 
 std::shared_ptr<VLImageBuffer> SmallPhotograph() {
     static const std::shared_ptr<VLImageBuffer> photograph = [] {
-        const QImage image =
+        return BufferFromImage(
             QImage(ContentFolder() + QStringLiteral("/sample/dune_grass.jpg"))
-                .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB888);
-        EXPECT_FALSE(image.isNull());
-        auto buffer = std::make_shared<VLImageBuffer>(PixelRect(0, 0, kWidth, kHeight), 1, 3);
-        for (int y = 0; y < kHeight; ++y) {
-            std::memcpy(buffer->PixelAddress(0, y), image.constScanLine(y), kWidth * 3);
-        }
-        return buffer;
+                .scaled(kWidth, kHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }();
     return photograph;
 }
@@ -56,29 +44,8 @@ QByteArray Bytes(const VLImageBuffer& buffer) {
     return bytes;
 }
 
-// One filter for every render: its grain seed stays the same, so renders differ only by their
-// settings.
-const std::shared_ptr<Filter>& RenderFilter() {
-    static const std::shared_ptr<Filter> filter = CreateFilter(0);
-    return filter;
-}
-
 QByteArray Render(const ParameterSet& parameters, const QString& what) {
-    const auto source = SmallPhotograph();
-    const PixelRect bounds = source->bounds;
-    auto output = std::make_shared<VLImageBuffer>(bounds, 1, 3);
-    RenderJob job(nullptr, nullptr, RenderFilter(), 1.0, true, parameters, false, false,
-                  PixelLayout(PixelLayout::kModeRGB, 3, false), bounds, bounds, bounds, 1, 0,
-                  source, output, nullptr, nullptr);
-    const VLResult result = RenderFinalImage(job);
-    EXPECT_EQ(result, VLResult::kSuccess) << what.toStdString();
-    return Bytes(*output);
-}
-
-ParameterSet Defaults() {
-    ParameterSet set;
-    RenderFilter()->FillDefaultParameters(set);
-    return set;
+    return Bytes(*RenderWhole(parameters, SmallPhotograph(), what));
 }
 
 // Whether the mean absolute difference of two renders stays below kAlikeMeanDifference; stops
@@ -115,10 +82,7 @@ const QList<Rendered>& MainRenders() {
     static const QList<Rendered> renders = [] {
         QList<Rendered> list;
         for (const MainPreset& preset : Tables().mainPresets) {
-            ParameterSet parameters = Defaults();
-            const QString path = FactoryRoot() + QStringLiteral("/Emulsor/") +
-                                 MainPresetFileName(preset.category, preset.name);
-            EXPECT_TRUE(ReadSettingFile(path, parameters)) << path.toStdString();
+            const ParameterSet parameters = LoadMainPreset(preset);
             const QString what = preset.category + QLatin1Char('/') + preset.name;
             list.append({what, Render(parameters, what)});
         }

@@ -88,7 +88,7 @@ TEST_F(TileRendererTest, OnlyTheFullResolutionTileRendersFromZoomTwoOrWithoutThe
         EXPECT_FALSE(renderer.progressive) << c.zoom;
         renderer.Step1();
         ASSERT_TRUE(PumpUntil([&] { return log.Count("completed") == 1; })) << log.Joined();
-        PumpFor(30);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(log.Count("low:done"), 0) << c.zoom << " " << log.Joined();
         EXPECT_EQ(log.Count("full:done"), 1) << c.zoom;
         EXPECT_EQ(renderer.lowResTile.startedGeneration, 0);  // never started
@@ -180,6 +180,23 @@ TEST_F(TileRendererTest, BeforeAnyResultTheUnfilteredPixmapIsDrawn) {
 
 using TileRendererTimingTest = ControlledPreviewTest;
 
+// Counts the single-shot timers that fire on the test's thread while it lives: the renderer's
+// retries of a pass that had to wait.
+class SingleShotTimerCount : public QObject {
+public:
+    SingleShotTimerCount() { QCoreApplication::instance()->installEventFilter(this); }
+    ~SingleShotTimerCount() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer && watched->inherits("QSingleShotTimer")) {
+            ++fired;
+        }
+        return false;
+    }
+
+    int fired = 0;
+};
+
 TEST_F(TileRendererTimingTest, StepWhileTheReducedTileRendersWaitsAndRetries) {
     TileRenderer renderer;
     log.Watch(renderer);
@@ -188,10 +205,12 @@ TEST_F(TileRendererTimingTest, StepWhileTheReducedTileRendersWaitsAndRetries) {
     renderer.Step1();
     ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
 
-    // Nothing new starts while the reduced pass runs, and that pass is not cancelled.
+    // Nothing new starts while the reduced pass runs, and that pass is not cancelled: the retry
+    // timer fires twice and leaves it alone.
+    SingleShotTimerCount retries;
     renderer.Step1();
     EXPECT_TRUE(renderer.lowResPending);
-    PumpFor(70);
+    ASSERT_TRUE(PumpUntil([&] { return retries.fired >= 2; }));
     EXPECT_EQ(control.created[StageControl::kGate], 1);
     EXPECT_EQ(log.Count("low:canceled"), 0);
 
@@ -279,7 +298,7 @@ TEST_F(TileRendererTimingTest, FailedReadIsThrownByStepAndReportedFromTheTimer) 
     source->scaledReadResult = VLResult::kError;
     const std::string error = "renderer:error:" + std::string(kGeneralText);
     ASSERT_TRUE(PumpUntil([&] { return log.Count(error) == 1; })) << log.Joined();
-    PumpFor(30);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(log.Count(error), 1) << log.Joined();
     EXPECT_FALSE(renderer.pollTimer.isActive());
     EXPECT_EQ(RenderGuardLevel(), 0);
@@ -295,7 +314,7 @@ TEST_F(TileRendererTimingTest, AbortStopsTheRunningPassWithoutASignal) {
     renderer.Abort();
     ASSERT_TRUE(PumpUntil(
         [&] { return !renderer.lowResTile.IsRendering() && !renderer.fullResTile.IsRendering(); }));
-    PumpFor(50);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(log.Count("low:canceled"), 1);
     EXPECT_EQ(log.Count("low:done"), 0);
     EXPECT_EQ(log.Count("full:done"), 0);

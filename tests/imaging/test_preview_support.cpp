@@ -2,8 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "app/shell/PreferenceKeys.h"
 #include "app/shell/ProductInfo.h"
@@ -22,17 +24,17 @@ public:
 
     VLResult Run() override {
         StageControl& control = StageControl::Instance();
-        if (control.hold[role].load()) {
+        if (control.hold[role]) {
             ++control.waiting[role];
-            while (control.hold[role].load()) {
-                if (context->abortTester->IsAborted()) {
-                    --control.waiting[role];
-                    ++control.aborted[role];
-                    context->abortTester->Test();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            WakeTestThread();
+            const bool released = control.hold[role].WaitForRelease(
+                [this] { return context->abortTester->IsAborted(); });
             --control.waiting[role];
+            if (!released) {
+                ++control.aborted[role];
+                WakeTestThread();
+                context->abortTester->Test();
+            }
         }
         ReportProgress(1.0);
         return VLResult(control.result[role].load());
@@ -112,6 +114,26 @@ void RemovePreferences() {
 
 }  // namespace
 
+StageControl::Hold& StageControl::Hold::operator=(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        on_ = on;
+    }
+    changed_.notify_all();
+    return *this;
+}
+
+bool StageControl::Hold::WaitForRelease(const std::function<bool()>& abort) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (on_.load()) {
+        if (abort()) {
+            return false;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 void StageControl::Reset() {
     for (int i = 0; i < 2; ++i) {
         hold[i] = false;
@@ -179,21 +201,41 @@ std::string EventLog::Joined() const {
 
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
+    QTimer alarm;  // wakes the wait below when the time is up
+    alarm.setSingleShot(true);
+    alarm.start(timeoutMs);
     while (!pred()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
-void PumpFor(int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+void WakeTestThread() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
+bool Settle(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    for (;;) {
+        if (!pool->waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())))) {
+            return false;
+        }
+        // Events are delivered in the order they were posted: once the marker arrives, so has
+        // everything the finished jobs posted. What those events started is waited for in turn.
+        bool marked = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&marked] { marked = true; }, Qt::QueuedConnection);
+        while (!marked) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        if (pool->waitForDone(0)) {
+            return true;
+        }
     }
 }
 

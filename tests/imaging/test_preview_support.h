@@ -2,14 +2,16 @@
 // Fixtures of the preview tests: a filter context over an in-memory photograph with the film
 // filter's real pipelines, or with those pipelines plus two control stages that let a test hold a
 // render at a known stage, make a stage fail or ask for an extra input; an event log of the tiles'
-// and watchers' signals; and event pumping with a deadline.
+// and watchers' signals; and waits for events, never for a time.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,22 @@
 struct StageControl {
     enum Role { kGate = 0, kProbe = 1 };
 
-    std::atomic<bool> hold[2] = {false, false};
+    // Whether a stage's tasks wait; releasing it wakes them at once.
+    class Hold {
+    public:
+        Hold& operator=(bool on);
+        explicit operator bool() const { return on_.load(); }
+        // Waits until released or until `abort` holds (polled, as nothing signals an abort);
+        // true when released.
+        bool WaitForRelease(const std::function<bool()>& abort);
+
+    private:
+        std::atomic<bool> on_{false};
+        std::mutex mutex_;
+        std::condition_variable changed_;
+    };
+
+    Hold hold[2];
     std::atomic<int> result[2] = {0, 0};
     std::atomic<int> created[2] = {0, 0};  // CreateTasks calls
     std::atomic<int> waiting[2] = {0, 0};  // tasks waiting at a held stage right now
@@ -56,10 +73,16 @@ public:
     std::vector<std::string> events;
 };
 
-// Processes events until pred() holds or the time runs out; returns pred().
+// Processes events until pred() holds, sleeping in between until the next event arrives; false
+// when pred() still fails after timeoutMs. A condition that a worker thread changes must be
+// followed by an event (WakeTestThread).
 bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
-// Processes events for about `ms` milliseconds.
-void PumpFor(int ms);
+// Posts an empty event to the test's thread, so that PumpUntil looks at its condition again.
+void WakeTestThread();
+// Lets every job on the global thread pool end and delivers every event posted until then, so
+// that a test can check afterwards that something did not happen. False when jobs still run
+// after timeoutMs (a held stage, say).
+bool Settle(int timeoutMs = 10000);
 
 class PreviewTest : public testing::Test {
 protected:

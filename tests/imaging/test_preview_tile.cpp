@@ -3,7 +3,6 @@
 // and display pixmaps.
 #include <QImage>
 #include <new>
-#include <thread>
 
 #include "imaging/ImageResize.h"
 #include "imaging/ResamplingFilters.h"
@@ -235,7 +234,7 @@ TEST_F(PreviewChainTest, NewRequestCancelsTheRunningRenderWhichEndsSilently) {
     tile.SetRequest(QRectF(0, 0, 240, 180), QRectF(0, 0, 120, 90), QSize(240, 180), 0.5);
     EXPECT_TRUE(tile.IsRendering());
     ASSERT_TRUE(PumpUntil([&] { return !tile.IsRendering(); }));
-    PumpFor(30);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(log.Joined(), "tile:canceled tile:finished ");
     EXPECT_GT(control.aborted[StageControl::kGate], 0);
     EXPECT_EQ(control.created[StageControl::kProbe], 0);
@@ -271,9 +270,7 @@ TEST_F(PreviewChainTest, StartWhileAJobRunsCancelsItAndAsksToBeCalledAgain) {
 // the end of the job and the watcher's notification.
 void FinishHeldJobQuietly(PreviewTile& tile, StageControl& control, int role) {
     control.hold[role] = false;
-    while (!tile.future.isFinished()) {
-        std::this_thread::yield();
-    }
+    tile.future.waitForFinished();
 }
 
 TEST_F(PreviewChainTest, RequestBetweenStagesStopsTheChainWithARerunRequest) {
@@ -287,7 +284,7 @@ TEST_F(PreviewChainTest, RequestBetweenStagesStopsTheChainWithARerunRequest) {
     FinishHeldJobQuietly(tile, control, StageControl::kGate);
     tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 200, 180), QSize(240, 180), 0.5);
     ASSERT_TRUE(PumpUntil([&] { return !tile.IsRendering(); }));
-    PumpFor(20);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(log.Count("tile:rerun"), 1);
     EXPECT_EQ(log.Count("tile:done"), 0);
     EXPECT_EQ(control.created[StageControl::kProbe], 0);
@@ -304,7 +301,7 @@ TEST_F(PreviewChainTest, RequestAtTheEndOfTheChainDropsTheResultSilently) {
     FinishHeldJobQuietly(tile, control, StageControl::kProbe);
     tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 200, 180), QSize(240, 180), 0.5);
     ASSERT_TRUE(PumpUntil([&] { return !tile.IsRendering(); }));
-    PumpFor(20);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(log.Count("tile:rerun"), 0);
     EXPECT_EQ(log.Count("tile:done"), 0);
     EXPECT_TRUE(tile.resultStale);
@@ -328,7 +325,7 @@ TEST_F(PreviewChainTest, FailedStageIsReportedOnceAndStopsTheChain) {
         log.Watch(tile, "tile");
         tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 240, 180), QSize(240, 180), 0.5);
         RenderTile(tile);
-        PumpFor(20);
+        ASSERT_TRUE(Settle());
         const std::string error = std::string("tile:error:") + c.text;
         EXPECT_EQ(log.Count(error), 1) << c.role << " " << c.code << ": " << log.Joined();
         EXPECT_EQ(log.Count("tile:done"), 0) << log.Joined();
@@ -337,7 +334,7 @@ TEST_F(PreviewChainTest, FailedStageIsReportedOnceAndStopsTheChain) {
 
         // The next render reports its own failure again.
         RenderTile(tile);
-        PumpFor(20);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(log.Count(error), 2) << log.Joined();
     }
 }
@@ -356,7 +353,7 @@ TEST_F(PreviewChainTest, FailedReadInsideTheChainIsReportedAndReleasesTheGuard) 
         log.Watch(tile, "tile");
         tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 240, 180), QSize(240, 180), 0.5);
         RenderTile(tile);
-        PumpFor(20);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(log.Count(std::string("tile:error:") + c.text), 1) << c.code << log.Joined();
         EXPECT_EQ(log.Count("tile:done"), 0);
         EXPECT_EQ(RenderGuardLevel(), 0);
