@@ -4,7 +4,7 @@
 
 #include "FilmTestSupport.h"
 #include "film/FilmMargin.h"
-#include "film/Focus.h"
+#include "film/effects/Focus.h"
 
 namespace {
 
