@@ -1,4 +1,3 @@
-// links: emulsor_film
 // Film effect kernels on a one-megapixel float tile; the counter ns_per_pixel is the time per
 // pixel of one pass (the tile is restored between passes outside the timing).
 #include <benchmark/benchmark.h>

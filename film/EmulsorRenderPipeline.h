@@ -24,10 +24,10 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/RenderPipeline.h"
 #include "imaging/core/Image.h"
 #include "model/EmulsorFilter.h"
 #include "model/TextureLayerList.h"
+#include "render/RenderPipeline.h"
 
 template <typename T>
 class EmulsorRenderPipeline : public RenderPipeline<T> {

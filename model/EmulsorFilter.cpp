@@ -3,11 +3,11 @@
 #include <QMetaType>
 #include <atomic>
 
-#include "app/shell/SystemServices.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/PresetDescriptor.h"
 #include "model/SingleLayer.h"
+#include "system/SystemServices.h"
 
 namespace {
 

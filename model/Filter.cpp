@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QMetaType>
 
-#include "app/shell/ProductInfo.h"
 #include "model/EmulsorFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingNames.h"
+#include "system/ProductInfo.h"
 
 Filter::Filter() : m_params(EmptySettingsRecord()) {}
 

@@ -4,13 +4,13 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "app/shell/ProductInfo.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingFile.h"
 #include "model/SettingNames.h"
 #include "model/SettingsFolders.h"
 #include "model/SettingsManager.h"
+#include "system/ProductInfo.h"
 
 namespace {
 

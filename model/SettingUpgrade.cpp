@@ -9,12 +9,12 @@
 #include <cmath>
 #include <utility>
 
-#include "app/shell/SystemServices.h"
 #include "model/EmulsorFilter.h"
 #include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/SingleLayer.h"
 #include "model/TextureLayerList.h"
+#include "system/SystemServices.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 
 #include "content/FactoryTables.h"
 #include "film/EmulsorRenderPipeline.h"
-#include "imaging/FinalRender.h"
-#include "imaging/RenderJob.h"
 #include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "AppTestSupport.h"
 #include "app/StandaloneHostAdapter.h"
-#include "app/shell/UsageReport.h"
-#include "imaging/Renderer.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "render/Renderer.h"
+#include "system/UsageReport.h"
 #include "tools/SampleFiles.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "ContentTestSupport.h"
-#include "imaging/FinalRender.h"
-#include "imaging/RenderJob.h"
 #include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
 
 namespace {
 

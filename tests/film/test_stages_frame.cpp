@@ -16,10 +16,10 @@
 #include "film/CurveLookup.h"
 #include "film/FilmRenderPlan.h"
 #include "film/SetupRenderStage.h"
-#include "imaging/ProcessTask.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/FakeHostAdapter.h"
 #include "model/GeneralFilter.h"
+#include "render/ProcessTask.h"
 
 namespace {
 
