@@ -6,12 +6,12 @@
 #include <QScreen>
 #include <QSettings>
 
-#include "app/shell/PreferenceKeys.h"
-#include "app/shell/ProductInfo.h"
-#include "app/shell/SystemServices.h"
 #include "model/GeneralFilter.h"
 #include "resources/EmulsorResources.h"
-#include "services/UsageValues.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
+#include "system/UsageValues.h"
 
 namespace {
 
@@ -82,9 +82,13 @@ Qt::WindowFlags BaseGraphicsApplication::FilterWindowFlags() {
     return Qt::WindowFlags::fromInt(standalone ? 0x0a00d000 : 0x0a009000);
 }
 
-std::shared_ptr<PlaceholderWindow> BaseGraphicsApplication::CreateFilterWindow(QWidget* parent,
-                                                                               int kind) {
-    auto window = std::make_shared<PlaceholderWindow>(parent, FilterWindowFlags());
+std::shared_ptr<EditorWindow> BaseGraphicsApplication::CreateFilterWindow(QWidget* parent,
+                                                                          int kind) {
+    const EditorWindowFactory& factory = CurrentEditorWindowFactory();
+    if (!factory) {
+        return nullptr;
+    }
+    std::shared_ptr<EditorWindow> window = factory(parent, FilterWindowFlags(), kind);
     if (kind == 0) {
         bool grainDisabled = false;
         if (const GeneralFilter* context = GeneralFilter::Instance()) {
@@ -99,11 +103,11 @@ std::shared_ptr<PlaceholderWindow> BaseGraphicsApplication::CreateFilterWindow(Q
     return window;
 }
 
-PlaceholderWindow* BaseGraphicsApplication::CurrentFilterWindow() {
+EditorWindow* BaseGraphicsApplication::CurrentFilterWindow() {
     return nullptr;
 }
 
-std::shared_ptr<PlaceholderWindow> BaseGraphicsApplication::CurrentFilterWindowShared() {
+std::shared_ptr<EditorWindow> BaseGraphicsApplication::CurrentFilterWindowShared() {
     return nullptr;
 }
 

@@ -6,8 +6,8 @@
 // for names such as "AppData:styles/gray.txt", loads the style sheet and the
 // translations, and makes the editor window.
 //
-// The editor window is, for now, PlaceholderWindow: it shows the current
-// image with OK and Cancel and offers the file dialog. GUI thread only.
+// The editor window comes from the factory the program installs
+// (app/EditorWindow.h). GUI thread only.
 
 #include <QApplication>
 #include <QIcon>
@@ -16,7 +16,7 @@
 #include <QTranslator>
 #include <memory>
 
-#include "app/PlaceholderWindow.h"
+#include "app/EditorWindow.h"
 
 class BaseGraphicsApplication : public QApplication {
     Q_OBJECT
@@ -29,13 +29,14 @@ public:
     // buttons for host kind 1, without the minimise button otherwise.
     virtual Qt::WindowFlags FilterWindowFlags();
 
-    // Makes the editor window (kind 0 is the product's window) and records
-    // the "GlobalGrain" UI state for it.
-    virtual std::shared_ptr<PlaceholderWindow> CreateFilterWindow(QWidget* parent, int kind);
+    // Makes the editor window (kind 0 is the product's window) through the
+    // installed factory and records the "GlobalGrain" UI state for it; none
+    // when no factory is installed.
+    virtual std::shared_ptr<EditorWindow> CreateFilterWindow(QWidget* parent, int kind);
 
     // The window the application holds; none here.
-    virtual PlaceholderWindow* CurrentFilterWindow();
-    virtual std::shared_ptr<PlaceholderWindow> CurrentFilterWindowShared();
+    virtual EditorWindow* CurrentFilterWindow();
+    virtual std::shared_ptr<EditorWindow> CurrentFilterWindowShared();
 
     // "jpg", "jpeg", "tif", "tiff": what the command line and file-open
     // events open.

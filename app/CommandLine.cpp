@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "imaging/ImageIOFiles.h"
+#include "imaging/io/ImageIOFiles.h"
 
 namespace {
 

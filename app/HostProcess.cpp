@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <string>
 
-#include "app/shell/SystemServices.h"
 #include "platform/ProcessInfo.h"
+#include "system/SystemServices.h"
 
 QString DevicePathToDosPath(const char* devicePath) {
     if (devicePath == nullptr || devicePath[0] != '/') {

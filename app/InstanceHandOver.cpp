@@ -6,8 +6,8 @@
 #include <QThread>
 #include <cstring>
 
-#include "app/shell/SystemServices.h"
 #include "platform/ObjectNames.h"
+#include "system/SystemServices.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // for it. Without a widget application object it answers as the
 // standard-error prompt does. GUI thread only.
 
-#include "app/shell/UserPrompt.h"
+#include "system/UserPrompt.h"
 
 class MessageBoxPrompt : public UserPrompt {
 public:

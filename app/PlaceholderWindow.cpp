@@ -1,5 +1,7 @@
 #include "app/PlaceholderWindow.h"
 
+#include <memory>
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -151,4 +153,10 @@ void PlaceholderWindow::ShowCurrentImage() {
 void PlaceholderWindow::closeEvent(QCloseEvent* event) {
     emit mainWindowClosed();
     event->accept();
+}
+
+EditorWindowFactory PlaceholderWindowFactory() {
+    return [](QWidget* parent, Qt::WindowFlags flags, int /*kind*/) {
+        return std::make_shared<PlaceholderWindow>(parent, flags);
+    };
 }

@@ -14,9 +14,11 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/EditorWindow.h"
+
 class IHostAdapter;
 
-class PlaceholderWindow : public QWidget {
+class PlaceholderWindow : public QWidget, public EditorWindow {
     Q_OBJECT
 
 public:
@@ -25,17 +27,20 @@ public:
 
     // Builds the content, sets the title and queues the loading of the image
     // source's first file.
-    void Initialize();
+    void Initialize() override;
 
     bool WasCancelled = true;
 
     // The path of the image shown, empty when none.
     QString ShownPath() const { return shownPath_; }
 
+    QWidget* Window() override { return this; }
+    bool IsCancelled() const override { return WasCancelled; }
+
 public slots:
     // The open dialog for JPEG and TIFF images; the chosen files are added
     // to the image source.
-    void showFileOpen();
+    void showFileOpen() override;
 
 signals:
     void mainWindowClosed();
@@ -54,3 +59,6 @@ private:
     QString shownPath_;
     QString lastFolder_;
 };
+
+// The factory that makes a PlaceholderWindow whatever the kind.
+EditorWindowFactory PlaceholderWindowFactory();

@@ -1,9 +1,9 @@
 #include "app/RunSummary.h"
 
-#include "app/shell/PreferenceKeys.h"
-#include "app/shell/UsageReport.h"
 #include "model/IHostAdapter.h"
-#include "services/AboutBox.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
+#include "system/UsageReport.h"
 
 void PruneUsageCounters(QMap<QString, int>& counters) {
     for (const char* name :
@@ -61,7 +61,7 @@ void AddSessionSpecs(UsageReporter& reporter, bool reporterActive, IHostAdapter*
                                source->HostNameAndVersion());
     }
     reporter.AddEventValue(session, QStringLiteral("LaunchedAs"), LaunchedAsText(kind));
-    reporter.AddEventValue(session, QStringLiteral("Version"), AboutBox::ProductVersionString());
+    reporter.AddEventValue(session, QStringLiteral("Version"), ProductVersionText());
     reporter.AddEventValue(session, QStringLiteral("SessionLength"),
                            SessionLengthText(start.msecsTo(now)));
     if (reporterActive) {

@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
-#include "imaging/ProgressAbortDelegate.h"
+#include "render/ProgressAbortDelegate.h"
 
 class StandAloneProgressAbort : public QDialog, public ProgressAbortDelegate {
     Q_OBJECT

@@ -11,15 +11,15 @@
 
 #include "app/DisplayProfile.h"
 #include "app/HostProcess.h"
-#include "app/shell/PreferenceKeys.h"
-#include "app/shell/UserPrompt.h"
-#include "imaging/ImageIOException.h"
 #include "imaging/ImagePyramidLevels.h"
 #include "imaging/ImageResize.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/core/RandomGenerator.h"
+#include "imaging/io/ImageIOException.h"
 #include "model/ColorModels.h"
 #include "model/GeneralFilter.h"
+#include "system/PreferenceKeys.h"
+#include "system/UserPrompt.h"
 
 namespace {
 

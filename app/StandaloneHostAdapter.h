@@ -24,8 +24,8 @@
 #include <QString>
 #include <memory>
 
-#include "imaging/ImageIO.h"
 #include "imaging/ImagePyramid.h"
+#include "imaging/io/ImageIO.h"
 #include "model/IHostAdapter.h"
 
 class StandaloneHostAdapter : public IHostAdapter {

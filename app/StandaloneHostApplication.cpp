@@ -8,16 +8,16 @@
 #include "app/RunSummary.h"
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
-#include "app/shell/Assertions.h"
-#include "app/shell/PreferenceKeys.h"
-#include "app/shell/ProductInfo.h"
-#include "app/shell/SystemServices.h"
-#include "app/shell/UserPrompt.h"
-#include "imaging/Renderer.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
-#include "services/Analytics.h"
-#include "services/UsageValues.h"
+#include "render/Renderer.h"
+#include "system/Assertions.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
+#include "system/UsageReport.h"
+#include "system/UsageValues.h"
+#include "system/UserPrompt.h"
 
 namespace {
 
@@ -124,11 +124,11 @@ bool StandaloneHostApplication::HasUnsavedFiles() {
     return false;
 }
 
-PlaceholderWindow* StandaloneHostApplication::CurrentFilterWindow() {
+EditorWindow* StandaloneHostApplication::CurrentFilterWindow() {
     return filterWindow.get();
 }
 
-std::shared_ptr<PlaceholderWindow> StandaloneHostApplication::CurrentFilterWindowShared() {
+std::shared_ptr<EditorWindow> StandaloneHostApplication::CurrentFilterWindowShared() {
     return filterWindow;
 }
 
@@ -248,12 +248,16 @@ void StandaloneHostApplication::RunUI() {
         return;
     }
     try {
-        Analytics::Instance().CreateNetworkManager();
+        CurrentUsageReporter().CreateNetworkManager();
         filterWindow = CreateFilterWindow(nullptr, 0);
-        connect(filterWindow.get(), &PlaceholderWindow::mainWindowClosed, this,
-                &StandaloneHostApplication::onMainWindowClose);
+        if (!filterWindow) {
+            throw std::runtime_error("no editor window installed");
+        }
+        // Window implementations live above the application; their signal is met by name.
+        connect(filterWindow->Window(), SIGNAL(mainWindowClosed()), this,
+                SLOT(onMainWindowClose()));
         filterWindow->Initialize();
-        filterWindow->show();
+        filterWindow->Window()->show();
         ShowFileOpenIfNeeded();
     } catch (...) {
         ShowCritical(tr("The operation failed."));
@@ -265,11 +269,11 @@ void StandaloneHostApplication::onMainWindowClose() {
     if (!filterWindow) {
         return;
     }
-    if (filterWindow->isVisible()) {
+    if (filterWindow->Window()->isVisible()) {
         QTimer::singleShot(5, this, &StandaloneHostApplication::onMainWindowClose);
         return;
     }
-    const bool wasCancelled = filterWindow->WasCancelled;
+    const bool wasCancelled = filterWindow->IsCancelled();
     filterWindow.reset();
     if (wasCancelled) {
         emit filterDialogCanceled();
@@ -354,14 +358,14 @@ void StandaloneHostApplication::RenderFilesToHost(QList<int> ids) {
 }
 
 void StandaloneHostApplication::sendUIUsage() {
-    AddUiUsage(Analytics::Instance(), UsageCounters(), UiStateValues());
+    AddUiUsage(CurrentUsageReporter(), UsageCounters(), UiStateValues());
 }
 
 void StandaloneHostApplication::sendSessionSpecs() {
     QSettings settings;
     settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
     sendUIUsage();
-    Analytics& analytics = Analytics::Instance();
+    UsageReporter& analytics = CurrentUsageReporter();
     AddSessionSpecs(analytics, analytics.IsActive(), hostAdapter, startTime,
                     QDateTime::currentDateTime(), settings);
 }
@@ -393,7 +397,7 @@ void StandaloneHostApplication::onQuitApp() {
             accepted = true;
         }
     }
-    Analytics& analytics = Analytics::Instance();
+    UsageReporter& analytics = CurrentUsageReporter();
     if (report) {
         sendSessionSpecs();
         const QString session = QStringLiteral("Session");

@@ -48,8 +48,8 @@ public:
     // True when an open file's parameter set holds FUsC true or no FUsC.
     bool HasUnsavedFiles();
 
-    PlaceholderWindow* CurrentFilterWindow() override;
-    std::shared_ptr<PlaceholderWindow> CurrentFilterWindowShared() override;
+    EditorWindow* CurrentFilterWindow() override;
+    std::shared_ptr<EditorWindow> CurrentFilterWindowShared() override;
 
     IHostAdapter* HostAdapter() const { return hostAdapter; }
     // "-no-ui" was given (and no server argument).
@@ -102,7 +102,7 @@ private:
     qint32 clientPid = 0;
     bool serverMode = false;
     QDateTime startTime;
-    std::shared_ptr<PlaceholderWindow> filterWindow;
+    std::shared_ptr<EditorWindow> filterWindow;
     bool accepted = false;
     bool cancelled = false;
 

@@ -1,4 +1,3 @@
-// links: emulsor_film
 // Film effect kernels on a one-megapixel float tile; the counter ns_per_pixel is the time per
 // pixel of one pass (the tile is restored between passes outside the timing).
 #include <benchmark/benchmark.h>
@@ -7,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "film/effects/ColorFilter.h"
 #include "film/FloatTile.h"
+#include "film/effects/ColorFilter.h"
 #include "film/effects/Grain.h"
 #include "film/effects/GreyMix.h"
 #include "film/effects/NoiseField.h"

@@ -1,4 +1,3 @@
-// links: emulsor_film
 // Film effect kernels on a 1-megapixel float RGB tile (1000 x 1000); each prints ns per pixel.
 #include <benchmark/benchmark.h>
 
@@ -6,9 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "film/FloatTile.h"
 #include "film/effects/DyeStrips.h"
 #include "film/effects/FloatBlur.h"
-#include "film/FloatTile.h"
 #include "film/effects/Focus.h"
 #include "film/effects/Halation.h"
 #include "film/effects/Infrared.h"
@@ -44,9 +43,9 @@ double Fastest(const std::vector<double>& v) {
     BENCHMARK(name)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond)
 
 void PerPixel(benchmark::State& state) {
-    state.counters["ns/pixel"] = benchmark::Counter(
-        double(state.iterations()) * kSide * kSide,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] =
+        benchmark::Counter(double(state.iterations()) * kSide * kSide,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_FloatBlur(benchmark::State& state) {

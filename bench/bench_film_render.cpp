@@ -1,4 +1,3 @@
-// links: emulsor_film emulsor_imaging
 // Whole film renders of a generated 6000 x 4000 picture through the final render, as a batch
 // render of a 24-megapixel photograph does them, at 8 and 16 bits, with one thread and with all:
 //   0  black and white with grain, vignette and an S-curve;
@@ -26,16 +25,16 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/ProductInfo.h"
 #include "film/EmulsorRenderPipeline.h"
-#include "imaging/FinalRender.h"
 #include "imaging/ParallelChunks.h"
-#include "imaging/RenderJob.h"
 #include "imaging/ThreadCount.h"
 #include "model/EmulsorFilter.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/TextureLayerList.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
+#include "system/ProductInfo.h"
 
 namespace {
 

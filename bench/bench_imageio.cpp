@@ -1,4 +1,3 @@
-// links: emulsor_imaging
 // Whole-file decode and encode through ImageIO of a 24-megapixel picture (6000 x 4000): JPEG at
 // quality 90 and 16-bit TIFF, uncompressed and LZW. Files are generated into the temporary
 // folder on first use; figures are megapixels per second.
@@ -14,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "imaging/ImageIO.h"
+#include "imaging/io/ImageIO.h"
 
 namespace {
 

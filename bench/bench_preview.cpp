@@ -1,4 +1,3 @@
-// links: emulsor_film emulsor_imaging Qt6::Gui
 // The progressive preview of a 1920 x 1080 view of a 24-megapixel (6000 x 4000, 8-bit RGB) image:
 // from a request (TileRenderer::Setup and Step1, source reads included) to the first reduced
 // pixmap the scene can draw (first_tile_ms) and to the full-resolution pixmap (full_view_ms, also
@@ -17,9 +16,9 @@
 #include <memory>
 
 #include "film/EmulsorRenderPipeline.h"
-#include "imaging/TileRenderer.h"
 #include "model/GeneralFilter.h"
-#include "tests/imaging/test_preview_source.h"
+#include "render/TileRenderer.h"
+#include "tests/render/test_preview_source.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-// links: emulsor_film emulsor_imaging
 // Render-engine overhead per megapixel (a stage whose tasks do nothing, with and without reading
 // the source) and Gaussian blur throughput against sigma (the recursive filter's cost should not
 // grow with sigma). Items are pixels: items_per_second reads as pixels per second.
@@ -7,12 +6,12 @@
 #include <QCoreApplication>
 #include <memory>
 
-#include "imaging/FinalRender.h"
 #include "imaging/GaussianBlur.h"
-#include "imaging/RenderJob.h"
-#include "imaging/RenderPipeline.h"
 #include "imaging/ThreadCount.h"
 #include "model/EmulsorFilter.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
+#include "render/RenderPipeline.h"
 
 namespace {
 

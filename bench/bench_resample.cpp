@@ -1,4 +1,3 @@
-// links: emulsor_imaging
 // Region scaling of a 24-megapixel RGB image (6000 x 4000) to a third of its size (2000 x 1333),
 // for 8 and 16 bits and filters 1, 3 and 5, in one thread (ScaleImageRegion in the calling
 // thread) and in tiles on the thread pool (ImageResize::ResizeImage with IdealThreadCount()

@@ -1,4 +1,3 @@
-// links: emulsor_model Qt6::Core
 // Tone-curve evaluation runs once per sample in the render stages; these print ns per sample.
 #include "model/ToneCurve.h"
 

@@ -24,7 +24,7 @@ for kind in jpg tif; do
     cp "$work/source24.$kind" "$work/target.$kind"
     echo "== $kind, run $run (6000 x 4000)"
     EMULSOR_DATA_DIR="$work/share" \
-      /usr/bin/time -v build/app/emulsor -no-ui "-s:factory|Bench|Warm Light" "$work/target.$kind" \
+      /usr/bin/time -v build/main/emulsor -no-ui "-s:factory|Bench|Warm Light" "$work/target.$kind" \
       2>&1 | grep -E "Elapsed \(wall clock\)|User time|System time|Maximum resident|Percent of CPU"
   done
 done

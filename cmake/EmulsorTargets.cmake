@@ -23,31 +23,6 @@ function(emulsor_target_options target)
   endif()
 endfunction()
 
-# emulsor_link_names(<out> libs...)
-# Our own targets are linked only once their folder has sources, so a folder
-# that is still empty does not break the targets above it.
-function(emulsor_link_names out)
-  set(links)
-  foreach(lib ${ARGN})
-    if(lib MATCHES "^emulsor_")
-      list(APPEND links $<TARGET_NAME_IF_EXISTS:${lib}>)
-    else()
-      list(APPEND links ${lib})
-    endif()
-  endforeach()
-  set(${out} ${links} PARENT_SCOPE)
-endfunction()
-
-# emulsor_first_line_links(<out> source)
-# Benchmarks and fuzz targets name the libraries they need in a first-line
-# comment:  // links: emulsor_imaging Qt6::Core
-function(emulsor_first_line_links out source)
-  file(STRINGS ${source} first LIMIT_COUNT 1)
-  string(REGEX REPLACE "^// links: *" "" libs "${first}")
-  separate_arguments(libs)
-  set(${out} ${libs} PARENT_SCOPE)
-endfunction()
-
 # emulsor_library(<name> [QT] [LINKS libs...])
 # A static library made of every .cpp in the calling folder (not below it).
 # QT turns on moc/rcc for the target; a target without it must not link Qt.
@@ -57,12 +32,11 @@ function(emulsor_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "${name}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
-  emulsor_link_names(links ${ARG_LINKS})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${links} Threads::Threads PRIVATE ${ARG_PRIVATE_LINKS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} Threads::Threads PRIVATE ${ARG_PRIVATE_LINKS})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
@@ -76,11 +50,10 @@ function(emulsor_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "test_${name}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}/${name}")
   endif()
-  emulsor_link_names(links ${ARG_LINKS})
   add_executable(test_${name} ${sources})
-  target_link_libraries(test_${name} PRIVATE ${links} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${name} PRIVATE
       EMULSOR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"

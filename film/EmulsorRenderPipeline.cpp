@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/ProductInfo.h"
 #include "film/BlackAndWhiteMainRenderStage.h"
 #include "film/ColorFilmMainRenderStage.h"
 #include "film/ParameterLookup.h"
 #include "film/SetupRenderStage.h"
 #include "model/ParameterKeys.h"
-#include "model/PreferenceKeys.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
 
 template <typename T>
 EmulsorRenderPipeline<T>::EmulsorRenderPipeline(EmulsorFilter& owner_)

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "film/FilmSetup.h"
-#include "imaging/RenderPipeline.h"
 #include "imaging/core/Image.h"
 #include "model/EmulsorFilter.h"
 #include "model/TextureLayerList.h"
+#include "render/RenderPipeline.h"
 
 template <typename T>
 class EmulsorRenderPipeline : public RenderPipeline<T> {

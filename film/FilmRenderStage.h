@@ -14,8 +14,8 @@
 
 #include "film/FilmMargin.h"
 #include "film/FilmRenderPlan.h"
-#include "imaging/RenderStage.h"
 #include "imaging/core/AbortTester.h"
+#include "render/RenderStage.h"
 
 template <typename T>
 class EmulsorRenderPipeline;

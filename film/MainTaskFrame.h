@@ -8,9 +8,9 @@
 // stage's input image and the selection the context's mask at output scale.
 
 #include "film/FilmRenderPlan.h"
-#include "imaging/RenderStageContext.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelConversion.h"
+#include "render/RenderStageContext.h"
 
 // The source pixels of the tile go into the tile (pixels outside the source keep what the
 // region image holds).

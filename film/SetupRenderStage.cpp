@@ -2,13 +2,13 @@
 
 #include <QSettings>
 
-#include "app/shell/ProductInfo.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/ParameterLookup.h"
 #include "film/effects/CurveLookup.h"
 #include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
-#include "model/PreferenceKeys.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
 
 template <typename T>
 void SetupRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks, int /*threadCount*/,

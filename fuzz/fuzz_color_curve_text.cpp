@@ -1,4 +1,3 @@
-// links: emulsor_model Qt6::Core
 // Colour and tone-curve texts come from setting files and curve files: reading any text must
 // not crash, and a curve read from any text must evaluate inside 0..1.
 #include "model/ToneCurve.h"

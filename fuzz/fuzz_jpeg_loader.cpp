@@ -1,4 +1,3 @@
-// links: emulsor_imaging
 // Feeds arbitrary bytes, saved as a .jpg file, to ImageIO::Load, and checks what the loader
 // promises: it either loads an RGB image of the size the header states, or throws
 // ImageIOException (or std::bad_alloc); it never crashes or leaks. Frames whose header claims
@@ -13,7 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "imaging/ImageIO.h"
+#include "imaging/io/ImageIO.h"
 
 namespace {
 

@@ -1,4 +1,3 @@
-// links: emulsor_model Qt6::Core Qt6::Xml
 // Feeds arbitrary bytes to the setting readers (full, header and the tolerant
 // reader with the upgrade of older settings), and checks
 // what the readers promise: a read that hits an XML error leaves the set empty,

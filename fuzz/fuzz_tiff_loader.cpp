@@ -1,4 +1,3 @@
-// links: emulsor_imaging
 // Feeds arbitrary bytes, saved as a .tif file, to ImageIO::Load, and checks what the loader
 // promises: it either loads an RGB image of 1 or 2 bytes per sample, or throws ImageIOException
 // (or std::bad_alloc); it never crashes or leaks. Frames whose header claims more than a few
@@ -15,7 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "imaging/ImageIO.h"
+#include "imaging/io/ImageIO.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <new>
 #include <thread>
 
-#include "app/shell/SystemServices.h"
 #include "imaging/BadAllocation.h"
 #include "imaging/ImagePyramidLevels.h"
 #include "imaging/ResamplingFilters.h"
 #include "imaging/ThreadCount.h"
+#include "system/SystemServices.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <QMetaType>
 #include <atomic>
 
-#include "app/shell/SystemServices.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/PresetDescriptor.h"
 #include "model/SettingUpgrade.h"
 #include "model/SingleLayer.h"
 #include "model/TextureLayerList.h"
+#include "system/SystemServices.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QXmlStreamReader>
 #include <cmath>
 
-#include "app/shell/ProductInfo.h"
-#include "app/shell/SystemServices.h"
 #include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
 #include "model/SettingNames.h"
 #include "model/SettingUpgrade.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
 
 namespace {
 

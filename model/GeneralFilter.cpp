@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <stdexcept>
 
-#include "app/shell/ProductInfo.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
@@ -12,6 +11,7 @@
 #include "model/SettingNames.h"
 #include "model/SettingsFolders.h"
 #include "model/SettingsManager.h"
+#include "system/ProductInfo.h"
 
 namespace {
 

@@ -13,10 +13,11 @@
 #include <cmath>
 #include <optional>
 
-#include "app/shell/ProductInfo.h"
-#include "app/shell/SystemServices.h"
+#include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
 
 namespace {
 

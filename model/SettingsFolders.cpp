@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/shell/ProductInfo.h"
-#include "app/shell/SystemServices.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
 
 namespace {
 

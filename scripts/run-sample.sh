@@ -24,6 +24,6 @@ cp "$root/content/sample/dune_grass.jpg" "$out/dune_grass.jpg"
 # The factory settings this run reads from: the build's staged catalogue.
 preset_category="Color Slide"
 preset_name="Prism 100"
-EMULSOR_DATA_DIR="$root/build/share" build/app/emulsor -no-ui \
+EMULSOR_DATA_DIR="$root/build/share" build/main/emulsor -no-ui \
   "-s:factory|$preset_category|$preset_name" "$out/dune_grass.jpg"
 echo "Rendered $out/dune_grass.jpg with the preset '$preset_name' of category '$preset_category'."

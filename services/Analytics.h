@@ -13,7 +13,7 @@
 #include <QPair>
 #include <QString>
 
-#include "app/shell/UsageReport.h"
+#include "system/UsageReport.h"
 
 class Analytics : public UsageReporter {
 public:
@@ -21,10 +21,10 @@ public:
     static Analytics& Instance();
 
     // A client id and room for another pending report; never, for now.
-    bool IsActive() const { return false; }
+    bool IsActive() const override { return false; }
 
     // Prepares the network access for uploads (nothing to prepare yet).
-    void CreateNetworkManager() {}
+    void CreateNetworkManager() override {}
 
     // Appends the value under the event and key of the current report.
     void AddEventValue(const QString& event, const QString& key, const QString& value) override;
@@ -34,7 +34,7 @@ public:
     void WriteSessionReport() override;
 
     // Ends the session: writes the current report (as WriteSessionReport).
-    void FlushAtExit();
+    void FlushAtExit() override;
 
     // The current report's values in the order they were added.
     struct Value {

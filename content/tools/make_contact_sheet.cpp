@@ -20,12 +20,12 @@
 
 #include "content/FactoryTables.h"
 #include "film/EmulsorRenderPipeline.h"
-#include "imaging/FinalRender.h"
-#include "imaging/RenderJob.h"
 #include "model/Filter.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "app/shell/Assertions.h"
+#include "app/PlaceholderWindow.h"
 #include "film/EmulsorRenderPipeline.h"
+#include "system/Assertions.h"
 
 TestApplication::TestApplication(int& argc, char** argv) : BaseGraphicsApplication(argc, argv) {}
 
@@ -44,6 +45,7 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new TestApplication(argc, argv);
         InstallEmulsorPipelines();
+        SetEditorWindowFactory(PlaceholderWindowFactory());
     }
     void TearDown() override {
         delete app_;
@@ -86,7 +88,7 @@ ScopedRecordingPrompt::~ScopedRecordingPrompt() {
 }
 
 QString ProgramPath() {
-    return QStringLiteral(EMULSOR_BINARY_DIR "/app/emulsor");
+    return QStringLiteral(EMULSOR_BINARY_DIR "/main/emulsor");
 }
 
 QProcessEnvironment ProgramEnvironment(const QString& root) {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/BaseGraphicsApplication.h"
-#include "app/shell/UserPrompt.h"
+#include "system/UserPrompt.h"
 
 // The test process's application object: the product's application class
 // with the slot the assertion dialog reaches from worker threads.

@@ -15,11 +15,11 @@
 #include "app/HostProcess.h"
 #include "app/RunSummary.h"
 #include "app/StandAloneProgressAbort.h"
-#include "app/shell/ProductInfo.h"
-#include "app/shell/UsageReport.h"
 #include "model/FakeHostAdapter.h"
 #include "model/GeneralFilter.h"
-#include "services/UsageValues.h"
+#include "system/ProductInfo.h"
+#include "system/UsageReport.h"
+#include "system/UsageValues.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ TEST(BaseGraphicsApplication, WindowFlagsAndGrainStateOfANewWindow) {
     settings.sync();
     auto window = App()->CreateFilterWindow(nullptr, 0);
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->objectName(), "FilterWindow");
-    EXPECT_TRUE(window->WasCancelled);
+    EXPECT_EQ(window->Window()->objectName(), "FilterWindow");
+    EXPECT_TRUE(window->IsCancelled());
     EXPECT_EQ(UiStateValues().value("GlobalGrain"), "Off");
     settings.remove("FilterDialog/Emulsor/Disable Grain");
     window = App()->CreateFilterWindow(nullptr, 0);

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "AppTestSupport.h"
-#include "app/shell/Assertions.h"
+#include "system/Assertions.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <map>
 
 #include "AppTestSupport.h"
-#include "imaging/ImageIO.h"
+#include "imaging/io/ImageIO.h"
 #include "tools/SampleFiles.h"
 
 namespace {

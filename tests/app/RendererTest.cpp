@@ -17,11 +17,11 @@
 #include "AppTestSupport.h"
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
-#include "app/shell/UsageReport.h"
-#include "imaging/ImageIO.h"
-#include "imaging/Renderer.h"
+#include "imaging/io/ImageIO.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "render/Renderer.h"
+#include "system/UsageReport.h"
 #include "tools/SampleFiles.h"
 
 namespace {

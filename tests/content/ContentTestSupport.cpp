@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "film/EmulsorRenderPipeline.h"
-#include "imaging/FinalRender.h"
-#include "imaging/RenderJob.h"
 #include "model/FilterFactory.h"
 #include "model/SettingFile.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
 
 namespace {
 

@@ -8,8 +8,11 @@
 #include <memory>
 
 #include "ContentTestSupport.h"
+#include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
 
 namespace {
 

@@ -48,7 +48,7 @@ TEST(SampleRun, TheProgramRendersTheSamplePhotographWithAFactoryPreset) {
     environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
     program.setProcessEnvironment(environment);
     program.start(
-        QStringLiteral(EMULSOR_BINARY_DIR "/app/emulsor"),
+        QStringLiteral(EMULSOR_BINARY_DIR "/main/emulsor"),
         {QStringLiteral("-no-ui"), QStringLiteral("-s:factory|Color Slide|Prism 100"), photo});
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -66,7 +66,7 @@ TEST(SampleRun, TheProgramRendersTheSamplePhotographWithAFactoryPreset) {
     QProcess missing;
     missing.setProcessEnvironment(environment);
     missing.start(
-        QStringLiteral(EMULSOR_BINARY_DIR "/app/emulsor"),
+        QStringLiteral(EMULSOR_BINARY_DIR "/main/emulsor"),
         {QStringLiteral("-no-ui"), QStringLiteral("-s:factory|Color Slide|No Such Film"), photo});
     ASSERT_TRUE(missing.waitForFinished(120000));
     EXPECT_NE(missing.exitCode(), 0);

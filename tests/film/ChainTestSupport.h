@@ -15,17 +15,17 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/shell/ProductInfo.h"
-#include "app/shell/SystemServices.h"
 #include "film/EmulsorRenderPipeline.h"
-#include "imaging/FinalRender.h"
-#include "imaging/RenderJob.h"
 #include "imaging/ThreadCount.h"
 #include "model/EmulsorFilter.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
-#include "model/PreferenceKeys.h"
 #include "model/TextureLayerList.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
 
 namespace chaintest {
 

@@ -8,8 +8,8 @@
 #include <QThreadPool>
 
 #include "ChainTestSupport.h"
-#include "imaging/ImageIO.h"
 #include "imaging/ParallelChunks.h"
+#include "imaging/io/ImageIO.h"
 
 namespace {
 

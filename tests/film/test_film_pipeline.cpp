@@ -8,18 +8,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "app/shell/ProductInfo.h"
 #include "film/BlackAndWhiteMainRenderStage.h"
 #include "film/ColorFilmMainRenderStage.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "film/FilmMargin.h"
 #include "film/SetupRenderStage.h"
 #include "film/effects/GrainSize.h"
-#include "imaging/FinalRender.h"
 #include "imaging/ThreadCount.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
-#include "model/PreferenceKeys.h"
+#include "render/FinalRender.h"
+#include "system/PreferenceKeys.h"
+#include "system/ProductInfo.h"
 
 namespace {
 

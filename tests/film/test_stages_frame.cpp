@@ -16,10 +16,10 @@
 #include "film/FilmRenderPlan.h"
 #include "film/SetupRenderStage.h"
 #include "film/effects/CurveLookup.h"
-#include "imaging/ProcessTask.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/FakeHostAdapter.h"
 #include "model/GeneralFilter.h"
+#include "render/ProcessTask.h"
 
 namespace {
 

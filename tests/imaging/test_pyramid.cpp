@@ -10,11 +10,11 @@
 #include <mutex>
 #include <new>
 
-#include "RenderTestSupport.h"
 #include "imaging/ImagePyramid.h"
 #include "imaging/ResamplingFilters.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/ThreadCount.h"
+#include "support/TestSupport.h"
 
 namespace {
 

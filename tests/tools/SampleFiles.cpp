@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "imaging/ImageIO.h"
-#include "imaging/ImageIOException.h"
+#include "imaging/io/ImageIO.h"
+#include "imaging/io/ImageIOException.h"
 #include "model/Filter.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"

@@ -1,0 +1,465 @@
+#include "imaging/io/ImageIO.h"
+
+#include <exempi/xmpconsts.h>
+#include <fcntl.h>
+#include <lcms2.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "imaging/io/ImageIOFiles.h"
+#include "imaging/io/JpegCodec.h"
+#include "imaging/io/JpegMetadata.h"
+#include "imaging/io/TiffCodec.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
+
+namespace {
+
+// Exempi open flags: read or update, through the format's own handler or by packet scanning.
+constexpr uint32_t kXmpReadSmart = 0x21;
+constexpr uint32_t kXmpReadScan = 0x41;
+constexpr uint32_t kXmpUpdateSmart = 0x22;
+constexpr uint32_t kXmpUpdateScan = 0x42;
+
+constexpr int kJpegMaxDimension = 65500;
+
+void IgnoreLcmsError(cmsContext, cmsUInt32Number, const char*) {}
+
+// A profile the colour management can open; broken ones are not kept.
+bool IsUsableIccProfile(const QByteArray& bytes) {
+    static cmsContext context = [] {
+        cmsContext c = cmsCreateContext(nullptr, nullptr);
+        cmsSetLogErrorHandlerTHR(c, IgnoreLcmsError);
+        return c;
+    }();
+    if (bytes.size() < 132) {
+        return false;
+    }
+    cmsHPROFILE p = cmsOpenProfileFromMemTHR(context, bytes.constData(),
+                                             static_cast<cmsUInt32Number>(bytes.size()));
+    if (p == nullptr) {
+        return false;
+    }
+    cmsCloseProfile(p);
+    return true;
+}
+
+QByteArray CreatorToolText() {
+    return QStringLiteral("%1 %2").arg(CompanyName(), ProductNameWithVersion()).toLocal8Bit();
+}
+
+QString WriteDetail(const char* text) {
+    return QCoreApplication::translate("ImageIO", text);
+}
+
+// The resolution an encoder of kind takes.
+bool AcceptsResolution(int kind, double dpi) {
+    if (!std::isfinite(dpi) || dpi <= 0) {
+        return false;
+    }
+    return kind == ImageIO::kJpeg ? std::lround(dpi) >= 1 && std::lround(dpi) <= 65535 : dpi <= 1e9;
+}
+
+}  // namespace
+
+struct ImageIO::Decoder {
+    ImageContainer container = ImageContainer::kUnknown;
+    std::unique_ptr<JpegDecoder> jpeg;
+    std::unique_ptr<TiffDecoder> tiff;
+};
+
+ImageIO::ImageIO(QObject* parent) : QObject(parent) {}
+ImageIO::~ImageIO() = default;
+
+int ImageIO::FileKind(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) {
+        return kJpeg;
+    }
+    if (suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) {
+        return kTiff;
+    }
+    return kUnsupported;
+}
+
+void ImageIO::Load(const QString& path) {
+    const int kind = FileKind(path);
+    if (kind == kUnsupported) {
+        throw ImageIOException(ImageIOException::kUnsupportedFormat);
+    }
+    fileName = QFileInfo(path).fileName();
+    DecodeWithWic(path, kind);
+    ReadMetadata(path);
+    TurnUpright();
+}
+
+std::unique_ptr<ImageIO::Decoder> ImageIO::OpenDecoder(const QString& path) {
+    ImageFileHandle file = OpenImageForReading(path);
+    auto decoder = std::make_unique<Decoder>();
+    // The content decides the codec, as the suffix may lie.
+    decoder->container = SniffContainer(file.Get());
+    switch (decoder->container) {
+        case ImageContainer::kJpeg:
+            decoder->jpeg = std::make_unique<JpegDecoder>(std::move(file));
+            decoder->jpeg->ReadHeader();
+            break;
+        case ImageContainer::kTiff:
+            decoder->tiff = std::make_unique<TiffDecoder>(std::move(file), path);
+            break;
+        case ImageContainer::kUnknown:
+            throw ImageIOException(ImageIOException::kReadError);
+    }
+    return decoder;
+}
+
+void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
+    std::unique_ptr<Decoder> decoder = OpenDecoder(path);
+    JpegDecoder* jpeg = decoder->jpeg.get();
+    TiffDecoder* tiff = decoder->tiff.get();
+
+    int64_t width = 0;
+    int64_t height = 0;
+    double x = 72.0;
+    double y = 72.0;
+    int32_t channels = 0;
+    int32_t bytesPerSample = 0;
+    int32_t compression = 0;
+    QByteArray icc;
+    if (jpeg != nullptr) {
+        width = jpeg->Width();
+        height = jpeg->Height();
+        jpeg->Resolution(&x, &y);
+        channels = jpeg->IsRgb() ? 3 : (jpeg->Components() == 3 ? 0 : jpeg->Components());
+        bytesPerSample = 1;
+    } else {
+        width = tiff->Width();
+        height = tiff->Height();
+        tiff->Resolution(&x, &y);
+        channels = tiff->ChannelCount();
+        bytesPerSample = tiff->BytesPerSample();
+        compression = tiff->Compression();
+    }
+    if (channels != 3) {
+        throw ImageIOException(ImageIOException::kNotRgb);
+    }
+    if (bytesPerSample != 1 && bytesPerSample != 2) {
+        throw ImageIOException(ImageIOException::kBitDepth);
+    }
+    // Every compression libtiff decodes is supported here, Deflate included.
+    icc = jpeg != nullptr ? jpeg->IccProfile() : tiff->IccProfile();
+
+    CheckFrameGeometry(width, height, bytesPerSample);
+    auto decoded = std::make_shared<VLImageBuffer>(
+        PixelRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)), bytesPerSample,
+        3);
+    if (jpeg != nullptr) {
+        jpeg->ReadPixels(*decoded);
+    } else {
+        tiff->ReadPixels(*decoded);
+    }
+
+    image = std::move(decoded);
+    dpiX = x;
+    dpiY = y;
+    pixelFormat = bytesPerSample == 2 ? ImagePixelFormat::kRgb48 : ImagePixelFormat::kRgb24;
+    tiffCompression = compression & 0xFFFF;
+    if (!icc.isEmpty()) {
+        if (IsUsableIccProfile(icc)) {
+            profile = icc;
+            profileSize = static_cast<int32_t>(icc.size());
+        } else {
+            DebugOutput(QStringLiteral("Ignoring the broken ICC profile of %1").arg(path));
+        }
+    }
+}
+
+void ImageIO::TurnUpright() {
+    turnedUpright_ = false;
+    if (!image || (orientation != 3 && orientation != 6 && orientation != 8)) {
+        return;
+    }
+    const VLImageBuffer& in = *image;
+    const int32_t w = in.bounds.Width();
+    const int32_t h = in.bounds.Height();
+    const bool quarter = orientation != 3;
+    const int32_t outW = quarter ? h : w;
+    const int32_t outH = quarter ? w : h;
+    auto turned = std::make_shared<VLImageBuffer>(PixelRect(0, 0, outW, outH), in.bytesPerSample,
+                                                  in.channels);
+    const size_t pixel = static_cast<size_t>(in.pixelBytes);
+    for (int32_t oy = 0; oy < outH; ++oy) {
+        unsigned char* out = turned->PixelAddress(0, oy);
+        for (int32_t ox = 0; ox < outW; ++ox) {
+            int32_t sx = 0;
+            int32_t sy = 0;
+            if (orientation == 3) {
+                sx = w - 1 - ox;
+                sy = h - 1 - oy;
+            } else if (orientation == 6) {
+                sx = oy;
+                sy = h - 1 - ox;
+            } else {
+                sx = w - 1 - oy;
+                sy = ox;
+            }
+            std::memcpy(out + static_cast<size_t>(ox) * pixel, in.PixelAddress(sx, sy), pixel);
+        }
+    }
+    image = std::move(turned);
+    orientation = 1;
+    turnedUpright_ = true;
+}
+
+bool ImageIO::ReadMetadata(const QString& path) {
+    orientation = 1;
+    if (!XmpMetadata::InitializeLibrary()) {
+        return false;
+    }
+    std::string error;
+    if (!xmp.ReadFrom(path, kXmpReadSmart, &error) && !xmp.ReadFrom(path, kXmpReadScan, &error)) {
+        DebugOutput(
+            QStringLiteral("Unable to open %1 for metadata").arg(QString::fromUtf8(path.toUtf8())));
+        return false;
+    }
+    int32_t value = 0;
+    if (xmp.GetInt(NS_TIFF, "Orientation", &value)) {
+        orientation = value;
+    }
+    if (!xmp.SetText(NS_XAP, "CreatorTool", CreatorToolText().constData())) {
+        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg("cannot set CreatorTool"));
+        return false;
+    }
+    return true;
+}
+
+bool ImageIO::WriteMetadata(const QString& path) {
+    if (!XmpMetadata::InitializeLibrary()) {
+        return false;
+    }
+    if (!xmp.SetText(NS_XAP, "CreatorTool", CreatorToolText().constData()) ||
+        !xmp.SetInt(NS_TIFF, "Orientation", orientation)) {
+        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg("cannot set properties"));
+        return false;
+    }
+    std::string error;
+    if (xmp.WriteTo(path, kXmpUpdateSmart, &error)) {
+        return true;
+    }
+    if (error.rfind("open", 0) != 0) {
+        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg(QString::fromStdString(error)));
+        return false;
+    }
+    error.clear();
+    if (xmp.WriteTo(path, kXmpUpdateScan, &error)) {
+        return true;
+    }
+    if (error.rfind("open", 0) != 0) {
+        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg(QString::fromStdString(error)));
+    }
+    return false;
+}
+
+std::shared_ptr<VLImageBuffer> ImageIO::ReadPixels(const PixelRect& rect) {
+    const int32_t bps = image ? image->bytesPerSample : 1;
+    const int32_t ch = image ? image->channels : 3;
+    if (rect.IsEmpty()) {
+        if (!outputImage) {
+            outputImage =
+                std::make_shared<VLImageBuffer>(image ? image->bounds : PixelRect(), bps, ch);
+        }
+    } else {
+        outputImage = std::make_shared<VLImageBuffer>(rect, bps, ch);
+    }
+    return outputImage;
+}
+
+void ImageIO::Save(const VLImageBuffer& buffer, const QString& sourcePath,
+                   const QString& targetPath, float quality) {
+    const int kind = FileKind(targetPath);
+    if (kind == kUnsupported) {
+        throw ImageIOException(ImageIOException::kUnsupportedFormat);
+    }
+    RefuseUnwritableTarget(targetPath);
+    Encode(buffer, sourcePath, targetPath, kind, quality, -1);
+}
+
+void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
+                     const QString& targetPath, int kind, float quality, int targetFd) {
+    // The source's metadata, when it is a file of the same kind.
+    std::unique_ptr<JpegMetadataCopy> jpegMeta;
+    std::unique_ptr<TiffMetadataCopy> tiffMeta;
+    const QFileInfo source(sourcePath);
+    if (!sourcePath.isEmpty() && source.exists() && source.isFile()) {
+        std::unique_ptr<Decoder> decoder = OpenDecoder(sourcePath);
+        if (kind == kJpeg && decoder->jpeg) {
+            jpegMeta = std::make_unique<JpegMetadataCopy>();
+            for (const JpegMarker& m : decoder->jpeg->Markers()) {
+                if (m.code == 0xE1 && IsExifBlock(m.data) && jpegMeta->exif.empty()) {
+                    jpegMeta->exif = ExifWithoutThumbnail(m.data, turnedUpright_);
+                } else if (m.code == 0xE1 && IsXmpBlock(m.data)) {
+                    jpegMeta->xmp.push_back(m.data);
+                } else if (m.code == 0xED && IsImageResourceBlock(m.data)) {
+                    jpegMeta->iptc.push_back(ImageResourcesWithoutResolution(m.data));
+                }
+            }
+        } else if (kind == kTiff && decoder->tiff) {
+            tiffMeta = std::make_unique<TiffMetadataCopy>(decoder->tiff->MetadataCopy());
+        }
+    }
+
+    const int32_t width = buffer.bounds.Width();
+    const int32_t height = buffer.bounds.Height();
+
+    ImageFileHandle owned;
+    int fd = targetFd;
+    if (fd < 0) {
+        owned = ImageFileHandle(::open(QFile::encodeName(targetPath).constData(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!owned.IsOpen()) {
+            throw ImageIOException(
+                ImageIOException::kWriteError,
+                WriteDetail("Cannot initialize filestream. Error code: %1.").arg(-errno));
+        }
+        fd = owned.Get();
+    }
+
+    const int32_t maxSide = kind == kJpeg ? kJpegMaxDimension : INT32_MAX;
+    if (width < 1 || height < 1 || width > maxSide || height > maxSide) {
+        throw ImageIOException(ImageIOException::kWriteError,
+                               WriteDetail("Cannot set the frame size to %1 x %2. Error code: %3.")
+                                   .arg(width)
+                                   .arg(height)
+                                   .arg(-EINVAL));
+    }
+    double x = dpiX;
+    double y = dpiY;
+    if (!AcceptsResolution(kind, x) || !AcceptsResolution(kind, y)) {
+        x = std::max(72.0, dpiX);
+        y = std::max(72.0, dpiY);
+        if (!AcceptsResolution(kind, x) || !AcceptsResolution(kind, y)) {
+            throw ImageIOException(
+                ImageIOException::kWriteError,
+                WriteDetail("Cannot set the resolution to %1 x %2 dpi (also tried %3 x %4). "
+                            "Error code: %5.")
+                    .arg(dpiX)
+                    .arg(dpiY)
+                    .arg(x)
+                    .arg(y)
+                    .arg(-EINVAL));
+        }
+    }
+    if (buffer.bytesPerSample != 1 && buffer.bytesPerSample != 2) {
+        throw ImageIOException(WriteDetail("Unsupported Bit Depth."));
+    }
+    if (buffer.channels < 3 || buffer.data == nullptr) {
+        throw ImageIOException(ImageIOException::kIOError);
+    }
+
+    const QByteArray icc = profileSize > 0 ? profile : QByteArray();
+    if (kind == kJpeg) {
+        JpegEncodeInput input;
+        input.buffer = &buffer;
+        input.quality = quality;
+        input.dpiX = static_cast<int32_t>(std::lround(x));
+        input.dpiY = static_cast<int32_t>(std::lround(y));
+        input.icc = icc;
+        input.metadata = jpegMeta.get();
+        WriteJpeg(fd, input);
+    } else {
+        TiffEncodeInput input;
+        input.buffer = &buffer;
+        input.compression = tiffCompression;
+        input.dpiX = x;
+        input.dpiY = y;
+        input.icc = icc;
+        input.metadata = tiffMeta.get();
+        input.orientationReset = turnedUpright_;
+        WriteTiff(fd, targetPath, input);
+    }
+    if (owned.IsOpen()) {
+        const int closed = owned.Close();
+        if (closed != 0) {
+            throw ImageIOException(
+                ImageIOException::kWriteError,
+                WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
+        }
+    }
+}
+
+void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetPath,
+                               std::shared_ptr<VLImageBuffer> buffer, float quality) {
+    if (!buffer) {
+        buffer = outputImage;
+    }
+    const int kind = FileKind(targetPath);
+    if (kind == kUnsupported) {
+        throw ImageIOException(ImageIOException::kUnsupportedFormat);
+    }
+    if (!buffer) {
+        throw ImageIOException(ImageIOException::kIOError);
+    }
+    // A link is kept: the file it points at is the one replaced.
+    QString target = targetPath;
+    const QFileInfo targetInfo(targetPath);
+    if (targetInfo.isSymLink()) {
+        target = targetInfo.symLinkTarget();
+    }
+    // The rename would replace a file the user may not write, so it is refused here.
+    RefuseUnwritableTarget(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    ExclusiveTemporary temporary =
+        CreateExclusiveTemporary(folder, QFileInfo(target).suffix().toLower());
+    ImageFileHandle& file = temporary.file;
+    const QByteArray temporaryName = QFile::encodeName(temporary.path);
+    try {
+        struct stat original {};
+        const bool replacing = ::stat(QFile::encodeName(target).constData(), &original) == 0 &&
+                               S_ISREG(original.st_mode);
+        Encode(*buffer, sourcePath, temporary.path, kind, quality, file.Get());
+        buffer.reset();
+        if (::fsync(file.Get()) != 0) {
+            throw ImageIOException(
+                ImageIOException::kWriteError,
+                WriteDetail("Cannot commit encoder. Error code: %1.").arg(-errno));
+        }
+        const int closed = file.Close();
+        if (closed != 0) {
+            throw ImageIOException(
+                ImageIOException::kWriteError,
+                WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
+        }
+        WriteMetadata(temporary.path);
+        // The replacement keeps the original's permissions (set last: the XMP update may
+        // rewrite the file).
+        if (replacing) {
+            ::chmod(temporaryName.constData(), original.st_mode & 07777);
+        }
+        if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
+            throw ImageIOException(
+                ImageIOException::kWriteError,
+                QStringLiteral("Unable to overwrite original image %1 from tmp directory: %2")
+                    .arg(target, temporary.path));
+        }
+        temporary.registration.Forget();
+    } catch (...) {
+        file.Close();
+        ::unlink(temporaryName.constData());
+        throw;
+    }
+    // Make the rename itself durable; a failure here loses nothing.
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}

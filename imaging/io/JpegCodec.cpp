@@ -1,0 +1,369 @@
+#include "imaging/io/JpegCodec.h"
+
+#include <unistd.h>
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <QCoreApplication>
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+
+#include "imaging/core/PixelConversion.h"
+#include "imaging/io/ImageIOException.h"
+#include "imaging/io/JpegMetadata.h"
+
+namespace {
+
+// Scans beyond this many mean a hostile progressive file, not a photograph.
+constexpr int kMaxScans = 1000;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    int messageCode = 0;
+    bool truncated = false;
+    int writeErrno = 0;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    errors->messageCode = errors->base.msg_code;
+    std::longjmp(errors->jump, 1);
+}
+
+void EmitMessage(j_common_ptr cinfo, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0) {
+        // A file that ends early decodes as grey padding; refuse it instead.
+        if (errors->base.msg_code == JWRN_JPEG_EOF) {
+            errors->truncated = true;
+            errors->messageCode = errors->base.msg_code;
+            std::longjmp(errors->jump, 1);
+        }
+        errors->base.num_warnings++;
+    }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+void InstallErrorManager(ErrorManager& errors) {
+    jpeg_std_error(&errors.base);
+    errors.base.error_exit = ErrorExit;
+    errors.base.emit_message = EmitMessage;
+    errors.base.output_message = OutputMessage;
+}
+
+void LimitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    }
+}
+
+}  // namespace
+
+struct JpegDecoder::State {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors;
+    jpeg_progress_mgr progress{};
+    std::FILE* file = nullptr;
+    bool created = false;
+    bool headerRead = false;
+};
+
+JpegDecoder::JpegDecoder(ImageFileHandle file) : state_(std::make_unique<State>()) {
+    state_->file = ::fdopen(file.Get(), "rb");
+    if (state_->file == nullptr) {
+        throw ImageIOException(ImageIOException::kReadError);
+    }
+    file.Release();
+}
+
+JpegDecoder::~JpegDecoder() {
+    if (state_->created) {
+        jpeg_destroy_decompress(&state_->cinfo);
+    }
+    if (state_->file != nullptr) {
+        std::fclose(state_->file);
+    }
+}
+
+namespace {
+
+// The parts of decoding that run under the library's error exit. Each answers false after the
+// library gave up; locals are plain data so that the jump skips no destructor.
+bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr* progress,
+                 std::FILE* file, bool* created) {
+    InstallErrorManager(*errors);
+    cinfo->err = &errors->base;
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    *created = true;
+    progress->progress_monitor = LimitScans;
+    cinfo->progress = progress;
+    jpeg_stdio_src(cinfo, file);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_APP0 + 13, 0xFFFF);
+    jpeg_read_header(cinfo, TRUE);
+    return true;
+}
+
+bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned char* data,
+                int32_t rowBytes, int32_t height) {
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    cinfo->out_color_space = JCS_EXT_RGB;
+    jpeg_start_decompress(cinfo);
+    if (static_cast<int32_t>(cinfo->output_height) != height || cinfo->output_components != 3) {
+        return false;
+    }
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = data + static_cast<std::ptrdiff_t>(cinfo->output_scanline) * rowBytes;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+bool ReadIcc(jpeg_decompress_struct* cinfo, ErrorManager* errors, JOCTET** data,
+             unsigned int* size) {
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    return jpeg_read_icc_profile(cinfo, data, size) == TRUE;
+}
+
+}  // namespace
+
+void JpegDecoder::ReadHeader() {
+    State& s = *state_;
+    if (!StartHeader(&s.cinfo, &s.errors, &s.progress, s.file, &s.created)) {
+        throw ImageIOException(s.errors.messageCode == JERR_BAD_PRECISION
+                                   ? ImageIOException::kBitDepth
+                                   : ImageIOException::kCorrupt);
+    }
+    s.headerRead = true;
+    for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m != nullptr; m = m->next) {
+        JpegMarker marker;
+        marker.code = m->marker;
+        marker.data.assign(m->data, m->data + m->data_length);
+        markers_.push_back(std::move(marker));
+    }
+}
+
+int32_t JpegDecoder::Width() const {
+    return static_cast<int32_t>(state_->cinfo.image_width);
+}
+int32_t JpegDecoder::Height() const {
+    return static_cast<int32_t>(state_->cinfo.image_height);
+}
+int32_t JpegDecoder::Components() const {
+    return state_->cinfo.num_components;
+}
+
+bool JpegDecoder::IsRgb() const {
+    const J_COLOR_SPACE space = state_->cinfo.jpeg_color_space;
+    return state_->cinfo.num_components == 3 && (space == JCS_YCbCr || space == JCS_RGB);
+}
+
+bool JpegDecoder::Resolution(double* dpiX, double* dpiY) const {
+    const jpeg_decompress_struct& c = state_->cinfo;
+    if (c.saw_JFIF_marker && (c.density_unit == 1 || c.density_unit == 2) && c.X_density > 0 &&
+        c.Y_density > 0) {
+        const double scale = c.density_unit == 2 ? 2.54 : 1.0;
+        *dpiX = c.X_density * scale;
+        *dpiY = c.Y_density * scale;
+        return true;
+    }
+    for (const JpegMarker& m : markers_) {
+        if (m.code == JPEG_APP0 + 1 && IsExifBlock(m.data)) {
+            return ExifResolution(m.data, dpiX, dpiY);
+        }
+    }
+    return false;
+}
+
+QByteArray JpegDecoder::IccProfile() {
+    State& s = *state_;
+    JOCTET* data = nullptr;
+    unsigned int size = 0;
+    QByteArray profile;
+    if (ReadIcc(&s.cinfo, &s.errors, &data, &size) && data != nullptr) {
+        profile = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+    std::free(data);
+    return profile;
+}
+
+void JpegDecoder::ReadPixels(VLImageBuffer& destination) {
+    State& s = *state_;
+    if (!s.headerRead || destination.bytesPerSample != 1 || destination.channels != 3 ||
+        !DecodeRows(&s.cinfo, &s.errors, destination.data, destination.rowBytes,
+                    destination.bounds.Height())) {
+        throw ImageIOException(ImageIOException::kCorrupt);
+    }
+}
+
+namespace {
+
+// Writes straight to the descriptor so that a failed write keeps its errno.
+struct Destination {
+    jpeg_destination_mgr base;
+    int fd = -1;
+    ErrorManager* errors = nullptr;
+    unsigned char buffer[1 << 16];
+};
+
+bool WriteAll(int fd, const unsigned char* data, size_t size, int* error) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *error = errno;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    dest->base.next_output_byte = dest->buffer;
+    dest->base.free_in_buffer = sizeof dest->buffer;
+}
+
+boolean EmptyBuffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    if (!WriteAll(dest->fd, dest->buffer, sizeof dest->buffer, &dest->errors->writeErrno)) {
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+    InitDestination(cinfo);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    const size_t used = sizeof dest->buffer - dest->base.free_in_buffer;
+    if (!WriteAll(dest->fd, dest->buffer, used, &dest->errors->writeErrno)) {
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+}
+
+void WriteMarkers(j_compress_ptr cinfo, const JpegEncodeInput& input) {
+    if (input.metadata != nullptr) {
+        const JpegMetadataCopy& m = *input.metadata;
+        if (!m.exif.empty()) {
+            jpeg_write_marker(cinfo, JPEG_APP0 + 1, m.exif.data(),
+                              static_cast<unsigned int>(m.exif.size()));
+        }
+        for (const auto& packet : m.xmp) {
+            jpeg_write_marker(cinfo, JPEG_APP0 + 1, packet.data(),
+                              static_cast<unsigned int>(packet.size()));
+        }
+    }
+    if (!input.icc.isEmpty()) {
+        jpeg_write_icc_profile(cinfo, reinterpret_cast<const JOCTET*>(input.icc.constData()),
+                               static_cast<unsigned int>(input.icc.size()));
+    }
+    if (input.metadata != nullptr) {
+        for (const auto& block : input.metadata->iptc) {
+            jpeg_write_marker(cinfo, JPEG_APP0 + 13, block.data(),
+                              static_cast<unsigned int>(block.size()));
+        }
+    }
+}
+
+// 0 when done; 1 when the failure came while rows were written, 2 while finishing.
+int Compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Destination* dest,
+             const JpegEncodeInput* input, unsigned char* row, volatile int* stage) {
+    if (setjmp(errors->jump) != 0) {
+        return *stage;
+    }
+    jpeg_create_compress(cinfo);
+    const VLImageBuffer& buffer = *input->buffer;
+    const int32_t width = buffer.bounds.Width();
+    const int32_t height = buffer.bounds.Height();
+    cinfo->dest = &dest->base;
+    dest->base.init_destination = InitDestination;
+    dest->base.empty_output_buffer = EmptyBuffer;
+    dest->base.term_destination = TermDestination;
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    const int quality = static_cast<int>(std::clamp(input->quality, 0.0f, 1.0f) * 100.0f + 0.5f);
+    jpeg_set_quality(cinfo, std::max(quality, 1), TRUE);
+    cinfo->write_JFIF_header = TRUE;
+    cinfo->density_unit = 1;
+    cinfo->X_density = static_cast<UINT16>(input->dpiX);
+    cinfo->Y_density = static_cast<UINT16>(input->dpiY);
+    jpeg_start_compress(cinfo, TRUE);
+    WriteMarkers(cinfo, *input);
+    for (int32_t y = 0; y < height; ++y) {
+        const unsigned char* source =
+            buffer.data + static_cast<std::ptrdiff_t>(y) * buffer.rowBytes;
+        if (buffer.bytesPerSample == 1) {
+            for (int32_t x = 0; x < width; ++x) {
+                const unsigned char* p =
+                    source + static_cast<std::ptrdiff_t>(x) * buffer.pixelBytes;
+                row[3 * x] = p[0];
+                row[3 * x + 1] = p[1];
+                row[3 * x + 2] = p[2];
+            }
+        } else {
+            const auto* samples = reinterpret_cast<const unsigned short*>(source);
+            for (int32_t x = 0; x < width; ++x) {
+                const unsigned short* p =
+                    samples + static_cast<std::ptrdiff_t>(x) * buffer.channels;
+                row[3 * x] = Narrow16To8(p[0]);
+                row[3 * x + 1] = Narrow16To8(p[1]);
+                row[3 * x + 2] = Narrow16To8(p[2]);
+            }
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(cinfo, rows, 1);
+    }
+    *stage = 2;
+    jpeg_finish_compress(cinfo);
+    return 0;
+}
+
+}  // namespace
+
+void WriteJpeg(int fd, const JpegEncodeInput& input) {
+    auto errors = std::make_unique<ErrorManager>();
+    auto dest = std::make_unique<Destination>();
+    jpeg_compress_struct cinfo{};
+    InstallErrorManager(*errors);
+    cinfo.err = &errors->base;
+    dest->fd = fd;
+    dest->errors = errors.get();
+    std::vector<unsigned char> row(static_cast<size_t>(input.buffer->bounds.Width()) * 3);
+    volatile int stage = 1;
+    const int failed = Compress(&cinfo, errors.get(), dest.get(), &input, row.data(), &stage);
+    jpeg_destroy_compress(&cinfo);
+    if (failed != 0) {
+        const int code = errors->writeErrno != 0 ? -errors->writeErrno : -1;
+        const QString text =
+            failed == 1
+                ? QCoreApplication::translate("ImageIO", "Cannot write pixels. Error code: %1.")
+                : QCoreApplication::translate("ImageIO", "Cannot commit frame. Error code: %1.");
+        throw ImageIOException(ImageIOException::kWriteError, text.arg(code));
+    }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// TIFF reading and writing through libtiff, for ImageIO.
+//
+// Only the first directory (frame) is used. Library messages go to per-file handlers (never to
+// standard error); failures throw ImageIOException: code 3 for a file whose directory or data
+// cannot be read, and code 7 with a detail for a failed write. Nothing here is shared between
+// threads.
+
+#include <tiffio.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/core/VLImageBuffer.h"
+#include "imaging/io/ImageIOFiles.h"
+#include "imaging/io/TiffDirectoryCopy.h"
+
+// What a TIFF carries over from its source file.
+struct TiffMetadataCopy {
+    bool bigEndian = false;
+    std::vector<unsigned char> xmp;                       // tag 700
+    std::vector<unsigned char> iptc;                      // tag 33723
+    std::vector<std::pair<uint32_t, std::string>> texts;  // descriptive ASCII tags of the frame
+    int32_t orientation = 0;                              // tag 274, 0 when absent
+    std::shared_ptr<const TiffRawDirectory> exif;         // tag 34665
+    std::shared_ptr<const TiffRawDirectory> gps;          // tag 34853
+};
+
+class TiffDecoder {
+public:
+    // Opens the file and reads its first directory; throws code 3 when there is none.
+    TiffDecoder(ImageFileHandle file, const QString& name);
+    ~TiffDecoder();
+    TiffDecoder(const TiffDecoder&) = delete;
+    TiffDecoder& operator=(const TiffDecoder&) = delete;
+
+    int64_t Width() const { return width_; }
+    int64_t Height() const { return height_; }
+    // The colour channels the frame decodes to: samples per pixel for RGB, YCbCr, grey and
+    // separated (CMYK) frames, 0 for other photometric kinds.
+    int32_t ChannelCount() const;
+    // 1 or 2 for unsigned 8- or 16-bit samples, else 0.
+    int32_t BytesPerSample() const;
+    int32_t BitsPerPixel() const { return bitsPerSample_ * samplesPerPixel_; }
+    // Tag 259; 1 when absent.
+    int32_t Compression() const { return compression_; }
+    bool Resolution(double* dpiX, double* dpiY) const;
+    QByteArray IccProfile() const;
+
+    // Decodes into a buffer of Width() x Height(), 3 channels, BytesPerSample(); 16-bit samples
+    // are scaled to 0..32768.
+    void ReadPixels(VLImageBuffer& destination);
+
+    // The metadata a save copies from this file.
+    TiffMetadataCopy MetadataCopy() const;
+
+private:
+    TIFF* tiff_ = nullptr;
+    std::string errors_;
+    int64_t width_ = 0;
+    int64_t height_ = 0;
+    int32_t samplesPerPixel_ = 0;
+    int32_t bitsPerSample_ = 0;
+    int32_t sampleFormat_ = 1;
+    int32_t photometric_ = 0;
+    int32_t compression_ = 1;
+    int32_t planar_ = 1;
+};
+
+struct TiffEncodeInput {
+    const VLImageBuffer* buffer = nullptr;  // 3 or more channels, 1 or 2 bytes per sample
+    int32_t compression = 1;                // 1 none, 5 LZW, 8 Deflate
+    double dpiX = 72.0;
+    double dpiY = 72.0;
+    QByteArray icc;  // written when not empty
+    const TiffMetadataCopy* metadata = nullptr;
+    bool orientationReset = false;  // the pixels were turned upright: write orientation 1
+};
+
+// Writes a TIFF to fd (which stays open), in the source's byte order when metadata is given.
+// 16-bit samples 0..32768 are widened to 0..65535. Throws code 7 with the detail of the step that
+// failed.
+void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input);

@@ -1,0 +1,91 @@
+// The process entry of emulsor and the program's composition root: installs
+// the assertion handler, the message prompt, the usage reporter, the film
+// pipelines and the editor window, builds the application object and runs
+// the event loop.
+// An exception that reaches here ends the process with the error box and
+// the exit code -1.
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "app/CommandLine.h"
+#include "app/MessageBoxPrompt.h"
+#include "app/PlaceholderWindow.h"
+#include "app/StandaloneHostApplication.h"
+#include "film/EmulsorRenderPipeline.h"
+#include "imaging/io/LiveTemporaries.h"
+#include "services/Analytics.h"
+#include "system/Assertions.h"
+#include "system/ProductInfo.h"
+#include "system/UsageReport.h"
+
+namespace {
+
+// A windowless run shows nothing, so it needs no display and every message
+// goes to standard error; so do the runs of the test suite. Every other run
+// gets message boxes.
+void ChooseMessageOutput(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const bool windowless = IsWindowlessRun(arguments);
+    if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!windowless && qEnvironmentVariableIsEmpty("EMULSOR_TESTING")) {
+        SetPrompt(std::make_unique<MessageBoxPrompt>());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AssertionRegistry::Instance().SetHandler(&AssertionDialog);
+    // An interrupted batch leaves no half-written file beside the photographs.
+    RemoveLiveTemporariesOnSignals();
+    ChooseMessageOutput(argc, argv);
+    SetUsageReporter(&Analytics::Instance());
+    // Filters made from now on render through the film pipelines.
+    InstallEmulsorPipelines();
+    SetEditorWindowFactory(PlaceholderWindowFactory());
+
+    const QByteArray title = CompanyName().toUtf8();
+    // Kept outside the try so that an exception from the event loop still
+    // finds the application object for its box.
+    std::unique_ptr<StandaloneHostApplication> app;
+    try {
+        app = std::make_unique<StandaloneHostApplication>(argc, argv);
+        const int result = app->exec();
+        app.reset();
+        return result;
+    } catch (const std::runtime_error&) {
+        ShowErrorBox(title.constData(),
+                     QCoreApplication::translate(
+                         "main", "A general error occurred at runtime. Please try again.")
+                         .toUtf8()
+                         .constData());
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(title.constData(),
+                     QCoreApplication::translate(
+                         "main",
+                         "Application ran out of memory. Please reduce the size of your image or "
+                         "install more memory. If you are using a 32-bit OS, upgrade to a 64-bit "
+                         "OS.")
+                         .toUtf8()
+                         .constData());
+    } catch (...) {
+        ShowErrorBox(title.constData(),
+                     QCoreApplication::translate("main",
+                                                 "A general error occurred while starting the "
+                                                 "application.  Reinstalling may fix the problem.")
+                         .toUtf8()
+                         .constData());
+    }
+    return -1;
+}

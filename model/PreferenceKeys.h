@@ -1,3 +1,0 @@
-#pragma once
-// The preference keys are defined once, below the model layer.
-#include "app/shell/PreferenceKeys.h"

@@ -1,0 +1,371 @@
+#include "render/FinalRender.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QSize>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "imaging/ThreadCount.h"
+#include "imaging/core/Image.h"
+#include "imaging/core/SingleChannelImage.h"
+#include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
+#include "render/ProcessTask.h"
+#include "render/ProgressAbortDelegate.h"
+#include "render/RenderStageContext.h"
+
+namespace {
+
+bool g_finalRenderRunning = false;
+
+// Marks the one final render of the process for its lifetime.
+class RunningRender {
+public:
+    RunningRender() : refused_(g_finalRenderRunning) { g_finalRenderRunning = true; }
+    ~RunningRender() {
+        if (!refused_) {
+            g_finalRenderRunning = false;
+        }
+    }
+    RunningRender(const RunningRender&) = delete;
+    RunningRender& operator=(const RunningRender&) = delete;
+
+    bool Refused() const { return refused_; }
+
+private:
+    bool refused_;
+};
+
+constexpr int kProgressIntervalMs = 33;
+
+// Pixel memory reused by every region of a render for one kind of image (the region image, the
+// stages' input). The regions are all about the same size; fresh memory for each one is mapped
+// from the system and has its pages faulted in on first touch, which at 16 bits costs more than
+// the film effects themselves. An image made here views the memory; the previous one must no
+// longer be used.
+class ReusedPixels {
+public:
+    template <typename T>
+    std::shared_ptr<Image<T>> ImageOver(PixelLayout layout, const PixelRect& rect) {
+        layout.UpdateTotalChannels();
+        const auto sampleBytes = static_cast<int32_t>(sizeof(T));
+        int32_t rowBytes = 0;
+        int64_t total = 0;
+        if (!VLImageBuffer::ComputeGeometry(rect, sampleBytes, layout.totalChannels, &rowBytes,
+                                            &total)) {
+            throw std::bad_array_new_length();
+        }
+        const auto needed = static_cast<size_t>(total);
+        if (needed > size_) {
+            bytes_.reset();
+            size_ = 0;
+            bytes_.reset(new unsigned char[needed]);
+            size_ = needed;
+        }
+        return std::make_shared<Image<T>>(
+            layout, VLImageBuffer(bytes_.get(), rowBytes, sampleBytes, layout.totalChannels, rect));
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t size_ = 0;
+};
+
+// Runs one stage's tasks as a mapped-reduce on the global pool and waits for them in a nested
+// event loop that forwards progress every 33 ms.
+template <typename T>
+VLResult RunStageTasks(const typename RenderStage<T>::TaskList& tasks,
+                       const FinalRenderingAbort& tester, RenderJob& job,
+                       std::shared_ptr<ProgressRange> range, FinalRenderingProgress& progress) {
+    QEventLoop loop;
+    QFutureWatcher<VLResult> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    auto* proxy =
+        new FinalRenderProxy<T>(&tester, &job, &tasks, std::move(range), &progress, &loop);
+
+    QFuture<VLResult> future = QtConcurrent::mappedReduced<VLResult>(
+        QThreadPool::globalInstance(), tasks, ProcessTask<T>(), CombineRenderResults,
+        VLResult(VLResult::kSuccess),
+        QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
+    watcher.setFuture(future);
+
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, proxy, &FinalRenderProxyBase::update);
+    // Also ends the wait should the watcher's signal have been missed.
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&future, &loop] {
+        if (future.isFinished()) {
+            loop.quit();
+        }
+    });
+    timer.start(kProgressIntervalMs);
+    if (!future.isFinished()) {
+        loop.exec();
+    }
+    future.waitForFinished();
+    timer.stop();
+    return future.result();
+}
+
+template <typename T>
+VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
+    const RunningRender running;
+    if (running.Refused() || !job.filter || !(job.zoom > 0.0) || !std::isfinite(job.zoom)) {
+        return VLResult::kError;
+    }
+    // Keys the set lacks take their registered defaults rather than reading as zeros.
+    AddMissingDefaults(job.parameters);
+
+    // 1-3: sizes and the area to render at output scale.
+    const PixelLayout layout = job.layout;
+    const PixelRect scaledSource = job.ScaledSourceRect();
+    const PixelRect scaledRender = job.ScaledRenderRect();
+    const int width = scaledSource.Width();
+    const int height = scaledSource.Height();
+    QSize outputSize;
+    if (job.outputBuffer) {
+        outputSize = QSize(job.outputBuffer->bounds.Width(), job.outputBuffer->bounds.Height());
+    } else {
+        outputSize = job.filter->OutputSize(job.purpose, job.parameters, QSize(width, height));
+    }
+    const PixelRect outputBounds(0, 0, outputSize.width(), outputSize.height());
+    const PixelRect area =
+        job.filter->OutputRect(scaledRender, job.imageRect, 1.0 / job.zoom, job.parameters)
+            .Intersected(outputBounds);
+
+    // 4-5: stages, regions, progress and the tester (which clears the abort flag).
+    pipeline.Reset(1);
+    pipeline.Configure(job.parameters);
+    std::vector<PixelRect> regions;
+    pipeline.SplitIntoRegions(regions, area, job.parameters);
+    // Without stages (a filter mode the pipeline does not know) every region would be handed
+    // over unrendered: the render fails before anything is written.
+    if (!regions.empty() && pipeline.Stages().empty()) {
+        return VLResult::kError;
+    }
+    FinalRenderingProgress progress(regions);
+    const FinalRenderingAbort tester;
+
+    // 6: the selection mask at full size and at output scale.
+    std::shared_ptr<SingleChannelImage<T>> mask;
+    std::shared_ptr<SingleChannelImage<T>> scaledMask;
+    if (job.HasMask()) {
+        mask = std::make_shared<SingleChannelImage<T>>(job.renderRect);
+        const VLResult read = job.ReadMask(mask->Bounds(), mask->buffer);
+        if (read != VLResult::kSuccess) {
+            return read;
+        }
+        if (job.scaledMaskBuffer) {
+            if (job.scaledMaskBuffer->pixelBytes != mask->buffer.pixelBytes) {
+                return VLResult::kError;
+            }
+            scaledMask = std::make_shared<SingleChannelImage<T>>(scaledRender);
+            // Pixels the given mask does not cover count as not selected.
+            for (int32_t y = scaledRender.top; y < scaledRender.bottom; ++y) {
+                std::fill_n(scaledMask->Row(y), scaledRender.Width(), T{0});
+            }
+            scaledMask->buffer.CopyOverlap(scaledMask->Bounds(), *job.scaledMaskBuffer);
+        } else {
+            scaledMask = std::make_shared<SingleChannelImage<T>>(mask->buffer);
+        }
+    }
+
+    // 7: the context of the pass.
+    RenderStageContext<T> context;
+    context.sourceRect = job.sourceRect;
+    context.renderRect = job.renderRect;
+    context.imageRect = job.imageRect;
+    context.sourceBounds = job.sourceRect;
+    context.scaledSourceRect = scaledSource;
+    context.outputBounds = outputBounds;
+    context.scaledRenderRect = scaledRender;
+    context.scaledMask = scaledMask.get();
+    context.mask = mask.get();
+    context.parameters = &job.parameters;
+    context.abortTester = &tester;
+    context.inverseZoom = 1.0 / job.zoom;
+    context.maskFlag = job.maskFlag && layout.hasAlpha;
+    context.notFinalOutput = job.purpose != kRenderFinalOutput;
+    context.purpose = job.purpose;
+    context.randomSeed = job.randomSeed;
+    context.automationFlag = job.automationFlag;
+    context.regionCount = static_cast<int32_t>(regions.size());
+
+    // 8
+    const int threadCount = job.multiThreaded ? IdealThreadCount() : 1;
+
+    // 9: the regions in order, each stage after the other.
+    ReusedPixels regionPixels;
+    ReusedPixels inputPixels;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        try {
+            context.regionIndex = static_cast<int32_t>(i);
+            auto regionImage = regionPixels.ImageOver<T>(layout, regions[i]);
+
+            double totalWeight = 0.0;
+            for (const auto& stage : pipeline.Stages()) {
+                totalWeight += stage->Weight(context);
+            }
+            double start = 0.0;
+            for (const auto& stage : pipeline.Stages()) {
+                // A pipeline whose stages all weigh nothing moves only between regions.
+                const double share = totalWeight > 0.0 ? stage->Weight(context) / totalWeight : 0.0;
+                const double end = start + share;
+                auto range = std::make_shared<ProgressRange>(&progress, start, end);
+                start = end;
+
+                PixelRect in;
+                stage->InputRect(regions[i], scaledRender, context, width, height, in);
+                in.Intersect(PixelRect(0, 0, width, height));
+                std::shared_ptr<Image<T>> input;
+                if (!in.IsEmpty()) {
+                    input = inputPixels.ImageOver<T>(layout, in);
+                    const VLResult read = job.ReadScaledSource(input->buffer, width, height);
+                    if (read != VLResult::kSuccess) {
+                        return read;
+                    }
+                    context.inputImage = input;
+                    // Pixels no task writes keep the source's values.
+                    regionImage->CopyFrom(*input);
+                }
+                if (VLImageBuffer* extra = stage->ExtraInput(layout, context)) {
+                    const VLResult read =
+                        job.ReadScaledSource(*extra, extra->bounds.Width(), extra->bounds.Height());
+                    if (read != VLResult::kSuccess) {
+                        return read;
+                    }
+                }
+                context.regionImage = regionImage;
+
+                typename RenderStage<T>::TaskList tasks;
+                stage->CreateTasks(tasks, threadCount, context);
+                for (const auto& task : tasks) {
+                    task->SetProgressSink(std::make_shared<RenderStageTaskProgress>());
+                }
+                const VLResult result = RunStageTasks<T>(tasks, tester, job, range, progress);
+                if (result != VLResult::kSuccess) {
+                    return result;
+                }
+                // A Cancel after the stage's tasks had passed their checks.
+                if (job.progressDelegate != nullptr && job.progressDelegate->IsAborted()) {
+                    return VLResult::kAborted;
+                }
+                context.inputImage.reset();
+            }
+
+            const VLResult written = job.WriteResult(regionImage->buffer);
+            if (written != VLResult::kSuccess) {
+                return written;
+            }
+            progress.SetCompletedRegions(static_cast<int>(i) + 1);
+            context.regionImage.reset();
+        } catch (const std::bad_alloc&) {
+            return VLResult::kOutOfMemory;
+        } catch (const std::exception&) {
+            return VLResult::kError;
+        } catch (...) {
+            return VLResult::kError;
+        }
+    }
+
+    // 10: the filter keeps the parameters it rendered with.
+    const int mode =
+        job.parameters.contains(Key::FiMO) ? job.parameters.value(Key::FiMO).toInt() : -1;
+    job.filter->Params(mode) = job.parameters;
+    return VLResult::kSuccess;
+}
+
+}  // namespace
+
+bool FinalRenderRunning() {
+    return g_finalRenderRunning;
+}
+
+VLResult RenderFinalImage(RenderJob& job) {
+    if (!job.filter) {
+        return VLResult::kError;
+    }
+    const int depth = (job.imageSource != nullptr || job.sourceBuffer) ? job.BytesPerSample() : 0;
+    if (depth == 1) {
+        const auto pipeline = job.filter->Pipeline8();
+        return pipeline ? RenderFinalImage8(job, *pipeline) : VLResult(VLResult::kError);
+    }
+    if (depth == 2) {
+        const auto pipeline = job.filter->Pipeline16();
+        return pipeline ? RenderFinalImage16(job, *pipeline) : VLResult(VLResult::kError);
+    }
+    return VLResult::kError;
+}
+
+VLResult RenderFinalImage8(RenderJob& job, RenderPipeline<unsigned char>& pipeline) {
+    return RenderFinal(job, pipeline);
+}
+
+VLResult RenderFinalImage16(RenderJob& job, RenderPipeline<unsigned short>& pipeline) {
+    return RenderFinal(job, pipeline);
+}
+
+FinalRenderingProgress::FinalRenderingProgress(const std::vector<PixelRect>& regions)
+    : regionCount(static_cast<int32_t>(regions.size())) {
+    weights.reserve(regions.size());
+    double total = 0.0;
+    for (const PixelRect& region : regions) {
+        // 64-bit area: a region side past 46340 would overflow 32 bits.
+        const double weight =
+            static_cast<double>(int64_t{region.bottom - region.top} * (region.right - region.left));
+        weights.push_back(weight);
+        total += weight;
+    }
+    for (double& weight : weights) {
+        weight = total > 0.0 ? weight / total : 0.0;
+    }
+}
+
+void FinalRenderingProgress::Update(double x) {
+    const double weight = currentRegion >= 0 && currentRegion < regionCount
+                              ? weights[static_cast<size_t>(currentRegion)]
+                              : 0.0;
+    const auto value = static_cast<int32_t>(std::floor(scale * (x * weight + doneFraction) + 0.5));
+    lastReported = std::max(lastReported, value);
+}
+
+void FinalRenderingProgress::SetCompletedRegions(int n) {
+    currentRegion = n;
+    doneFraction = 0.0;
+    for (int k = 0; k < n && k < regionCount; ++k) {
+        doneFraction += weights[static_cast<size_t>(k)];
+    }
+}
+
+FinalRenderProxyBase::FinalRenderProxyBase(const AbortTester* tester, RenderJob* job,
+                                           std::shared_ptr<ProgressRange> stageRange,
+                                           FinalRenderingProgress* progress, QObject* parent)
+    : QObject(parent),
+      tester_(tester),
+      job_(job),
+      stageRange_(std::move(stageRange)),
+      progress_(progress) {}
+
+void FinalRenderProxyBase::update() {
+    try {
+        if (tester_->IsAborted()) {
+            return;
+        }
+        if (job_->progressDelegate != nullptr && job_->progressDelegate->IsAborted()) {
+            FinalRenderingAbort::SetAborted();
+        }
+        stageRange_->Update(SlowestTaskProgress());
+        if (job_->progressDelegate != nullptr) {
+            job_->progressDelegate->SetProgress(
+                static_cast<double>(progress_->lastReported) / progress_->scale, QString());
+        }
+    } catch (...) {
+        FinalRenderingAbort::SetAborted();
+    }
+}

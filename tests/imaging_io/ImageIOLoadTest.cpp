@@ -1,0 +1,448 @@
+// Loading JPEG and TIFF files: pixels, depth scaling, frame properties, orientation and the
+// files that are refused.
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstring>
+#include <new>
+
+#include "ImageIOTestSupport.h"
+#include "imaging/io/ImageIO.h"
+
+using namespace imageio_test;
+
+namespace {
+
+class ImageIOLoad : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+unsigned short At16(const VLImageBuffer& b, int x, int y, int c) {
+    unsigned short v;
+    std::memcpy(&v, b.PixelAddress(x, y) + 2 * c, 2);
+    return v;
+}
+
+// Expects Load to throw an ImageIOException whose message is text.
+void ExpectRefused(const QString& path, const QString& text) {
+    ImageIO io;
+    try {
+        io.Load(path);
+        ADD_FAILURE() << "loaded " << path.toStdString();
+    } catch (const ImageIOException& e) {
+        EXPECT_EQ(e.Message(), text) << path.toStdString();
+    }
+}
+
+TEST(ImageIOException, CodesAndTexts) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {0, "Unsupported image format."},
+        {1, "Error reading image. Another process may be working on the image."},
+        {2, "Image IO Error."},
+        {3, "The image may be corrupt."},
+        {4, "Only 3 channel RGB images are supported."},
+        {5, "Unsupported bit depth."},
+        {6,
+         "Image Compression not supported on this version of Windows. Please update WIC "
+         "library"},
+        {7,
+         "Unable to write image. Please make sure it is not open in another application. "
+         "detail"},
+        {8, "General ImageIO error."},
+        {-1, "General ImageIO error."},
+    };
+    for (const auto& c : cases) {
+        const ImageIOException e(c.code, QStringLiteral("detail"));
+        EXPECT_EQ(e.Message(), QString::fromLatin1(c.text)) << c.code;
+        EXPECT_STREQ(e.what(), c.text);
+    }
+    const ImageIOException ready(QStringLiteral("Image may be corrupt."));
+    const ImageIOException copy(ready);
+    EXPECT_EQ(copy.Message(), QStringLiteral("Image may be corrupt."));
+}
+
+TEST(ImageIO, KindFromSuffix) {
+    EXPECT_EQ(ImageIO::FileKind("a/b.JPG"), ImageIO::kJpeg);
+    EXPECT_EQ(ImageIO::FileKind("b.jpeg"), ImageIO::kJpeg);
+    EXPECT_EQ(ImageIO::FileKind("b.Tif"), ImageIO::kTiff);
+    EXPECT_EQ(ImageIO::FileKind("b.tiff"), ImageIO::kTiff);
+    EXPECT_EQ(ImageIO::FileKind("b.png"), ImageIO::kUnsupported);
+    EXPECT_EQ(ImageIO::FileKind("b.tif.bak"), ImageIO::kUnsupported);
+    EXPECT_EQ(ImageIO::FileKind("jpg"), ImageIO::kUnsupported);
+}
+
+TEST_F(ImageIOLoad, EightBitTiffLayoutsDecodeExactly) {
+    struct Case {
+        const char* name;
+        int compression;
+        int planar;
+        bool tiled;
+    } cases[] = {
+        {"none", COMPRESSION_NONE, 1, false},
+        {"lzw", COMPRESSION_LZW, 1, false},
+        {"deflate", COMPRESSION_ADOBE_DEFLATE, 1, false},
+        {"packbits", COMPRESSION_PACKBITS, 1, false},
+        {"planar", COMPRESSION_LZW, 2, false},
+        {"tiled", COMPRESSION_NONE, 1, true},
+        {"tiledplanar", COMPRESSION_ADOBE_DEFLATE, 2, true},
+    };
+    for (const Case& c : cases) {
+        TiffSpec spec;
+        spec.width = 37;
+        spec.height = 21;
+        spec.compression = c.compression;
+        spec.planar = c.planar;
+        spec.tiled = c.tiled;
+        const QString path = Path(QString("%1.tif").arg(c.name));
+        WriteTiffFile(path, spec);
+        ImageIO io;
+        io.Load(path);
+        ASSERT_TRUE(io.image) << c.name;
+        const VLImageBuffer& b = *io.image;
+        EXPECT_EQ(b.bounds, PixelRect(0, 0, 37, 21));
+        EXPECT_EQ(b.bytesPerSample, 1);
+        EXPECT_EQ(b.channels, 3);
+        EXPECT_EQ(io.tiffCompression, c.compression) << c.name;
+        EXPECT_EQ(io.pixelFormat, ImagePixelFormat::kRgb24);
+        EXPECT_EQ(io.fileName, QString("%1.tif").arg(c.name));
+        int wrong = 0;
+        for (int y = 0; y < 21; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    wrong += b.PixelAddress(x, y)[ch] != Sample8(x, y, ch);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+TEST_F(ImageIOLoad, SixteenBitSamplesScaleToHalfRange) {
+    // Worked values first, then the generated ramp.
+    const uint32_t special[] = {0, 65535, 32767, 1, 2, 65534};
+    TiffSpec spec;
+    spec.width = 8;
+    spec.height = 4;
+    spec.bitsPerSample = 16;
+    spec.compression = COMPRESSION_LZW;
+    spec.sample = [&](int x, int y, int c) -> uint32_t {
+        if (y == 0 && x < 6) {
+            return special[x];
+        }
+        return Sample16(x, y, c);
+    };
+    const QString path = Path("sixteen.tiff");
+    WriteTiffFile(path, spec);
+    ImageIO io;
+    io.Load(path);
+    const VLImageBuffer& b = *io.image;
+    EXPECT_EQ(b.bytesPerSample, 2);
+    EXPECT_EQ(io.pixelFormat, ImagePixelFormat::kRgb48);
+    EXPECT_EQ(At16(b, 0, 0, 0), 0);
+    EXPECT_EQ(At16(b, 1, 0, 1), 32768);
+    EXPECT_EQ(At16(b, 2, 0, 2), 16384);
+    EXPECT_EQ(At16(b, 3, 0, 0), 1);  // (32768 + 32768) / 65535
+    EXPECT_EQ(At16(b, 4, 0, 0), 1);
+    EXPECT_EQ(At16(b, 5, 0, 0), 32768);  // 65534 rounds up to full scale too
+    for (int y = 1; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = Sample16(x, y, c);
+                EXPECT_EQ(At16(b, x, y, c), (v * 32768 + 32768) / 65535);
+            }
+        }
+    }
+}
+
+TEST_F(ImageIOLoad, JpegDecodesLikeTheReferenceDecoderWithAnyCaseSuffix) {
+    const QString path = Path("photo.JPG");
+    WriteJpegFile(path, 40, 24, 3, 90);
+    ImageIO io;
+    io.Load(path);
+    ASSERT_TRUE(io.image);
+    EXPECT_EQ(io.image->bounds, PixelRect(0, 0, 40, 24));
+    EXPECT_EQ(io.image->bytesPerSample, 1);
+    EXPECT_EQ(io.tiffCompression, 0);
+    if (!HaveTool("djpeg")) {
+        GTEST_SKIP() << "djpeg not installed";
+    }
+    // djpeg -ppm gives "P6\n40 24\n255\n" and the RGB rows.
+    const std::string ppm = RunTool("djpeg -ppm " + Quote(path));
+    const std::string header = "P6\n40 24\n255\n";
+    ASSERT_EQ(ppm.compare(0, header.size(), header), 0);
+    ASSERT_EQ(ppm.size(), header.size() + 40 * 24 * 3);
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                wrong += io.image->PixelAddress(x, y)[c] !=
+                         static_cast<unsigned char>(ppm[header.size() + (y * 40 + x) * 3 + c]);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ImageIOLoad, ProfileAndResolution) {
+    const QByteArray icc = SrgbProfile();
+    TiffSpec spec;
+    spec.icc = icc;
+    const QString path = Path("profile.tif");
+    WriteTiffFile(path, spec);
+    {
+        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, 118.0f);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, 59.0f);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
+        TIFFRewriteDirectory(t);
+        TIFFClose(t);
+    }
+    ImageIO io;
+    io.Load(path);
+    EXPECT_EQ(io.profile, icc);
+    EXPECT_EQ(io.profileSize, icc.size());
+    EXPECT_NEAR(io.dpiX, 118 * 2.54, 1e-3);
+    EXPECT_NEAR(io.dpiY, 59 * 2.54, 1e-3);
+
+    // A file without a profile keeps the one before; a broken profile is not taken.
+    const QString plain = Path("plain.jpg");
+    WriteJpegFile(plain, 8, 8);
+    io.Load(plain);
+    EXPECT_EQ(io.profile, icc);
+    EXPECT_DOUBLE_EQ(io.dpiX, 72.0);  // a JFIF aspect ratio of 1:1 states no resolution
+
+    ImageIO fresh;
+    QByteArray broken(600, 'x');
+    const QString brokenPath = Path("broken-icc.jpg");
+    WriteJpegFile(brokenPath, 8, 8, 3, 90, broken);
+    fresh.Load(brokenPath);
+    EXPECT_EQ(fresh.profileSize, 0);
+    EXPECT_TRUE(fresh.profile.isEmpty());
+}
+
+TEST_F(ImageIOLoad, OrientationFromTheFileTurnsPixelsUpright) {
+    const int w = 5;
+    const int h = 3;
+    struct Case {
+        int orientation;
+        int outW;
+        int outH;
+        int expectedOrientation;
+    } cases[] = {{1, 5, 3, 1}, {2, 5, 3, 2}, {3, 5, 3, 1}, {6, 3, 5, 1}, {8, 3, 5, 1}};
+    for (const Case& c : cases) {
+        for (int bits : {8, 16}) {
+            TiffSpec spec;
+            spec.width = w;
+            spec.height = h;
+            spec.bitsPerSample = bits;
+            const QString path = Path(QString("o%1-%2.tif").arg(c.orientation).arg(bits));
+            WriteTiffFile(path, spec);
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+            TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<uint16_t>(c.orientation));
+            TIFFRewriteDirectory(t);
+            TIFFClose(t);
+
+            ImageIO io;
+            io.Load(path);
+            const VLImageBuffer& b = *io.image;
+            ASSERT_EQ(b.bounds, PixelRect(0, 0, c.outW, c.outH)) << c.orientation;
+            EXPECT_EQ(io.orientation, c.expectedOrientation);
+            for (int y = 0; y < c.outH; ++y) {
+                for (int x = 0; x < c.outW; ++x) {
+                    int sx = x;
+                    int sy = y;
+                    if (c.orientation == 3) {
+                        sx = w - 1 - x;
+                        sy = h - 1 - y;
+                    } else if (c.orientation == 6) {
+                        sx = y;
+                        sy = h - 1 - x;
+                    } else if (c.orientation == 8) {
+                        sx = w - 1 - y;
+                        sy = x;
+                    }
+                    for (int ch = 0; ch < 3; ++ch) {
+                        if (bits == 8) {
+                            EXPECT_EQ(b.PixelAddress(x, y)[ch], Sample8(sx, sy, ch));
+                        } else {
+                            EXPECT_EQ(At16(b, x, y, ch),
+                                      (uint32_t{Sample16(sx, sy, ch)} * 32768 + 32768) / 65535);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ImageIOLoad, RefusedFiles) {
+    const QString unsupported = ImageIOException::MessageForCode(0);
+    const QString reading = ImageIOException::MessageForCode(1);
+    const QString corrupt = ImageIOException::MessageForCode(3);
+    const QString notRgb = ImageIOException::MessageForCode(4);
+    const QString depth = ImageIOException::MessageForCode(5);
+
+    // A png is refused before the file is touched (it does not even exist).
+    ExpectRefused(Path("missing.png"), unsupported);
+
+    WriteJpegFile(Path("grey.jpg"), 8, 8, 1);
+    ExpectRefused(Path("grey.jpg"), notRgb);
+    WriteJpegFile(Path("cmyk.jpg"), 8, 8, 4);
+    ExpectRefused(Path("cmyk.jpg"), notRgb);
+
+    struct TiffCase {
+        const char* name;
+        int spp;
+        int bits;
+        int photometric;
+        int format;
+        bool alpha;
+        const QString* text;
+    } tiffs[] = {
+        {"grey", 1, 8, PHOTOMETRIC_MINISBLACK, 1, false, &notRgb},
+        {"grey16", 1, 16, PHOTOMETRIC_MINISBLACK, 1, false, &notRgb},
+        {"rgba", 4, 8, PHOTOMETRIC_RGB, 1, true, &notRgb},
+        {"cmyk", 4, 8, PHOTOMETRIC_SEPARATED, 1, false, &notRgb},
+        {"grey3", 3, 8, PHOTOMETRIC_MINISBLACK, 1, false, &notRgb},
+        {"lab", 3, 8, PHOTOMETRIC_CIELAB, 1, false, &notRgb},
+        {"int32", 3, 32, PHOTOMETRIC_RGB, 1, false, &depth},
+        {"float32", 3, 32, PHOTOMETRIC_RGB, 3, false, &depth},
+        {"signed16", 3, 16, PHOTOMETRIC_RGB, 2, false, &depth},
+    };
+    for (const TiffCase& c : tiffs) {
+        TiffSpec spec;
+        spec.samplesPerPixel = c.spp;
+        spec.bitsPerSample = c.bits;
+        spec.photometric = c.photometric;
+        spec.sampleFormat = c.format;
+        spec.hasExtraAlpha = c.alpha;
+        const QString path = Path(QString("%1.tif").arg(c.name));
+        WriteTiffFile(path, spec);
+        ExpectRefused(path, *c.text);
+    }
+
+    // Neither JPEG nor TIFF inside: no decoder takes it.
+    QFile junk(Path("junk.jpg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a picture at all");
+    junk.close();
+    ExpectRefused(Path("junk.jpg"), reading);
+    QFile(Path("empty.tif")).open(QIODevice::WriteOnly);
+    ExpectRefused(Path("empty.tif"), reading);
+    ExpectRefused(Path("folder.tif"), reading);  // missing after the retries
+
+    // Truncated and corrupt files of the right kind.
+    WriteJpegFile(Path("whole.jpg"), 64, 64);
+    const QByteArray jpeg = ReadAll(Path("whole.jpg"));
+    for (int keep : {3, 20, 200, static_cast<int>(jpeg.size()) / 2}) {
+        QFile f(Path(QString("cut%1.jpg").arg(keep)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpeg.left(keep));
+        f.close();
+        ExpectRefused(f.fileName(), corrupt);
+    }
+    TiffSpec big;
+    big.width = 64;
+    big.height = 64;
+    big.compression = COMPRESSION_LZW;
+    WriteTiffFile(Path("whole.tif"), big);
+    const QByteArray tiff = ReadAll(Path("whole.tif"));
+    for (int keep : {8, 100, static_cast<int>(tiff.size()) / 2}) {
+        QFile f(Path(QString("cut%1.tif").arg(keep)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tiff.left(keep));
+        f.close();
+        ExpectRefused(f.fileName(), corrupt);
+    }
+}
+
+// A minimal little-endian RGB TIFF whose header claims width x height with one strip of a few
+// bytes.
+QByteArray ClaimedSizeTiff(uint32_t width, uint32_t height, uint16_t bits) {
+    QByteArray out;
+    const auto u16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    out.append("II");
+    u16(42);
+    u32(8);
+    const uint16_t entries = 9;
+    u16(entries);
+    const uint32_t after = 8 + 2 + 12 * entries + 4;
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        u32(value);
+    };
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    entry(258, 3, 3, after);  // three shorts out of line
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, after + 8);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, height);
+    entry(279, 4, 1, 16);
+    u32(0);
+    u16(bits);
+    u16(bits);
+    u16(bits);
+    u16(0);
+    out.append(QByteArray(16, '\x7f'));
+    return out;
+}
+
+TEST_F(ImageIOLoad, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
+    const QString corrupt = ImageIOException::MessageForCode(3);
+    {
+        // Row bytes beyond 32 bits.
+        QFile f(Path("wide.tif"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ClaimedSizeTiff(0x7FFFFFFF, 2, 8));
+        f.close();
+        ExpectRefused(f.fileName(), corrupt);
+    }
+    {
+        // Far more than any machine's memory.
+        QFile f(Path("huge.tif"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ClaimedSizeTiff(60000, 0x7FFFFFFF, 16));
+        f.close();
+        ImageIO io;
+        EXPECT_THROW(io.Load(f.fileName()), std::bad_alloc);
+        EXPECT_FALSE(io.image);
+    }
+    {
+        // Small enough to allocate, but the strip holds only 16 bytes.
+        QFile f(Path("short.tif"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ClaimedSizeTiff(300, 200, 8));
+        f.close();
+        ExpectRefused(f.fileName(), corrupt);
+    }
+}
+
+TEST(ImageIOPixels, OutputImageFollowsTheLoadedImage) {
+    ImageIO io;
+    io.image = std::make_shared<VLImageBuffer>(PixelRect(0, 0, 6, 4), 2, 3);
+    auto first = io.ReadPixels(PixelRect());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->bounds, PixelRect(0, 0, 6, 4));
+    EXPECT_EQ(first->bytesPerSample, 2);
+    EXPECT_EQ(io.ReadPixels(PixelRect()), first);  // kept while there is one
+    auto region = io.ReadPixels(PixelRect(1, 1, 3, 3));
+    EXPECT_NE(region, first);
+    EXPECT_EQ(region->bounds, PixelRect(1, 1, 3, 3));
+    EXPECT_EQ(io.outputImage, region);
+}
+
+}  // namespace

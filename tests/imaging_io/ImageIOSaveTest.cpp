@@ -1,0 +1,551 @@
+// Saving JPEG and TIFF files: round trips through outside tools (exiftool, tiffinfo) for
+// metadata, profile, resolution, compression and orientation, and saves over an existing file
+// that fail at different points and must leave it untouched.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "ImageIOTestSupport.h"
+#include "imaging/io/ImageIO.h"
+#include "imaging/io/ImageIOFiles.h"
+#include "imaging/io/LiveTemporaries.h"
+
+using namespace imageio_test;
+
+namespace {
+
+class ImageIOSave : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // Names of leftover temporaries in the folder.
+    QStringList Temporaries(const QString& folder) const {
+        return QDir(folder).entryList({"*velmora_tmp_image_final_*"}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+};
+
+std::string Tag(const std::map<std::string, std::string>& tags, const std::string& key) {
+    const auto it = tags.find(key);
+    return it == tags.end() ? std::string("<none>") : it->second;
+}
+
+bool SamePixels(const VLImageBuffer& a, const VLImageBuffer& b) {
+    if (a.bounds != b.bounds || a.pixelBytes != b.pixelBytes) {
+        return false;
+    }
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y) {
+        if (std::memcmp(a.PixelAddress(a.bounds.left, y), b.PixelAddress(b.bounds.left, y),
+                        static_cast<size_t>(a.bounds.Width() * a.pixelBytes)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SetResolution(const QString& path, float x, float y) {
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r+");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, x);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, y);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFRewriteDirectory(t);
+    TIFFClose(t);
+}
+
+void AddMetadataWithExiftool(const QString& path, const std::string& extra = "") {
+    int code = 0;
+    RunTool(
+        "exiftool -q -q -overwrite_original -Make=TestCam -Model=M1 -Artist=Tester "
+        "-ExposureTime=1/250 -GPSLatitude=48.5 -GPSLatitudeRef=N -XMP-dc:Title=XmpTitle " +
+            extra + " " + Quote(path),
+        &code);
+    ASSERT_EQ(code, 0);
+}
+
+TEST_F(ImageIOSave, JpegKeepsMetadataWithoutThumbnailAndResolutionRecord) {
+    if (!HaveTool("exiftool")) {
+        GTEST_SKIP() << "exiftool not installed";
+    }
+    const QByteArray icc = SrgbProfile();
+    const QString thumb = Path("thumb.jpg");
+    WriteJpegFile(thumb, 16, 12);
+    for (int orientation : {6, 8}) {
+        const QString source = Path(QString("source%1.jpg").arg(orientation));
+        WriteJpegFile(source, 64, 48, 3, 90, icc, {{0xED, ImageResourcesWithKeyword("alpha")}});
+        AddMetadataWithExiftool(source, "-Orientation#=" + std::to_string(orientation) +
+                                            " '-ThumbnailImage<=" + thumb.toStdString() + "'");
+        const auto before = ExifTags(source);
+        ASSERT_NE(Tag(before, "IFD1:ThumbnailLength"), "<none>");
+        ASSERT_EQ(Tag(before, "Photoshop:XResolution"), "300");
+        ASSERT_EQ(Tag(before, "IPTC:Keywords"), "alpha");
+
+        ImageIO io;
+        io.Load(source);
+        ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 48, 64));
+        EXPECT_EQ(io.orientation, 1);
+        const QString target = Path(QString("out%1.jpg").arg(orientation));
+        io.SaveOverOriginal(source, target, io.image, 0.9f);
+
+        const auto after = ExifTags(target);
+        EXPECT_EQ(Tag(after, "File:ImageWidth"), "48");
+        EXPECT_EQ(Tag(after, "File:ImageHeight"), "64");
+        EXPECT_EQ(Tag(after, "IFD0:Make"), "TestCam");
+        EXPECT_EQ(Tag(after, "IFD0:Model"), "M1");
+        EXPECT_EQ(Tag(after, "IFD0:Artist"), "Tester");
+        EXPECT_EQ(Tag(after, "IFD0:Orientation"), "1");
+        EXPECT_EQ(Tag(after, "ExifIFD:ExposureTime"), "0.004");
+        EXPECT_EQ(Tag(after, "GPS:GPSLatitude"), "48.5");
+        EXPECT_EQ(Tag(after, "IFD1:ThumbnailLength"), "<none>");
+        EXPECT_EQ(Tag(after, "IFD1:ThumbnailImage"), "<none>");
+        EXPECT_EQ(Tag(after, "IPTC:Keywords"), "alpha");
+        EXPECT_EQ(Tag(after, "Photoshop:XResolution"), "<none>");
+        EXPECT_EQ(Tag(after, "XMP-dc:Title"), "XmpTitle");
+        EXPECT_EQ(Tag(after, "XMP-xmp:CreatorTool"), "Velmora Emulsor 5");
+        // The XMP library moves the orientation into EXIF; the XMP must not disagree.
+        EXPECT_NE(Tag(after, "XMP-tiff:Orientation"), std::to_string(orientation));
+        EXPECT_EQ(Tag(after, "ICC-header:ProfileDescription") == "Emulsor test sRGB" ||
+                      Tag(after, "ICC_Profile:ProfileDescription") == "Emulsor test sRGB",
+                  true);
+        EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+
+        // Loads upright, and is not turned a second time.
+        ImageIO again;
+        again.Load(target);
+        EXPECT_EQ(again.image->bounds, PixelRect(0, 0, 48, 64));
+        EXPECT_EQ(again.orientation, 1);
+        EXPECT_EQ(again.profile, icc);
+    }
+}
+
+TEST_F(ImageIOSave, TiffKeepsProfileMetadataResolutionAndCompression) {
+    if (!HaveTool("exiftool") || !HaveTool("tiffinfo")) {
+        GTEST_SKIP() << "exiftool or tiffinfo not installed";
+    }
+    const QByteArray icc = SrgbProfile();
+    struct Case {
+        int bits;
+        int compression;
+        int savedCompression;
+        const char* scheme;
+    } cases[] = {
+        {8, COMPRESSION_NONE, COMPRESSION_NONE, "None"},
+        {8, COMPRESSION_LZW, COMPRESSION_LZW, "LZW"},
+        {8, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE, "AdobeDeflate"},
+        {16, COMPRESSION_NONE, COMPRESSION_NONE, "None"},
+        {16, COMPRESSION_LZW, COMPRESSION_LZW, "LZW"},
+        {16, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ADOBE_DEFLATE, "AdobeDeflate"},
+        {8, COMPRESSION_PACKBITS, COMPRESSION_NONE, "None"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.bits) + "/" + std::to_string(c.compression);
+        const QString source = Path(QString("src-%1-%2.tif").arg(c.bits).arg(c.compression));
+        TiffSpec spec;
+        spec.width = 40;
+        spec.height = 30;
+        spec.bitsPerSample = c.bits;
+        spec.compression = c.compression;
+        spec.icc = icc;
+        WriteTiffFile(source, spec);
+        SetResolution(source, 300, 150);
+        AddMetadataWithExiftool(source, "-IPTC:Keywords=alpha");
+
+        ImageIO io;
+        io.Load(source);
+        EXPECT_DOUBLE_EQ(io.dpiX, 300);
+        EXPECT_DOUBLE_EQ(io.dpiY, 150);
+        const QString target = Path(QString("out-%1-%2.tif").arg(c.bits).arg(c.compression));
+        io.SaveOverOriginal(source, target, io.image, 0.8f);
+
+        const std::string info = RunTool("tiffinfo " + Quote(target) + " 2>&1");
+        EXPECT_NE(info.find(std::string("Compression Scheme: ") + c.scheme), std::string::npos)
+            << label << "\n"
+            << info;
+        EXPECT_NE(info.find("Resolution: 300, 150 pixels/inch"), std::string::npos) << info;
+        EXPECT_NE(info.find("Bits/Sample: " + std::to_string(c.bits)), std::string::npos);
+        EXPECT_NE(info.find("ICC Profile: <present>, " + std::to_string(icc.size()) + " bytes"),
+                  std::string::npos)
+            << info;
+
+        const auto tags = ExifTags(target);
+        EXPECT_EQ(Tag(tags, "IFD0:Artist"), "Tester") << label;
+        EXPECT_EQ(Tag(tags, "IFD0:Make"), "TestCam") << label;
+        EXPECT_EQ(Tag(tags, "ExifIFD:ExposureTime"), "0.004") << label;
+        EXPECT_EQ(Tag(tags, "GPS:GPSLatitude"), "48.5") << label;
+        EXPECT_EQ(Tag(tags, "IPTC:Keywords"), "alpha") << label;
+        EXPECT_EQ(Tag(tags, "XMP-dc:Title"), "XmpTitle") << label;
+        EXPECT_EQ(Tag(tags, "XMP-xmp:CreatorTool"), "Velmora Emulsor 5") << label;
+
+        ImageIO again;
+        again.Load(target);
+        EXPECT_TRUE(SamePixels(*io.image, *again.image)) << label;
+        EXPECT_EQ(again.tiffCompression, c.savedCompression) << label;
+        EXPECT_EQ(again.profile, icc);
+    }
+}
+
+TEST_F(ImageIOSave, SixteenBitSamplesWidenBackToTheFullRange) {
+    // File value -> memory -> file: 0 stays 0, 65535 comes back as 65535, 32767 -> 16384 ->
+    // 32768; every value obeys the two formulas.
+    TiffSpec spec;
+    spec.width = 256;
+    spec.height = 3;
+    spec.bitsPerSample = 16;
+    spec.sample = [](int x, int y, int c) -> uint32_t {
+        return static_cast<uint32_t>((x * 256 + y * 85 + c * 7) % 65536);
+    };
+    spec.sample = [](int x, int y, int c) -> uint32_t {
+        if (x == 0)
+            return 0;
+        if (x == 1)
+            return 65535;
+        if (x == 2)
+            return 32767;
+        return static_cast<uint32_t>((x * 256 + y * 85 + c * 7) % 65536);
+    };
+    const QString source = Path("ramp16.tif");
+    WriteTiffFile(source, spec);
+    ImageIO io;
+    io.Load(source);
+    const QString target = Path("ramp16-out.tif");
+    io.Save(*io.image, source, target, 0.8f);
+
+    TIFF* t = TIFFOpen(QFile::encodeName(target).constData(), "r");
+    ASSERT_NE(t, nullptr);
+    std::vector<uint16_t> row(256 * 3);
+    for (uint32_t y = 0; y < 3; ++y) {
+        ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1);
+        for (int x = 0; x < 256; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = spec.sample(x, static_cast<int>(y), c);
+                const uint32_t memory = (v * 32768 + 32768) / 65535;
+                EXPECT_EQ(row[static_cast<size_t>(x * 3 + c)], (memory * 65535 + 16384) >> 15);
+            }
+        }
+        EXPECT_EQ(row[0], 0);
+        EXPECT_EQ(row[3], 65535);
+        EXPECT_EQ(row[6], 32768);
+    }
+    TIFFClose(t);
+}
+
+TEST_F(ImageIOSave, JpegCompressedTiffLoadsAndSavesUncompressed) {
+    TiffSpec spec;
+    spec.width = 32;
+    spec.height = 16;
+    spec.compression = COMPRESSION_JPEG;
+    spec.photometric = PHOTOMETRIC_YCBCR;
+    spec.rowsPerStrip = 16;
+    spec.sample = [](int x, int y, int c) -> uint32_t {
+        return static_cast<uint32_t>(40 + x * 4 + y * 2 + c * 30);
+    };
+    const QString source = Path("jpeg-in.tif");
+    WriteTiffFile(source, spec);
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 32, 16));
+    EXPECT_EQ(io.tiffCompression, COMPRESSION_JPEG);
+    long error = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                error += std::abs(int{io.image->PixelAddress(x, y)[c]} -
+                                  static_cast<int>(spec.sample(x, y, c)));
+            }
+        }
+    }
+    EXPECT_LT(static_cast<double>(error) / (32 * 16 * 3), 4.0);
+    const QString target = Path("jpeg-out.tif");
+    io.SaveOverOriginal(source, target, io.image, 0.8f);
+    ImageIO again;
+    again.Load(target);
+    EXPECT_EQ(again.tiffCompression, COMPRESSION_NONE);
+    EXPECT_TRUE(SamePixels(*io.image, *again.image));
+}
+
+TEST_F(ImageIOSave, SavesWithoutSourceKeepProfileAndRetryResolution) {
+    const QByteArray icc = SrgbProfile();
+    TiffSpec spec;
+    spec.icc = icc;
+    const QString source = Path("gone.tif");
+    WriteTiffFile(source, spec);
+    ImageIO io;
+    io.Load(source);
+    QFile::remove(source);
+
+    // A refused resolution is tried again with each axis raised to at least 72.
+    io.dpiX = 0;
+    io.dpiY = 300;
+    const QString jpeg = Path("retry.jpg");
+    io.SaveOverOriginal(source, jpeg, io.image, 0.8f);
+    ImageIO reread;
+    reread.Load(jpeg);
+    EXPECT_DOUBLE_EQ(reread.dpiX, 72);
+    EXPECT_DOUBLE_EQ(reread.dpiY, 300);
+    EXPECT_EQ(reread.profile, icc);
+
+    // Refused twice: the message names both tries.
+    io.dpiX = 1e6;
+    try {
+        io.SaveOverOriginal(source, Path("refused.jpg"), io.image, 0.8f);
+        ADD_FAILURE() << "saved";
+    } catch (const ImageIOException& e) {
+        EXPECT_TRUE(e.Message().startsWith("Unable to write image.")) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains("1e+06")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("refused.jpg")));
+}
+
+TEST_F(ImageIOSave, FailedSavesLeaveTheOriginalUntouched) {
+    WriteJpegFile(Path("input.jpg"), 800, 800);
+    ImageIO io;
+    io.Load(Path("input.jpg"));
+    const QString original = Path("original.jpg");
+    WriteJpegFile(original, 8, 8);
+    const QByteArray originalBytes = ReadAll(original);
+    QFile junk(Path("junk.jpg"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    auto deep = std::make_shared<VLImageBuffer>(PixelRect(0, 0, 4, 4), 4, 3);
+    std::memset(deep->data, 0, static_cast<size_t>(deep->rowBytes) * 4);
+
+    const QString writeFailed =
+        "Unable to write image. Please make sure it is not open in "
+        "another application. ";
+    struct Case {
+        const char* name;
+        QString source;
+        std::shared_ptr<VLImageBuffer> buffer;
+        bool limitFileSize;
+        QString expected;
+    } cases[] = {
+        {"bit depth", Path("input.jpg"), deep, false, "Unsupported Bit Depth."},
+        {"corrupt source", Path("junk.jpg"), io.image, false, ImageIOException::MessageForCode(1)},
+        {"disk full", Path("input.jpg"), io.image, true,
+         writeFailed + "Cannot write pixels. Error code: -27."},
+    };
+    for (Case& c : cases) {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (c.limitFileSize) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 2048;  // a write past 2 KB fails with EFBIG, also for root
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        try {
+            io.SaveOverOriginal(c.source, original, c.buffer, 0.9f);
+            ADD_FAILURE() << c.name << ": saved";
+        } catch (const ImageIOException& e) {
+            EXPECT_EQ(e.Message().toStdString(), c.expected.toStdString()) << c.name;
+        }
+        if (c.limitFileSize) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+        }
+        EXPECT_EQ(ReadAll(original), originalBytes) << c.name;
+        EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << c.name;
+    }
+
+    // The same for TIFF, failing while the strips are written.
+    TiffSpec spec;
+    spec.width = 200;
+    spec.height = 100;
+    WriteTiffFile(Path("input.tif"), spec);
+    io.Load(Path("input.tif"));
+    const QString originalTiff = Path("original.tif");
+    WriteTiffFile(originalTiff, TiffSpec());
+    const QByteArray tiffBytes = ReadAll(originalTiff);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(io.SaveOverOriginal(Path("input.tif"), originalTiff, io.image, 0.9f),
+                 ImageIOException);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(ReadAll(originalTiff), tiffBytes);
+    EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+
+    // The last step, the rename, fails onto a folder; the folder is kept as it was.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    QFile inside(Path("folder.jpg/keep.txt"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.write("keep");
+    inside.close();
+    io.Load(Path("input.jpg"));
+    try {
+        io.SaveOverOriginal(Path("input.jpg"), Path("folder.jpg"), io.image, 0.9f);
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const ImageIOException& e) {
+        EXPECT_TRUE(e.Message().startsWith(writeFailed + "Unable to overwrite original image " +
+                                           Path("folder.jpg") + " from tmp directory: "))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadAll(Path("folder.jpg/keep.txt")), QByteArray("keep"));
+    EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+
+    // A folder that does not exist cannot take the new file.
+    try {
+        io.SaveOverOriginal(Path("input.jpg"), Path("no/such/folder/x.jpg"), io.image, 0.9f);
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const ImageIOException& e) {
+        EXPECT_EQ(e.Message(), writeFailed + "Cannot create filestream. Error code: -2.");
+    }
+
+    // An unsupported suffix is refused before anything is written.
+    EXPECT_THROW(io.SaveOverOriginal(Path("input.jpg"), Path("x.png"), io.image, 0.9f),
+                 ImageIOException);
+    EXPECT_FALSE(QFile::exists(Path("x.png")));
+    EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+}
+
+TEST_F(ImageIOSave, ReplacingKeepsPermissionsAndLinks) {
+    WriteJpegFile(Path("input.jpg"), 32, 32);
+    ImageIO io;
+    io.Load(Path("input.jpg"));
+    const QString target = Path("target.jpg");
+    WriteJpegFile(target, 8, 8);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(target, Path("link.jpg")));
+
+    io.SaveOverOriginal(Path("input.jpg"), Path("link.jpg"), io.image, 0.9f);
+    EXPECT_TRUE(QFileInfo(Path("link.jpg")).isSymLink());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ImageIO again;
+    again.Load(target);
+    EXPECT_EQ(again.image->bounds, PixelRect(0, 0, 32, 32));
+
+    // Without a buffer the output image is saved.
+    io.ReadPixels(PixelRect());
+    std::memset(io.outputImage->data, 200, static_cast<size_t>(io.outputImage->rowBytes) * 32);
+    io.SaveOverOriginal(Path("input.jpg"), target, nullptr, 1.0f);
+    again.Load(target);
+    EXPECT_NEAR(again.image->PixelAddress(5, 5)[0], 200, 2);
+}
+
+TEST_F(ImageIOSave, TargetsTheUserMayNotWriteAreRefusedAndKept) {
+    WriteJpegFile(Path("input.jpg"), 32, 32);
+    ImageIO io;
+    io.Load(Path("input.jpg"));
+    const std::string refused =
+        "Unable to write image. Please make sure it is not open in another application. "
+        "Cannot initialize filestream. Error code: -13.";
+    // No write bit for anyone: refused also when the tests run as root.
+    for (const mode_t mode : {0444, 0400, 0555, 0000}) {
+        const QString target = Path(QString("locked_%1.jpg").arg(mode, 0, 8));
+        WriteJpegFile(target, 8, 8);
+        ASSERT_TRUE(QFile::link(target, target + ".link.jpg"));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        const QByteArray bytes = ReadAll(target);
+        struct Way {
+            const char* name;
+            std::function<void()> save;
+        } ways[] = {
+            {"over the original",
+             [&] { io.SaveOverOriginal(Path("input.jpg"), target, io.image, 0.9f); }},
+            {"through a link",
+             [&] { io.SaveOverOriginal(Path("input.jpg"), target + ".link.jpg", io.image, 0.9f); }},
+            {"directly", [&] { io.Save(*io.image, Path("input.jpg"), target, 0.9f); }},
+        };
+        for (const Way& way : ways) {
+            try {
+                way.save();
+                ADD_FAILURE() << std::oct << mode << " " << way.name << ": saved";
+            } catch (const ImageIOException& e) {
+                EXPECT_EQ(e.Message().toStdString(), refused) << std::oct << mode << way.name;
+            }
+            ::chmod(QFile::encodeName(target).constData(), 0600);
+            EXPECT_EQ(ReadAll(target), bytes) << std::oct << mode << " " << way.name;
+            ::chmod(QFile::encodeName(target).constData(), mode);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode) << way.name;
+            EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << way.name;
+        }
+        ::chmod(QFile::encodeName(target).constData(), 0600);
+    }
+}
+
+TEST(ImageIOTargets, WriteBitsByOwnerGroupAndOthers) {
+    const uid_t user = 1000;
+    const uid_t someoneElse = 1001;
+    const gid_t group = 100;
+    const gid_t otherGroup = 200;
+    struct Case {
+        mode_t mode;
+        uid_t owner;
+        gid_t fileGroup;
+        uid_t caller;
+        bool writable;
+    } cases[] = {
+        {0644, user, otherGroup, user, true},          // owner with its bit
+        {0464, user, group, user, false},              // the group's bit does not help the owner
+        {0464, someoneElse, group, user, true},        // member of the file's group
+        {0646, someoneElse, group, user, false},       // a member gets the group's bit only
+        {0442, someoneElse, otherGroup, user, true},   // others
+        {0664, someoneElse, otherGroup, user, false},  // others without their bit
+        {0444, user, group, 0, false},                 // root needs some write bit
+        {0020, user, group, 0, true},
+        {0002, user, group, 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ModeGrantsWrite(c.mode, c.owner, c.fileGroup, c.caller, {group}), c.writable)
+            << std::oct << c.mode << " owner " << std::dec << c.owner << " caller " << c.caller;
+    }
+}
+
+TEST_F(ImageIOSave, TemporariesAreHiddenAndMatchNoImagePattern) {
+    ExclusiveTemporary temporary = CreateExclusiveTemporary(dir.path(), "jpg");
+    const QString name = QFileInfo(temporary.path).fileName();
+    EXPECT_TRUE(name.startsWith(".velmora_tmp_image_final_")) << name.toStdString();
+    EXPECT_TRUE(name.endsWith(".jpg.tmp")) << name.toStdString();
+    EXPECT_TRUE(IsSaveTemporaryName(name));
+    EXPECT_TRUE(temporary.registration.IsRegistered());
+    EXPECT_EQ(ImageIO::FileKind(temporary.path), ImageIO::kUnsupported);
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList({"*.jpg", "*.jpeg", "*.tif", "*.tiff"}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    EXPECT_FALSE(IsSaveTemporaryName("photo.jpg"));
+    temporary.registration.Forget();
+    EXPECT_FALSE(temporary.registration.IsRegistered());
+}
+
+TEST_F(ImageIOSave, ASignalRemovesLiveTemporariesAndTheirRewriteSiblings) {
+    // Forked without re-running the test, so the child writes into this test's folder.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString folder = dir.path();
+    const auto dieWhileSaving = [&folder] {
+        RemoveLiveTemporariesOnSignals();
+        ExclusiveTemporary temporary = CreateExclusiveTemporary(folder, "jpg");
+        // What the XMP library leaves beside the file while it rewrites it.
+        QFile sibling(temporary.path + "._00_");
+        if (!sibling.open(QIODevice::WriteOnly)) {
+            std::_Exit(3);
+        }
+        sibling.close();
+        std::raise(SIGTERM);
+        std::_Exit(4);
+    };
+    EXPECT_EXIT(dieWhileSaving(), ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+}  // namespace
