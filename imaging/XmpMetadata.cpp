@@ -71,34 +71,6 @@ bool XmpMetadata::ReadFrom(const QString& path, uint32_t openFlags, std::string*
     return true;
 }
 
-bool XmpMetadata::WriteTo(const QString& path, uint32_t openFlags, std::string* error) const {
-    if (meta_ == nullptr) {
-        *error = "XMP library not available";
-        return false;
-    }
-    XmpFileCloser f{xmp_files_open_new(QFile::encodeName(path).constData(),
-                                       static_cast<XmpOpenFileOptions>(openFlags))};
-    if (f.file == nullptr) {
-        *error = ErrorText("open");
-        return false;
-    }
-    if (!xmp_files_can_put_xmp(f.file, AsXmp(meta_))) {
-        return true;
-    }
-    if (!xmp_files_put_xmp(f.file, AsXmp(meta_))) {
-        *error = ErrorText("put");
-        return false;
-    }
-    const bool closed = xmp_files_close(f.file, XMP_CLOSE_NOOPTION);
-    xmp_files_free(f.file);
-    f.file = nullptr;
-    if (!closed) {
-        *error = ErrorText("close");
-        return false;
-    }
-    return true;
-}
-
 bool XmpMetadata::GetInt(const char* schema, const char* name, int32_t* value) const {
     return meta_ != nullptr && xmp_get_property_int32(AsXmp(meta_), schema, name, value, nullptr);
 }
