@@ -236,6 +236,43 @@ TEST_F(ImageIOLoad, ProfileAndResolution) {
     EXPECT_TRUE(fresh.profile.isEmpty());
 }
 
+// What the call writes to standard error.
+std::string StandardErrorOf(const std::function<void()>& call) {
+    std::fflush(stderr);
+    QTemporaryFile capture;
+    if (!capture.open()) {
+        return "<no capture>";
+    }
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll().toStdString();
+}
+
+TEST_F(ImageIOLoad, MetadataLibraryMessagesGoToTheDebugOutput) {
+    // An EXIF block whose first directory lies outside it: the XMP library complains.
+    const QString path = Path("odd-exif.jpg");
+    WriteJpegFile(path, 8, 8, 3, 90, QByteArray(),
+                  {{0xE1, QByteArray("Exif\0\0II*\0\xff\xff\xff\x00", 14)}});
+    const QByteArray debug = qgetenv("EMULSOR_DEBUG");
+    qunsetenv("EMULSOR_DEBUG");
+    ImageIO io;
+    EXPECT_EQ(StandardErrorOf([&] { io.Load(path); }), "");
+    qputenv("EMULSOR_DEBUG", "1");
+    const std::string shown = StandardErrorOf([&] { io.Load(path); });
+    EXPECT_NE(shown.find("XMP: "), std::string::npos) << shown;
+    if (debug.isNull()) {
+        qunsetenv("EMULSOR_DEBUG");
+    } else {
+        qputenv("EMULSOR_DEBUG", debug);
+    }
+    EXPECT_EQ(io.image->bounds, PixelRect(0, 0, 8, 8));
+}
+
 TEST_F(ImageIOLoad, OrientationFromTheFileTurnsPixelsUpright) {
     const int w = 5;
     const int h = 3;
