@@ -14,23 +14,28 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
 #include "imaging/io/ImageIOFiles.h"
 #include "imaging/io/JpegCodec.h"
 #include "imaging/io/JpegMetadata.h"
 #include "imaging/io/TiffCodec.h"
-#include "system/ProductInfo.h"
-#include "system/SystemServices.h"
+#include "imaging/io/XmpPacket.h"
 
 namespace {
 
-// Exempi open flags: read or update, through the format's own handler or by packet scanning.
+// Exempi open flags: read, through the format's own handler or by packet scanning.
 constexpr uint32_t kXmpReadSmart = 0x21;
 constexpr uint32_t kXmpReadScan = 0x41;
-constexpr uint32_t kXmpUpdateSmart = 0x22;
-constexpr uint32_t kXmpUpdateScan = 0x42;
 
 constexpr int kJpegMaxDimension = 65500;
+// The largest payload one marker segment can carry.
+constexpr size_t kMaxMarkerPayload = 65533;
+constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/";
 
 void IgnoreLcmsError(cmsContext, cmsUInt32Number, const char*) {}
 
@@ -59,6 +64,29 @@ QByteArray CreatorToolText() {
 
 QString WriteDetail(const char* text) {
     return QCoreApplication::translate("ImageIO", text);
+}
+
+ImageIOException MetadataError() {
+    return ImageIOException(ImageIOException::kWriteError,
+                            WriteDetail("Cannot write metadata. Error code: %1.").arg(-EINVAL));
+}
+
+// The XMP packet a saved file carries: the source's own with this program as creator tool (and
+// orientation 1 for turned pixels), or a new one when the source had none. A packet that cannot
+// be edited fails the save rather than leave metadata that disagrees with the pixels.
+std::vector<unsigned char> SavedXmpPacket(const std::optional<std::vector<unsigned char>>& source,
+                                          bool turnedUpright) {
+    const std::string tool = QString::fromLocal8Bit(CreatorToolText()).toUtf8().toStdString();
+    std::string packet;
+    if (source) {
+        packet.assign(source->begin(), source->end());
+        if (!EditXmpPacket(&packet, tool, turnedUpright)) {
+            throw MetadataError();
+        }
+    } else {
+        packet = NewXmpPacket(tool);
+    }
+    return std::vector<unsigned char>(packet.begin(), packet.end());
 }
 
 // The resolution an encoder of kind takes.
@@ -144,6 +172,9 @@ void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
         width = tiff->Width();
         height = tiff->Height();
         tiff->Resolution(&x, &y);
+        if (!tiff->HasSupportedEncoding()) {
+            throw ImageIOException(ImageIOException::kUnsupportedFormat);
+        }
         channels = tiff->ChannelCount();
         bytesPerSample = tiff->BytesPerSample();
         compression = tiff->Compression();
@@ -172,14 +203,13 @@ void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
     dpiY = y;
     pixelFormat = bytesPerSample == 2 ? ImagePixelFormat::kRgb48 : ImagePixelFormat::kRgb24;
     tiffCompression = compression & 0xFFFF;
-    if (!icc.isEmpty()) {
-        if (IsUsableIccProfile(icc)) {
-            profile = icc;
-            profileSize = static_cast<int32_t>(icc.size());
-        } else {
-            DebugOutput(QStringLiteral("Ignoring the broken ICC profile of %1").arg(path));
-        }
+    // Each file keeps its own profile or none: one ImageIO serves a whole batch.
+    if (!icc.isEmpty() && !IsUsableIccProfile(icc)) {
+        DebugOutput(QStringLiteral("Ignoring the broken ICC profile of %1").arg(path));
+        icc.clear();
     }
+    profile = icc;
+    profileSize = static_cast<int32_t>(icc.size());
 }
 
 void ImageIO::TurnUpright() {
@@ -241,33 +271,6 @@ bool ImageIO::ReadMetadata(const QString& path) {
     return true;
 }
 
-bool ImageIO::WriteMetadata(const QString& path) {
-    if (!XmpMetadata::InitializeLibrary()) {
-        return false;
-    }
-    if (!xmp.SetText(NS_XAP, "CreatorTool", CreatorToolText().constData()) ||
-        !xmp.SetInt(NS_TIFF, "Orientation", orientation)) {
-        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg("cannot set properties"));
-        return false;
-    }
-    std::string error;
-    if (xmp.WriteTo(path, kXmpUpdateSmart, &error)) {
-        return true;
-    }
-    if (error.rfind("open", 0) != 0) {
-        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg(QString::fromStdString(error)));
-        return false;
-    }
-    error.clear();
-    if (xmp.WriteTo(path, kXmpUpdateScan, &error)) {
-        return true;
-    }
-    if (error.rfind("open", 0) != 0) {
-        DebugOutput(QStringLiteral("ERROR: %1 for metadata").arg(QString::fromStdString(error)));
-    }
-    return false;
-}
-
 std::shared_ptr<VLImageBuffer> ImageIO::ReadPixels(const PixelRect& rect) {
     const int32_t bps = image ? image->bytesPerSample : 1;
     const int32_t ch = image ? image->channels : 3;
@@ -294,26 +297,46 @@ void ImageIO::Save(const VLImageBuffer& buffer, const QString& sourcePath,
 
 void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
                      const QString& targetPath, int kind, float quality, int targetFd) {
-    // The source's metadata, when it is a file of the same kind.
-    std::unique_ptr<JpegMetadataCopy> jpegMeta;
-    std::unique_ptr<TiffMetadataCopy> tiffMeta;
+    // The source's metadata, when it is a file of the same kind, copied as it is except for what
+    // a save changes: no block is rebuilt from another.
+    auto jpegMeta = std::make_unique<JpegMetadataCopy>();
+    auto tiffMeta = std::make_unique<TiffMetadataCopy>();
+    std::optional<std::vector<unsigned char>> xmpPacket;
     const QFileInfo source(sourcePath);
     if (!sourcePath.isEmpty() && source.exists() && source.isFile()) {
         std::unique_ptr<Decoder> decoder = OpenDecoder(sourcePath);
         if (kind == kJpeg && decoder->jpeg) {
-            jpegMeta = std::make_unique<JpegMetadataCopy>();
             for (const JpegMarker& m : decoder->jpeg->Markers()) {
                 if (m.code == 0xE1 && IsExifBlock(m.data) && jpegMeta->exif.empty()) {
                     jpegMeta->exif = ExifWithoutThumbnail(m.data, turnedUpright_);
+                } else if (m.code == 0xE1 && IsMainXmpBlock(m.data) && !xmpPacket) {
+                    xmpPacket.emplace(
+                        m.data.begin() + static_cast<std::ptrdiff_t>(MainXmpHeaderSize()),
+                        m.data.end());
                 } else if (m.code == 0xE1 && IsXmpBlock(m.data)) {
-                    jpegMeta->xmp.push_back(m.data);
+                    jpegMeta->extendedXmp.push_back(m.data);
                 } else if (m.code == 0xED && IsImageResourceBlock(m.data)) {
                     jpegMeta->iptc.push_back(ImageResourcesWithoutResolution(m.data));
+                } else if (m.code == 0xFE) {
+                    jpegMeta->comments.push_back(m.data);
                 }
             }
         } else if (kind == kTiff && decoder->tiff) {
-            tiffMeta = std::make_unique<TiffMetadataCopy>(decoder->tiff->MetadataCopy());
+            *tiffMeta = decoder->tiff->MetadataCopy();
+            if (!tiffMeta->xmp.empty()) {
+                xmpPacket = std::move(tiffMeta->xmp);
+            }
         }
+    }
+    const std::vector<unsigned char> xmpOut = SavedXmpPacket(xmpPacket, turnedUpright_);
+    if (kind == kJpeg) {
+        jpegMeta->xmp.assign(kXmpHeader, kXmpHeader + MainXmpHeaderSize());
+        jpegMeta->xmp.insert(jpegMeta->xmp.end(), xmpOut.begin(), xmpOut.end());
+        if (jpegMeta->xmp.size() > kMaxMarkerPayload) {
+            throw MetadataError();
+        }
+    } else {
+        tiffMeta->xmp = xmpOut;
     }
 
     const int32_t width = buffer.bounds.Width();
@@ -437,9 +460,7 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
                 ImageIOException::kWriteError,
                 WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
         }
-        WriteMetadata(temporary.path);
-        // The replacement keeps the original's permissions (set last: the XMP update may
-        // rewrite the file).
+        // The replacement keeps the original's permissions.
         if (replacing) {
             ::chmod(temporaryName.constData(), original.st_mode & 07777);
         }

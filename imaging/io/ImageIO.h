@@ -8,15 +8,18 @@
 // stored with orientation 3, 6 or 8 are turned upright on load and saved with orientation 1.
 //
 // A save keeps what the user's file carried: its resolution, TIFF compression (none, LZW and
-// Deflate; anything else is saved uncompressed), ICC profile, and, from a source file of the
-// same kind, its metadata: for JPEG the EXIF block without its thumbnail, the IPTC image
-// resources without the resolution record and the XMP; for TIFF the EXIF and GPS directories,
-// IPTC, XMP and the descriptive text tags. SaveOverOriginal writes a new file beside the target
-// and renames it over the target, so a failure never touches the original.
+// Deflate; anything else is saved uncompressed), ICC profile (or none), and, from a source file
+// of the same kind, its metadata: for JPEG the EXIF block without its thumbnail, the IPTC image
+// resources without the resolution record, the XMP with its extension packets and the comments;
+// for TIFF the EXIF and GPS directories, IPTC, XMP and the descriptive text tags. Blocks are
+// copied byte for byte; a save changes only the orientation (1 for turned pixels, in EXIF and
+// XMP) and the XMP creator tool. SaveOverOriginal writes a new file beside the target and
+// renames it over the target, so a failure never touches the original.
 //
 // Errors: every failure throws ImageIOException with a message ready for the user, or
-// std::bad_alloc when memory runs out. Metadata problems never fail a load or save; they go to
-// the debug output. An ImageIO belongs to one thread.
+// std::bad_alloc when memory runs out. Metadata that cannot be read never fails a load (the
+// debug output says why); metadata that cannot be written fails the save. An ImageIO belongs to
+// one thread.
 
 #include <QByteArray>
 #include <QObject>
@@ -53,7 +56,7 @@ public:
     // The XMP of the last loaded file, with this program as creator tool.
     XmpMetadata xmp;
     int32_t profileSize = 0;
-    // The raw ICC profile of the loaded frame; kept over loads of files without one.
+    // The raw ICC profile of the loaded frame; empty when it has none (or a broken one).
     QByteArray profile;
     // TIFF tag 259 of the loaded file; 0 for a JPEG.
     int32_t tiffCompression = 1;
@@ -79,10 +82,10 @@ public:
     void Save(const VLImageBuffer& buffer, const QString& sourcePath, const QString& targetPath,
               float quality);
 
-    // Saves into a new file created exclusively in the target's folder, puts the XMP into it and
-    // renames it over targetPath. A null buffer means outputImage. A target this process may not
-    // write is refused (code 7) before anything is written. On any failure the target is left as
-    // it was and the new file is removed.
+    // Saves into a new file created exclusively in the target's folder and renames it over
+    // targetPath. A null buffer means outputImage. A target this process may not write is
+    // refused (code 7) before anything is written. On any failure the target is left as it was
+    // and the new file is removed.
     void SaveOverOriginal(const QString& sourcePath, const QString& targetPath,
                           std::shared_ptr<VLImageBuffer> buffer, float quality);
 
@@ -93,8 +96,6 @@ public:
 
     // Reads the file's XMP into xmp and orientation from it. Never throws.
     bool ReadMetadata(const QString& path);
-    // Writes xmp, with creator tool and orientation, into the file. Never throws.
-    bool WriteMetadata(const QString& path);
 
 private:
     struct Decoder;

@@ -114,6 +114,7 @@ bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progr
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_save_markers(cinfo, JPEG_APP0 + 13, 0xFFFF);
+    jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
     return true;
 }
@@ -271,7 +272,11 @@ void WriteMarkers(j_compress_ptr cinfo, const JpegEncodeInput& input) {
             jpeg_write_marker(cinfo, JPEG_APP0 + 1, m.exif.data(),
                               static_cast<unsigned int>(m.exif.size()));
         }
-        for (const auto& packet : m.xmp) {
+        if (!m.xmp.empty()) {
+            jpeg_write_marker(cinfo, JPEG_APP0 + 1, m.xmp.data(),
+                              static_cast<unsigned int>(m.xmp.size()));
+        }
+        for (const auto& packet : m.extendedXmp) {
             jpeg_write_marker(cinfo, JPEG_APP0 + 1, packet.data(),
                               static_cast<unsigned int>(packet.size()));
         }
@@ -284,6 +289,10 @@ void WriteMarkers(j_compress_ptr cinfo, const JpegEncodeInput& input) {
         for (const auto& block : input.metadata->iptc) {
             jpeg_write_marker(cinfo, JPEG_APP0 + 13, block.data(),
                               static_cast<unsigned int>(block.size()));
+        }
+        for (const auto& comment : input.metadata->comments) {
+            jpeg_write_marker(cinfo, JPEG_COM, comment.data(),
+                              static_cast<unsigned int>(comment.size()));
         }
     }
 }

@@ -16,7 +16,7 @@
 
 // An application marker as it appears in the file (without its marker and length bytes).
 struct JpegMarker {
-    int code = 0;  // 0xE0 + n for APPn
+    int code = 0;  // 0xE0 + n for APPn, 0xFE for COM
     std::vector<unsigned char> data;
 };
 
@@ -27,7 +27,7 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    // Reads everything up to the first scan, keeping the APP1, APP2 and APP13 markers.
+    // Reads everything up to the first scan, keeping the APP1, APP2, APP13 and COM markers.
     void ReadHeader();
 
     int32_t Width() const;
@@ -56,9 +56,11 @@ private:
 
 // What a JPEG carries over from its source file.
 struct JpegMetadataCopy {
-    std::vector<unsigned char> exif;               // APP1 "Exif", thumbnail already removed
-    std::vector<std::vector<unsigned char>> xmp;   // APP1 XMP packets (main and extended)
-    std::vector<std::vector<unsigned char>> iptc;  // APP13 blocks, resolution record removed
+    std::vector<unsigned char> exif;                      // APP1 "Exif", thumbnail already removed
+    std::vector<unsigned char> xmp;                       // APP1 main XMP payload
+    std::vector<std::vector<unsigned char>> extendedXmp;  // APP1 XMP extension payloads
+    std::vector<std::vector<unsigned char>> iptc;         // APP13 blocks, resolution record removed
+    std::vector<std::vector<unsigned char>> comments;     // COM segments
 };
 
 struct JpegEncodeInput {

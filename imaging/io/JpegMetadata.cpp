@@ -13,8 +13,6 @@ constexpr unsigned char kExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/";
 constexpr char kXmpExtensionHeader[] = "http://ns.adobe.com/xmp/extension/";
 constexpr char kPhotoshopHeader[] = "Photoshop 3.0";
-// The largest payload one marker segment can carry.
-constexpr size_t kMaxMarkerPayload = 65533;
 
 bool StartsWith(const std::vector<unsigned char>& data, const void* prefix, size_t size) {
     return data.size() >= size && std::memcmp(data.data(), prefix, size) == 0;
@@ -68,8 +66,16 @@ bool IsExifBlock(const std::vector<unsigned char>& data) {
 }
 
 bool IsXmpBlock(const std::vector<unsigned char>& data) {
-    return StartsWith(data, kXmpHeader, sizeof kXmpHeader) ||
+    return IsMainXmpBlock(data) ||
            StartsWith(data, kXmpExtensionHeader, sizeof kXmpExtensionHeader);
+}
+
+bool IsMainXmpBlock(const std::vector<unsigned char>& data) {
+    return StartsWith(data, kXmpHeader, sizeof kXmpHeader);
+}
+
+size_t MainXmpHeaderSize() {
+    return sizeof kXmpHeader;
 }
 
 bool IsImageResourceBlock(const std::vector<unsigned char>& data) {
@@ -78,35 +84,54 @@ bool IsImageResourceBlock(const std::vector<unsigned char>& data) {
 
 std::vector<unsigned char> ExifWithoutThumbnail(const std::vector<unsigned char>& exif,
                                                 bool resetOrientation) {
-    ExifDataPtr d = LoadExif(exif);
-    if (!d) {
+    // Edited in place: nothing moves, so offsets inside the block (maker notes count from the
+    // TIFF header) stay valid. The thumbnail directory is only unlinked.
+    constexpr size_t kTiff = sizeof kExifHeader;
+    if (!IsExifBlock(exif)) {
         return exif;
     }
-    if (d->data != nullptr) {
-        std::free(d->data);
-        d->data = nullptr;
-        d->size = 0;
+    const size_t size = exif.size() - kTiff;
+    const unsigned char* tiff = exif.data() + kTiff;
+    bool bigEndian = false;
+    if (tiff[0] == 'M' && tiff[1] == 'M') {
+        bigEndian = true;
+    } else if (tiff[0] != 'I' || tiff[1] != 'I') {
+        return exif;
     }
-    if (ExifContent* ifd1 = d->ifd[EXIF_IFD_1]) {
-        while (ifd1->count > 0) {
-            exif_content_remove_entry(ifd1, ifd1->entries[ifd1->count - 1]);
-        }
+    const auto u16 = [&](size_t at) {
+        return bigEndian ? static_cast<uint32_t>(tiff[at] << 8 | tiff[at + 1])
+                         : static_cast<uint32_t>(tiff[at + 1] << 8 | tiff[at]);
+    };
+    const auto u32 = [&](size_t at) {
+        return bigEndian ? ReadBigEndian(tiff + at, 4)
+                         : (uint32_t{tiff[at + 3]} << 24 | uint32_t{tiff[at + 2]} << 16 |
+                            uint32_t{tiff[at + 1]} << 8 | tiff[at]);
+    };
+    if (u16(2) != 42) {
+        return exif;
     }
+    const uint64_t ifd0 = u32(4);
+    if (ifd0 < 8 || ifd0 + 2 > size) {
+        return exif;
+    }
+    const uint64_t count = u16(static_cast<size_t>(ifd0));
+    const uint64_t link = ifd0 + 2 + 12 * count;
+    if (link + 4 > size) {
+        return exif;
+    }
+    std::vector<unsigned char> result = exif;
+    unsigned char* out = result.data() + kTiff;
     if (resetOrientation) {
-        ExifEntry* e = exif_content_get_entry(d->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-        if (e != nullptr && e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->size >= 2) {
-            exif_set_short(e->data, exif_data_get_byte_order(d.get()), 1);
+        for (uint64_t i = 0; i < count; ++i) {
+            const size_t entry = static_cast<size_t>(ifd0 + 2 + 12 * i);
+            // Orientation, one SHORT held in the entry itself.
+            if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
+                out[entry + 8] = bigEndian ? 0 : 1;
+                out[entry + 9] = bigEndian ? 1 : 0;
+            }
         }
     }
-    unsigned char* saved = nullptr;
-    unsigned int size = 0;
-    exif_data_save_data(d.get(), &saved, &size);
-    std::vector<unsigned char> result;
-    if (saved != nullptr && size <= kMaxMarkerPayload && size >= sizeof kExifHeader &&
-        std::memcmp(saved, kExifHeader, sizeof kExifHeader) == 0) {
-        result.assign(saved, saved + size);
-    }
-    std::free(saved);
+    std::memset(out + link, 0, 4);
     return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Edits of JPEG metadata blocks that are copied into a saved file: the EXIF block (APP1) loses
 // its embedded thumbnail and, for pixels that were turned upright, gets orientation 1; the image
-// resource block (APP13, "Photoshop 3.0") loses its resolution record 0x03ED.
+// resource block (APP13, "Photoshop 3.0") loses its resolution record 0x03ED. The EXIF block is
+// edited in place, byte for byte otherwise, so maker notes and other offsets stay valid.
 //
 // Blocks that cannot be parsed are returned unchanged; nothing here throws or allocates more than
 // the blocks themselves.
@@ -13,11 +14,15 @@
 bool IsExifBlock(const std::vector<unsigned char>& data);
 // True when data is an APP1 XMP payload (main or extended packet).
 bool IsXmpBlock(const std::vector<unsigned char>& data);
+// True for the main packet only ("http://ns.adobe.com/xap/1.0/\0", then the packet).
+bool IsMainXmpBlock(const std::vector<unsigned char>& data);
+// Bytes before the packet in a main XMP payload, the terminating zero included.
+size_t MainXmpHeaderSize();
 // True when data is an APP13 image resource payload.
 bool IsImageResourceBlock(const std::vector<unsigned char>& data);
 
-// The EXIF block without its thumbnail (IFD1), and with orientation 1 when resetOrientation.
-// An answer larger than one JPEG marker can hold (65533 bytes) is replaced by an empty one.
+// The EXIF block with its thumbnail directory (IFD1) unlinked from IFD0, and with the IFD0
+// orientation set to 1 when resetOrientation; same size, every other byte unchanged.
 std::vector<unsigned char> ExifWithoutThumbnail(const std::vector<unsigned char>& exif,
                                                 bool resetOrientation);
 

@@ -134,6 +134,11 @@ int32_t TiffDecoder::ChannelCount() const {
     }
 }
 
+bool TiffDecoder::HasSupportedEncoding() const {
+    return compression_ != COMPRESSION_OJPEG &&
+           (photometric_ != PHOTOMETRIC_YCBCR || compression_ == COMPRESSION_JPEG);
+}
+
 int32_t TiffDecoder::BytesPerSample() const {
     if (sampleFormat_ != SAMPLEFORMAT_UINT) {
         return 0;

@@ -44,6 +44,9 @@ public:
     // The colour channels the frame decodes to: samples per pixel for RGB, YCbCr, grey and
     // separated (CMYK) frames, 0 for other photometric kinds.
     int32_t ChannelCount() const;
+    // False for encodings whose samples are not handed out as RGB: old-style JPEG, and YCbCr
+    // other than in JPEG compression.
+    bool HasSupportedEncoding() const;
     // 1 or 2 for unsigned 8- or 16-bit samples, else 0.
     int32_t BytesPerSample() const;
     int32_t BitsPerPixel() const { return bitsPerSample_ * samplesPerPixel_; }

@@ -4,7 +4,12 @@
 #include <exempi/xmpconsts.h>
 
 #include <QFile>
+#include <QString>
+#include <iostream>
 #include <mutex>
+#include <sstream>
+
+#include "system/SystemServices.h"
 
 namespace {
 
@@ -15,6 +20,26 @@ XmpPtr AsXmp(XmpMetaHandle h) {
 std::string ErrorText(const char* what) {
     return std::string(what) + " (XMP error " + std::to_string(xmp_get_error()) + ")";
 }
+
+// The library writes its own warnings to std::cerr; while one of its calls runs they are
+// collected and handed to the debug output instead.
+class LibraryMessagesToDebugOutput {
+public:
+    LibraryMessagesToDebugOutput() : previous_(std::cerr.rdbuf(messages_.rdbuf())) {}
+    ~LibraryMessagesToDebugOutput() {
+        std::cerr.rdbuf(previous_);
+        const std::string text = messages_.str();
+        if (!text.empty()) {
+            DebugOutput(QStringLiteral("XMP: %1").arg(QString::fromLocal8Bit(text).trimmed()));
+        }
+    }
+    LibraryMessagesToDebugOutput(const LibraryMessagesToDebugOutput&) = delete;
+    LibraryMessagesToDebugOutput& operator=(const LibraryMessagesToDebugOutput&) = delete;
+
+private:
+    std::ostringstream messages_;
+    std::streambuf* previous_;
+};
 
 struct XmpFileCloser {
     XmpFilePtr file;
@@ -31,7 +56,10 @@ struct XmpFileCloser {
 bool XmpMetadata::InitializeLibrary() {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = xmp_init(); });
+    std::call_once(once, [] {
+        LibraryMessagesToDebugOutput messages;
+        ready = xmp_init();
+    });
     return ready;
 }
 
@@ -59,6 +87,7 @@ bool XmpMetadata::ReadFrom(const QString& path, uint32_t openFlags, std::string*
         *error = "XMP library not available";
         return false;
     }
+    LibraryMessagesToDebugOutput messages;
     XmpFileCloser f{xmp_files_open_new(QFile::encodeName(path).constData(),
                                        static_cast<XmpOpenFileOptions>(openFlags))};
     if (f.file == nullptr) {
@@ -68,34 +97,6 @@ bool XmpMetadata::ReadFrom(const QString& path, uint32_t openFlags, std::string*
     Clear();
     // No packet in the file is not an error: the packet simply stays empty.
     xmp_files_get_xmp(f.file, AsXmp(meta_));
-    return true;
-}
-
-bool XmpMetadata::WriteTo(const QString& path, uint32_t openFlags, std::string* error) const {
-    if (meta_ == nullptr) {
-        *error = "XMP library not available";
-        return false;
-    }
-    XmpFileCloser f{xmp_files_open_new(QFile::encodeName(path).constData(),
-                                       static_cast<XmpOpenFileOptions>(openFlags))};
-    if (f.file == nullptr) {
-        *error = ErrorText("open");
-        return false;
-    }
-    if (!xmp_files_can_put_xmp(f.file, AsXmp(meta_))) {
-        return true;
-    }
-    if (!xmp_files_put_xmp(f.file, AsXmp(meta_))) {
-        *error = ErrorText("put");
-        return false;
-    }
-    const bool closed = xmp_files_close(f.file, XMP_CLOSE_NOOPTION);
-    xmp_files_free(f.file);
-    f.file = nullptr;
-    if (!closed) {
-        *error = ErrorText("close");
-        return false;
-    }
     return true;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
-// The XMP packet of an image file, read and written through Exempi's file handlers.
-//
-// Exempi keeps the file's other metadata in step with the packet (for example EXIF orientation
-// follows tiff:Orientation) when it updates a file. Failures answer false and leave a short
-// description in *error; nothing throws. The library is brought up once per process on first
+// The XMP packet of an image file, read through Exempi's file handlers (which also fold the
+// file's EXIF orientation into the packet). Files are never written through Exempi: its update
+// rewrites EXIF and IPTC from the packet. Failures answer false and leave a short description in
+// *error; nothing throws. The library is brought up once per process on first
 // use. Not shared between threads.
 
 #include <QString>
@@ -28,9 +27,6 @@ public:
     // Replaces the properties with the XMP of the file at path, opened with the given Exempi
     // open flags (read-only). A file without XMP leaves the packet empty and answers true.
     bool ReadFrom(const QString& path, uint32_t openFlags, std::string* error);
-    // Puts the packet into the file opened for update with openFlags, when the handler can write
-    // it there; answers false when the file cannot be opened or the packet not be written.
-    bool WriteTo(const QString& path, uint32_t openFlags, std::string* error) const;
 
     bool GetInt(const char* schema, const char* name, int32_t* value) const;
     bool SetInt(const char* schema, const char* name, int32_t value);

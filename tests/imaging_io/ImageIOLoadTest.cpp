@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "ImageIOTestSupport.h"
@@ -213,11 +218,13 @@ TEST_F(ImageIOLoad, ProfileAndResolution) {
     EXPECT_NEAR(io.dpiX, 118 * 2.54, 1e-3);
     EXPECT_NEAR(io.dpiY, 59 * 2.54, 1e-3);
 
-    // A file without a profile keeps the one before; a broken profile is not taken.
+    // A file without a profile has none, also after one with a profile; a broken profile is
+    // not taken.
     const QString plain = Path("plain.jpg");
     WriteJpegFile(plain, 8, 8);
     io.Load(plain);
-    EXPECT_EQ(io.profile, icc);
+    EXPECT_TRUE(io.profile.isEmpty());
+    EXPECT_EQ(io.profileSize, 0);
     EXPECT_DOUBLE_EQ(io.dpiX, 72.0);  // a JFIF aspect ratio of 1:1 states no resolution
 
     ImageIO fresh;
@@ -227,6 +234,43 @@ TEST_F(ImageIOLoad, ProfileAndResolution) {
     fresh.Load(brokenPath);
     EXPECT_EQ(fresh.profileSize, 0);
     EXPECT_TRUE(fresh.profile.isEmpty());
+}
+
+// What the call writes to standard error.
+std::string StandardErrorOf(const std::function<void()>& call) {
+    std::fflush(stderr);
+    QTemporaryFile capture;
+    if (!capture.open()) {
+        return "<no capture>";
+    }
+    const int saved = ::dup(2);
+    ::dup2(capture.handle(), 2);
+    call();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll().toStdString();
+}
+
+TEST_F(ImageIOLoad, MetadataLibraryMessagesGoToTheDebugOutput) {
+    // An EXIF block whose first directory lies outside it: the XMP library complains.
+    const QString path = Path("odd-exif.jpg");
+    WriteJpegFile(path, 8, 8, 3, 90, QByteArray(),
+                  {{0xE1, QByteArray("Exif\0\0II*\0\xff\xff\xff\x00", 14)}});
+    const QByteArray debug = qgetenv("EMULSOR_DEBUG");
+    qunsetenv("EMULSOR_DEBUG");
+    ImageIO io;
+    EXPECT_EQ(StandardErrorOf([&] { io.Load(path); }), "");
+    qputenv("EMULSOR_DEBUG", "1");
+    const std::string shown = StandardErrorOf([&] { io.Load(path); });
+    EXPECT_NE(shown.find("XMP: "), std::string::npos) << shown;
+    if (debug.isNull()) {
+        qunsetenv("EMULSOR_DEBUG");
+    } else {
+        qputenv("EMULSOR_DEBUG", debug);
+    }
+    EXPECT_EQ(io.image->bounds, PixelRect(0, 0, 8, 8));
 }
 
 TEST_F(ImageIOLoad, OrientationFromTheFileTurnsPixelsUpright) {
@@ -329,6 +373,34 @@ TEST_F(ImageIOLoad, RefusedFiles) {
         WriteTiffFile(path, spec);
         ExpectRefused(path, *c.text);
     }
+
+    // Encodings that are not handed out as RGB samples are an unsupported format.
+    TiffSpec ycbcr;
+    ycbcr.photometric = PHOTOMETRIC_YCBCR;
+    WriteTiffFile(Path("ycbcr.tif"), ycbcr);
+    ExpectRefused(Path("ycbcr.tif"), unsupported);
+    WriteTiffFile(Path("ojpeg.tif"), TiffSpec());
+    {
+        // libtiff writes no old-style JPEG; the compression tag is patched in place.
+        QByteArray bytes = ReadAll(Path("ojpeg.tif"));
+        uint32_t ifd = 0;
+        std::memcpy(&ifd, bytes.constData() + 4, 4);
+        uint16_t count = 0;
+        std::memcpy(&count, bytes.constData() + ifd, 2);
+        for (uint16_t i = 0; i < count; ++i) {
+            char* entry = bytes.data() + ifd + 2 + 12 * i;
+            uint16_t tag = 0;
+            std::memcpy(&tag, entry, 2);
+            if (tag == TIFFTAG_COMPRESSION) {
+                const uint16_t ojpeg = COMPRESSION_OJPEG;
+                std::memcpy(entry + 8, &ojpeg, 2);
+            }
+        }
+        QFile f(Path("ojpeg.tif"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ExpectRefused(Path("ojpeg.tif"), unsupported);
 
     // Neither JPEG nor TIFF inside: no decoder takes it.
     QFile junk(Path("junk.jpg"));

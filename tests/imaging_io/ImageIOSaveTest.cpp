@@ -18,6 +18,7 @@
 
 #include "ImageIOTestSupport.h"
 #include "imaging/io/ImageIO.h"
+#include "imaging/io/XmpPacket.h"
 #include "imaging/io/ImageIOFiles.h"
 #include "imaging/io/LiveTemporaries.h"
 
@@ -127,6 +128,178 @@ TEST_F(ImageIOSave, JpegKeepsMetadataWithoutThumbnailAndResolutionRecord) {
         EXPECT_EQ(again.image->bounds, PixelRect(0, 0, 48, 64));
         EXPECT_EQ(again.orientation, 1);
         EXPECT_EQ(again.profile, icc);
+    }
+}
+
+// Every tag exiftool reports ("-a -G1 -n") that a save must keep as it was: the file's own
+// properties, derived values and the JPEG resolution header are left out.
+std::map<std::string, std::string> KeptTags(const QString& path) {
+    std::map<std::string, std::string> kept;
+    for (const auto& [key, value] : ExifTags(path)) {
+        const std::string group = key.substr(0, key.find(':'));
+        if (group != "File" && group != "System" && group != "ExifTool" && group != "Composite" &&
+            group != "JFIF") {
+            kept[key] = value;
+        }
+    }
+    return kept;
+}
+
+// The tags whose values differ between before and after (missing on one side: "<none>").
+std::map<std::string, std::pair<std::string, std::string>> Changes(
+    const std::map<std::string, std::string>& before,
+    const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::pair<std::string, std::string>> changes;
+    for (const auto& [key, value] : before) {
+        if (Tag(after, key) != value) {
+            changes[key] = {value, Tag(after, key)};
+        }
+    }
+    for (const auto& [key, value] : after) {
+        if (!before.count(key)) {
+            changes[key] = {"<none>", value};
+        }
+    }
+    return changes;
+}
+
+std::string Describe(const std::map<std::string, std::pair<std::string, std::string>>& changes) {
+    std::string text;
+    for (const auto& [key, values] : changes) {
+        text +=
+            key + ": " + values.first.substr(0, 60) + " -> " + values.second.substr(0, 60) + "\n";
+    }
+    return text;
+}
+
+// What a camera file carries: precise GPS, empty and descriptive fields, IPTC, XMP with
+// orientation and an extension packet, a comment and a thumbnail.
+void AddCameraMetadata(const QString& path, const QString& folder, bool jpeg) {
+    const QString big = folder + "/long.txt";
+    QFile text(big);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray(70000, 'd'));
+    text.close();
+    std::string extra;
+    if (jpeg) {
+        const QString thumb = folder + "/thumb.jpg";
+        WriteJpegFile(thumb, 16, 12);
+        extra = " '-Comment=A JPEG comment' '-ThumbnailImage<=" + thumb.toStdString() +
+                "' '-XMP-dc:Description<=" + big.toStdString() + "'";
+    } else {
+        extra = " -Make=TestCam -Orientation#=6";
+    }
+    int code = 0;
+    RunTool(
+        "exiftool -q -q -overwrite_original -GPSLatitude=48.858370123456 "
+        "-GPSLatitudeRef=N -GPSLongitude=2.294481234567 -GPSLongitudeRef=E "
+        "'-ImageDescription=A descriptive text' -Artist^= '-Copyright=  ' "
+        "-ExifIFD:UserComment^= -IPTC:Keywords=alpha '-IPTC:Caption-Abstract=IPTC caption' "
+        "-IPTC:City^= -XMP-dc:Title=XmpTitle '-XMP-dc:Rights=XMP rights' "
+        "-XMP-tiff:Orientation#=6" +
+            extra + " " + Quote(path),
+        &code);
+    ASSERT_EQ(code, 0);
+}
+
+TEST_F(ImageIOSave, MetadataIsKeptByteForByteExceptWhatTheSaveChanges) {
+    if (!HaveTool("exiftool")) {
+        GTEST_SKIP() << "exiftool not installed";
+    }
+    const QString source = Path("camera.jpg");
+    WriteJpegFile(source, 64, 48, 3, 90, SrgbProfile(), {{0xE1, CameraExifBlock(6)}});
+    AddCameraMetadata(source, dir.path(), true);
+    const auto before = KeptTags(source);
+    ASSERT_EQ(Tag(before, "Canon:OwnerName"), "Owner Name Here....");
+    ASSERT_EQ(Tag(before, "GPS:GPSLatitude"), "48.8583701234556");
+    ASSERT_EQ(Tag(before, "IFD0:Artist"), "");
+    ASSERT_NE(Tag(before, "XMP-xmpNote:HasExtendedXMP"), "<none>");
+    ASSERT_EQ(Tag(before, "XMP-dc:Description").size(), 70000u);
+    ASSERT_EQ(Tag(before, "File:Comment"), "<none>");  // reported in its own group
+    ASSERT_EQ(Tag(ExifTags(source), "File:Comment"), "A JPEG comment");
+    ASSERT_NE(Tag(before, "IFD1:ThumbnailLength"), "<none>");
+    const QByteArray sourceBytes = ReadAll(source);
+
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 48, 64));
+    const QString target = Path("camera-out.jpg");
+    io.SaveOverOriginal(source, target, io.image, 0.9f);
+    EXPECT_EQ(ReadAll(source), sourceBytes);
+
+    const auto all = ExifTags(target);
+    EXPECT_EQ(Tag(all, "ExifTool:Warning"), "<none>");
+    EXPECT_EQ(Tag(all, "File:Comment"), "A JPEG comment");
+    auto changes = Changes(before, KeptTags(target));
+    using Change = std::pair<std::string, std::string>;
+    EXPECT_EQ(changes["IFD0:Orientation"], Change("6", "1"));
+    EXPECT_EQ(changes["XMP-tiff:Orientation"], Change("6", "1"));
+    EXPECT_EQ(changes["XMP-xmp:CreatorTool"], Change("<none>", "Velmora Emulsor 5"));
+    changes.erase("IFD0:Orientation");
+    changes.erase("XMP-tiff:Orientation");
+    changes.erase("XMP-xmp:CreatorTool");
+    for (auto it = changes.begin(); it != changes.end();) {
+        it = it->first.rfind("IFD1:", 0) == 0 && it->second.second == "<none>" ? changes.erase(it)
+                                                                               : std::next(it);
+    }
+    EXPECT_TRUE(changes.empty()) << Describe(changes);
+}
+
+TEST_F(ImageIOSave, TiffMetadataIsKeptExceptWhatTheSaveChanges) {
+    if (!HaveTool("exiftool")) {
+        GTEST_SKIP() << "exiftool not installed";
+    }
+    TiffSpec spec;
+    spec.width = 40;
+    spec.height = 30;
+    const QString source = Path("camera.tif");
+    WriteTiffFile(source, spec);
+    AddCameraMetadata(source, dir.path(), false);
+    const auto before = KeptTags(source);
+    ASSERT_EQ(Tag(before, "IFD0:Orientation"), "6");
+
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 30, 40));
+    const QString target = Path("camera-out.tif");
+    io.SaveOverOriginal(source, target, io.image, 0.9f);
+
+    EXPECT_EQ(Tag(ExifTags(target), "ExifTool:Warning"), "<none>");
+    auto changes = Changes(before, KeptTags(target));
+    using Change = std::pair<std::string, std::string>;
+    EXPECT_EQ(changes["IFD0:Orientation"], Change("6", "1"));
+    EXPECT_EQ(changes["XMP-tiff:Orientation"], Change("6", "1"));
+    EXPECT_EQ(changes["XMP-xmp:CreatorTool"], Change("<none>", "Velmora Emulsor 5"));
+    // The frame's layout is the new file's own.
+    for (const char* own :
+         {"IFD0:Orientation", "XMP-tiff:Orientation", "XMP-xmp:CreatorTool", "IFD0:ImageWidth",
+          "IFD0:ImageHeight", "IFD0:StripOffsets", "IFD0:StripByteCounts", "IFD0:RowsPerStrip",
+          "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit", "IFD0:SampleFormat"}) {
+        changes.erase(own);
+    }
+    EXPECT_TRUE(changes.empty()) << Describe(changes);
+}
+
+TEST_F(ImageIOSave, EachFileOfABatchKeepsItsOwnProfile) {
+    // One ImageIO loads and saves every file of a run.
+    const QByteArray icc = SrgbProfile();
+    WriteJpegFile(Path("with.jpg"), 8, 8, 3, 90, icc);
+    WriteJpegFile(Path("without.jpg"), 8, 8);
+    TiffSpec spec;
+    WriteTiffFile(Path("without.tif"), spec);
+    ImageIO io;
+    for (const char* name : {"with.jpg", "without.jpg", "without.tif"}) {
+        io.Load(Path(name));
+        io.SaveOverOriginal(Path(name), Path(name), io.image, 0.9f);
+    }
+    ImageIO check;
+    check.Load(Path("with.jpg"));
+    EXPECT_EQ(check.profile, icc);
+    for (const char* name : {"without.jpg", "without.tif"}) {
+        ImageIO fresh;
+        fresh.Load(Path(name));
+        EXPECT_TRUE(fresh.profile.isEmpty()) << name;
+        EXPECT_EQ(fresh.profileSize, 0) << name;
     }
 }
 
@@ -411,6 +584,124 @@ TEST_F(ImageIOSave, FailedSavesLeaveTheOriginalUntouched) {
                  ImageIOException);
     EXPECT_FALSE(QFile::exists(Path("x.png")));
     EXPECT_TRUE(Temporaries(dir.path()).isEmpty());
+}
+
+TEST_F(ImageIOSave, AFailedMetadataWriteIsAFailedSave) {
+    if (!HaveTool("exiftool")) {
+        GTEST_SKIP() << "exiftool not installed";
+    }
+    const QString source = Path("turned.jpg");
+    WriteJpegFile(source, 300, 200, 3, 90);
+    int code = 0;
+    RunTool(
+        "exiftool -q -q -overwrite_original -Orientation#=6 -XMP-tiff:Orientation#=6 "
+        "-XMP-dc:Title=T " +
+            Quote(source),
+        &code);
+    ASSERT_EQ(code, 0);
+    ImageIO io;
+    io.Load(source);
+    ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 200, 300));
+    const QString scratch = Path("scratch.jpg");
+    io.Save(*io.image, source, scratch, 0.9f);
+    const qint64 encoded = QFileInfo(scratch).size();
+    io.SaveOverOriginal(source, scratch, io.image, 0.9f);
+    const qint64 complete = QFileInfo(scratch).size();
+    EXPECT_EQ(Tag(ExifTags(scratch), "IFD0:Orientation"), "1");
+    QFile::remove(scratch);
+
+    // The disk fills up once the pixels are written, and one byte before the file is complete:
+    // either the save fails and the original stays, or what it wrote agrees with the pixels.
+    const QByteArray sourceBytes = ReadAll(source);
+    for (const qint64 limit : {encoded, complete - 1}) {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = static_cast<rlim_t>(limit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool failed = false;
+        try {
+            io.SaveOverOriginal(source, scratch, io.image, 0.9f);
+        } catch (const ImageIOException& e) {
+            failed = true;
+            EXPECT_TRUE(e.Message().startsWith("Unable to write image."))
+                << e.Message().toStdString();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(ReadAll(source), sourceBytes);
+        if (failed) {
+            EXPECT_FALSE(QFile::exists(scratch)) << limit;
+        } else {
+            EXPECT_NE(limit, complete - 1);
+            const auto tags = ExifTags(scratch);
+            EXPECT_EQ(Tag(tags, "IFD0:Orientation"), "1") << limit;
+            EXPECT_EQ(Tag(tags, "XMP-tiff:Orientation"), "1") << limit;
+            QFile::remove(scratch);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a temporary stayed";
+    }
+
+    // A packet that cannot be edited is not carried over unchanged: the save fails.
+    const QByteArray broken = "<x:xmpmeta><rdf:RDF><tiff:Orientation>6</tiff:Orientation>";
+    const QString junk = Path("junk-xmp.jpg");
+    WriteJpegFile(junk, 8, 8, 3, 90, QByteArray(),
+                  {{0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + broken}});
+    ImageIO other;
+    other.Load(junk);
+    const QByteArray junkBytes = ReadAll(junk);
+    EXPECT_THROW(other.SaveOverOriginal(junk, junk, other.image, 0.9f), ImageIOException);
+    EXPECT_EQ(ReadAll(junk), junkBytes);
+}
+
+TEST(XmpPacket, OnlyCreatorToolAndOrientationChange) {
+    const std::string head =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>";
+    const std::string tail =
+        "</rdf:RDF></x:xmpmeta>" + std::string(40, ' ') + "<?xpacket end='w'?>";
+    const std::string tiffNs = " xmlns:T='http://ns.adobe.com/tiff/1.0/'";
+    const std::string xapNs = " xmlns:xmp='http://ns.adobe.com/xap/1.0/'";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool reset;
+        std::string expected;
+    } cases[] = {
+        {"attributes",
+         "<rdf:Description rdf:about=''" + tiffNs + xapNs +
+             " T:Orientation='6' xmp:CreatorTool=\"Old\"/>",
+         true,
+         "<rdf:Description rdf:about=''" + tiffNs + xapNs +
+             " T:Orientation='1' xmp:CreatorTool=\"A &amp; &lt;B&gt;\"/>"},
+        {"elements",
+         "<rdf:Description rdf:about=''" + tiffNs + xapNs +
+             "><T:Orientation>8</T:Orientation><xmp:CreatorTool>Old"
+             "</xmp:CreatorTool><T:Make>M</T:Make></rdf:Description>",
+         true,
+         "<rdf:Description rdf:about=''" + tiffNs + xapNs +
+             "><T:Orientation>1</T:Orientation><xmp:CreatorTool>A &amp; &lt;B&gt;"
+             "</xmp:CreatorTool><T:Make>M</T:Make></rdf:Description>"},
+        {"not turned", "<rdf:Description rdf:about='u'" + tiffNs + " T:Orientation='2'/>", false,
+         "<rdf:Description rdf:about='u'" + tiffNs +
+             " T:Orientation='2'/><rdf:Description rdf:about=\"u\" "
+             "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:CreatorTool>A &amp; &lt;B&gt;"
+             "</xmp:CreatorTool></rdf:Description>"},
+    };
+    for (const Case& c : cases) {
+        std::string packet = head + c.body + tail;
+        ASSERT_TRUE(EditXmpPacket(&packet, "A & <B>", c.reset)) << c.name;
+        const std::string expected = head + c.expected + "</rdf:RDF></x:xmpmeta>";
+        EXPECT_EQ(packet.substr(0, expected.size()), expected) << c.name;
+        // Growth comes out of the padding while there is some.
+        const size_t original = (head + c.body + tail).size();
+        const size_t grown = (head + c.expected + tail).size();
+        EXPECT_EQ(packet.size(), grown > original + 39 ? grown - 39 : original) << c.name;
+        EXPECT_NE(packet.find("<?xpacket end='w'?>"), std::string::npos) << c.name;
+    }
+    std::string junk = "<x:xmpmeta><T:Orientation>6</T:Orientation>";
+    EXPECT_FALSE(EditXmpPacket(&junk, "A", true));
+    EXPECT_EQ(junk, "<x:xmpmeta><T:Orientation>6</T:Orientation>");
 }
 
 TEST_F(ImageIOSave, ReplacingKeepsPermissionsAndLinks) {

@@ -180,6 +180,78 @@ QByteArray ImageResourcesWithKeyword(const QByteArray& keyword) {
     return out;
 }
 
+namespace {
+
+// One directory at start (an offset from the TIFF header) with its out-of-line values after it.
+QByteArray LittleEndianDirectory(
+    const std::vector<std::pair<std::pair<uint16_t, uint16_t>, QByteArray>>& entries,
+    uint32_t start) {
+    QByteArray out;
+    QByteArray data;
+    const auto u16 = [](QByteArray& b, uint16_t v) {
+        b.append(reinterpret_cast<const char*>(&v), 2);
+    };
+    const auto u32 = [](QByteArray& b, uint32_t v) {
+        b.append(reinterpret_cast<const char*>(&v), 4);
+    };
+    u16(out, static_cast<uint16_t>(entries.size()));
+    const uint32_t dataStart = start + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    for (const auto& [tagType, value] : entries) {
+        const int typeSize = tagType.second == 3   ? 2
+                             : tagType.second == 4 ? 4
+                             : tagType.second == 5 ? 8
+                                                   : 1;
+        u16(out, tagType.first);
+        u16(out, tagType.second);
+        u32(out, static_cast<uint32_t>(value.size() / typeSize));
+        if (value.size() <= 4) {
+            out.append(value.leftJustified(4, '\0'));
+        } else {
+            if (data.size() & 1) {
+                data.append('\0');
+            }
+            u32(out, dataStart + static_cast<uint32_t>(data.size()));
+            data.append(value);
+        }
+    }
+    u32(out, 0);
+    return out + data;
+}
+
+QByteArray Le16(uint16_t v) {
+    return QByteArray(reinterpret_cast<const char*>(&v), 2);
+}
+
+QByteArray Le32(uint32_t v) {
+    return QByteArray(reinterpret_cast<const char*>(&v), 4);
+}
+
+}  // namespace
+
+QByteArray CameraExifBlock(int orientation) {
+    constexpr uint32_t kExifDirectory = 0x100;
+    const QByteArray make("Canon\0", 6);
+    const QByteArray model("Canon EOS TEST1\0", 16);
+    const QByteArray ifd0 =
+        LittleEndianDirectory({{{0x010F, 2}, make},
+                               {{0x0110, 2}, model},
+                               {{0x0112, 3}, Le16(static_cast<uint16_t>(orientation))},
+                               {{0x8769, 4}, Le32(kExifDirectory)}},
+                              8);
+    // The maker note follows the exposure time (8 bytes) in the EXIF directory's data.
+    const uint32_t makerNote = kExifDirectory + 2 + 12 * 2 + 4 + 8;
+    const QByteArray note =
+        LittleEndianDirectory({{{0x0006, 2}, QByteArray("Canon EOS TEST1\0", 16)},
+                               {{0x0007, 2}, QByteArray("Firmware 1.2.3\0\0", 16)},
+                               {{0x0009, 2}, QByteArray("Owner Name Here....\0", 20)}},
+                              makerNote);
+    const QByteArray exif = LittleEndianDirectory(
+        {{{0x829A, 5}, Le32(1) + Le32(250)}, {{0x927C, 7}, note}}, kExifDirectory);
+    QByteArray tiff = QByteArray("II*\0", 4) + Le32(8) + ifd0;
+    tiff = tiff.leftJustified(kExifDirectory, '\0') + exif;
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
 std::map<std::string, std::string> ExifTags(const QString& path) {
     std::map<std::string, std::string> tags;
     const std::string text = RunTool("exiftool -a -G1 -s -n " + Quote(path));

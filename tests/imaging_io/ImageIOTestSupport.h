@@ -29,6 +29,11 @@ void WriteJpegFile(const QString& path, int width, int height, int components = 
 // An APP13 payload: "Photoshop 3.0", an IPTC record with the keyword, and a resolution record.
 QByteArray ImageResourcesWithKeyword(const QByteArray& keyword);
 
+// An APP1 EXIF payload of a camera file, little-endian: IFD0 with make "Canon", model and
+// orientation, an EXIF directory with an exposure time and a maker note whose entries point at
+// values by offsets from the TIFF header (as that maker's notes do), no thumbnail.
+QByteArray CameraExifBlock(int orientation);
+
 // Tags of a file as exiftool reports them ("-G1 -s -n"): "Group:Name" -> value.
 std::map<std::string, std::string> ExifTags(const QString& path);
 
