@@ -30,30 +30,6 @@ Slot slots[kSlots];
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
-// The XMP library rewrites a file through siblings named "<name>._NN_" (NN two digits); a signal
-// during that rewrite must not leave them either. Only characters are copied here, so that this
-// stays async-signal-safe.
-void RemoveRewriteSiblings(const char* path) {
-    char sibling[PATH_MAX];
-    size_t length = 0;
-    while (path[length] != '\0') {
-        sibling[length] = path[length];
-        ++length;
-    }
-    if (length + 6 > sizeof sibling) {
-        return;
-    }
-    sibling[length] = '.';
-    sibling[length + 1] = '_';
-    sibling[length + 4] = '_';
-    sibling[length + 5] = '\0';
-    for (int n = 0; n < 100; ++n) {
-        sibling[length + 2] = static_cast<char>('0' + n / 10);
-        sibling[length + 3] = static_cast<char>('0' + n % 10);
-        unlink(sibling);
-    }
-}
-
 struct sigaction previousInterrupt;
 struct sigaction previousTerminate;
 
@@ -142,7 +118,6 @@ void RemoveLiveTemporaries() {
         int expected = kLive;
         if (slot.state.compare_exchange_strong(expected, kRemoving)) {
             unlink(slot.path);
-            RemoveRewriteSiblings(slot.path);
         }
     }
 }

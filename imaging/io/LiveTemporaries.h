@@ -30,7 +30,7 @@ private:
     int slot_ = -1;
 };
 
-// Unlinks every registered file, with the siblings the XMP library rewrites it through.
+// Unlinks every registered file.
 // Async-signal-safe.
 void RemoveLiveTemporaries();
 

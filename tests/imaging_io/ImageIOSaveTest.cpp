@@ -817,7 +817,7 @@ TEST_F(ImageIOSave, TemporariesAreHiddenAndMatchNoImagePattern) {
     EXPECT_FALSE(temporary.registration.IsRegistered());
 }
 
-TEST_F(ImageIOSave, ASignalRemovesLiveTemporariesAndTheirRewriteSiblings) {
+TEST_F(ImageIOSave, ASignalRemovesLiveTemporaries) {
     // Forked without re-running the test, so the child writes into this test's folder.
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -825,12 +825,9 @@ TEST_F(ImageIOSave, ASignalRemovesLiveTemporariesAndTheirRewriteSiblings) {
     const auto dieWhileSaving = [&folder] {
         RemoveLiveTemporariesOnSignals();
         ExclusiveTemporary temporary = CreateExclusiveTemporary(folder, "jpg");
-        // What the XMP library leaves beside the file while it rewrites it.
-        QFile sibling(temporary.path + "._00_");
-        if (!sibling.open(QIODevice::WriteOnly)) {
+        if (!QFileInfo::exists(temporary.path)) {
             std::_Exit(3);
         }
-        sibling.close();
         std::raise(SIGTERM);
         std::_Exit(4);
     };
