@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <map>
+#include <set>
 
 #include "AppTestSupport.h"
 #include "imaging/io/ImageIO.h"
@@ -104,6 +105,51 @@ std::map<QString, Tone> TonesOf(const QStringList& files) {
         tones[file] = ToneOf(file);
     }
     return tones;
+}
+
+// Every tag exiftool reports ("-a -G1 -n") that a save keeps: the file's own properties,
+// derived values and the JPEG resolution header are left out.
+std::map<QString, QString> KeptTags(const QString& path) {
+    QProcess tool;
+    tool.start("exiftool", {"-j", "-a", "-G1", "-n", "-b", path});
+    tool.waitForFinished(30000);
+    const QJsonArray array = QJsonDocument::fromJson(tool.readAllStandardOutput()).array();
+    std::map<QString, QString> kept;
+    const QJsonObject tags = array.isEmpty() ? QJsonObject() : array.first().toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        const QString group = it.key().section(':', 0, 0);
+        if (!QStringList{"SourceFile", "File", "System", "ExifTool", "Composite", "JFIF"}.contains(
+                group)) {
+            kept[it.key()] = it.value().toVariant().toString();
+        }
+    }
+    return kept;
+}
+
+// The tags whose values differ ("<none>" for a tag on one side only), less those a save may
+// change.
+QStringList ChangedTags(const std::map<QString, QString>& before,
+                        const std::map<QString, QString>& after, const QStringList& mayChange) {
+    QStringList changed;
+    const auto value = [](const std::map<QString, QString>& tags, const QString& key) {
+        const auto it = tags.find(key);
+        return it == tags.end() ? QStringLiteral("<none>") : it->second;
+    };
+    std::set<QString> keys;
+    for (const auto& [key, v] : before) {
+        keys.insert(key);
+    }
+    for (const auto& [key, v] : after) {
+        keys.insert(key);
+    }
+    for (const QString& key : keys) {
+        const bool dropped = key.startsWith("IFD1:") && value(after, key) == "<none>";
+        if (!mayChange.contains(key) && !dropped && value(before, key) != value(after, key)) {
+            changed.append(key + ": " + value(before, key).left(60) + " -> " +
+                           value(after, key).left(60));
+        }
+    }
+    return changed;
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -264,6 +310,111 @@ TEST_F(EndToEndTest, ABrokenFileFailsTheRunButTheOthersAreRendered) {
     EXPECT_EQ(after.at("broken.jpg").hash, states.at("broken.jpg").hash);
     EXPECT_NE(after.at("a.jpg").inode, states.at("a.jpg").inode);
     EXPECT_NE(after.at("c.tif").inode, states.at("c.tif").inode);
+}
+
+// A folder as a photographer has it: a camera file turned by its orientation, with GPS, empty
+// and descriptive fields, IPTC, XMP, a comment and a thumbnail; a file without a profile; a
+// 16-bit TIFF; a photograph the user may not write; a truncated file; the temporary an
+// interrupted run left. Every file is either rendered with exactly the changes a save makes, or
+// left as it was with a message.
+TEST_F(EndToEndTest, AFolderOfVariedPhotographsIsRenderedExactlyOrLeftUntouched) {
+    const QString folder = root_.path() + "/varied";
+    QDir().mkpath(folder);
+    const auto path = [&folder](const char* name) { return folder + "/" + name; };
+    const auto write = [](const QString& file, int width, int height, int bytes,
+                          const QByteArray& profile) {
+        QString error;
+        ASSERT_TRUE(WriteSampleImage(file, *MakeSampleScene(width, height, bytes, 0.05), profile,
+                                     240.0, &error))
+            << error.toStdString();
+    };
+    const auto exiftool = [](const QStringList& arguments) {
+        QProcess tool;
+        tool.start("exiftool", QStringList{"-q", "-q", "-overwrite_original"} + arguments);
+        ASSERT_TRUE(tool.waitForFinished(30000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    };
+    const QByteArray profile = MakeTestProfile();
+    write(path("camera.jpg"), 160, 100, 1, profile);
+    write(root_.path() + "/thumb.jpg", 32, 20, 1, QByteArray());
+    exiftool({"-IFD0:Orientation#=6", "-XMP-tiff:Orientation#=6", "-GPSLatitude=48.858370123456",
+              "-GPSLatitudeRef=N", "-GPSLongitude=2.294481234567", "-GPSLongitudeRef=E",
+              "-IFD0:Make=TestCam", "-IFD0:Artist=", "-ImageDescription=Quay at dusk",
+              "-IPTC:Keywords=harbour", "-XMP-dc:Title=Harbour", "-Comment=Shot on a tripod",
+              "-ThumbnailImage<=" + root_.path() + "/thumb.jpg", path("camera.jpg")});
+    write(path("plain.jpg"), 120, 90, 1, QByteArray());
+    write(path("wide16.tif"), 140, 70, 2, profile);
+    exiftool({"-XMP-dc:Title=Sixteen", "-IFD0:Artist=Test Artist", path("wide16.tif")});
+    write(path("readonly.jpg"), 80, 60, 1, profile);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("readonly.jpg")).constData(), 0444), 0);
+    {
+        QFile whole(path("camera.jpg"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QFile cut(path("truncated.jpg"));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() * 2 / 3));
+        QFile left(path(".velmora_tmp_image_final_123456.jpg.tmp"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(bytes);
+    }
+
+    const QStringList rendered = {path("camera.jpg"), path("plain.jpg"), path("wide16.tif")};
+    const QStringList untouched = {path("readonly.jpg"), path("truncated.jpg"),
+                                   path(".velmora_tmp_image_final_123456.jpg.tmp")};
+    std::map<QString, std::map<QString, QString>> tagsBefore;
+    for (const QString& file : rendered) {
+        tagsBefore[file] = KeptTags(file);
+    }
+    ASSERT_EQ(tagsBefore[path("camera.jpg")]["IFD0:Orientation"], "6");
+    ASSERT_TRUE(tagsBefore[path("camera.jpg")].count("IFD1:ThumbnailLength"));
+    ASSERT_FALSE(tagsBefore[path("plain.jpg")].count("ICC_Profile:ProfileDescription"));
+    std::map<QString, FileState> statesBefore;
+    for (const QString& file : untouched) {
+        statesBefore[file] = StateOf(file);
+    }
+    const std::map<QString, Tone> tones = TonesOf(rendered);
+
+    // The folder gives its JPEG files; the TIFF is named on its own.
+    const ProgramRun run = RunProgram(
+        {"-no-ui", "-s:factory|Tests|Warm Light", folder, path("wide16.tif")}, environment_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2) << run.standardError.toStdString();
+    for (const char* name : {"readonly.jpg", "truncated.jpg"}) {
+        EXPECT_TRUE(run.standardError.contains(path(name).toUtf8()))
+            << name << "\n"
+            << run.standardError.toStdString();
+    }
+    EXPECT_FALSE(run.standardError.contains("velmora_tmp")) << run.standardError.toStdString();
+
+    ExpectWarmed(tones, rendered);
+    for (const QString& file : untouched) {
+        EXPECT_EQ(StateOf(file).hash, statesBefore[file].hash) << file.toStdString();
+        EXPECT_EQ(StateOf(file).inode, statesBefore[file].inode) << file.toStdString();
+    }
+    // What a save changes: the orientation once the pixels are upright, the creator tool, the
+    // thumbnail's link, and a TIFF frame's own layout.
+    const QStringList mayChange = {
+        "IFD0:Orientation",     "XMP-tiff:Orientation",    "XMP-xmp:CreatorTool",
+        "IFD0:ImageWidth",      "IFD0:ImageHeight",        "IFD0:StripOffsets",
+        "IFD0:StripByteCounts", "IFD0:RowsPerStrip",       "IFD0:Compression",
+        "IFD0:XResolution",     "IFD0:YResolution",        "IFD0:ResolutionUnit",
+        "IFD0:SampleFormat",    "IFD0:PlanarConfiguration"};
+    for (const QString& file : rendered) {
+        const std::map<QString, QString> after = KeptTags(file);
+        EXPECT_EQ(ChangedTags(tagsBefore[file], after, mayChange), QStringList())
+            << file.toStdString();
+        EXPECT_EQ(after.count("ICC_Profile:ProfileDescription"),
+                  tagsBefore[file].count("ICC_Profile:ProfileDescription"))
+            << "each file keeps its own profile, or none: " << file.toStdString();
+    }
+    const std::map<QString, QString> camera = KeptTags(path("camera.jpg"));
+    EXPECT_EQ(camera.at("IFD0:Orientation"), "1");
+    EXPECT_EQ(camera.at("GPS:GPSLatitude"), tagsBefore[path("camera.jpg")].at("GPS:GPSLatitude"));
+    EXPECT_FALSE(camera.count("IFD1:ThumbnailLength"));
+    ImageIO upright;
+    upright.Load(path("camera.jpg"));
+    EXPECT_EQ(upright.image->bounds, PixelRect(0, 0, 100, 160));
 }
 
 }  // namespace
