@@ -26,7 +26,9 @@ public:
     void Clear();
 
     // Replaces the properties with the XMP of the file at path, opened with the given Exempi
-    // open flags (read-only). A file without XMP leaves the packet empty and answers true.
+    // open flags (read-only). A file without XMP leaves the packet empty and answers true. With
+    // the format's own handler, a JPEG whose extended XMP declares more bytes than the file has
+    // is not opened (false); packet scanning still reads its main packet.
     bool ReadFrom(const QString& path, uint32_t openFlags, std::string* error);
     // Puts the packet into the file opened for update with openFlags, when the handler can write
     // it there; answers false when the file cannot be opened or the packet not be written.
