@@ -493,7 +493,9 @@ TEST_F(ImageIOLoad, SmallFilesClaimingHugeContentAllocateNothingLarge) {
         } else {
             ExpectRefused(Path(c.name), corrupt);
         }
-        EXPECT_LT(LargestAllocation(), size_t{64} << 20);
+        if (RecordsAllocations()) {
+            EXPECT_LT(LargestAllocation(), size_t{64} << 20);
+        }
     }
 }
 

@@ -20,8 +20,18 @@ size_t LargestAllocation() {
     return largest.load();
 }
 
+bool RecordsAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 }  // namespace imageio_test
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizer owns operator new and delete; only other builds record.
 // Recorded before the request is tried, so that a refused request counts too. The array, nothrow
 // and sized forms of the standard library come here as well.
 void* operator new(size_t size) {
@@ -41,3 +51,4 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, size_t) noexcept {
     std::free(p);
 }
+#endif

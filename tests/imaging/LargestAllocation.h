@@ -9,5 +9,7 @@ namespace imageio_test {
 
 void ResetLargestAllocation();
 size_t LargestAllocation();
+// False in sanitizer builds, which keep their own operator new.
+bool RecordsAllocations();
 
 }  // namespace imageio_test
