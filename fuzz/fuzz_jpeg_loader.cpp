@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, saved as a .jpg file, to ImageIO::Load, and checks what the loader
 // promises: it either loads an RGB image of the size the header states, or throws
-// ImageIOException (or std::bad_alloc); it never crashes or leaks. Frames whose header claims
-// more than a few megapixels are skipped so that a run stays within the fuzzer's memory limit.
+// ImageIOException (or std::bad_alloc); it never crashes or leaks, and stays within the fuzzer's
+// memory limit. Only arithmetic-coded frames larger than that limit are skipped: arithmetic coding
+// can legally code any size in a few bytes, so the loader bounds them by available memory alone.
 
 #include <unistd.h>
 
@@ -16,10 +17,11 @@
 
 namespace {
 
-constexpr uint64_t kMaxPixels = 4u << 20;
+// Decoded bytes above which an arithmetic-coded frame would exceed -malloc_limit_mb=2048.
+constexpr uint64_t kMaxArithmeticBytes = uint64_t{1} << 30;
 
-// Width x height of every frame header in the marker stream, largest first.
-uint64_t LargestFrame(const uint8_t* data, size_t size) {
+// Decoded RGB bytes of the largest arithmetic-coded frame header in the marker stream.
+uint64_t LargestArithmeticFrame(const uint8_t* data, size_t size) {
     uint64_t largest = 0;
     size_t pos = 2;
     while (pos + 4 <= size) {
@@ -33,12 +35,11 @@ uint64_t LargestFrame(const uint8_t* data, size_t size) {
             continue;
         }
         const size_t length = static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame = marker >= 0xC9 && marker <= 0xCF && marker != 0xCC;
         if (frame && pos + 9 <= size) {
             const uint64_t h = static_cast<uint64_t>(data[pos + 5]) << 8 | data[pos + 6];
             const uint64_t w = static_cast<uint64_t>(data[pos + 7]) << 8 | data[pos + 8];
-            largest = std::max(largest, w * h);
+            largest = std::max(largest, 3 * w * h);
         }
         pos += 2 + length;
     }
@@ -48,7 +49,7 @@ uint64_t LargestFrame(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (LargestFrame(data, size) > kMaxPixels) {
+    if (LargestArithmeticFrame(data, size) > kMaxArithmeticBytes) {
         return 0;
     }
     static const QString path =

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, saved as a .tif file, to ImageIO::Load, and checks what the loader
 // promises: it either loads an RGB image of 1 or 2 bytes per sample, or throws ImageIOException
-// (or std::bad_alloc); it never crashes or leaks. Frames whose header claims more than a few
-// megapixels are skipped so that a run stays within the fuzzer's memory limit.
+// (or std::bad_alloc); it never crashes or leaks, and stays within the fuzzer's memory limit.
+// Only frames larger than that limit in codecs whose output per input byte has no bound (JPEG,
+// ZSTD, LZMA, ...) are skipped: the loader bounds those by available memory alone.
 
 #include <tiffio.h>
 #include <unistd.h>
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr uint64_t kMaxPixels = 4u << 20;
+// Decoded bytes above which such a frame would exceed -malloc_limit_mb=2048.
+constexpr uint64_t kMaxUnboundedBytes = uint64_t{1} << 30;
 
 int Quiet(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
@@ -36,10 +38,15 @@ bool SmallEnough(const QString& path) {
     }
     uint32_t w = 0;
     uint32_t h = 0;
+    uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
     TIFFClose(t);
-    return uint64_t{w} * h <= kMaxPixels;
+    const bool bounded = compression == COMPRESSION_NONE || compression == COMPRESSION_PACKBITS ||
+                         compression == COMPRESSION_LZW || compression == COMPRESSION_DEFLATE ||
+                         compression == COMPRESSION_ADOBE_DEFLATE;
+    return bounded || 6 * uint64_t{w} * h <= kMaxUnboundedBytes;
 }
 
 }  // namespace

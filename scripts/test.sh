@@ -40,7 +40,9 @@ if [ "$seconds" != "0" ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     seeds="$root/fuzz/seeds/${name#fuzz_}"
     [ -d "$seeds" ] && cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
     echo "fuzzing $name for ${seconds}s"
+    # An explicit limit: a finding above it is a fault to mend, never a reason to raise it.
     (cd build-fuzz && "./fuzz/$name" -max_total_time="$seconds" -seed=1 -print_final_stats=0 \
+        -rss_limit_mb=2048 -malloc_limit_mb=2048 \
         "$corpus" >"fuzz-$name.log" 2>&1) || { tail -50 "build-fuzz/fuzz-$name.log"; exit 1; }
   done
   echo "fuzz: no crashes"

@@ -189,6 +189,9 @@ void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
     icc = jpeg != nullptr ? jpeg->IccProfile() : tiff->IccProfile();
 
     CheckFrameGeometry(width, height, bytesPerSample);
+    if (tiff != nullptr) {
+        tiff->CheckDataSize();
+    }
     auto decoded = std::make_shared<VLImageBuffer>(
         PixelRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)), bytesPerSample,
         3);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <thread>
@@ -106,7 +107,21 @@ int64_t ImageFileSize(int fd) {
     return static_cast<int64_t>(st.st_size);
 }
 
-int64_t PhysicalMemoryBytes() {
+int64_t AvailableMemoryBytes() {
+    // Total RAM counts memory that other programs hold; what a decode can take is what is free.
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        long long kib = -1;
+        while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) {
+                break;
+            }
+        }
+        std::fclose(meminfo);
+        if (kib >= 0 && kib <= std::numeric_limits<int64_t>::max() / 1024) {
+            return static_cast<int64_t>(kib) * 1024;
+        }
+    }
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0 || pages > std::numeric_limits<int64_t>::max() / pageSize) {
@@ -126,7 +141,7 @@ void CheckFrameGeometry(int64_t width, int64_t height, int32_t bytesPerSample) {
     if (!VLImageBuffer::ComputeGeometry(rect, bytesPerSample, 3, &rowBytes, &totalBytes)) {
         throw ImageIOException(ImageIOException::kCorrupt);
     }
-    if (totalBytes > PhysicalMemoryBytes()) {
+    if (totalBytes > AvailableMemoryBytes()) {
         throw std::bad_alloc();
     }
 }

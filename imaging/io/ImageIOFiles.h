@@ -55,11 +55,13 @@ int64_t ImageFileSize(int fd);
 
 // The row bytes a decoded width x height frame with 3 channels of bytesPerSample needs. Throws code
 // 3 when the size is zero or the row or total bytes overflow, and std::bad_alloc when the total
-// exceeds the machine's physical memory; nothing is allocated.
+// exceeds the memory available now; nothing is allocated.
 void CheckFrameGeometry(int64_t width, int64_t height, int32_t bytesPerSample);
 
-// Bytes of physical memory of the machine (a large value when the system cannot tell).
-int64_t PhysicalMemoryBytes();
+// Bytes of memory available for new allocations without swapping (MemAvailable of
+// /proc/meminfo; the physical memory when the kernel does not say, a large value when neither is
+// known).
+int64_t AvailableMemoryBytes();
 
 // A save's temporary: its open descriptor, its path and its place in the list of live
 // temporaries that SIGINT and SIGTERM remove.

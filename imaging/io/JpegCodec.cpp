@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "imaging/core/PixelConversion.h"
 #include "imaging/io/ImageIOException.h"
@@ -38,11 +40,28 @@ struct ErrorManager {
     std::longjmp(errors->jump, 1);
 }
 
+// Warnings after which the library would go on inventing pixels: the file or a scan's data ends
+// early, or the entropy-coded data is damaged.
+bool IsDataWarning(int code) {
+    switch (code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_MUST_RESYNC:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void EmitMessage(j_common_ptr cinfo, int level) {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     if (level < 0) {
-        // A file that ends early decodes as grey padding; refuse it instead.
-        if (errors->base.msg_code == JWRN_JPEG_EOF) {
+        // A damaged or short file would decode to its claimed size as grey padding; a hostile
+        // header can claim gigabytes that way. Stop at the first sign instead.
+        if (IsDataWarning(errors->base.msg_code)) {
             errors->truncated = true;
             errors->messageCode = errors->base.msg_code;
             std::longjmp(errors->jump, 1);
@@ -65,6 +84,17 @@ void LimitScans(j_common_ptr cinfo) {
         reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
         ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
     }
+}
+
+// The fewest bytes whose Huffman-coded scans can reach every row: each block of a scan takes at
+// least one bit, and at least the component with the fewest blocks must be coded.
+int64_t MinimumHuffmanBytes(const jpeg_decompress_struct& cinfo) {
+    int64_t fewest = std::numeric_limits<int64_t>::max();
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        fewest = std::min<int64_t>(fewest, int64_t{comp.width_in_blocks} * comp.height_in_blocks);
+    }
+    return cinfo.num_components > 0 ? fewest / 8 : 0;
 }
 
 }  // namespace
@@ -120,10 +150,13 @@ bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progr
 }
 
 bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned char* data,
-                int32_t rowBytes, int32_t height) {
+                int32_t rowBytes, int32_t height, long workingMemory) {
     if (setjmp(errors->jump) != 0) {
         return false;
     }
+    // Bounds the whole-image coefficient arrays of progressive files; beyond it the library
+    // fails (it has no backing store) instead of taking the machine's memory.
+    cinfo->mem->max_memory_to_use = workingMemory;
     cinfo->out_color_space = JCS_EXT_RGB;
     jpeg_start_decompress(cinfo);
     if (static_cast<int32_t>(cinfo->output_height) != height || cinfo->output_components != 3) {
@@ -155,6 +188,9 @@ void JpegDecoder::ReadHeader() {
                                    : ImageIOException::kCorrupt);
     }
     s.headerRead = true;
+    if (!s.cinfo.arith_code && ImageFileSize(::fileno(s.file)) < MinimumHuffmanBytes(s.cinfo)) {
+        throw ImageIOException(ImageIOException::kCorrupt);
+    }
     for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m != nullptr; m = m->next) {
         JpegMarker marker;
         marker.code = m->marker;
@@ -209,9 +245,20 @@ QByteArray JpegDecoder::IccProfile() {
 
 void JpegDecoder::ReadPixels(VLImageBuffer& destination) {
     State& s = *state_;
-    if (!s.headerRead || destination.bytesPerSample != 1 || destination.channels != 3 ||
-        !DecodeRows(&s.cinfo, &s.errors, destination.data, destination.rowBytes,
-                    destination.bounds.Height())) {
+    if (!s.headerRead || destination.bytesPerSample != 1 || destination.channels != 3) {
+        throw ImageIOException(ImageIOException::kCorrupt);
+    }
+    // What is left once the (still untouched) destination is counted.
+    const int64_t frameBytes =
+        static_cast<int64_t>(destination.rowBytes) * destination.bounds.Height();
+    const int64_t working = std::clamp<int64_t>(AvailableMemoryBytes() - frameBytes, 1,
+                                                std::numeric_limits<long>::max());
+    if (!DecodeRows(&s.cinfo, &s.errors, destination.data, destination.rowBytes,
+                    destination.bounds.Height(), static_cast<long>(working))) {
+        if (s.errors.messageCode == JERR_NO_BACKING_STORE ||
+            s.errors.messageCode == JERR_OUT_OF_MEMORY) {
+            throw std::bad_alloc();
+        }
         throw ImageIOException(ImageIOException::kCorrupt);
     }
 }

@@ -4,7 +4,9 @@
 // Errors inside the library end the call through the library's own error exit (a jump back into
 // the calling member, so no exception ever crosses the library's frames); the members then throw
 // ImageIOException: code 3 for a corrupt or truncated file, 5 for a sample precision other than
-// 8 bits, and code 7 with a detail for a failed write. Nothing here is shared between threads.
+// 8 bits, and code 7 with a detail for a failed write. A decode stops at the first sign of damaged
+// or missing data, so a file never decodes to more than it holds. Nothing here is shared between
+// threads.
 
 #include <QByteArray>
 #include <cstdint>
@@ -27,7 +29,8 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    // Reads everything up to the first scan, keeping the APP1, APP2, APP13 and COM markers.
+    // Reads everything up to the first scan, keeping the APP1, APP2, APP13 and COM markers. A
+    // Huffman-coded frame claiming more blocks than the file has bits for is refused (code 3).
     void ReadHeader();
 
     int32_t Width() const;
@@ -45,7 +48,8 @@ public:
     // The saved markers, in file order.
     const std::vector<JpegMarker>& Markers() const { return markers_; }
 
-    // Decodes into a buffer of Width() x Height(), 3 channels, 1 byte per sample.
+    // Decodes into a buffer of Width() x Height(), 3 channels, 1 byte per sample. Throws
+    // std::bad_alloc when the library's working memory would exceed what is available.
     void ReadPixels(VLImageBuffer& destination);
 
 private:

@@ -173,6 +173,131 @@ QByteArray TiffDecoder::IccProfile() const {
     return QByteArray();
 }
 
+TiffDecoder::ChunkLayout TiffDecoder::Layout() const {
+    ChunkLayout layout;
+    const int32_t bps = BytesPerSample();
+    layout.separate = planar_ == PLANARCONFIG_SEPARATE;
+    layout.samples = layout.separate ? 1 : samplesPerPixel_;
+    layout.planes = layout.separate ? samplesPerPixel_ : 1;
+    layout.tiled = TIFFIsTiled(tiff_) != 0;
+    uint32_t chunkWidth = static_cast<uint32_t>(width_);
+    uint32_t chunkHeight = 0;
+    if (layout.tiled) {
+        if (!TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &chunkWidth) ||
+            !TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &chunkHeight)) {
+            throw ImageIOException(ImageIOException::kCorrupt);
+        }
+    } else {
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &chunkHeight);
+        chunkHeight = static_cast<uint32_t>(std::min<int64_t>(chunkHeight, height_));
+    }
+    if (chunkWidth == 0 || chunkHeight == 0 || bps == 0) {
+        throw ImageIOException(ImageIOException::kCorrupt);
+    }
+    layout.width = chunkWidth;
+    layout.height = chunkHeight;
+    // Rows of a chunk are packed; one row holds chunkWidth pixels of chunkSamples samples.
+    layout.rowBytes =
+        uint64_t{chunkWidth} * static_cast<uint64_t>(layout.samples) * static_cast<uint64_t>(bps);
+    return layout;
+}
+
+namespace {
+
+// The most bytes one byte of a codec's data can decode to, 0 when there is no such bound (the
+// JPEG codec's arithmetic coding, ZSTD, LZMA, ...).
+uint64_t MaxExpansion(int32_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 64;  // two bytes repeat one byte 128 times
+        case COMPRESSION_LZW:
+            return 4096;  // a code of at least 9 bits names a string of at most 4096 bytes
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1032;  // two bits copy 258 bytes
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+void TiffDecoder::CheckDataSize() const {
+    const uint64_t expansion = MaxExpansion(compression_);
+    const int32_t bps = BytesPerSample();
+    if (expansion == 0 || bps == 0) {
+        return;
+    }
+    const ChunkLayout layout = Layout();
+    const int64_t fileSize = ImageFileSize(TIFFFileno(tiff_));
+    const uint32_t chunks = layout.tiled ? TIFFNumberOfTiles(tiff_) : TIFFNumberOfStrips(tiff_);
+    const uint32_t across = static_cast<uint32_t>((width_ + layout.width - 1) / layout.width);
+    const uint32_t down = static_cast<uint32_t>((height_ + layout.height - 1) / layout.height);
+    const uint64_t perPlane = uint64_t{across} * down;
+    if (fileSize < 0 || uint64_t{chunks} < perPlane * static_cast<uint64_t>(layout.planes)) {
+        throw ImageIOException(ImageIOException::kCorrupt);
+    }
+    // Every chunk must hold the rows it covers, and its bytes in the file can decode to at most
+    // expansion times their count: refuse before the frame is allocated.
+    for (uint64_t index = 0; index < perPlane * static_cast<uint64_t>(layout.planes); ++index) {
+        const uint64_t inPlane = index % perPlane;
+        const int64_t x0 = static_cast<int64_t>(inPlane % across) * layout.width;
+        const int64_t y0 = static_cast<int64_t>(inPlane / across) * layout.height;
+        const uint64_t needed = layout.Needed(width_ - x0, height_ - y0, bps);
+        const uint64_t offset = TIFFGetStrileOffset(tiff_, static_cast<uint32_t>(index));
+        uint64_t bytes = TIFFGetStrileByteCount(tiff_, static_cast<uint32_t>(index));
+        bytes = offset >= static_cast<uint64_t>(fileSize)
+                    ? 0
+                    : std::min(bytes, static_cast<uint64_t>(fileSize) - offset);
+        if (bytes > (std::numeric_limits<uint64_t>::max() - 64) / expansion ||
+            bytes * expansion + 64 < needed) {
+            throw ImageIOException(ImageIOException::kCorrupt);
+        }
+    }
+}
+
+uint64_t TiffDecoder::ChunkLayout::Needed(int64_t columnsLeft, int64_t rowsLeft,
+                                          int32_t bps) const {
+    // The last strip or tile may be short; it must still hold every row it covers.
+    const int64_t rows = std::min<int64_t>(height, rowsLeft);
+    const int64_t columns = std::min<int64_t>(width, columnsLeft);
+    return rowBytes * static_cast<uint64_t>(rows - 1) +
+           static_cast<uint64_t>(columns) * static_cast<uint64_t>(samples * bps);
+}
+
+namespace {
+
+// Copies columns pixels of one decoded row (packed, samples per pixel, or one plane's samples)
+// into a destination row.
+void StoreRow(const unsigned char* source, unsigned char* target, int64_t columns, int32_t bps,
+              int32_t samples, bool separate, int plane) {
+    if (bps == 1) {
+        for (int64_t c = 0; c < columns; ++c) {
+            if (separate) {
+                target[3 * c + plane] = source[c];
+            } else {
+                std::memcpy(target + 3 * c, source + c * samples, 3);
+            }
+        }
+    } else {
+        const auto* in = reinterpret_cast<const unsigned short*>(source);
+        auto* out = reinterpret_cast<unsigned short*>(target);
+        for (int64_t c = 0; c < columns; ++c) {
+            if (separate) {
+                out[3 * c + plane] = Scale16To32768(in[c]);
+            } else {
+                for (int s = 0; s < 3; ++s) {
+                    out[3 * c + s] = Scale16To32768(in[c * samples + s]);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void TiffDecoder::ReadPixels(VLImageBuffer& destination) {
     const int32_t bps = BytesPerSample();
     if (bps == 0 || destination.bytesPerSample != bps || destination.channels != 3 ||
@@ -186,89 +311,57 @@ void TiffDecoder::ReadPixels(VLImageBuffer& destination) {
     if (!TIFFIsCODECConfigured(static_cast<uint16_t>(compression_))) {
         throw ImageIOException(ImageIOException::kCorrupt);
     }
-    const bool separate = planar_ == PLANARCONFIG_SEPARATE;
-    const int32_t chunkSamples = separate ? 1 : samplesPerPixel_;
-    const int planes = separate ? samplesPerPixel_ : 1;
-    const bool tiled = TIFFIsTiled(tiff_) != 0;
-    uint32_t chunkWidth = static_cast<uint32_t>(width_);
-    uint32_t chunkHeight = 0;
-    if (tiled) {
-        if (!TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &chunkWidth) ||
-            !TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &chunkHeight)) {
+    const ChunkLayout layout = Layout();
+    if (!layout.tiled) {
+        // Strips decode a row at a time, so no buffer grows with what a strip claims to hold.
+        const uint64_t scanline = TIFFScanlineSize64(tiff_);
+        if (scanline < layout.Needed(width_, 1, bps)) {
             throw ImageIOException(ImageIOException::kCorrupt);
         }
-    } else {
-        TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &chunkHeight);
-        chunkHeight = static_cast<uint32_t>(std::min<int64_t>(chunkHeight, height_));
+        std::vector<unsigned char> row(static_cast<size_t>(scanline));
+        for (int plane = 0; plane < layout.planes; ++plane) {
+            for (int64_t y = 0; y < height_; ++y) {
+                if (TIFFReadScanline(tiff_, row.data(), static_cast<uint32_t>(y),
+                                     static_cast<uint16_t>(plane)) < 0) {
+                    throw ImageIOException(ImageIOException::kCorrupt);
+                }
+                StoreRow(row.data(), destination.PixelAddress(0, static_cast<int32_t>(y)), width_,
+                         bps, layout.samples, layout.separate, plane);
+            }
+        }
+        return;
     }
-    if (chunkWidth == 0 || chunkHeight == 0) {
-        throw ImageIOException(ImageIOException::kCorrupt);
-    }
-    // Rows of a chunk are packed; one row holds chunkWidth pixels of chunkSamples samples.
-    const uint64_t chunkRowBytes =
-        uint64_t{chunkWidth} * static_cast<uint64_t>(chunkSamples) * static_cast<uint64_t>(bps);
-    const uint64_t chunkBytes = chunkRowBytes * chunkHeight;
-    const uint64_t libraryBytes = tiled ? TIFFTileSize64(tiff_) : TIFFStripSize64(tiff_);
+    const uint64_t chunkBytes = layout.rowBytes * layout.height;
+    const uint64_t libraryBytes = TIFFTileSize64(tiff_);
     const uint64_t imageBytes =
         static_cast<uint64_t>(destination.rowBytes) * static_cast<uint64_t>(height_);
-    // A chunk far larger than the picture is a hostile header, not a layout.
+    // A tile far larger than the picture is a hostile header, not a layout.
     if (libraryBytes == 0 || libraryBytes < chunkBytes ||
         chunkBytes > 2 * imageBytes + (uint64_t{16} << 20) ||
         libraryBytes > std::numeric_limits<size_t>::max() / 2) {
         throw ImageIOException(ImageIOException::kCorrupt);
     }
-    std::vector<unsigned char> chunk(static_cast<size_t>(libraryBytes));
-    for (int plane = 0; plane < planes; ++plane) {
-        for (int64_t y0 = 0; y0 < height_; y0 += chunkHeight) {
-            for (int64_t x0 = 0; x0 < width_; x0 += chunkWidth) {
-                tmsize_t got;
-                if (tiled) {
-                    const uint32_t index =
-                        TIFFComputeTile(tiff_, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0),
-                                        0, static_cast<uint16_t>(plane));
-                    got = TIFFReadEncodedTile(tiff_, index, chunk.data(),
-                                              static_cast<tmsize_t>(chunk.size()));
-                } else {
-                    const uint32_t index = TIFFComputeStrip(tiff_, static_cast<uint32_t>(y0),
-                                                            static_cast<uint16_t>(plane));
-                    got = TIFFReadEncodedStrip(tiff_, index, chunk.data(),
-                                               static_cast<tmsize_t>(chunk.size()));
-                }
-                const int64_t rows = std::min<int64_t>(chunkHeight, height_ - y0);
-                const int64_t columns = std::min<int64_t>(chunkWidth, width_ - x0);
-                // The last strip may be short; it must still hold every row it covers.
-                const uint64_t needed =
-                    chunkRowBytes * static_cast<uint64_t>(rows - 1) +
-                    static_cast<uint64_t>(columns) * static_cast<uint64_t>(chunkSamples * bps);
-                if (got < 0 || static_cast<uint64_t>(got) < needed) {
+    // Not zero-filled: only what the codec wrote is read.
+    std::unique_ptr<unsigned char[]> chunk(new unsigned char[static_cast<size_t>(libraryBytes)]);
+    for (int plane = 0; plane < layout.planes; ++plane) {
+        for (int64_t y0 = 0; y0 < height_; y0 += layout.height) {
+            for (int64_t x0 = 0; x0 < width_; x0 += layout.width) {
+                const uint32_t index =
+                    TIFFComputeTile(tiff_, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0,
+                                    static_cast<uint16_t>(plane));
+                const tmsize_t got = TIFFReadEncodedTile(tiff_, index, chunk.get(),
+                                                         static_cast<tmsize_t>(libraryBytes));
+                const int64_t rows = std::min<int64_t>(layout.height, height_ - y0);
+                const int64_t columns = std::min<int64_t>(layout.width, width_ - x0);
+                if (got < 0 ||
+                    static_cast<uint64_t>(got) < layout.Needed(width_ - x0, height_ - y0, bps)) {
                     throw ImageIOException(ImageIOException::kCorrupt);
                 }
                 for (int64_t r = 0; r < rows; ++r) {
-                    const unsigned char* source =
-                        chunk.data() + static_cast<size_t>(r) * chunkRowBytes;
-                    unsigned char* target = destination.PixelAddress(static_cast<int32_t>(x0),
-                                                                     static_cast<int32_t>(y0 + r));
-                    if (bps == 1) {
-                        for (int64_t c = 0; c < columns; ++c) {
-                            if (separate) {
-                                target[3 * c + plane] = source[c];
-                            } else {
-                                std::memcpy(target + 3 * c, source + c * chunkSamples, 3);
-                            }
-                        }
-                    } else {
-                        const auto* in = reinterpret_cast<const unsigned short*>(source);
-                        auto* out = reinterpret_cast<unsigned short*>(target);
-                        for (int64_t c = 0; c < columns; ++c) {
-                            if (separate) {
-                                out[3 * c + plane] = Scale16To32768(in[c]);
-                            } else {
-                                for (int s = 0; s < 3; ++s) {
-                                    out[3 * c + s] = Scale16To32768(in[c * chunkSamples + s]);
-                                }
-                            }
-                        }
-                    }
+                    StoreRow(chunk.get() + static_cast<size_t>(r) * layout.rowBytes,
+                             destination.PixelAddress(static_cast<int32_t>(x0),
+                                                      static_cast<int32_t>(y0 + r)),
+                             columns, bps, layout.samples, layout.separate, plane);
                 }
             }
         }

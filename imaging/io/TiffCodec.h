@@ -55,14 +55,33 @@ public:
     bool Resolution(double* dpiX, double* dpiY) const;
     QByteArray IccProfile() const;
 
+    // Throws code 3 when the strips or tiles, as far as they lie in the file, cannot decode to
+    // the frame they claim (for codecs whose output per input byte is bounded). Called before the
+    // frame is allocated.
+    void CheckDataSize() const;
+
     // Decodes into a buffer of Width() x Height(), 3 channels, BytesPerSample(); 16-bit samples
-    // are scaled to 0..32768.
+    // are scaled to 0..32768. Strips are read a row at a time.
     void ReadPixels(VLImageBuffer& destination);
 
     // The metadata a save copies from this file.
     TiffMetadataCopy MetadataCopy() const;
 
 private:
+    // How the frame's samples are cut into strips or tiles.
+    struct ChunkLayout {
+        bool tiled = false;
+        bool separate = false;
+        int32_t samples = 0;  // per pixel of a chunk
+        int planes = 1;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint64_t rowBytes = 0;
+        // Decoded bytes a chunk at a position with so many columns and rows left must hold.
+        uint64_t Needed(int64_t columnsLeft, int64_t rowsLeft, int32_t bps) const;
+    };
+    ChunkLayout Layout() const;
+
     TIFF* tiff_ = nullptr;
     std::string errors_;
     int64_t width_ = 0;

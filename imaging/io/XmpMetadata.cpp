@@ -3,8 +3,13 @@
 #include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QString>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -51,6 +56,55 @@ struct XmpFileCloser {
     }
 };
 
+uint32_t BigEndian32(const unsigned char* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// True when a JPEG's header segments hold an extended-XMP chunk that declares a whole packet
+// longer than the file: the library reserves that length before it reads a byte of it.
+bool HasOversizedExtendedXmp(const QString& path) {
+    static constexpr char kSignature[] = "http://ns.adobe.com/xmp/extension/";
+    constexpr size_t kSignatureSize = sizeof kSignature;  // with its terminating zero
+    constexpr size_t kGuidSize = 32;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool oversized = false;
+    unsigned char head[4] = {};
+    if (::fstat(fd, &st) == 0 && ::pread(fd, head, 2, 0) == 2 && head[0] == 0xFF &&
+        head[1] == 0xD8) {
+        const int64_t fileSize = st.st_size;
+        int64_t pos = 2;
+        while (!oversized && pos + 4 <= fileSize && ::pread(fd, head, 4, pos) == 4 &&
+               head[0] == 0xFF) {
+            const unsigned char marker = head[1];
+            if (marker == 0xFF) {  // fill byte
+                ++pos;
+                continue;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                pos += 2;
+                continue;
+            }
+            if (marker == 0xDA || marker == 0xD9) {  // the scans begin: no more metadata
+                break;
+            }
+            const int64_t length = int64_t{head[2]} << 8 | head[3];
+            unsigned char chunk[kSignatureSize + kGuidSize + 4];
+            if (marker == 0xE1 && length >= 2 + static_cast<int64_t>(sizeof chunk) &&
+                ::pread(fd, chunk, sizeof chunk, pos + 4) == static_cast<ssize_t>(sizeof chunk) &&
+                std::memcmp(chunk, kSignature, kSignatureSize) == 0) {
+                oversized = BigEndian32(chunk + kSignatureSize + kGuidSize) > fileSize;
+            }
+            pos += 2 + length;
+        }
+    }
+    ::close(fd);
+    return oversized;
+}
+
 }  // namespace
 
 bool XmpMetadata::InitializeLibrary() {
@@ -85,6 +139,11 @@ void XmpMetadata::Clear() {
 bool XmpMetadata::ReadFrom(const QString& path, uint32_t openFlags, std::string* error) {
     if (meta_ == nullptr) {
         *error = "XMP library not available";
+        return false;
+    }
+    // Packet scanning never assembles extended XMP; the format's own handler would.
+    if ((openFlags & XMP_OPEN_USEPACKETSCANNING) == 0 && HasOversizedExtendedXmp(path)) {
+        *error = "open: extended XMP longer than the file";
         return false;
     }
     LibraryMessagesToDebugOutput messages;

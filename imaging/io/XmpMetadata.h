@@ -25,7 +25,9 @@ public:
     void Clear();
 
     // Replaces the properties with the XMP of the file at path, opened with the given Exempi
-    // open flags (read-only). A file without XMP leaves the packet empty and answers true.
+    // open flags (read-only). A file without XMP leaves the packet empty and answers true. With
+    // the format's own handler, a JPEG whose extended XMP declares more bytes than the file has
+    // is not opened (false); packet scanning still reads its main packet.
     bool ReadFrom(const QString& path, uint32_t openFlags, std::string* error);
 
     bool GetInt(const char* schema, const char* name, int32_t* value) const;

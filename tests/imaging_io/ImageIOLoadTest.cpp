@@ -16,7 +16,9 @@
 #include <new>
 
 #include "ImageIOTestSupport.h"
+#include "LargestAllocation.h"
 #include "imaging/io/ImageIO.h"
+#include "imaging/io/ImageIOFiles.h"
 
 using namespace imageio_test;
 
@@ -439,7 +441,8 @@ TEST_F(ImageIOLoad, RefusedFiles) {
 
 // A minimal little-endian RGB TIFF whose header claims width x height with one strip of a few
 // bytes.
-QByteArray ClaimedSizeTiff(uint32_t width, uint32_t height, uint16_t bits) {
+QByteArray ClaimedSizeTiff(uint32_t width, uint32_t height, uint16_t bits, uint16_t compression = 1,
+                           const QByteArray& strip = QByteArray(16, 0x7f)) {
     QByteArray out;
     const auto u16 = [&](uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
     const auto u32 = [&](uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); };
@@ -458,19 +461,147 @@ QByteArray ClaimedSizeTiff(uint32_t width, uint32_t height, uint16_t bits) {
     entry(256, 4, 1, width);
     entry(257, 4, 1, height);
     entry(258, 3, 3, after);  // three shorts out of line
-    entry(259, 3, 1, 1);
+    entry(259, 3, 1, compression);
     entry(262, 3, 1, 2);
     entry(273, 4, 1, after + 8);
     entry(277, 3, 1, 3);
     entry(278, 4, 1, height);
-    entry(279, 4, 1, 16);
+    entry(279, 4, 1, static_cast<uint32_t>(strip.size()));
     u32(0);
     u16(bits);
     u16(bits);
     u16(bits);
     u16(0);
-    out.append(QByteArray(16, '\x7f'));
+    out.append(strip);
     return out;
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A generated JPEG whose frame header is changed to claim width x height; its scans still code
+// the original picture only.
+QByteArray JpegClaiming(const QString& scratch, int codedSize, uint16_t width, uint16_t height,
+                        const std::vector<std::pair<int, QByteArray>>& markers = {}) {
+    WriteJpegFile(scratch, codedSize, codedSize, 3, 95, QByteArray(), markers);
+    QByteArray bytes = ReadAll(scratch);
+    const int sof = static_cast<int>(bytes.indexOf("\xff\xc0"));
+    EXPECT_GT(sof, 0);
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xFF);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xFF);
+    return bytes;
+}
+
+TEST_F(ImageIOLoad, JpegStopsAtTheFirstDataItLacks) {
+    // The scans run out long before the claimed rows: the rest would be grey padding.
+    const QByteArray tall = JpegClaiming(Path("scratch.jpg"), 256, 4000, 4000);
+    WriteBytes(Path("tall.jpg"), tall);
+    ExpectRefused(Path("tall.jpg"), ImageIOException::MessageForCode(3));
+    // Damaged entropy-coded data (extraneous bytes before the end marker of a complete file).
+    WriteJpegFile(Path("whole.jpg"), 32, 32);
+    QByteArray junk = ReadAll(Path("whole.jpg"));
+    junk.insert(junk.size() - 2, QByteArray("\x12\x34\x56", 3));
+    WriteBytes(Path("junk.jpg"), junk);
+    ExpectRefused(Path("junk.jpg"), ImageIOException::MessageForCode(3));
+}
+
+// A JPEG APP1 payload of extended XMP: signature, GUID, full length, offset, a piece of packet.
+QByteArray ExtendedXmpChunk(const QByteArray& guid, uint32_t fullLength) {
+    QByteArray chunk("http://ns.adobe.com/xmp/extension/", 35);
+    chunk += guid;
+    for (int shift : {24, 16, 8, 0}) {
+        chunk += static_cast<char>(fullLength >> shift & 0xFF);
+    }
+    chunk += QByteArray(4, 0);
+    chunk += "<x:xmpmeta xmlns:x='adobe:ns:meta/'></x:xmpmeta>";
+    return chunk;
+}
+
+TEST_F(ImageIOLoad, SmallFilesClaimingHugeContentAllocateNothingLarge) {
+    const QString corrupt = ImageIOException::MessageForCode(3);
+    const QByteArray guid(32, 'A');
+    const QByteArray mainXmp =
+        QByteArray("http://ns.adobe.com/xap/1.0/", 29) +
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+        "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' tiff:Orientation='6' "
+        "xmpNote:HasExtendedXMP='" +
+        guid + "'/></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool loads;
+    } cases[] = {
+        // Huffman-coded scans of a few hundred bytes cannot reach 65500 x 65500.
+        {"huge.jpg", JpegClaiming(Path("scratch.jpg"), 16, 65500, 65500), false},
+        // One Deflate strip of a kilobyte cannot decode to 40000 x 40000 pixels.
+        {"huge.tif", ClaimedSizeTiff(40000, 40000, 8, 8, qCompress(QByteArray(4000, 0)).mid(4)),
+         false},
+        // Extended XMP declaring 2.8 GB in a file of 1 KB: the main packet still counts.
+        {"xmp.jpg",
+         [&] {
+             WriteJpegFile(Path("xmp.jpg"), 8, 4, 3, 95, QByteArray(),
+                           {{0xE1, mainXmp}, {0xE1, ExtendedXmpChunk(guid, 0xA8000000u)}});
+             return ReadAll(Path("xmp.jpg"));
+         }(),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 4096);
+        WriteBytes(Path(c.name), c.bytes);
+        ResetLargestAllocation();
+        if (c.loads) {
+            ImageIO io;
+            ASSERT_NO_THROW(io.Load(Path(c.name)));
+            EXPECT_EQ(io.image->bounds, PixelRect(0, 0, 4, 8));  // turned upright
+        } else {
+            ExpectRefused(Path(c.name), corrupt);
+        }
+        if (RecordsAllocations()) {
+            EXPECT_LT(LargestAllocation(), size_t{64} << 20);
+        }
+    }
+}
+
+// MemAvailable of /proc/meminfo in bytes, or -1.
+int64_t MemInfo(const char* key) {
+    const QByteArray text = ReadAll(QStringLiteral("/proc/meminfo"));
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(static_cast<int>(std::strlen(key)))
+                       .trimmed()
+                       .split(' ')[0]
+                       .toLongLong() *
+                   1024;
+        }
+    }
+    return -1;
+}
+
+TEST(ImageIOFiles, ClaimedSizesAreCheckedAgainstAvailableMemory) {
+    const int64_t before = MemInfo("MemAvailable:");
+    const int64_t available = AvailableMemoryBytes();
+    const int64_t after = MemInfo("MemAvailable:");
+    const int64_t total = MemInfo("MemTotal:");
+    ASSERT_GT(before, 0);
+    const int64_t slack = int64_t{256} << 20;
+    EXPECT_GE(available, std::min(before, after) - slack);
+    EXPECT_LE(available, std::max(before, after) + slack);
+    // A frame between what is free and what is installed cannot be had.
+    const int64_t between = (available + total) / 2;
+    if (total - available < 2 * slack) {
+        GTEST_SKIP() << "almost all memory is free";
+    }
+    const int64_t width = 16384;
+    EXPECT_THROW(CheckFrameGeometry(width, between / (3 * width) + 1, 1), std::bad_alloc);
 }
 
 TEST_F(ImageIOLoad, SizesThatCannotBeHeldAreRefusedBeforeAllocating) {
