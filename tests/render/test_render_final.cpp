@@ -52,19 +52,24 @@ double Thousandths(double fraction) {
 
 TEST_F(FinalRenderTest, LargeImageRendersRegionByRegionWithWeightedProgress) {
     // 5000 x 3000 at 16 bits: the base pipeline cuts 15 squares of equal area. Two stages weigh
-    // 1 and 3; in the second one every task reports half its work and waits until the delegate
-    // has shown the value the render is due to show at that point.
+    // 1 and 3; in the second one every task reports half its work, and the last of a region's
+    // tasks to get there waits until the delegate has shown the value the render is due to show
+    // at that point (the region's slowest task is then half done). Only that one waits: the pool
+    // may run a region's tasks one after another on fewer threads.
     const PixelRect bounds(0, 0, 5000, 3000);
     auto source = MakePatternBuffer<u16>(bounds, 3);
     auto output = MakeFilledBuffer<u16>(bounds, 3, 1);
     auto first = AddStage<u16>(1.0, 0);
     auto second = AddStage<u16>(3.0, 0);
     std::atomic<int> missed{0};
+    std::atomic<int> halfDone[15] = {};
     second->body = [&](TestTask<u16>& task) {
         const int region = task.context->regionIndex;
         task.Report(0.5);
         const double due = Thousandths((region + 0.25 + 0.75 * 0.5) / 15.0);
-        if (!WaitFor([&] { return std::abs(delegate.latest.load() - due) < 1e-9; })) {
+        const bool lastOfRegion = ++halfDone[region] == second->lastThreadCount.load();
+        if (lastOfRegion &&
+            !WaitFor([&] { return std::abs(delegate.latest.load() - due) < 1e-9; })) {
             ++missed;
         }
         TestTask<u16>::Invert(task);
