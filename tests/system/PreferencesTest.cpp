@@ -7,11 +7,16 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "system/Preferences.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -170,6 +175,80 @@ TEST_F(PreferencesTest, OneStoreWithAndWithoutTheApplicationsNames) {
     }
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QString());
+}
+
+// Sources that open the settings store themselves: a QSettings object, temporary or allocation.
+std::vector<std::string> SettingsConstructions(const fs::path& root) {
+    static const std::regex construction(
+        R"re(\bQSettings\s+[A-Za-z_]\w*\s*[;({=]|\bQSettings\s*[({]|<\s*QSettings\s*>\s*\()re");
+    std::vector<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path& path = it->path();
+        const std::string relative = fs::relative(path, root).generic_string();
+        if (it->is_directory()) {
+            const std::string name = path.filename().string();
+            if (relative == "tests" || name.rfind("build", 0) == 0 || name.rfind('.', 0) == 0 ||
+                fs::exists(path / "CMakeCache.txt")) {
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        const std::string ext = path.extension().string();
+        if ((ext != ".cpp" && ext != ".h") || relative == "system/Preferences.h" ||
+            relative == "system/Preferences.cpp") {
+            continue;
+        }
+        std::ifstream in(path);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const std::string code = line.substr(0, line.find("//"));
+            if (std::regex_search(code, construction)) {
+                found.push_back(relative + ":" + std::to_string(number) + ": " + line);
+            }
+        }
+    }
+    return found;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(PreferencesOwner, OnlyTheReaderOpensTheSettingsStore) {
+    const std::vector<std::string> found = SettingsConstructions(EMULSOR_SOURCE_DIR);
+    EXPECT_TRUE(found.empty()) << Lines(found);
+}
+
+TEST(PreferencesOwner, APlantedConstructionIsFound) {
+    const fs::path root = fs::temp_directory_path() / "emulsor-preferences-owner-test";
+    fs::remove_all(root);
+    Write(root / "system/Preferences.cpp", "QSettings settings(a, b);\n");
+    Write(root / "tests/app/Plant.cpp", "QSettings settings;\n");
+    Write(root / "build/app/moc.cpp", "QSettings settings;\n");
+    Write(root / "app/Fine.cpp",
+          "void F(QSettings& s, QSettings* p);\n// QSettings settings;\n"
+          "QSettings::setPath(a, b, c);\n#include <QSettings>\n");
+    EXPECT_TRUE(SettingsConstructions(root).empty()) << Lines(SettingsConstructions(root));
+
+    Write(root / "render/A.cpp", "    const QSettings settings;\n");
+    Write(root / "film/B.cpp", "  QSettings s(CompanyName(), ProductNameWithVersion());\n");
+    Write(root / "app/C.cpp", "auto v = QSettings().value(k);\n");
+    Write(root / "app/D.h", "auto p = new QSettings(path, QSettings::IniFormat);\n");
+    Write(root / "app/E.cpp", "auto p = std::make_unique<QSettings>();\n");
+    EXPECT_EQ(SettingsConstructions(root).size(), 5u) << Lines(SettingsConstructions(root));
+    fs::remove_all(root);
 }
 
 }  // namespace
