@@ -75,23 +75,11 @@ QString Preferences::FileName() const {
 }
 
 QString Preferences::KeyPath(Group group, const QString& subgroup, const char* key) {
-    QString path;
-    switch (group) {
-        case Group::Root:
-            break;
-        case Group::FilterDialog:
-            path = QLatin1String(Pref::kFilterDialogGroup);
-            break;
-        case Group::RssFeed:
-            path = QLatin1String(Pref::kRssFeedGroup);
-            break;
-        case Group::NotificationDismiss:
-            path = QLatin1String(Pref::kNotificationDismissGroup);
-            break;
-        case Group::Flickr:
-            path = QLatin1String(Pref::kFlickrGroup);
-            break;
-    }
+    // In the order of Group; the root has no name.
+    static constexpr const char* kGroupNames[] = {"", Pref::kFilterDialogGroup, Pref::kRssFeedGroup,
+                                                  Pref::kNotificationDismissGroup,
+                                                  Pref::kFlickrGroup};
+    QString path = QLatin1String(kGroupNames[static_cast<int>(group)]);
     for (const QString& part : {subgroup, QString(QLatin1String(key))}) {
         if (part.isEmpty()) {
             continue;
