@@ -4,11 +4,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QScreen>
-#include <QSettings>
 
 #include "model/GeneralFilter.h"
 #include "resources/EmulsorResources.h"
-#include "system/PreferenceKeys.h"
+#include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/SystemServices.h"
 #include "system/UsageValues.h"
@@ -92,10 +91,7 @@ std::shared_ptr<EditorWindow> BaseGraphicsApplication::CreateFilterWindow(QWidge
     if (kind == 0) {
         bool grainDisabled = false;
         if (const GeneralFilter* context = GeneralFilter::Instance()) {
-            QSettings settings;
-            settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-            settings.beginGroup(context->GetFilter()->FilterName());
-            grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
+            grainDisabled = Preferences().DisableGrain(context->GetFilter()->FilterName());
         }
         UiStateValues().insert(QStringLiteral("GlobalGrain"),
                                grainDisabled ? QStringLiteral("Off") : QStringLiteral("On"));

@@ -2,6 +2,7 @@
 
 #include "model/IHostAdapter.h"
 #include "system/PreferenceKeys.h"
+#include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
 
@@ -53,7 +54,7 @@ QString SessionLengthText(qint64 milliseconds) {
 }
 
 void AddSessionSpecs(UsageReporter& reporter, bool reporterActive, IHostAdapter* source,
-                     const QDateTime& start, const QDateTime& now, QSettings& settings) {
+                     const QDateTime& start, const QDateTime& now, Preferences& preferences) {
     const QString session = QStringLiteral("Session");
     const int kind = source != nullptr ? source->HostKind() : 1;
     if ((kind == 2 || kind == 3) && source != nullptr) {
@@ -65,11 +66,11 @@ void AddSessionSpecs(UsageReporter& reporter, bool reporterActive, IHostAdapter*
     reporter.AddEventValue(session, QStringLiteral("SessionLength"),
                            SessionLengthText(start.msecsTo(now)));
     if (reporterActive) {
-        const QString key = QLatin1String(Pref::kReportCountLimitReached);
-        const int count = settings.value(key, 0).toInt();
+        const int count = preferences.ReportCountLimitReached();
         if (count != 0) {
-            reporter.AddEventValue(session, key, QString::number(count));
-            settings.remove(key);
+            reporter.AddEventValue(session, QLatin1String(Pref::kReportCountLimitReached),
+                                   QString::number(count));
+            preferences.RemoveReportCountLimitReached();
         }
     }
     if (kind != 1 && kind != 2 && source != nullptr) {

@@ -8,10 +8,10 @@
 
 #include <QDateTime>
 #include <QMap>
-#include <QSettings>
 #include <QString>
 
 class IHostAdapter;
+class Preferences;
 class UsageReporter;
 
 // Drops the counters that every run records anyway: "SplitMode-NO_SPLIT",
@@ -32,7 +32,7 @@ QString LaunchedAsText(int hostKind);
 QString SessionLengthText(qint64 milliseconds);
 
 // The "Session" values of a run of `source` (may be null) started at
-// `start`. With an active reporter a stored "ReportCountLimitReached" of the
-// settings' current group is reported once and removed.
+// `start`. With an active reporter a stored "ReportCountLimitReached" is
+// reported once and removed.
 void AddSessionSpecs(UsageReporter& reporter, bool reporterActive, IHostAdapter* source,
-                     const QDateTime& start, const QDateTime& now, QSettings& settings);
+                     const QDateTime& start, const QDateTime& now, Preferences& preferences);

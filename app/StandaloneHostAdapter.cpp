@@ -2,7 +2,6 @@
 
 #include <lcms2.h>
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTime>
 #include <algorithm>
 #include <cstring>
@@ -18,7 +17,7 @@
 #include "imaging/io/ImageIOException.h"
 #include "model/ColorModels.h"
 #include "model/GeneralFilter.h"
-#include "system/PreferenceKeys.h"
+#include "system/Preferences.h"
 #include "system/UserPrompt.h"
 
 namespace {
@@ -289,8 +288,7 @@ void StandaloneHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, 
     const int width = bounds.Width();
     const int height = bounds.Height();
 
-    QSettings settings;
-    const bool forceSrgb = settings.value(QLatin1String(Pref::kForceSrgb), false).toBool();
+    const bool forceSrgb = Preferences().ForceSrgb();
     const QByteArray destinationBytes = forceSrgb ? QByteArray() : DisplayProfileBytes();
     const QByteArray sourceBytes =
         currentImageIO && currentImageIO->profileSize > 0 ? currentImageIO->profile : QByteArray();

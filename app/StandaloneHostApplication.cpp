@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QFileOpenEvent>
-#include <QSettings>
 #include <QWidget>
 
 #include "app/RunSummary.h"
@@ -12,7 +11,7 @@
 #include "model/ParameterKeys.h"
 #include "render/Renderer.h"
 #include "system/Assertions.h"
-#include "system/PreferenceKeys.h"
+#include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/SystemServices.h"
 #include "system/UsageReport.h"
@@ -362,12 +361,11 @@ void StandaloneHostApplication::sendUIUsage() {
 }
 
 void StandaloneHostApplication::sendSessionSpecs() {
-    QSettings settings;
-    settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
+    Preferences preferences;
     sendUIUsage();
     UsageReporter& analytics = CurrentUsageReporter();
     AddSessionSpecs(analytics, analytics.IsActive(), hostAdapter, startTime,
-                    QDateTime::currentDateTime(), settings);
+                    QDateTime::currentDateTime(), preferences);
 }
 
 void StandaloneHostApplication::onOK() {

@@ -1,6 +1,5 @@
 #include "film/EmulsorRenderPipeline.h"
 
-#include <QSettings>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -10,8 +9,7 @@
 #include "film/ParameterLookup.h"
 #include "film/SetupRenderStage.h"
 #include "model/ParameterKeys.h"
-#include "system/PreferenceKeys.h"
-#include "system/ProductInfo.h"
+#include "system/Preferences.h"
 
 template <typename T>
 EmulsorRenderPipeline<T>::EmulsorRenderPipeline(EmulsorFilter& owner_)
@@ -52,8 +50,7 @@ void EmulsorRenderPipeline<T>::SplitIntoRegions(std::vector<PixelRect>& regions,
                                                 const PixelRect& area,
                                                 const ParameterSet& parameters) {
     const int mode = GetIntParameter(parameters, Key::FiMO);
-    const QSettings settings(CompanyName(), ProductNameWithVersion());
-    const int factor = settings.value(QLatin1String(Pref::kFavorSpeedFactor), 50).toInt();
+    const int factor = Preferences().FavorSpeedFactor();
     const int count = RegionCountFor(area, factor, mode);
     // An empty area gives no regions (SplitIntoTiles needs at least one).
     regions =

@@ -1,14 +1,11 @@
 #include "film/SetupRenderStage.h"
 
-#include <QSettings>
-
 #include "film/EmulsorRenderPipeline.h"
 #include "film/ParameterLookup.h"
 #include "film/effects/CurveLookup.h"
 #include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
-#include "system/PreferenceKeys.h"
-#include "system/ProductInfo.h"
+#include "system/Preferences.h"
 
 template <typename T>
 void SetupRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks, int /*threadCount*/,
@@ -39,14 +36,9 @@ VLResult SetupRenderStageTask<T>::Run() {
 
     FilmSetup next = pipeline.setup ? *pipeline.setup : FilmSetup();
     {
-        QSettings settings(CompanyName(), ProductNameWithVersion());
-        settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-        next.outputOnNewLayer =
-            settings.value(QLatin1String(Pref::kOutputOnNewLayer), true).toBool();
-        settings.beginGroup(pipeline.owner.FilterName());
-        next.grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
-        settings.endGroup();
-        settings.endGroup();
+        const Preferences preferences;
+        next.outputOnNewLayer = preferences.OutputOnNewLayer() != 0;
+        next.grainDisabled = preferences.DisableGrain(pipeline.owner.FilterName());
     }
 
     if (pipeline.overlayLayers.Count() == 0) {

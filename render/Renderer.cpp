@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSize>
 #include <algorithm>
 #include <exception>
@@ -19,7 +18,7 @@
 #include "model/SettingsManager.h"
 #include "render/FinalRender.h"
 #include "render/RenderJob.h"
-#include "system/PreferenceKeys.h"
+#include "system/Preferences.h"
 #include "system/UsageReport.h"
 #include "system/UserPrompt.h"
 
@@ -182,9 +181,7 @@ void RenderAndSaveToDiskDelegate::SaveOutput(const std::shared_ptr<VLImageBuffer
     }
     try {
         lastOutputPath = OutputPathFor(currentPath);
-        const QSettings settings;
-        const float quality =
-            settings.value(QLatin1String(Pref::kJpegCompressionLevel), 80).toFloat() * 0.01f;
+        const float quality = static_cast<float>(Preferences().JpegCompressionLevel()) * 0.01f;
         imageFile->SaveOverOriginal(currentPath, lastOutputPath, output, quality);
         return;
     } catch (const ImageIOException& error) {
@@ -423,11 +420,8 @@ void LogFinalRender(VLResult result, const QDateTime& start, const VLImageBuffer
                                QStringLiteral("%1x%2").arg(area.Width()).arg(area.Height()));
         reporter.AddEventValue(event, QStringLiteral("ColorDepth"),
                                QString::number(8 * bytesPerSample));
-        QSettings settings;
-        settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-        reporter.AddEventValue(
-            event, QStringLiteral("OutputInNewLayer"),
-            QString::number(settings.value(QLatin1String(Pref::kOutputOnNewLayer), 1).toInt()));
+        reporter.AddEventValue(event, QStringLiteral("OutputInNewLayer"),
+                               QString::number(Preferences().OutputOnNewLayer()));
     }
     reporter.WriteSessionReport();
 }

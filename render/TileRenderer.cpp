@@ -1,14 +1,12 @@
 #include "render/TileRenderer.h"
 
-#include <QSettings>
 #include <QSize>
 #include <cmath>
 #include <new>
 
 #include "imaging/ResamplingFilters.h"
 #include "model/GeneralFilter.h"
-#include "system/PreferenceKeys.h"
-#include "system/ProductInfo.h"
+#include "system/Preferences.h"
 
 TileRenderer::TileRenderer(QObject* parent)
     : QObject(parent), lowResTile(3.0, FilterTriangle), fullResTile(1.0, FilterDirect) {
@@ -25,12 +23,9 @@ TileRenderer::TileRenderer(QObject* parent)
 
 bool TileRenderer::ProgressivePreviewEnabled() {
     GeneralFilter* context = GeneralFilter::Instance();
-    QSettings settings(CompanyName(), ProductNameWithVersion());
-    settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-    if (context != nullptr && context->GetFilter()) {
-        settings.beginGroup(context->GetFilter()->FilterName());
-    }
-    return settings.value(QLatin1String(Pref::kUseProgressivePreview), true).toBool();
+    const QString filterName =
+        context != nullptr && context->GetFilter() ? context->GetFilter()->FilterName() : QString();
+    return Preferences().UseProgressivePreview(filterName);
 }
 
 QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport,

@@ -9,15 +9,22 @@ namespace Pref {
 // Group of the filter window's preferences; its subgroups are named after
 // Filter::FilterName.
 inline constexpr char kFilterDialogGroup[] = "FilterDialog";
+// Groups of the news feed, of the dismissed notices and of the photo-sharing
+// account.
+inline constexpr char kRssFeedGroup[] = "RSSFeed";
+inline constexpr char kNotificationDismissGroup[] = "NotificationDismiss";
+inline constexpr char kFlickrGroup[] = "Flickr";
 
 // Root keys.
 // Int 0..100, default 50: larger means fewer, larger render regions.
 inline constexpr char kFavorSpeedFactor[] = "Favor Speed Factor";
 inline constexpr char kJpegCompressionLevel[] = "JPEG Compression Level";
 inline constexpr char kForceSrgb[] = "Force sRGB Default Color Space";
-inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 
 // Keys of the "FilterDialog" group.
+// Bool, absent until the user has answered the consent question.
+inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
+// Int 1 or 0, default 1; the plug-in and the usage report take the integer.
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
 

@@ -17,6 +17,7 @@
 #include "app/StandAloneProgressAbort.h"
 #include "model/FakeHostAdapter.h"
 #include "model/GeneralFilter.h"
+#include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
 #include "system/UsageValues.h"
@@ -76,15 +77,13 @@ TEST(BaseGraphicsApplication, WindowFlagsAndGrainStateOfANewWindow) {
     source.hostKind = 2;
     EXPECT_EQ(App()->FilterWindowFlags().toInt(), 0x0a009000);
 
-    QSettings settings;
-    settings.setValue("FilterDialog/Emulsor/Disable Grain", true);
-    settings.sync();
+    Preferences().SetDisableGrain("Emulsor", true);
     auto window = App()->CreateFilterWindow(nullptr, 0);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->Window()->objectName(), "FilterWindow");
     EXPECT_TRUE(window->IsCancelled());
     EXPECT_EQ(UiStateValues().value("GlobalGrain"), "Off");
-    settings.remove("FilterDialog/Emulsor/Disable Grain");
+    Preferences().SetDisableGrain("Emulsor", false);
     window = App()->CreateFilterWindow(nullptr, 0);
     EXPECT_EQ(UiStateValues().value("GlobalGrain"), "On");
     UiStateValues().clear();
@@ -190,9 +189,12 @@ TEST(RunSummary, SessionValues) {
     EXPECT_EQ(SessionLengthText(999), "1.0");
     EXPECT_EQ(LaunchedAsText(0), "Error");
 
-    QSettings settings;
-    settings.beginGroup("FilterDialog");
-    settings.setValue("ReportCountLimitReached", 4);
+    {
+        // The usage reporter raises this count; planted here.
+        QSettings store(CompanyName(), ProductNameWithVersion());
+        store.setValue("FilterDialog/ReportCountLimitReached", 4);
+    }
+    Preferences preferences;
     const QDateTime start = QDateTime::currentDateTime();
     struct Case {
         int kind;
@@ -218,10 +220,10 @@ TEST(RunSummary, SessionValues) {
         } source;
         source.hostKind = c.kind;
         RecordingReporter reporter;
-        AddSessionSpecs(reporter, c.active, &source, start, start.addMSecs(2500), settings);
+        AddSessionSpecs(reporter, c.active, &source, start, start.addMSecs(2500), preferences);
         EXPECT_EQ(reporter.values, c.expected) << c.kind;
     }
-    EXPECT_FALSE(settings.contains("ReportCountLimitReached")) << "reported once";
+    EXPECT_EQ(Preferences().ReportCountLimitReached(), 0) << "reported once";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,79 @@
+#pragma once
+// The per-user preferences: the Qt settings store of organisation "Velmora",
+// application "Emulsor 5" (native INI under the XDG config folder). This is
+// the one place that opens that store. Each key has one getter carrying its
+// one default (a key never stored reads as that default) and a setter where
+// the program writes it; key names and groups come from PreferenceKeys.h.
+//
+// The store is addressed by its explicit names, so the same file is read with
+// the application object (which sets the same names) and in a tool or test
+// without one.
+//
+// Threads: an object belongs to the thread that made it; objects on
+// different threads may exist at once (QSettings is reentrant and the store
+// is shared safely within the process). A render on pool threads reads no
+// preferences: the thread that starts a render reads the values the render
+// needs (FavorSpeedFactor, OutputOnNewLayer, DisableGrain,
+// UseProgressivePreview) through the plain getters and hands them over.
+//
+// Writes are seen at once by every other object in the process and reach the
+// file at Sync() or when the writing object is destroyed.
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+class Preferences {
+public:
+    Preferences();
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // Root keys.
+    // 0..100, default 50: larger means fewer, larger render regions.
+    int FavorSpeedFactor() const;
+    void SetFavorSpeedFactor(int factor);
+    // JPEG quality 0..100, default 80.
+    int JpegCompressionLevel() const;
+    // Default false: true shows the preview in sRGB instead of the display's profile.
+    bool ForceSrgb() const;
+
+    // "FilterDialog".
+    // Absent until the user has answered the consent question.
+    std::optional<bool> AnalyticsEnabled() const;
+    // 1 or 0, default 1. Stored as an int: the plug-in's parameter and the
+    // usage report take the integer, which a stored bool text would not give.
+    int OutputOnNewLayer() const;
+    void SetOutputOnNewLayer(bool on);
+    // Count of starts that found the usage reports folder full, default 0.
+    int ReportCountLimitReached() const;
+    void RemoveReportCountLimitReached();
+
+    // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
+    // and writes "FilterDialog" itself.
+    // Default false.
+    bool DisableGrain(const QString& filterName) const;
+    void SetDisableGrain(const QString& filterName, bool disabled);
+    // Default true.
+    bool UseProgressivePreview(const QString& filterName) const;
+    void SetUseProgressivePreview(const QString& filterName, bool on);
+
+    // Writes pending changes to the file.
+    void Sync();
+    // The store's file.
+    QString FileName() const;
+
+private:
+    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr };
+
+    static QString KeyPath(Group group, const QString& subgroup, const char* key);
+    QVariant Value(Group group, const QString& subgroup, const char* key,
+                   const QVariant& fallback = QVariant()) const;
+    void SetValue(Group group, const QString& subgroup, const char* key, const QVariant& value);
+
+    std::unique_ptr<QSettings> store;
+};
