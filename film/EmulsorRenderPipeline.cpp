@@ -1,6 +1,5 @@
 #include "film/EmulsorRenderPipeline.h"
 
-#include <QSettings>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -10,8 +9,6 @@
 #include "film/ParameterLookup.h"
 #include "film/SetupRenderStage.h"
 #include "model/ParameterKeys.h"
-#include "system/PreferenceKeys.h"
-#include "system/ProductInfo.h"
 
 template <typename T>
 EmulsorRenderPipeline<T>::EmulsorRenderPipeline(EmulsorFilter& owner_)
@@ -50,11 +47,10 @@ void EmulsorRenderPipeline<T>::Reset(int /*how*/) {
 template <typename T>
 void EmulsorRenderPipeline<T>::SplitIntoRegions(std::vector<PixelRect>& regions,
                                                 const PixelRect& area,
-                                                const ParameterSet& parameters) {
+                                                const ParameterSet& parameters,
+                                                const RenderPreferences& preferences) {
     const int mode = GetIntParameter(parameters, Key::FiMO);
-    const QSettings settings(CompanyName(), ProductNameWithVersion());
-    const int factor = settings.value(QLatin1String(Pref::kFavorSpeedFactor), 50).toInt();
-    const int count = RegionCountFor(area, factor, mode);
+    const int count = RegionCountFor(area, preferences.favorSpeedFactor, mode);
     // An empty area gives no regions (SplitIntoTiles needs at least one).
     regions =
         count > 0 ? area.SplitIntoTiles(static_cast<unsigned>(count)) : std::vector<PixelRect>();

@@ -1,14 +1,10 @@
 #include "film/SetupRenderStage.h"
 
-#include <QSettings>
-
 #include "film/EmulsorRenderPipeline.h"
 #include "film/ParameterLookup.h"
 #include "film/effects/CurveLookup.h"
 #include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
-#include "system/PreferenceKeys.h"
-#include "system/ProductInfo.h"
 
 template <typename T>
 void SetupRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList& tasks, int /*threadCount*/,
@@ -38,16 +34,8 @@ VLResult SetupRenderStageTask<T>::Run() {
     }
 
     FilmSetup next = pipeline.setup ? *pipeline.setup : FilmSetup();
-    {
-        QSettings settings(CompanyName(), ProductNameWithVersion());
-        settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-        next.outputOnNewLayer =
-            settings.value(QLatin1String(Pref::kOutputOnNewLayer), true).toBool();
-        settings.beginGroup(pipeline.owner.FilterName());
-        next.grainDisabled = settings.value(QLatin1String(Pref::kDisableGrain), false).toBool();
-        settings.endGroup();
-        settings.endGroup();
-    }
+    next.outputOnNewLayer = context.world.preferences.outputOnNewLayer;
+    next.grainDisabled = context.world.preferences.grainDisabled;
 
     if (pipeline.overlayLayers.Count() == 0) {
         pipeline.overlayLayers.AddLayer();

@@ -1,14 +1,10 @@
 #include "render/TileRenderer.h"
 
-#include <QSettings>
 #include <QSize>
 #include <cmath>
 #include <new>
 
 #include "imaging/ResamplingFilters.h"
-#include "model/GeneralFilter.h"
-#include "system/PreferenceKeys.h"
-#include "system/ProductInfo.h"
 
 TileRenderer::TileRenderer(QObject* parent)
     : QObject(parent), lowResTile(3.0, FilterTriangle), fullResTile(1.0, FilterDirect) {
@@ -24,18 +20,12 @@ TileRenderer::TileRenderer(QObject* parent)
 }
 
 bool TileRenderer::ProgressivePreviewEnabled() {
-    GeneralFilter* context = GeneralFilter::Instance();
-    QSettings settings(CompanyName(), ProductNameWithVersion());
-    settings.beginGroup(QLatin1String(Pref::kFilterDialogGroup));
-    if (context != nullptr && context->GetFilter()) {
-        settings.beginGroup(context->GetFilter()->FilterName());
-    }
-    return settings.value(QLatin1String(Pref::kUseProgressivePreview), true).toBool();
+    return CurrentRenderWorld().preferences.progressivePreview;
 }
 
 QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport,
-                           double zoom) {
-    progressive = ProgressivePreviewEnabled() && zoom < 2.0;
+                           double zoom, const RenderWorld& world) {
+    progressive = world.preferences.progressivePreview && zoom < 2.0;
     const QRectF visible = exposed.intersected(scene);
     const int viewWidth = static_cast<int>(viewport.width());
     const int viewHeight = static_cast<int>(viewport.height());
@@ -65,8 +55,8 @@ QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRe
     StopAtZero(fullResWatch);
 
     const QRectF display(left, top, width, height);
-    lowResTile.SetRequest(visible, display, scaled, zoom);
-    fullResTile.SetRequest(visible, display, scaled, zoom);
+    lowResTile.SetRequest(visible, display, scaled, zoom, world);
+    fullResTile.SetRequest(visible, display, scaled, zoom, world);
     return offset;
 }
 

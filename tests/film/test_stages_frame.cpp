@@ -319,6 +319,31 @@ TEST(MainTasks, GrainFollowsTheSwitchAndTheFileSeed) {
     }
 }
 
+// Both chains with grain, every effect and a selection: the context is read while the job is
+// built, never by a stage's tasks on the pool.
+TEST(MainTasks, NoTaskReachesTheFilterContext) {
+    NewLayerHost host;
+    host.currentFile = 3;
+    IGeneralFilter* context = CreateGeneralFilter(&host, 0);
+    ASSERT_NE(context, nullptr);
+    for (const int mode : {Code::m7bw, Code::m7cf}) {
+        for (const int depth : {1, 2}) {
+            auto source = MakePhoto(160, 100, depth);
+            auto filter = NewFilter();
+            ParameterSet set = EveryEffect(*filter, mode);
+            set.insert(Key::CGst, 80.0);
+            RenderOptions options = Threads(4, 0);
+            if (depth == 1) {
+                options.mask = HalfMask(source->bounds);  // the mask helper is 8-bit
+            }
+            GeneralFilter::ResetForeignThreadCalls();
+            Render(filter, set, source, options);
+            EXPECT_EQ(GeneralFilter::ForeignThreadCalls(), 0) << mode << " " << depth;
+        }
+    }
+    DestroyGeneralFilter(context);
+}
+
 TEST(SetupStage, FoldsPushIntoTheLookupAndMarksNeutralCurves) {
     auto filter = NewFilter();
     auto& pipeline = PipelineOf<unsigned char>(*filter);
