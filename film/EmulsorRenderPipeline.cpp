@@ -48,10 +48,10 @@ void EmulsorRenderPipeline<T>::Reset(int /*how*/) {
 template <typename T>
 void EmulsorRenderPipeline<T>::SplitIntoRegions(std::vector<PixelRect>& regions,
                                                 const PixelRect& area,
-                                                const ParameterSet& parameters) {
+                                                const ParameterSet& parameters,
+                                                const RenderPreferences& preferences) {
     const int mode = GetIntParameter(parameters, Key::FiMO);
-    const int factor = Preferences().FavorSpeedFactor();
-    const int count = RegionCountFor(area, factor, mode);
+    const int count = RegionCountFor(area, preferences.favorSpeedFactor, mode);
     // An empty area gives no regions (SplitIntoTiles needs at least one).
     regions =
         count > 0 ? area.SplitIntoTiles(static_cast<unsigned>(count)) : std::vector<PixelRect>();

@@ -14,8 +14,8 @@
 // Film state shared by a render's stages: the set-up stage's single task loads the layer lists
 // and publishes a new immutable FilmSetup before the main stage creates its tasks (the renderer
 // runs stages one after another); the main tasks only read it, in parallel, without a lock. The
-// preferences the tasks depend on are read there too, once per region, never per tile. Configure,
-// Reset and SplitIntoRegions run on the thread that drives the render.
+// preferences the tasks depend on come from the stage context's snapshot, built with the request.
+// Configure, Reset and SplitIntoRegions run on the thread that drives the render.
 //
 // The filter's pipelines are made by the factory that InstallEmulsorPipelines sets on the model:
 // call it once at start-up, before the first filter is created.
@@ -39,7 +39,8 @@ public:
     void Configure(const ParameterSet& parameters) override;
     void Reset(int how) override;
     void SplitIntoRegions(std::vector<PixelRect>& regions, const PixelRect& area,
-                          const ParameterSet& parameters) override;
+                          const ParameterSet& parameters,
+                          const RenderPreferences& preferences) override;
 
     EmulsorFilter& owner;
     // Light leak (layer 0, TLLy) and dust and scratches (layer 1, TDLy).

@@ -1,8 +1,6 @@
 #include "film/FilmRenderStage.h"
 
 #include "film/EmulsorRenderPipeline.h"
-#include "model/GeneralFilter.h"
-#include "model/IHostAdapter.h"
 
 template <typename T>
 std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(const EmulsorRenderPipeline<T>& pipeline,
@@ -18,19 +16,10 @@ std::shared_ptr<const FilmRenderPlan> PrepareRegionPlan(const EmulsorRenderPipel
     } else if (context.regionImage) {
         inputs.sourceLayout = context.regionImage->layout;
     }
-    // The image source lives on this thread; the tasks never ask it anything.
-    int fileIndex = 0;
-    bool newLayer = false;
-    if (GeneralFilter* filterContext = GeneralFilter::Instance()) {
-        if (IHostAdapter* source = filterContext->HostAdapter()) {
-            fileIndex = source->CurrentFileIndex();
-            newLayer = source->NewLayerAvailable();
-        }
-    }
-    inputs.fileSeed = pipeline.seed + fileIndex;
+    inputs.fileSeed = pipeline.seed + context.world.currentFileIndex;
     inputs.setup = pipeline.setup;
     inputs.hasMask = context.scaledMask != nullptr;
-    inputs.hostOffersNewLayer = newLayer;
+    inputs.hostOffersNewLayer = context.world.newLayerAvailable;
     inputs.notFinalOutput = context.notFinalOutput;
     return std::make_shared<const FilmRenderPlan>(PrepareFilmRenderPlan(inputs));
 }

@@ -4,8 +4,8 @@
 // (not clipped: the renderer clips it to the image).
 //
 // The main stages make their tasks through CreateMainTasks: on the thread that drives the render
-// it prepares the region's FilmRenderPlan (asking the filter context's image source for the
-// current file index and whether it offers output on a new layer), cuts the region image into
+// it prepares the region's FilmRenderPlan (with the current file index and the new-layer offer of
+// the context's world), cuts the region image into
 // MainStageTileCount tiles (for the global pool's thread count) and makes one task per non-empty
 // tile, each sharing the plan. Without a region image there are no tasks.
 

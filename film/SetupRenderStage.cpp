@@ -35,11 +35,8 @@ VLResult SetupRenderStageTask<T>::Run() {
     }
 
     FilmSetup next = pipeline.setup ? *pipeline.setup : FilmSetup();
-    {
-        const Preferences preferences;
-        next.outputOnNewLayer = preferences.OutputOnNewLayer() != 0;
-        next.grainDisabled = preferences.DisableGrain(pipeline.owner.FilterName());
-    }
+    next.outputOnNewLayer = context.world.preferences.outputOnNewLayer;
+    next.grainDisabled = context.world.preferences.grainDisabled;
 
     if (pipeline.overlayLayers.Count() == 0) {
         pipeline.overlayLayers.AddLayer();

@@ -2,6 +2,8 @@
 
 #include <QMetaType>
 #include <QStringList>
+#include <QThread>
+#include <atomic>
 #include <stdexcept>
 
 #include "model/FilterFactory.h"
@@ -16,6 +18,7 @@
 namespace {
 
 GeneralFilter* g_instance = nullptr;
+std::atomic<int> g_foreignThreadCalls{0};
 
 const ParameterSet* CurrentParametersOfContext() {
     return g_instance ? &g_instance->CurrentParameters() : nullptr;
@@ -63,7 +66,19 @@ GeneralFilter::~GeneralFilter() {
 }
 
 GeneralFilter* GeneralFilter::Instance() {
-    return g_instance;
+    GeneralFilter* const context = g_instance;
+    if (context != nullptr && QThread::currentThread() != context->thread()) {
+        g_foreignThreadCalls.fetch_add(1, std::memory_order_relaxed);
+    }
+    return context;
+}
+
+int GeneralFilter::ForeignThreadCalls() {
+    return g_foreignThreadCalls.load(std::memory_order_relaxed);
+}
+
+void GeneralFilter::ResetForeignThreadCalls() {
+    g_foreignThreadCalls.store(0, std::memory_order_relaxed);
 }
 
 bool GeneralFilter::ReadSettingInside(const QString& folder, const QString& relativePath,

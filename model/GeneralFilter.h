@@ -85,6 +85,10 @@ public:
     // The process's filter context; null before creation and after
     // destruction.
     static GeneralFilter* Instance();
+    // How often Instance() found a context while called from a thread other
+    // than the context's own: renders keep this at zero (tests read it).
+    static int ForeignThreadCalls();
+    static void ResetForeignThreadCalls();
 
     // The current setting, changed in place by the window and the controls.
     ParameterSet& CurrentParameters() { return m_currentParameters; }

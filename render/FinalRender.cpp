@@ -143,7 +143,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     pipeline.Reset(1);
     pipeline.Configure(job.parameters);
     std::vector<PixelRect> regions;
-    pipeline.SplitIntoRegions(regions, area, job.parameters);
+    pipeline.SplitIntoRegions(regions, area, job.parameters, job.world.preferences);
     // Without stages (a filter mode the pipeline does not know) every region would be handed
     // over unrendered: the render fails before anything is written.
     if (!regions.empty() && pipeline.Stages().empty()) {
@@ -195,6 +195,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     context.purpose = job.purpose;
     context.randomSeed = job.randomSeed;
     context.automationFlag = job.automationFlag;
+    context.world = job.world;
     context.regionCount = static_cast<int32_t>(regions.size());
 
     // 8

@@ -23,15 +23,6 @@ namespace {
 
 int g_renderGuard = 0;
 
-// The filter context's image source; a render without one is an error.
-IHostAdapter& Host() {
-    GeneralFilter* context = GeneralFilter::Instance();
-    if (context == nullptr || context->HostAdapter() == nullptr) {
-        throw RenderException();
-    }
-    return *context->HostAdapter();
-}
-
 QSize OutputSizeOrEmpty() {
     GeneralFilter* context = GeneralFilter::Instance();
     return context != nullptr ? context->OutputSize() : QSize();
@@ -146,6 +137,13 @@ PreviewTile::~PreviewTile() {
     watcher.waitForFinished();
 }
 
+IHostAdapter& PreviewTile::Host() const {
+    if (requestWorld.imageSource == nullptr) {
+        throw RenderException();
+    }
+    return *requestWorld.imageSource;
+}
+
 int PreviewTile::EffectiveDivisor() const {
     if (zoom >= 2.0) {
         return 1;
@@ -154,7 +152,8 @@ int PreviewTile::EffectiveDivisor() const {
 }
 
 void PreviewTile::SetRequest(const QRectF& visibleScene, const QRectF& visibleDisplay, QSize size,
-                             double zoomFactor) {
+                             double zoomFactor, const RenderWorld& world) {
+    requestWorld = world;
     visibleSceneRect = visibleScene;
     visibleDisplayRect = visibleDisplay;
     displaySize = size;
@@ -162,8 +161,8 @@ void PreviewTile::SetRequest(const QRectF& visibleScene, const QRectF& visibleDi
     ++generation;
 
     const QSize out = OutputSizeOrEmpty();
-    GeneralFilter* filterContext = GeneralFilter::Instance();
-    IHostAdapter* host = filterContext != nullptr ? filterContext->HostAdapter() : nullptr;
+    const GeneralFilter* filterContext = GeneralFilter::Instance();
+    IHostAdapter* host = requestWorld.imageSource;
     const PixelRect bounds = host != nullptr ? host->DocumentBounds() : PixelRect();
     const int c = EffectiveDivisor();
     const int displayWidth = std::max(1, size.width());
@@ -340,7 +339,8 @@ bool PreviewTile::StartStageTasks() {
     context.notFinalOutput = true;
     context.purpose =
         resolutionDivisor <= 1.0 ? kRenderPreviewFullResolution : kRenderPreviewLowResolution;
-    context.randomSeed = host.FileRandomValue(host.CurrentFileIndex());
+    context.randomSeed = host.FileRandomValue(requestWorld.currentFileIndex);
+    context.world = requestWorld;
     context.scaledMask = hasMask ? scaledMask.get() : nullptr;
     context.mask = hasMask ? maskImage.get() : nullptr;
     context.parameters = &parameters;

@@ -30,7 +30,9 @@
 // Threads: everything here runs on the GUI thread (the watcher lives there too); only the stage
 // tasks run on pool threads. While a job runs the GUI thread touches nothing the tasks read
 // except the abort flag and the tasks' progress values, both atomics. The preview always renders
-// 8-bit samples. Needs the filter context (GeneralFilter) with its image source.
+// 8-bit samples. Each request carries its world (RenderWorld.h), built on the GUI thread: the
+// tile reads and converts through its image source, and the stages get a copy of it; a request
+// without an image source fails its reads and renders.
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -57,6 +59,7 @@
 #include "render/RenderPipeline.h"
 #include "render/RenderStage.h"
 #include "render/RenderStageContext.h"
+#include "render/RenderWorld.h"
 
 // The error object of the preview, built from a result code: -1 and -108 carry the texts the
 // preview shows, any other code an empty message. Copies share the text; it travels by value
@@ -111,9 +114,10 @@ public:
     PreviewTile& operator=(const PreviewTile&) = delete;
 
     // Stores the request (visible rectangle in image and in display coordinates, display size,
-    // zoom), sizes the three spaces and marks a source read pending; cancels a running job.
+    // zoom) and its world, sizes the three spaces and marks a source read pending; cancels a
+    // running job.
     void SetRequest(const QRectF& visibleScene, const QRectF& visibleDisplay, QSize size,
-                    double zoomFactor);
+                    double zoomFactor, const RenderWorld& world = CurrentRenderWorld());
 
     // Reads the source for the pending request: false when no read was pending; true when it
     // read, or when the render guard is held (the read then stays pending).
@@ -180,6 +184,7 @@ public:
     PixelRect visibleSourceRect;
     int generation = 1;
     int startedGeneration = 0;
+    RenderWorld requestWorld;  // of the last SetRequest
 
 signals:
     void processDone();
@@ -193,6 +198,8 @@ public slots:
     void OnFutureCanceled();
 
 private:
+    // The request's image source; RenderException without one.
+    IHostAdapter& Host() const;
     // 1 at zoom 2 or more, else the divisor truncated (at least 1).
     int EffectiveDivisor() const;
     // Steps 3 to 10 of a source read: the guard is held while the pixels are read.

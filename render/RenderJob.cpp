@@ -94,7 +94,8 @@ RenderJob::RenderJob(IHostAdapter* imageSource_, ProgressAbortDelegate* progress
       sourceBuffer(std::move(sourceBuffer_)),
       outputBuffer(std::move(outputBuffer_)),
       scaledMaskBuffer(std::move(scaledMaskBuffer_)),
-      maskBuffer(std::move(maskBuffer_)) {}
+      maskBuffer(std::move(maskBuffer_)),
+      world(CurrentRenderWorld(filter.get())) {}
 
 RenderJob::~RenderJob() = default;
 

@@ -8,7 +8,9 @@
 // `outputBuffer`). Rectangles follow PixelRect; `zoom` is output pixels per source pixel.
 //
 // Ownership: the job refers to its image source and progress delegate without owning them; it
-// shares the filter and the buffers. Used on the thread that runs the render.
+// shares the filter and the buffers. Made and used on the thread that drives the render: the
+// constructor takes `world` from the filter context and the preferences (for the job's filter);
+// a caller that renders for another image source or file replaces it before the render.
 //
 // Errors: the transfers return VLResult codes (-1 for a missing buffer or a depth or pixel size
 // they cannot serve); an image source's own codes are passed on unchanged.
@@ -22,6 +24,7 @@
 #include "imaging/core/VLResult.h"
 #include "model/Filter.h"
 #include "model/ParameterSet.h"
+#include "render/RenderWorld.h"
 
 class IHostAdapter;
 class ProgressAbortDelegate;
@@ -83,4 +86,5 @@ public:
     std::shared_ptr<VLImageBuffer> outputBuffer;
     std::shared_ptr<VLImageBuffer> scaledMaskBuffer;
     std::shared_ptr<VLImageBuffer> maskBuffer;
+    RenderWorld world;
 };

@@ -12,6 +12,7 @@
 #include "imaging/core/PixelRect.h"
 #include "model/ParameterSet.h"
 #include "render/RenderStage.h"
+#include "render/RenderWorld.h"
 
 template <typename T>
 class RenderPipeline {
@@ -32,8 +33,10 @@ public:
 
     // Regions of `area`, rendered in the order given; the base cuts squares of side 1000.
     virtual void SplitIntoRegions(std::vector<PixelRect>& regions, const PixelRect& area,
-                                  const ParameterSet& parameters) {
+                                  const ParameterSet& parameters,
+                                  const RenderPreferences& preferences) {
         (void)parameters;
+        (void)preferences;
         regions = area.SplitIntoSquares(1000);
     }
 

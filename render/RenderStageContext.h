@@ -5,7 +5,9 @@
 // pixels; the "scaled" ones and the region and input images are in output pixels.
 //
 // Ownership: the context owns its two image pointers; everything else (masks, parameters, abort
-// tester) it only refers to, and the renderer keeps those alive for the whole pass.
+// tester) it only refers to, and the renderer keeps those alive for the whole pass. `world` is
+// the request's copy: stages read the file index, the new-layer offer and the preferences there,
+// never from the filter context, and no task asks its image source anything.
 //
 // Threads: the renderer fills the context on its own thread before a stage's tasks start and
 // changes it only between stages; the tasks read it concurrently and never write it.
@@ -18,6 +20,7 @@
 #include "imaging/core/PixelRect.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/ParameterSet.h"
+#include "render/RenderWorld.h"
 
 // What a render pass is for.
 enum RenderPurpose : int32_t {
@@ -51,4 +54,5 @@ struct RenderStageContext {
     int32_t regionIndex = 0;
     int32_t regionCount = 0;
     bool automationFlag = false;
+    RenderWorld world;
 };

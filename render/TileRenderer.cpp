@@ -22,15 +22,12 @@ TileRenderer::TileRenderer(QObject* parent)
 }
 
 bool TileRenderer::ProgressivePreviewEnabled() {
-    GeneralFilter* context = GeneralFilter::Instance();
-    const QString filterName =
-        context != nullptr && context->GetFilter() ? context->GetFilter()->FilterName() : QString();
-    return Preferences().UseProgressivePreview(filterName);
+    return CurrentRenderWorld().preferences.progressivePreview;
 }
 
 QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport,
-                           double zoom) {
-    progressive = ProgressivePreviewEnabled() && zoom < 2.0;
+                           double zoom, const RenderWorld& world) {
+    progressive = world.preferences.progressivePreview && zoom < 2.0;
     const QRectF visible = exposed.intersected(scene);
     const int viewWidth = static_cast<int>(viewport.width());
     const int viewHeight = static_cast<int>(viewport.height());
@@ -60,8 +57,8 @@ QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRe
     StopAtZero(fullResWatch);
 
     const QRectF display(left, top, width, height);
-    lowResTile.SetRequest(visible, display, scaled, zoom);
-    fullResTile.SetRequest(visible, display, scaled, zoom);
+    lowResTile.SetRequest(visible, display, scaled, zoom, world);
+    fullResTile.SetRequest(visible, display, scaled, zoom, world);
     return offset;
 }
 

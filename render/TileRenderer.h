@@ -5,11 +5,11 @@
 //
 // Cycle per redraw: Setup gives both tiles the visible rectangle and the zoom (and aborts what
 // runs); Step1 renders. With progressive preview on (the preference "Use Progressive Preview",
-// read at every Setup) and a zoom below 2 the reduced tile renders first and the full-resolution
-// tile follows as soon as the reduced result is in; otherwise only the full-resolution tile
-// renders. The two tiles never render at once: a pass starts only when both are idle, and until
-// then the reduced pass retries on a 20 ms single shot and the full-resolution pass polls every
-// 5 ms.
+// from the world of every Setup) and a zoom below 2 the reduced tile renders first and the
+// full-resolution tile follows as soon as the reduced result is in; otherwise only the
+// full-resolution tile renders. The two tiles never render at once: a pass starts only when both
+// are idle, and until then the reduced pass retries on a 20 ms single shot and the full-resolution
+// pass polls every 5 ms.
 //
 // Signals: newPixmapAvailable() whenever the scene should draw again, FullResCompleted() when
 // the full-resolution pass is done, renderingError() with a tile's error text, and
@@ -43,8 +43,10 @@ public:
 
     // Aborts both passes and gives both tiles the new request. `exposed` and `scene` are in image
     // (scene) coordinates, `viewport` gives the view's size. Returns where the scene draws the
-    // pixmaps: an image smaller than the viewport is centred in that direction.
-    QPoint Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport, double zoom);
+    // pixmaps: an image smaller than the viewport is centred in that direction. Both tiles get
+    // the world, whose preferences decide the progressive pass.
+    QPoint Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport, double zoom,
+                 const RenderWorld& world = CurrentRenderWorld());
 
     // The filtered pixmap to draw (the best result there is, else an unfiltered one).
     QPixmap* CurrentPixmap(QPoint screenPosition);

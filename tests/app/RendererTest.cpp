@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "AppTestSupport.h"
 #include "app/StandAloneProgressAbort.h"
@@ -425,4 +426,32 @@ TEST_F(RendererTest, TheProgressDialogPaintsDuringARenderAndItsCancelEndsIt) {
     EXPECT_TRUE(dialog.IsAborted());
     EXPECT_EQ(result, VLResult::kAborted);
     EXPECT_EQ(Contents(path), before) << "a cancelled file is not written";
+}
+
+// Two copies of one photograph in one run: each file gets its own grain, and no stage task
+// reaches the filter context.
+TEST_F(RendererTest, EachFileOfARunGetsItsOwnGrain) {
+    const QString a = Write("a.tif", 1);
+    const QString b = Write("b.tif", 1);
+    adapter_.AddFiles({a, b});
+    ParameterSet set = EmptySettingsRecord();
+    context_->GetParameters(set);
+    GiveEveryFile(set, {{Key::CGst, 80.0}});
+
+    GeneralFilter::ResetForeignThreadCalls();
+    CountingDelegate delegate;
+    Renderer renderer;
+    ASSERT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
+    EXPECT_EQ(GeneralFilter::ForeignThreadCalls(), 0);
+    const auto renderedA = Load(a);
+    const auto renderedB = Load(b);
+    ASSERT_TRUE(renderedA && renderedB);
+    const PixelRect& bounds = renderedA->bounds;
+    const size_t rowBytes = static_cast<size_t>(bounds.Width()) * renderedA->pixelBytes;
+    int differingRows = 0;
+    for (int y = bounds.top; y < bounds.bottom; ++y) {
+        differingRows += std::memcmp(renderedA->PixelAddress(bounds.left, y),
+                                     renderedB->PixelAddress(bounds.left, y), rowBytes) != 0;
+    }
+    EXPECT_GT(differingRows, bounds.Height() / 2);
 }

@@ -4,6 +4,7 @@
 // texture files written into the textures folder of the test's data folder.
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <QDir>
 #include <QImage>
@@ -117,6 +118,7 @@ struct RenderOptions {
     QVariant speedFactor;                 // "Favor Speed Factor"; invalid: the default
     std::shared_ptr<VLImageBuffer> mask;  // one channel of the source's depth, or none
     int32_t purpose = kRenderFinalOutput;
+    std::optional<RenderWorld> world;  // replaces the job's own
 };
 
 inline RenderOptions Threads(int threads, const QVariant& speedFactor = QVariant()) {
@@ -140,6 +142,9 @@ inline std::shared_ptr<VLImageBuffer> Render(const std::shared_ptr<Filter>& filt
     RenderJob job(nullptr, nullptr, filter, 1.0, true, parameters, false, false,
                   PixelLayout(PixelLayout::kModeRGB, 3, false), bounds, bounds, bounds, 5,
                   options.purpose, source, output, options.mask, options.mask);
+    if (options.world) {
+        job.world = *options.world;
+    }
     const VLResult code = RenderFinalImage(job);
     SetIdealThreadCount(0);
     SetPreference(Pref::kFavorSpeedFactor, QVariant());

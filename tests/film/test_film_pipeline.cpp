@@ -161,7 +161,8 @@ TEST(EmulsorRenderPipeline, RegionsFollowTheSpeedPreference) {
     for (const Case& c : cases) {
         SetPreference(QLatin1String(Pref::kFavorSpeedFactor), c.factor);
         std::vector<PixelRect> regions{PixelRect(1, 1, 2, 2)};
-        pipeline.SplitIntoRegions(regions, c.area, ModeSet(c.mode));
+        pipeline.SplitIntoRegions(regions, c.area, ModeSet(c.mode),
+                                  ReadRenderPreferences(filter->FilterName()));
         EXPECT_EQ(regions.size(), c.regions)
             << c.factor.toInt() << " " << c.area.Width() << "x" << c.area.Height();
         int64_t covered = 0;
@@ -273,15 +274,13 @@ TEST(GrainSize, FollowsFormatScaleAndPush) {
 TEST(SetupRenderStage, PreparesTheSharedState) {
     auto filter = NewFilter();
     auto& pipeline = PipelineOf<unsigned short>(*filter);
-    SetPreference(
-        QLatin1String(Pref::kDisableGrain), true,
-        QLatin1String(Pref::kFilterDialogGroup) + QLatin1Char('/') + filter->FilterName());
     ParameterSet parameters = ModeSet(Code::m7bw);
     parameters.insert(Key::TBLy, QStringLiteral("frame.png*^*3*^*0*^*0.5*^*1*^*0*^*0*^*0*^*0*^*"
                                                 "0*^*0*^*0*^*1"));
     pipeline.Configure(parameters);
     RenderStageContext<unsigned short> context;
     context.parameters = &parameters;
+    context.world.preferences.grainDisabled = true;
     const DummyAbortTester tester;
     context.abortTester = &tester;
     RenderStage<unsigned short>::TaskList tasks;
@@ -309,9 +308,7 @@ TEST(SetupRenderStage, PreparesTheSharedState) {
     // The layer lists keep their layers across renders.
     ASSERT_EQ(tasks[0]->Run(), 0);
     EXPECT_EQ(pipeline.overlayLayers.Count(), 2);
-    SetPreference(
-        QLatin1String(Pref::kDisableGrain), QVariant(),
-        QLatin1String(Pref::kFilterDialogGroup) + QLatin1Char('/') + filter->FilterName());
+    context.world.preferences.grainDisabled = false;
     ASSERT_EQ(tasks[0]->Run(), 0);
     EXPECT_FALSE(pipeline.setup->grainDisabled);
 }

@@ -319,6 +319,68 @@ TEST(MainTasks, GrainFollowsTheSwitchAndTheFileSeed) {
     }
 }
 
+// The grain follows the file index and the switch the job carries, whatever the filter context
+// and the preference store say.
+TEST(MainTasks, GrainFollowsTheJobsWorld) {
+    NewLayerHost host;
+    host.currentFile = 3;
+    IGeneralFilter* context = CreateGeneralFilter(&host, 0);
+    ASSERT_NE(context, nullptr);
+    auto source = MakePhoto(150, 110, 1);
+    for (const int mode : {Code::m7bw, Code::m7cf}) {
+        auto filter = NewFilter(40);
+        ParameterSet set = NeutralSet(*filter, mode);
+        set.insert(Key::CGst, 80.0);
+        ParameterSet none = set;
+        none.insert(Key::CGst, 0.0);
+        const auto plain = Render(filter, none, source);
+        const auto WithFile = [](int index) {
+            RenderOptions options;
+            options.world = RenderWorld();
+            options.world->currentFileIndex = index;
+            return options;
+        };
+        const auto seven = Render(filter, set, source, WithFile(7));
+        EXPECT_FALSE(Identical(*seven, *Render(filter, set, source, WithFile(8)))) << mode;
+        EXPECT_TRUE(Identical(*seven, *Render(filter, set, source, WithFile(7)))) << mode;
+        // The pipeline seed and the index add up.
+        EXPECT_TRUE(Identical(*seven, *Render(NewFilter(44), set, source, WithFile(3)))) << mode;
+        EXPECT_TRUE(
+            Identical(*Render(filter, set, source), *Render(filter, set, source, WithFile(3))))
+            << mode;
+
+        RenderOptions disabled = WithFile(7);
+        disabled.world->preferences.grainDisabled = true;
+        EXPECT_TRUE(Identical(*Render(filter, set, source, disabled), *plain)) << mode;
+    }
+    DestroyGeneralFilter(context);
+}
+
+// Both chains with grain, every effect and a selection: the context is read while the job is
+// built, never by a stage's tasks on the pool.
+TEST(MainTasks, NoTaskReachesTheFilterContext) {
+    NewLayerHost host;
+    host.currentFile = 3;
+    IGeneralFilter* context = CreateGeneralFilter(&host, 0);
+    ASSERT_NE(context, nullptr);
+    for (const int mode : {Code::m7bw, Code::m7cf}) {
+        for (const int depth : {1, 2}) {
+            auto source = MakePhoto(160, 100, depth);
+            auto filter = NewFilter();
+            ParameterSet set = EveryEffect(*filter, mode);
+            set.insert(Key::CGst, 80.0);
+            RenderOptions options = Threads(4, 0);
+            if (depth == 1) {
+                options.mask = HalfMask(source->bounds);  // the mask helper is 8-bit
+            }
+            GeneralFilter::ResetForeignThreadCalls();
+            Render(filter, set, source, options);
+            EXPECT_EQ(GeneralFilter::ForeignThreadCalls(), 0) << mode << " " << depth;
+        }
+    }
+    DestroyGeneralFilter(context);
+}
+
 TEST(SetupStage, FoldsPushIntoTheLookupAndMarksNeutralCurves) {
     auto filter = NewFilter();
     auto& pipeline = PipelineOf<unsigned char>(*filter);
@@ -343,3 +405,30 @@ TEST(SetupStage, FoldsPushIntoTheLookupAndMarksNeutralCurves) {
 }
 
 }  // namespace
+
+// The snapshot reads each preference from its own group, with the stored defaults.
+TEST(RenderPreferencesSnapshot, ReadsEachKeyFromItsGroup) {
+    const QString name = NewFilter()->FilterName();
+    const RenderPreferences defaults = ReadRenderPreferences(name);
+    EXPECT_TRUE(defaults.outputOnNewLayer);
+    EXPECT_FALSE(defaults.grainDisabled);
+    EXPECT_EQ(defaults.favorSpeedFactor, 50);
+    EXPECT_TRUE(defaults.progressivePreview);
+
+    const QString dialog = QLatin1String(Pref::kFilterDialogGroup);
+    SetPreference(Pref::kFavorSpeedFactor, 80);
+    SetPreference(Pref::kOutputOnNewLayer, false, dialog);
+    SetPreference(Pref::kDisableGrain, true, FilterDialogSubgroup());
+    SetPreference(Pref::kUseProgressivePreview, false, FilterDialogSubgroup());
+    const RenderPreferences stored = ReadRenderPreferences(name);
+    EXPECT_FALSE(stored.outputOnNewLayer);
+    EXPECT_TRUE(stored.grainDisabled);
+    EXPECT_EQ(stored.favorSpeedFactor, 80);
+    EXPECT_FALSE(stored.progressivePreview);
+    // Another filter's subgroup is not this one's.
+    EXPECT_FALSE(ReadRenderPreferences(name + QLatin1String("X")).grainDisabled);
+    SetPreference(Pref::kFavorSpeedFactor, QVariant());
+    SetPreference(Pref::kOutputOnNewLayer, QVariant(), dialog);
+    SetPreference(Pref::kDisableGrain, QVariant(), FilterDialogSubgroup());
+    SetPreference(Pref::kUseProgressivePreview, QVariant(), FilterDialogSubgroup());
+}

@@ -28,11 +28,12 @@ public:
     void Configure(const ParameterSet&) override { ++configureCalls; }
     void Reset(int) override { ++resetCalls; }
     void SplitIntoRegions(std::vector<PixelRect>& regions, const PixelRect& area,
-                          const ParameterSet& parameters) override {
+                          const ParameterSet& parameters,
+                          const RenderPreferences& preferences) override {
         if (fixedRegions) {
             regions = *fixedRegions;
         } else {
-            RenderPipeline<T>::SplitIntoRegions(regions, area, parameters);
+            RenderPipeline<T>::SplitIntoRegions(regions, area, parameters, preferences);
         }
     }
     void SetStages(typename RenderPipeline<T>::StageList list) { this->stages = std::move(list); }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "render/FinalRender.h"
 #include "render/RenderJob.h"
@@ -39,6 +40,7 @@ double MeanDifference(const QPixmap& a, const QPixmap& b) {
 }
 
 TEST_F(TileRendererTest, ReducedTileArrivesBeforeTheFullResolutionTile) {
+    GeneralFilter::ResetForeignThreadCalls();
     TileRenderer renderer;
     log.Watch(renderer);
     std::vector<QPixmap*> drawn;
@@ -71,6 +73,8 @@ TEST_F(TileRendererTest, ReducedTileArrivesBeforeTheFullResolutionTile) {
               6.0);
     EXPECT_FALSE(renderer.IsFullResSlow());
     EXPECT_EQ(renderer.FullResProgress(), 0.0);
+    // Both passes read the filter context on this thread only.
+    EXPECT_EQ(GeneralFilter::ForeignThreadCalls(), 0);
 }
 
 TEST_F(TileRendererTest, OnlyTheFullResolutionTileRendersFromZoomTwoOrWithoutThePreference) {

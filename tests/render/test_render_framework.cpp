@@ -177,9 +177,9 @@ TEST(RenderJob, MaskAndResultTransfersCopyTheOverlapOnly) {
 TEST(RenderPipeline, BaseCutsSquaresOfSide1000) {
     RenderPipeline<unsigned char> pipeline;
     std::vector<PixelRect> regions;
-    pipeline.SplitIntoRegions(regions, PixelRect(0, 0, 2500, 1200), ParameterSet());
+    pipeline.SplitIntoRegions(regions, PixelRect(0, 0, 2500, 1200), ParameterSet(), {});
     EXPECT_EQ(regions.size(), 6u);
-    pipeline.SplitIntoRegions(regions, PixelRect(), ParameterSet());
+    pipeline.SplitIntoRegions(regions, PixelRect(), ParameterSet(), {});
     EXPECT_TRUE(regions.empty());
     EXPECT_TRUE(pipeline.Stages().empty());
 }
