@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "film/effects/DyeStripsVector.h"
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
-#include "film/effects/Premultiply.h"
 #include "film/RowBands.h"
+#include "film/effects/Premultiply.h"
+#include "film/effects/StripResponseVector.h"
 #include "model/ColorModels.h"
 #include "model/ParameterKeys.h"
 

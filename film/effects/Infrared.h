@@ -9,8 +9,8 @@
 // the working image has one) and what the halation needs (a copy of that gray image and the
 // blur's line buffers). Abort tests before every row of both pixel passes and inside the blur.
 
-#include "film/effects/DyeStrips.h"
 #include "film/effects/Halation.h"
+#include "film/effects/StripResponse.h"
 #include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
