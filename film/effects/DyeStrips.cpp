@@ -69,8 +69,7 @@ void DyePixel(const DyeStripParams& p, float* px) {
 
 // Rows top to bottom through the planar-row scaffold.
 template <bool kAdditive>
-void DyeStripRows(const DyeStripParams& params, Image<float>& image, const AbortTester& abort,
-                  ProgressUpdateSink* progress) {
+void DyeStripRows(const DyeStripParams& params, Image<float>& image, const KernelControl& control) {
     const PixelRect& r = image.Bounds();
     const int colorStart = image.layout.ColorStart();
     const int width = r.Width();
@@ -109,27 +108,27 @@ void DyeStripRows(const DyeStripParams& params, Image<float>& image, const Abort
         blues[x] = px[2];
     };
     for (int y = r.top; y < r.bottom; ++y) {
-        abort.Test();
+        control.abort.Test();
         float* px = image.Row(y) + colorStart;
         row.Gather<0, 3>(px, image.pixelStride);
         row.Run(vector, scalar);
         row.Scatter<0, 3>(px, image.pixelStride);
-        if (progress != nullptr) {
-            progress->Update(double(y - r.top + 1) * double(width) / total);
+        if (control.progress != nullptr) {
+            control.progress->Update(double(y - r.top + 1) * double(width) / total);
         }
     }
 }
 
 }  // namespace
 
-void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image, const AbortTester& abort,
-                    ProgressUpdateSink* progress) {
+void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image,
+                    const KernelControl& control) {
     if (!params.active || image.Bounds().IsEmpty()) {
         return;
     }
     if (params.additive) {
-        DyeStripRows<true>(params, image, abort, progress);
+        DyeStripRows<true>(params, image, control);
     } else {
-        DyeStripRows<false>(params, image, abort, progress);
+        DyeStripRows<false>(params, image, control);
     }
 }

@@ -7,8 +7,8 @@
 // samples of a float RGB working image in place (alpha untouched, no allocation). The strip
 // response (StripResponse.h) is shared with the infrared pass.
 
+#include "film/effects/KernelControl.h"
 #include "film/effects/StripResponse.h"
-#include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -25,5 +25,5 @@ struct DyeStripParams {
 DyeStripParams PrepareDyeStrips(const ParameterSet& set);
 
 // Rows top to bottom: the abort test before each row, progress (pixels done / pixels) after it.
-void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image, const AbortTester& abort,
-                    ProgressUpdateSink* progress);
+void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image,
+                    const KernelControl& control);

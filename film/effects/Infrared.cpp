@@ -131,7 +131,7 @@ float LuminancePixel(const LuminanceConstants& k, float red, float green, float 
 
 void ComputeInfraredLuminance(double weightRed, double weightGreen, double weightBlue,
                               float strength, const Image<float>& source, Image<float>& buffer,
-                              const AbortTester& abort, ProgressUpdateSink* progress) {
+                              const KernelControl& control) {
     const PixelRect r = source.Bounds().Intersected(buffer.Bounds());
     if (r.IsEmpty()) {
         return;
@@ -179,7 +179,7 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
         records[x] = LuminancePixel(k, reds[x], greens[x], blues[x]);
     };
     for (int y = r.top; y < r.bottom; ++y) {
-        abort.Test();
+        control.abort.Test();
         const float* s = source.PixelAt(r.left, y);
         row.Gather<0, 3>(s + srcStart, source.pixelStride);
         row.Run(vector, scalar);
@@ -191,20 +191,20 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
                     source.layout.hasAlpha ? s[x * source.pixelStride + srcAlpha] : 1.0f;
             }
         }
-        if (progress != nullptr) {
-            progress->Update(double(y - r.top + 1) * double(width) / total);
+        if (control.progress != nullptr) {
+            control.progress->Update(double(y - r.top + 1) * double(width) / total);
         }
     }
 }
 
 void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCopy,
-                   Image<float>& working, const AbortTester& abort, ProgressUpdateSink* progress) {
+                   Image<float>& working, const KernelControl& control) {
     if (!params.active) {
         return;
     }
-    ProgressRange luminanceRange(progress, 0.0, 0.4);
-    ProgressRange halationRange(progress, 0.4, 0.7);
-    ProgressRange compositionRange(progress, 0.7, 1.0);
+    ProgressRange luminanceRange(control.progress, 0.0, 0.4);
+    ProgressRange halationRange(control.progress, 0.4, 0.7);
+    ProgressRange compositionRange(control.progress, 0.7, 1.0);
 
     const PixelRect& r = working.Bounds();
     auto infrared =
@@ -220,11 +220,11 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
     // The per-pixel passes run in bands on idle threads for large images.
     InRowBands(*infrared, &luminanceRange, [&](Image<float>& band, ProgressUpdateSink* sink) {
         ComputeInfraredLuminance(double(0.8f), double(0.1f), double(0.1f), params.strength,
-                                 infraredCopy, band, abort, sink);
+                                 infraredCopy, band, {control.abort, sink});
     });
 
     PremultiplyAlpha(*infrared);
-    ApplyHalation(params.halation, *infrared, abort, &halationRange);
+    ApplyHalation(params.halation, *infrared, {control.abort, &halationRange});
     UnpremultiplyAlpha(*infrared);
 
     if (r.IsEmpty()) {
@@ -262,7 +262,7 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
             blues[x] = blue;
         };
         for (int y = lines.top; y < lines.bottom; ++y) {
-            abort.Test();
+            control.abort.Test();
             float* px = working.Row(y) + start;
             row.Gather<0, 3>(px, working.pixelStride);
             row.Gather<3, 1>(infrared->Row(y), infrared->pixelStride);
