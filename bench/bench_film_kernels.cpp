@@ -15,6 +15,10 @@
 #include "model/ParameterKeys.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 constexpr int kSide = 1000;
 const PixelRect kTile(0, 0, kSide, kSide);
@@ -75,7 +79,7 @@ void BM_GreyMix(benchmark::State& state) {
                             {Key::IRco, static_cast<int>(state.range(0))}}));
     auto gray = CreateFloatBuffer(PixelLayout(PixelLayout::kModeGray, 1, false), kTile);
     RunOnTile(state, 3, [&](Image<float>& image) {
-        ConvertToBlackAndWhite(params, image, *gray, nullptr, nullptr);
+        ConvertToBlackAndWhite(params, image, *gray, {kNoAbort, nullptr});
     });
 }
 BENCHMARK(BM_GreyMix)->ArgName("colour_contrast")->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond);
@@ -91,8 +95,9 @@ void BM_ColorFilter(benchmark::State& state) {
                                 {Key::CFsb, 20},
                                 {Key::CSbr, 30},
                                 {Key::CShi, -20}}));
-    RunOnTile(state, 3,
-              [&](Image<float>& image) { ApplyColorFilter(params, image, nullptr, nullptr); });
+    RunOnTile(state, 3, [&](Image<float>& image) {
+        ApplyColorFilter(params, image, {kNoAbort, nullptr});
+    });
 }
 BENCHMARK(BM_ColorFilter)->ArgName("colour_mode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -107,8 +112,9 @@ void BM_Vignette(benchmark::State& state) {
                              {Key::VGds, 40},
                              {Key::RndS, 1}}),
                         kTile, kFull, 6.0);
-    RunOnTile(state, channels,
-              [&](Image<float>& image) { ApplyVignette(params, image, nullptr, nullptr); });
+    RunOnTile(state, channels, [&](Image<float>& image) {
+        ApplyVignette(params, image, {kNoAbort, nullptr});
+    });
 }
 BENCHMARK(BM_Vignette)
     ->ArgNames({"channels", "squareness"})
@@ -168,14 +174,17 @@ ParameterSet GrainSet() {
 
 void BM_BlackAndWhiteGrain(benchmark::State& state) {
     const GrainParams params = PrepareGrain(GrainSet(), kFull, 1.0, 17, false);
-    RunOnTile(state, 1, [&](Image<float>& image) { ApplyGrain(params, image, nullptr, nullptr); });
+    RunOnTile(state, 1, [&](Image<float>& image) {
+        ApplyGrain(params, image, {kNoAbort, nullptr});
+    });
 }
 BENCHMARK(BM_BlackAndWhiteGrain)->Unit(benchmark::kMillisecond);
 
 void BM_ColorGrain(benchmark::State& state) {
     const GrainParams params = PrepareGrain(GrainSet(), kFull, 1.0, 17, true);
-    RunOnTile(state, 3,
-              [&](Image<float>& image) { ApplyColorGrain(params, image, nullptr, nullptr); });
+    RunOnTile(state, 3, [&](Image<float>& image) {
+        ApplyColorGrain(params, image, {kNoAbort, nullptr});
+    });
 }
 BENCHMARK(BM_ColorGrain)->Unit(benchmark::kMillisecond);
 

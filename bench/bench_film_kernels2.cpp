@@ -66,7 +66,7 @@ void BM_Halation(benchmark::State& state) {
     set[Key::IRhg] = 20.0;
     const HalationParams params = PrepareHalation(set, PixelRect(0, 0, 6000, 4000), 1.0);
     for (auto _ : state) {
-        ApplyHalation(params, *image, kNoAbort, nullptr);
+        ApplyHalation(params, *image, {kNoAbort, nullptr});
         benchmark::ClobberMemory();
     }
     PerPixel(state);
@@ -83,7 +83,7 @@ void BM_Infrared(benchmark::State& state) {
     set[Key::IRhg] = 20.0;
     const InfraredParams params = PrepareInfrared(set, PixelRect(0, 0, 6000, 4000), 1.0);
     for (auto _ : state) {
-        ApplyInfrared(params, *copy, *image, kNoAbort, nullptr);
+        ApplyInfrared(params, *copy, *image, {kNoAbort, nullptr});
         benchmark::ClobberMemory();
     }
     PerPixel(state);
@@ -102,7 +102,7 @@ void BM_DyeStrips(benchmark::State& state) {
     set[Key::CFd3] = QString("RGB: 0 0 255");
     const DyeStripParams params = PrepareDyeStrips(set);
     for (auto _ : state) {
-        ApplyDyeStrips(params, *image, kNoAbort, nullptr);
+        ApplyDyeStrips(params, *image, {kNoAbort, nullptr});
         benchmark::ClobberMemory();
     }
     PerPixel(state);
@@ -224,7 +224,7 @@ void BM_Focus(benchmark::State& state) {
     const PixelRect full(0, 0, 6000, 4000);
     const FocusParams params = PrepareFocus(set, full, 1.0, full, FocusForm::kColor);
     for (auto _ : state) {
-        ApplyFocus(params, *image, kNoAbort, nullptr);
+        ApplyFocus(params, *image, {kNoAbort, nullptr});
         benchmark::ClobberMemory();
     }
     PerPixel(state);

@@ -58,10 +58,10 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         ProgressRange conversion(sink, filterRange.from, grayRange.to);
         InRowBands(*colour, &conversion, [&](Image<float>& band, ProgressUpdateSink* whole) {
             ConvertTileToFloat(source, band);
-            ApplyColorFilter(plan.colorFilter, band, &abort, whole ? &filterRange : nullptr);
+            ApplyColorFilter(plan.colorFilter, band, {abort, whole ? &filterRange : nullptr});
             Image<float> grayBand(*gray, band.Bounds());
-            ConvertToBlackAndWhite(plan.greyMix, band, grayBand, &abort,
-                                   whole ? &grayRange : nullptr);
+            ConvertToBlackAndWhite(plan.greyMix, band, grayBand,
+                                   {abort, whole ? &grayRange : nullptr});
         });
         // The colour image is not read again before toning overwrites it: release it while the
         // gray effects need their memory.
@@ -74,14 +74,14 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         }
         InRowBands(*gray, step(GrayStep::kVignette),
                    [&](Image<float>& band, ProgressUpdateSink* progress) {
-                       ApplyVignette(plan.vignette, band, &abort, progress);
+                       ApplyVignette(plan.vignette, band, {abort, progress});
                        if (film.grayCurveNeutral || !film.grayCurveLut) {
                            ApplyNeutralCurveLimit(band, 1);
                        } else {
                            ApplyCurveLut(*film.grayCurveLut, band);
                        }
                    });
-        ApplyFocus(plan.focus, *gray, abort, step(GrayStep::kFocus));
+        ApplyFocus(plan.focus, *gray, {abort, step(GrayStep::kFocus)});
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
         // absolute positions, so they run on the tile's part of the working images only.
         Image<float> inner(*gray, tile.Bounds());
@@ -97,7 +97,7 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         if (!plan.grainDisabled) {
             InRowBands(inner, step(GrayStep::kGrain),
                        [&](Image<float>& band, ProgressUpdateSink* progress) {
-                           ApplyGrain(plan.grain, band, &abort, progress);
+                           ApplyGrain(plan.grain, band, {abort, progress});
                        });
         }
         if (copy) {

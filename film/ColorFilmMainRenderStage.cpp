@@ -70,11 +70,11 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         // The steps before infrared and focus work pixel by pixel at absolute positions.
         InRowBands(*image, slice(ColorStep::kVignette),
                    [&](Image<float>& band, ProgressUpdateSink* progress) {
-                       ApplyVignette(plan.vignette, band, &abort, progress);
+                       ApplyVignette(plan.vignette, band, {abort, progress});
                    });
         InRowBands(*image, slice(ColorStep::kDyeStrips),
                    [&](Image<float>& band, ProgressUpdateSink* progress) {
-                       ApplyDyeStrips(plan.dyeStrips, band, abort, progress);
+                       ApplyDyeStrips(plan.dyeStrips, band, {abort, progress});
                    });
         InRowBands(*image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
             if (film.colorCurveNeutral || !film.colorCurveLut) {
@@ -86,18 +86,18 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         slice(ColorStep::kCurves)->Update(1.0);
         InRowBands(*image, slice(ColorStep::kColorFilter),
                    [&](Image<float>& band, ProgressUpdateSink* progress) {
-                       ApplyColorFilter(plan.colorFilter, band, &abort, progress);
+                       ApplyColorFilter(plan.colorFilter, band, {abort, progress});
                        if (plan.colorToning.active) {
                            ApplyColorInkToning(plan.colorToning.inks, band);
                        }
                    });
         slice(ColorStep::kSplitToning)->Update(1.0);
         if (infraredCopy) {
-            ApplyInfrared(plan.infraredParams, *infraredCopy, *image, abort,
-                          slice(ColorStep::kInfrared));
+            ApplyInfrared(plan.infraredParams, *infraredCopy, *image,
+                          {abort, slice(ColorStep::kInfrared)});
             infraredCopy.reset();  // read by the infrared step only
         }
-        ApplyFocus(plan.focus, *image, abort, slice(ColorStep::kFocus));
+        ApplyFocus(plan.focus, *image, {abort, slice(ColorStep::kFocus)});
         // Focus was the last step to read the margin; the steps after it work pixel by pixel at
         // absolute positions, so they run on the tile's part of the working image only.
         Image<float> inner(*image, tile.Bounds());
@@ -110,7 +110,7 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
                                effects.protect, effects.centre);
         }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, inner, &abort, slice(ColorStep::kGrain));
+            ApplyColorGrain(plan.grain, inner, {abort, slice(ColorStep::kGrain)});
         }
         if (copy) {
             InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {

@@ -53,6 +53,8 @@ VLResult SetupRenderStageTask<T>::Run() {
     next.overlayLayers = &pipeline.overlayLayers;
     next.borderLayers = &pipeline.borderLayers;
 
+    static const DummyAbortTester never;
+    const AbortTester& abort = context.abortTester != nullptr ? *context.abortTester : never;
     ProgressRange range(this->progressSink.get(), 0.0, 1.0);
     const int mode = GetIntParameter(parameters, Key::FiMO);
     if (mode == Code::m7cf) {
@@ -63,14 +65,14 @@ VLResult SetupRenderStageTask<T>::Run() {
         layout.UpdateTotalChannels();
         auto lookup = MakeSharedFloatImage(layout, kCurveLookupSize);
         ToneCurve curve = PrepareToneCurveWithPush(parameters);
-        ApplyColorToneCurveWithPush(curve, *lookup, context.abortTester, &range);
+        ApplyColorToneCurveWithPush(curve, *lookup, {abort, &range});
         next.colorCurveLut = std::move(lookup);
         next.colorCurveNeutral = !curve.HasEffect();
     } else if (mode == Code::m7bw) {
         auto lookup =
             MakeSharedFloatImage(PixelLayout(PixelLayout::kModeGray, 1, false), kCurveLookupSize);
         ToneCurve curve = PrepareToneCurveWithPush(parameters);
-        ApplyToneCurveWithPush(curve, *lookup, context.abortTester, &range);
+        ApplyToneCurveWithPush(curve, *lookup, {abort, &range});
         next.grayCurveLut = std::move(lookup);
         next.grayCurveNeutral = !curve.HasEffect();
     }

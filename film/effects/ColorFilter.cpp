@@ -266,7 +266,7 @@ void ScaleSaturation(float s, float* p) {
 }
 
 void ApplyColorFilter(const ColorFilterParams& params, Image<float>& image,
-                      const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                      const KernelControl& control) {
     const PixelRect& bounds = image.Bounds();
     if (params.unchanged || bounds.IsEmpty() || image.layout.colorChannels < 3) {
         return;
@@ -275,12 +275,10 @@ void ApplyColorFilter(const ColorFilterParams& params, Image<float>& image,
     const int width = bounds.Width();
     const double total = static_cast<double>(width) * bounds.Height();
     for (int y = bounds.top; y < bounds.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
+        control.abort.Test();
         ApplyColorFilterRow(params, image.Row(y) + start, width, image.pixelStride);
-        if (progress != nullptr) {
-            progress->Update(static_cast<double>(width) * (y + 1 - bounds.top) / total);
+        if (control.progress != nullptr) {
+            control.progress->Update(static_cast<double>(width) * (y + 1 - bounds.top) / total);
         }
     }
 }

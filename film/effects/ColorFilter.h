@@ -11,7 +11,7 @@
 // calls the abort tester before each row (RenderAbortException) and reports the fraction of
 // pixels done after each row.
 
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -55,4 +55,4 @@ void ApplyColorFilterRow(const ColorFilterParams& params, float* pixel, int coun
 
 // ApplyColorFilter over the image's bounds, in place.
 void ApplyColorFilter(const ColorFilterParams& params, Image<float>& image,
-                      const AbortTester* abortTester, ProgressUpdateSink* progress);
+                      const KernelControl& control);

@@ -143,27 +143,24 @@ ToneCurve PrepareToneCurveWithPush(const ParameterSet& parameters) {
     return curve;
 }
 
-void ApplyToneCurveWithPush(ToneCurve& curve, Image<float>& lookup, const AbortTester* abortTester,
-                            ProgressUpdateSink* progress) {
+void ApplyToneCurveWithPush(ToneCurve& curve, Image<float>& lookup, const KernelControl& control) {
     if (!curve.HasEffect()) {
         return;
     }
     const PixelRect& b = lookup.Bounds();
     const int start = lookup.layout.ColorStart();
     for (int y = b.top; y < b.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
+        control.abort.Test();
         float* pixel = lookup.Row(y) + start;
         for (int x = b.left; x < b.right; ++x, pixel += lookup.pixelStride) {
             pixel[0] = curve.Evaluate(0, pixel[0]);
         }
-        Finish(progress);
+        Finish(control.progress);
     }
 }
 
 void ApplyColorToneCurveWithPush(ToneCurve& curve, Image<float>& lookup,
-                                 const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                                 const KernelControl& control) {
     if (!curve.HasEffect()) {
         return;
     }
@@ -171,9 +168,7 @@ void ApplyColorToneCurveWithPush(ToneCurve& curve, Image<float>& lookup,
     const int start = lookup.layout.ColorStart();
     const int channels = std::min(3, lookup.layout.colorChannels);
     for (int y = b.top; y < b.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
+        control.abort.Test();
         float* pixel = lookup.Row(y) + start;
         for (int x = b.left; x < b.right; ++x, pixel += lookup.pixelStride) {
             for (int c = 0; c < channels; ++c) {
@@ -183,18 +178,18 @@ void ApplyColorToneCurveWithPush(ToneCurve& curve, Image<float>& lookup,
                 pixel[c] = curve.Evaluate(0, pixel[c]);
             }
         }
-        Finish(progress);
+        Finish(control.progress);
     }
 }
 
 void ApplyToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
-                            const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                            const KernelControl& control) {
     ToneCurve curve = PrepareToneCurveWithPush(parameters);
-    ApplyToneCurveWithPush(curve, lookup, abortTester, progress);
+    ApplyToneCurveWithPush(curve, lookup, control);
 }
 
 void ApplyColorToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
-                                 const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                                 const KernelControl& control) {
     ToneCurve curve = PrepareToneCurveWithPush(parameters);
-    ApplyColorToneCurveWithPush(curve, lookup, abortTester, progress);
+    ApplyColorToneCurveWithPush(curve, lookup, control);
 }

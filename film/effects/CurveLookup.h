@@ -19,7 +19,7 @@
 // is not shared. The builds call the abort tester at the start of the row (RenderAbortException)
 // and report 1 to the progress sink after it.
 
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -36,19 +36,18 @@ ToneCurve PrepareToneCurveWithPush(const ParameterSet& parameters);
 
 // Gray build: the first colour sample of every entry through channel 0. Leaves the lookup as it
 // is when the curve has no adjustment.
-void ApplyToneCurveWithPush(ToneCurve& curve, Image<float>& lookup, const AbortTester* abortTester,
-                            ProgressUpdateSink* progress);
+void ApplyToneCurveWithPush(ToneCurve& curve, Image<float>& lookup, const KernelControl& control);
 
 // Colour build: the three colour samples (after a leading alpha) through channels 1, 2, 3, then
 // each through channel 0.
 void ApplyColorToneCurveWithPush(ToneCurve& curve, Image<float>& lookup,
-                                 const AbortTester* abortTester, ProgressUpdateSink* progress);
+                                 const KernelControl& control);
 
 // Both in one call from the parameters.
 void ApplyToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
-                            const AbortTester* abortTester, ProgressUpdateSink* progress);
+                            const KernelControl& control);
 void ApplyColorToneCurveWithPush(const ParameterSet& parameters, Image<float>& lookup,
-                                 const AbortTester* abortTester, ProgressUpdateSink* progress);
+                                 const KernelControl& control);
 
 // A lookup that is still the ramp (its curve has no adjustment) maps 0..1 onto itself only up
 // to float rounding, which truncation at write-back turns into a lost level for many 8-bit and

@@ -1,21 +1,15 @@
 #include "film/effects/DyeStrips.h"
 
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
-#include "film/effects/DyeStripsVector.h"
 #include "film/ParameterLookup.h"
+#include "film/effects/PlanarRows.h"
+#include "film/effects/StripResponseVector.h"
 #include "model/ParameterKeys.h"
 #include "model/VLColor.h"
 
 namespace {
 
-const int kFilterKeys[3][6] = {
-    {Key::CFr1, Key::CFy1, Key::CFg1, Key::CFc1, Key::CFb1, Key::CFm1},
-    {Key::CFr2, Key::CFy2, Key::CFg2, Key::CFc2, Key::CFb2, Key::CFm2},
-    {Key::CFr3, Key::CFy3, Key::CFg3, Key::CFc3, Key::CFb3, Key::CFm3},
-};
 const int kEnableKeys[3] = {Key::CFs1, Key::CFs2, Key::CFs3};
 const int kDyeKeys[3] = {Key::CFd1, Key::CFd2, Key::CFd3};
 
@@ -24,14 +18,6 @@ inline float Clamp01(float v) {
 }
 
 }  // namespace
-
-StripCoefficients ReadStripCoefficients(const ParameterSet& set, int strip) {
-    StripCoefficients out;
-    for (int s = 0; s < 6; ++s) {
-        out.c[s] = 1.0f - float(GetIntParameter(set, kFilterKeys[strip - 1][s])) * 0.01f;
-    }
-    return out;
-}
 
 DyeStripParams PrepareDyeStrips(const ParameterSet& set) {
     DyeStripParams p;
@@ -63,45 +49,6 @@ namespace {
 
 using namespace filmsimd;
 
-// Planar rows of red, green and blue, eight pixels at a time; returns the pixels done.
-template <bool kAdditive>
-__attribute__((always_inline)) inline int DyeRows(const DyeStripParams& p, float chromaThreshold,
-                                                  float* r, float* g, float* b, int n) {
-    const v8f zero = Splat(0.0f), one = Splat(1.0f);
-    float* planes[3] = {r, g, b};
-    int i = 0;
-    for (; i + kWidth <= n; i += kWidth) {
-        SectorSplitV split;
-        SplitHueSectorsV(Load(r + i), Load(g + i), Load(b + i), chromaThreshold, split);
-        const v8f f1 = p.enabled[0] ? StripResponseV(p.strips[0].c, split) : zero;
-        const v8f f2 = p.enabled[1] ? StripResponseV(p.strips[1].c, split) : zero;
-        const v8f f3 = p.enabled[2] ? StripResponseV(p.strips[2].c, split) : zero;
-        for (int c = 0; c < 3; ++c) {
-            v8f out;
-            if constexpr (kAdditive) {
-                out = p.dye[0][c] * f1 + p.dye[1][c] * f2 + p.dye[2][c] * f3;
-                out = Select(out < zero, zero, Select(out < one, out, one));
-            } else {
-                out = (1.0f - p.dye[0][c] * (1.0f - f1)) * (1.0f - p.dye[1][c] * (1.0f - f2)) *
-                      (1.0f - p.dye[2][c] * (1.0f - f3));
-            }
-            Store(planes[c] + i, out);
-        }
-    }
-    return i;
-}
-
-template <bool kAdditive>
-__attribute__((target("avx2"))) int DyeRowsAvx2(const DyeStripParams& p, float t, float* r,
-                                                float* g, float* b, int n) {
-    return DyeRows<kAdditive>(p, t, r, g, b, n);
-}
-
-template <bool kAdditive>
-int DyeRowsBaseline(const DyeStripParams& p, float t, float* r, float* g, float* b, int n) {
-    return DyeRows<kAdditive>(p, t, r, g, b, n);
-}
-
 // One pixel, the scalar way.
 template <bool kAdditive>
 void DyePixel(const DyeStripParams& p, float* px) {
@@ -120,62 +67,68 @@ void DyePixel(const DyeStripParams& p, float* px) {
     }
 }
 
-}  // namespace
-
-void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image, const AbortTester& abort,
-                    ProgressUpdateSink* progress) {
+// Rows top to bottom through the planar-row scaffold.
+template <bool kAdditive>
+void DyeStripRows(const DyeStripParams& params, Image<float>& image, const KernelControl& control) {
     const PixelRect& r = image.Bounds();
-    if (!params.active || r.IsEmpty()) {
-        return;
-    }
     const int colorStart = image.layout.ColorStart();
     const int width = r.Width();
     const double total = double(width) * double(r.Height());
-    const bool avx2 = UsesAvx2();
-    const auto rows = params.additive ? (avx2 ? &DyeRowsAvx2<true> : &DyeRowsBaseline<true>)
-                                      : (avx2 ? &DyeRowsAvx2<false> : &DyeRowsBaseline<false>);
-    const auto pixel = params.additive ? &DyePixel<true> : &DyePixel<false>;
     const float threshold = HueChromaThreshold();
-    std::vector<float> planes(size_t(width) * 3);
-    float* reds = planes.data();
-    float* greens = reds + width;
-    float* blues = greens + width;
+    PlanarRow<3> row(width);
+    float* planes[3] = {row.Plane(0), row.Plane(1), row.Plane(2)};
+    float* reds = planes[0];
+    float* greens = planes[1];
+    float* blues = planes[2];
+    const auto vector = [&](int i) __attribute__((always_inline)) {
+        const v8f zero = Splat(0.0f), one = Splat(1.0f);
+        SectorSplitV split;
+        SplitHueSectorsV(Load(reds + i), Load(greens + i), Load(blues + i), threshold, split);
+        const v8f f1 = params.enabled[0] ? StripResponseV(params.strips[0].c, split) : zero;
+        const v8f f2 = params.enabled[1] ? StripResponseV(params.strips[1].c, split) : zero;
+        const v8f f3 = params.enabled[2] ? StripResponseV(params.strips[2].c, split) : zero;
+        for (int c = 0; c < 3; ++c) {
+            v8f out;
+            if constexpr (kAdditive) {
+                out = params.dye[0][c] * f1 + params.dye[1][c] * f2 + params.dye[2][c] * f3;
+                out = Select(out < zero, zero, Select(out < one, out, one));
+            } else {
+                out = (1.0f - params.dye[0][c] * (1.0f - f1)) *
+                      (1.0f - params.dye[1][c] * (1.0f - f2)) *
+                      (1.0f - params.dye[2][c] * (1.0f - f3));
+            }
+            Store(planes[c] + i, out);
+        }
+    };
+    const auto scalar = [&](int x) {
+        float px[3] = {reds[x], greens[x], blues[x]};
+        DyePixel<kAdditive>(params, px);
+        reds[x] = px[0];
+        greens[x] = px[1];
+        blues[x] = px[2];
+    };
     for (int y = r.top; y < r.bottom; ++y) {
-        abort.Test();
+        control.abort.Test();
         float* px = image.Row(y) + colorStart;
-        for (int x = 0; x < width; ++x) {
-            const float* p = px + x * image.pixelStride;
-            reds[x] = p[0];
-            greens[x] = p[1];
-            blues[x] = p[2];
-        }
-        const int done = rows(params, threshold, reds, greens, blues, width);
-        for (int x = 0; x < done; ++x) {
-            float* p = px + x * image.pixelStride;
-            p[0] = reds[x];
-            p[1] = greens[x];
-            p[2] = blues[x];
-        }
-        for (int x = done; x < width; ++x) {
-            pixel(params, px + x * image.pixelStride);
-        }
-        if (progress != nullptr) {
-            progress->Update(double(y - r.top + 1) * double(width) / total);
+        row.Gather<0, 3>(px, image.pixelStride);
+        row.Run(vector, scalar);
+        row.Scatter<0, 3>(px, image.pixelStride);
+        if (control.progress != nullptr) {
+            control.progress->Update(double(y - r.top + 1) * double(width) / total);
         }
     }
 }
 
-namespace filmsimd {
+}  // namespace
 
-float HueChromaThreshold() {
-    static const float threshold = [] {
-        float f = float(1e-7);
-        while (!(double(f) > 1e-7)) {
-            f = std::nextafter(f, 1.0f);
-        }
-        return f;
-    }();
-    return threshold;
+void ApplyDyeStrips(const DyeStripParams& params, Image<float>& image,
+                    const KernelControl& control) {
+    if (!params.active || image.Bounds().IsEmpty()) {
+        return;
+    }
+    if (params.additive) {
+        DyeStripRows<true>(params, image, control);
+    } else {
+        DyeStripRows<false>(params, image, control);
+    }
 }
-
-}  // namespace filmsimd

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "film/FilmMargin.h"
-#include "film/effects/FloatBlur.h"
 #include "film/FloatTile.h"
-#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
-#include "film/effects/Premultiply.h"
 #include "film/RowBands.h"
+#include "film/effects/FloatBlur.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/Premultiply.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -399,13 +399,12 @@ VLResult UnsharpMask(const Image<float>& unsharpened, Image<float>& image, const
     return VLResult::kSuccess;
 }
 
-void ApplyFocus(const FocusParams& params, Image<float>& image, const AbortTester& abort,
-                ProgressUpdateSink* progress) {
+void ApplyFocus(const FocusParams& params, Image<float>& image, const KernelControl& control) {
     if (!params.active) {
         return;
     }
-    ProgressRange firstHalf(progress, 0.0, 0.5);
-    ProgressRange secondHalf(progress, 0.5, 1.0);
+    ProgressRange firstHalf(control.progress, 0.0, 0.5);
+    ProgressRange secondHalf(control.progress, 0.5, 1.0);
     PremultiplyAlpha(image);
     std::unique_ptr<Image<float>> scratch;
     auto copyOfImage = [&]() -> Image<float>& {
@@ -417,11 +416,11 @@ void ApplyFocus(const FocusParams& params, Image<float>& image, const AbortTeste
         return *scratch;
     };
 
-    ApplyHalation(params.halation, image, abort, &firstHalf);
+    ApplyHalation(params.halation, image, {control.abort, &firstHalf});
 
     if (params.blurStrength > 0.0f) {
         Image<float>& blurred = copyOfImage();
-        GaussianBlurFloat(blurred, params.blurSigma, abort, true, &firstHalf, 0.0, 1.0);
+        GaussianBlurFloat(blurred, params.blurSigma, control.abort, true, &firstHalf, 0.0, 1.0);
         const int channels = image.layout.totalChannels;
         LensProfile lens = params.lens;
         lens.channels = channels;
@@ -438,7 +437,8 @@ void ApplyFocus(const FocusParams& params, Image<float>& image, const AbortTeste
     if (params.sharpen) {
         const Image<float>& unsharpened = copyOfImage();
         UnsharpMask(unsharpened, image, image.Bounds(), params.sharpenSigma, params.sharpenAmount,
-                    params.sharpenThreshold, params.brightnessOnly, abort, &secondHalf, 0.0, 1.0);
+                    params.sharpenThreshold, params.brightnessOnly, control.abort, &secondHalf, 0.0,
+                    1.0);
     }
     UnpremultiplyAlpha(image);
 }

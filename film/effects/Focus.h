@@ -14,7 +14,7 @@
 // blur 4 x 5 % of D (Blur Radius 100), sharpening 4 x 0.25 % of D, halation 4 x 2 % of D, plus 2.
 
 #include "film/effects/Halation.h"
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelRect.h"
 #include "imaging/core/Progress.h"
@@ -69,8 +69,7 @@ FocusParams PrepareFocus(const ParameterSet& set, const PixelRect& imageRect, do
 // In place. Progress: halation and blur each over 0..0.5, sharpening over 0.5..1 (its blur
 // 0.5..0.75, its pixel pass 0.75..1); nothing is reported when nothing is to be done. Throws
 // RenderAbortException from the blurs and std::bad_alloc.
-void ApplyFocus(const FocusParams& params, Image<float>& image, const AbortTester& abort,
-                ProgressUpdateSink* progress);
+void ApplyFocus(const FocusParams& params, Image<float>& image, const KernelControl& control);
 
 // image + (blurred - image) x strength for every pixel of the blurred copy's bounds and every
 // channel below `channels`.

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "film/ParameterLookup.h"
 #include "film/effects/GrainSize.h"
 #include "film/effects/HueSectors.h"
 #include "film/effects/NoiseField.h"
-#include "film/ParameterLookup.h"
 #include "imaging/core/PositiveMod.h"
 #include "imaging/core/RandomGenerator.h"
 #include "model/ColorModels.h"
@@ -117,7 +117,7 @@ float GrayPixelHue(int32_t seed, int x, int y) {
 }
 
 [[gnu::flatten]] void ApplyGrain(const GrainParams& params, Image<float>& buffer,
-                                 const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                                 const KernelControl& control) {
     const PixelRect& b = buffer.Bounds();
     if (!params.active || b.IsEmpty()) {
         return;
@@ -129,11 +129,9 @@ float GrayPixelHue(int32_t seed, int x, int y) {
     const int start = buffer.layout.ColorStart();
     const double rows = static_cast<double>(b.Height());
     for (int y = b.top; y < b.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
-        if (progress != nullptr) {
-            progress->Update(static_cast<double>(y - b.top) / rows);
+        control.abort.Test();
+        if (control.progress != nullptr) {
+            control.progress->Update(static_cast<double>(y - b.top) / rows);
         }
         sampler.Sample(y, row.data());
         float* pixel = buffer.Row(y) + start;
@@ -146,8 +144,7 @@ float GrayPixelHue(int32_t seed, int x, int y) {
 }
 
 [[gnu::flatten]] void ApplyColorGrain(const GrainParams& params, Image<float>& buffer,
-                                      const AbortTester* abortTester,
-                                      ProgressUpdateSink* progress) {
+                                      const KernelControl& control) {
     const PixelRect& b = buffer.Bounds();
     if (!params.active || b.IsEmpty() || buffer.layout.colorChannels < 3) {
         return;
@@ -162,11 +159,9 @@ float GrayPixelHue(int32_t seed, int x, int y) {
     const int start = buffer.layout.ColorStart();
     const double rowCount = static_cast<double>(b.Height());
     for (int y = b.top; y < b.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
-        if (progress != nullptr) {
-            progress->Update(static_cast<double>(y - b.top) / rowCount);
+        control.abort.Test();
+        if (control.progress != nullptr) {
+            control.progress->Update(static_cast<double>(y - b.top) / rowCount);
         }
         sampler.Sample(y, hueNoise, saturationNoise, valueNoise);
         float* pixel = buffer.Row(y) + start;

@@ -14,7 +14,7 @@
 // allocate their row arrays once per call, poll the abort tester before each row
 // (RenderAbortException) and report (y - top) / (bottom - top). Alpha is left alone.
 
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -71,11 +71,9 @@ GrainParams PrepareGrain(const ParameterSet& parameters, const PixelRect& imageR
 float GrainToneWeight(const GrainParams& params, float v);
 
 // The buffer's first colour channel is the gray value.
-void ApplyGrain(const GrainParams& params, Image<float>& buffer, const AbortTester* abortTester,
-                ProgressUpdateSink* progress);
+void ApplyGrain(const GrainParams& params, Image<float>& buffer, const KernelControl& control);
 // The buffer's colour channels are red, green and blue.
-void ApplyColorGrain(const GrainParams& params, Image<float>& buffer,
-                     const AbortTester* abortTester, ProgressUpdateSink* progress);
+void ApplyColorGrain(const GrainParams& params, Image<float>& buffer, const KernelControl& control);
 
 // The hue given to a gray pixel at (x, y): RandomFloat of a generator seeded from the seed and
 // the position.

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <cmath>
 
-#include "film/effects/HueSectors.h"
 #include "film/ParameterLookup.h"
+#include "film/effects/HueSectors.h"
 #include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 
@@ -112,8 +112,7 @@ float GreyMixPixel(const GreyMixParams& p, float r, float g, float b) {
 
 [[gnu::flatten]] void ConvertToBlackAndWhite(const GreyMixParams& params,
                                              const Image<float>& source, Image<float>& destination,
-                                             const AbortTester* abortTester,
-                                             ProgressUpdateSink* progress) {
+                                             const KernelControl& control) {
     const PixelRect area = source.Bounds().Intersected(destination.Bounds());
     if (area.IsEmpty()) {
         return;
@@ -127,11 +126,9 @@ float GreyMixPixel(const GreyMixParams& p, float r, float g, float b) {
     const int width = area.Width();
     const float rows = static_cast<float>(area.Height());
     for (int y = area.top; y < area.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
-        if (progress != nullptr) {
-            progress->Update(static_cast<float>(y - area.top) / rows);
+        control.abort.Test();
+        if (control.progress != nullptr) {
+            control.progress->Update(static_cast<float>(y - area.top) / rows);
         }
         const float* in = source.PixelAt(area.left, y);
         float* out = destination.PixelAt(area.left, y);

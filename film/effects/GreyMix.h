@@ -13,7 +13,7 @@
 #include <QString>
 #include <array>
 
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -48,5 +48,4 @@ float GreyMixPixel(const GreyMixParams& params, float r, float g, float b);
 // ConvertToBlackAndWhite: writes the destination's gray channel from the source's colour channels
 // over the overlap of both bounds; progress (row - top) / (bottom - top) before each row.
 void ConvertToBlackAndWhite(const GreyMixParams& params, const Image<float>& source,
-                            Image<float>& destination, const AbortTester* abortTester,
-                            ProgressUpdateSink* progress);
+                            Image<float>& destination, const KernelControl& control);

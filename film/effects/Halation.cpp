@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "film/FilmMargin.h"
-#include "film/effects/FloatBlur.h"
 #include "film/FloatTile.h"
-#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
 #include "film/RowBands.h"
+#include "film/effects/FloatBlur.h"
+#include "film/effects/FloatVectors.h"
 #include "model/ParameterKeys.h"
 
 HalationParams PrepareHalation(const ParameterSet& set, const PixelRect& imageRect,
@@ -97,8 +97,8 @@ void ScreenRowBaseline(const float* mask, float* px, int n, float opacity) {
 
 }  // namespace
 
-void ApplyHalation(const HalationParams& params, Image<float>& image, const AbortTester& abort,
-                   ProgressUpdateSink* progress) {
+void ApplyHalation(const HalationParams& params, Image<float>& image,
+                   const KernelControl& control) {
     if (!params.active) {
         return;
     }
@@ -136,7 +136,7 @@ void ApplyHalation(const HalationParams& params, Image<float>& image, const Abor
         }
     });
 
-    GaussianBlurFloat(*glow, params.sigma, abort, true, progress, 0.0, 1.0);
+    GaussianBlurFloat(*glow, params.sigma, control.abort, true, control.progress, 0.0, 1.0);
 
     // Screen the spread glow over the image.
     InRowBands(image, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {

@@ -11,7 +11,7 @@
 // Working memory per call: one float copy of the image (tile plus margin, every channel) and the
 // blur's line buffers. The caller's margin must cover the halation extent (the film margin does).
 
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelRect.h"
 #include "imaging/core/Progress.h"
@@ -32,5 +32,4 @@ HalationParams PrepareHalation(const ParameterSet& set, const PixelRect& imageRe
 
 // In place. Only the blur tests for abort (RenderAbortException; the image is then left without
 // the glow) and reports progress, 0..1 into the sink. Throws std::bad_alloc for the copy.
-void ApplyHalation(const HalationParams& params, Image<float>& image, const AbortTester& abort,
-                   ProgressUpdateSink* progress);
+void ApplyHalation(const HalationParams& params, Image<float>& image, const KernelControl& control);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-#include "film/effects/DyeStripsVector.h"
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
-#include "film/effects/Premultiply.h"
 #include "film/RowBands.h"
+#include "film/effects/PlanarRows.h"
+#include "film/effects/Premultiply.h"
+#include "film/effects/StripResponseVector.h"
 #include "model/ColorModels.h"
 #include "model/ParameterKeys.h"
 
@@ -105,72 +105,6 @@ __attribute__((always_inline)) inline void HueSaturation(const v4d& r, const v4d
     h = delta < tiny ? zero : hue;
 }
 
-// The infrared record of eight pixels given as planar rows; returns the pixels done.
-__attribute__((always_inline)) inline int LuminanceRows(const LuminanceConstants& k, const float* r,
-                                                        const float* g, const float* b, float* out,
-                                                        int n) {
-    const v8f one = Splat(1.0f);
-    int i = 0;
-    for (; i + kWidth <= n; i += kWidth) {
-        const v8f R = Load(r + i), G = Load(g + i), B = Load(b + i);
-        const v4d rl = LowHalf(R), gl = LowHalf(G), bl = LowHalf(B);
-        const v4d rh = HighHalf(R), gh = HighHalf(G), bh = HighHalf(B);
-        v4d hueLow, satLow, hueHigh, satHigh;
-        HueSaturation(rl, gl, bl, hueLow, satLow);
-        HueSaturation(rh, gh, bh, hueHigh, satHigh);
-        const v8f h = Join(hueLow, hueHigh);
-        const v8f sat = Join(satLow, satHigh);
-        const v8i blue = (h >= Splat(0.4583f)) & (h <= Splat(0.75f));
-        const v8f l = BiasV(k.band, ParabolaV(h, 0.4583f, 0.2917f));
-        const v8f j = Select(blue, 1.0f - l * k.d * BiasV(k.band, sat), one);
-        const v8i yellowGreen = (h >= Splat(0.15f)) & (h <= Splat(0.5f));
-        const v8f o = BiasV(k.band, ParabolaV(h, 0.15f, 0.35f));
-        const v8f kk = Select(yellowGreen, o * k.twiceD * BiasV(k.band, sat) + 1.0f, one);
-        const v8f p = Join(rl * k.weightRed + gl * k.weightGreen + bl * k.weightBlue,
-                           rh * k.weightRed + gh * k.weightGreen + bh * k.weightBlue);
-        Store(out + i, Clamp01V(p * j * kk));
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) int LuminanceRowsAvx2(const LuminanceConstants& k, const float* r,
-                                                      const float* g, const float* b, float* out,
-                                                      int n) {
-    return LuminanceRows(k, r, g, b, out, n);
-}
-int LuminanceRowsBaseline(const LuminanceConstants& k, const float* r, const float* g,
-                          const float* b, float* out, int n) {
-    return LuminanceRows(k, r, g, b, out, n);
-}
-
-// The composition of eight pixels: the record through the contrast curve into red, the strip
-// responses of the processed pixel into green and blue.
-__attribute__((always_inline)) inline int ComposeRows(const InfraredParams& p, float threshold,
-                                                      float* r, float* g, float* b, const float* ir,
-                                                      int n) {
-    int i = 0;
-    for (; i + kWidth <= n; i += kWidth) {
-        SectorSplitV split;
-        SplitHueSectorsV(Load(r + i), Load(g + i), Load(b + i), threshold, split);
-        const v8f green = StripResponseV(p.strip2.c, split);
-        const v8f blue = StripResponseV(p.strip3.c, split);
-        Store(r + i, BiasV(p.contrast, Clamp01V(Load(ir + i))));
-        Store(g + i, green);
-        Store(b + i, blue);
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) int ComposeRowsAvx2(const InfraredParams& p, float threshold,
-                                                    float* r, float* g, float* b, const float* ir,
-                                                    int n) {
-    return ComposeRows(p, threshold, r, g, b, ir, n);
-}
-int ComposeRowsBaseline(const InfraredParams& p, float threshold, float* r, float* g, float* b,
-                        const float* ir, int n) {
-    return ComposeRows(p, threshold, r, g, b, ir, n);
-}
-
 // One pixel of the record, the scalar way.
 float LuminancePixel(const LuminanceConstants& k, float red, float green, float blue) {
     HsvD hsv;
@@ -197,7 +131,7 @@ float LuminancePixel(const LuminanceConstants& k, float red, float green, float 
 
 void ComputeInfraredLuminance(double weightRed, double weightGreen, double weightBlue,
                               float strength, const Image<float>& source, Image<float>& buffer,
-                              const AbortTester& abort, ProgressUpdateSink* progress) {
+                              const KernelControl& control) {
     const PixelRect r = source.Bounds().Intersected(buffer.Bounds());
     if (r.IsEmpty()) {
         return;
@@ -216,25 +150,39 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
     const int dstAlpha = buffer.layout.AlphaPosition();
     const int width = r.Width();
     const double total = double(width) * double(r.Height());
-    const auto rows = UsesAvx2() ? &LuminanceRowsAvx2 : &LuminanceRowsBaseline;
-    std::vector<float> planes(size_t(width) * 4);
-    float* reds = planes.data();
-    float* greens = reds + width;
-    float* blues = greens + width;
-    float* records = blues + width;
+    PlanarRow<4> row(width);
+    const float* reds = row.Plane(0);
+    const float* greens = row.Plane(1);
+    const float* blues = row.Plane(2);
+    float* records = row.Plane(3);
+    const auto vector = [&](int i) __attribute__((always_inline)) {
+        const v8f one = Splat(1.0f);
+        const v8f R = Load(reds + i), G = Load(greens + i), B = Load(blues + i);
+        const v4d rl = LowHalf(R), gl = LowHalf(G), bl = LowHalf(B);
+        const v4d rh = HighHalf(R), gh = HighHalf(G), bh = HighHalf(B);
+        v4d hueLow, satLow, hueHigh, satHigh;
+        HueSaturation(rl, gl, bl, hueLow, satLow);
+        HueSaturation(rh, gh, bh, hueHigh, satHigh);
+        const v8f h = Join(hueLow, hueHigh);
+        const v8f sat = Join(satLow, satHigh);
+        const v8i blue = (h >= Splat(0.4583f)) & (h <= Splat(0.75f));
+        const v8f l = BiasV(k.band, ParabolaV(h, 0.4583f, 0.2917f));
+        const v8f j = Select(blue, 1.0f - l * k.d * BiasV(k.band, sat), one);
+        const v8i yellowGreen = (h >= Splat(0.15f)) & (h <= Splat(0.5f));
+        const v8f o = BiasV(k.band, ParabolaV(h, 0.15f, 0.35f));
+        const v8f kk = Select(yellowGreen, o * k.twiceD * BiasV(k.band, sat) + 1.0f, one);
+        const v8f p = Join(rl * k.weightRed + gl * k.weightGreen + bl * k.weightBlue,
+                           rh * k.weightRed + gh * k.weightGreen + bh * k.weightBlue);
+        Store(records + i, Clamp01V(p * j * kk));
+    };
+    const auto scalar = [&](int x) {
+        records[x] = LuminancePixel(k, reds[x], greens[x], blues[x]);
+    };
     for (int y = r.top; y < r.bottom; ++y) {
-        abort.Test();
+        control.abort.Test();
         const float* s = source.PixelAt(r.left, y);
-        for (int x = 0; x < width; ++x) {
-            const float* p = s + x * source.pixelStride + srcStart;
-            reds[x] = p[0];
-            greens[x] = p[1];
-            blues[x] = p[2];
-        }
-        const int done = rows(k, reds, greens, blues, records, width);
-        for (int x = done; x < width; ++x) {
-            records[x] = LuminancePixel(k, reds[x], greens[x], blues[x]);
-        }
+        row.Gather<0, 3>(s + srcStart, source.pixelStride);
+        row.Run(vector, scalar);
         float* out = buffer.PixelAt(r.left, y);
         for (int x = 0; x < width; ++x, out += buffer.pixelStride) {
             out[dstStart] = records[x];
@@ -243,20 +191,20 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
                     source.layout.hasAlpha ? s[x * source.pixelStride + srcAlpha] : 1.0f;
             }
         }
-        if (progress != nullptr) {
-            progress->Update(double(y - r.top + 1) * double(width) / total);
+        if (control.progress != nullptr) {
+            control.progress->Update(double(y - r.top + 1) * double(width) / total);
         }
     }
 }
 
 void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCopy,
-                   Image<float>& working, const AbortTester& abort, ProgressUpdateSink* progress) {
+                   Image<float>& working, const KernelControl& control) {
     if (!params.active) {
         return;
     }
-    ProgressRange luminanceRange(progress, 0.0, 0.4);
-    ProgressRange halationRange(progress, 0.4, 0.7);
-    ProgressRange compositionRange(progress, 0.7, 1.0);
+    ProgressRange luminanceRange(control.progress, 0.0, 0.4);
+    ProgressRange halationRange(control.progress, 0.4, 0.7);
+    ProgressRange compositionRange(control.progress, 0.7, 1.0);
 
     const PixelRect& r = working.Bounds();
     auto infrared =
@@ -272,11 +220,11 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
     // The per-pixel passes run in bands on idle threads for large images.
     InRowBands(*infrared, &luminanceRange, [&](Image<float>& band, ProgressUpdateSink* sink) {
         ComputeInfraredLuminance(double(0.8f), double(0.1f), double(0.1f), params.strength,
-                                 infraredCopy, band, abort, sink);
+                                 infraredCopy, band, {control.abort, sink});
     });
 
     PremultiplyAlpha(*infrared);
-    ApplyHalation(params.halation, *infrared, abort, &halationRange);
+    ApplyHalation(params.halation, *infrared, {control.abort, &halationRange});
     UnpremultiplyAlpha(*infrared);
 
     if (r.IsEmpty()) {
@@ -284,43 +232,42 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
     }
     const int start = working.layout.ColorStart();
     const int width = r.Width();
-    const auto rows = UsesAvx2() ? &ComposeRowsAvx2 : &ComposeRowsBaseline;
     const float threshold = HueChromaThreshold();
     InRowBands(working, &compositionRange, [&](Image<float>& band, ProgressUpdateSink* sink) {
         const PixelRect& lines = band.Bounds();
         const double total = double(width) * double(lines.Height());
-        std::vector<float> planes(size_t(width) * 4);
-        float* reds = planes.data();
-        float* greens = reds + width;
-        float* blues = greens + width;
-        float* records = blues + width;
+        PlanarRow<4> row(width);
+        float* reds = row.Plane(0);
+        float* greens = row.Plane(1);
+        float* blues = row.Plane(2);
+        const float* records = row.Plane(3);
+        // The record through the contrast curve into red, the strip responses of the processed
+        // pixel into green and blue.
+        const auto vector = [&](int i) __attribute__((always_inline)) {
+            SectorSplitV split;
+            SplitHueSectorsV(Load(reds + i), Load(greens + i), Load(blues + i), threshold, split);
+            const v8f green = StripResponseV(params.strip2.c, split);
+            const v8f blue = StripResponseV(params.strip3.c, split);
+            Store(reds + i, BiasV(params.contrast, Clamp01V(Load(records + i))));
+            Store(greens + i, green);
+            Store(blues + i, blue);
+        };
+        const auto scalar = [&](int x) {
+            HueSectorAmounts split;
+            HueSectorSplit(reds[x], greens[x], blues[x], split);
+            const float green = StripResponse(params.strip2.c, split);
+            const float blue = StripResponse(params.strip3.c, split);
+            reds[x] = params.contrast(Clamp01(records[x]));
+            greens[x] = green;
+            blues[x] = blue;
+        };
         for (int y = lines.top; y < lines.bottom; ++y) {
-            abort.Test();
+            control.abort.Test();
             float* px = working.Row(y) + start;
-            const float* ir = infrared->Row(y);
-            for (int x = 0; x < width; ++x) {
-                const float* p = px + x * working.pixelStride;
-                reds[x] = p[0];
-                greens[x] = p[1];
-                blues[x] = p[2];
-                records[x] = ir[x * infrared->pixelStride];
-            }
-            const int done = rows(params, threshold, reds, greens, blues, records, width);
-            for (int x = done; x < width; ++x) {
-                HueSectorAmounts split;
-                HueSectorSplit(reds[x], greens[x], blues[x], split);
-                const float green = StripResponse(params.strip2.c, split);
-                const float blue = StripResponse(params.strip3.c, split);
-                reds[x] = params.contrast(Clamp01(records[x]));
-                greens[x] = green;
-                blues[x] = blue;
-            }
-            for (int x = 0; x < width; ++x) {
-                float* p = px + x * working.pixelStride;
-                p[0] = reds[x];
-                p[1] = greens[x];
-                p[2] = blues[x];
-            }
+            row.Gather<0, 3>(px, working.pixelStride);
+            row.Gather<3, 1>(infrared->Row(y), infrared->pixelStride);
+            row.Run(vector, scalar);
+            row.Scatter<0, 3>(px, working.pixelStride);
             if (sink != nullptr) {
                 sink->Update(double(y - lines.top + 1) * double(width) / total);
             }

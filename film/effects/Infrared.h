@@ -9,9 +9,9 @@
 // the working image has one) and what the halation needs (a copy of that gray image and the
 // blur's line buffers). Abort tests before every row of both pixel passes and inside the blur.
 
-#include "film/effects/DyeStrips.h"
 #include "film/effects/Halation.h"
-#include "imaging/core/AbortTester.h"
+#include "film/effects/KernelControl.h"
+#include "film/effects/StripResponse.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -52,10 +52,10 @@ InfraredParams PrepareInfrared(const ParameterSet& set, const PixelRect& imageRe
 // factors of strength E. Rows top to bottom; abort test before and progress after each row.
 void ComputeInfraredLuminance(double weightRed, double weightGreen, double weightBlue,
                               float strength, const Image<float>& source, Image<float>& buffer,
-                              const AbortTester& abort, ProgressUpdateSink* progress);
+                              const KernelControl& control);
 
 // infraredCopy: the tile as converted to float, before any effect (only read). working: the
 // chain's RGB image, changed in place; alpha is kept. Progress: luminance 0..0.4, halation
 // 0.4..0.7, composition 0.7..1. Throws RenderAbortException and std::bad_alloc.
 void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCopy,
-                   Image<float>& working, const AbortTester& abort, ProgressUpdateSink* progress);
+                   Image<float>& working, const KernelControl& control);

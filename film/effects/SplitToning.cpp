@@ -1,11 +1,11 @@
 #include "film/effects/SplitToning.h"
 
 #include <cmath>
-#include <vector>
 
 #include "film/FloatTile.h"
-#include "film/effects/FloatVectors.h"
 #include "film/ParameterLookup.h"
+#include "film/effects/FloatVectors.h"
+#include "film/effects/PlanarRows.h"
 #include "model/ColorModels.h"
 #include "model/ParameterKeys.h"
 #include "model/VLColor.h"
@@ -219,80 +219,6 @@ struct ToningConstants {
     float a1, a2;
 };
 
-// The colour form over planar rows of red, green and blue, eight pixels at a time; returns how
-// many pixels it did (the rest go through the scalar code).
-__attribute__((always_inline)) inline int ColorToneRows(const ToningConstants& k, float* r,
-                                                        float* g, float* b, int n) {
-    const InkToning& inks = k.inks;
-    const v8f zero = Splat(0.0f), one = Splat(1.0f);
-    int i = 0;
-    for (; i + kWidth <= n; i += kWidth) {
-        const v8f R = Load(r + i), G = Load(g + i), B = Load(b + i);
-        v8f h, s, l;
-        RgbToHslV(R, G, B, h, s, l);
-        const v8f d = k.a1 * BandV(inks.p1, l, true) * inks.s1;
-        const v8f e = k.a2 * BandV(inks.p2, l, true) * inks.s2;
-        const v8f sum = d + e;
-        v8f share = d / sum;
-        share = Select(sum >= Splat(kAboveTiny), Select(share < one, share, one), zero);
-        v8f tinted[3];
-        const v8f* in[3] = {&R, &G, &B};
-        for (int c = 0; c < 3; ++c) {
-            const v8f t1 = (inks.ink1[c] - 1.0f) * d + 1.0f;
-            const v8f t2 = (inks.ink2[c] - 1.0f) * e + 1.0f;
-            tinted[c] = *in[c] * (t2 + (t1 - t2) * share);
-        }
-        v8f h2, s2, l2;
-        RgbToHslV(tinted[0], tinted[1], tinted[2], h2, s2, l2);
-        v8f outR, outG, outB;
-        HslToRgbV(h2, s2, l, outR, outG, outB);
-        Store(r + i, outR);
-        Store(g + i, outG);
-        Store(b + i, outB);
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) int ColorToneRowsAvx2(const ToningConstants& k, float* r, float* g,
-                                                      float* b, int n) {
-    return ColorToneRows(k, r, g, b, n);
-}
-int ColorToneRowsBaseline(const ToningConstants& k, float* r, float* g, float* b, int n) {
-    return ColorToneRows(k, r, g, b, n);
-}
-
-// The black-and-white form of eight grays into planar red, green and blue.
-__attribute__((always_inline)) inline int GrayToneRows(const InkToning& inks, const float* gray,
-                                                       float* r, float* g, float* b, int n) {
-    const v8f one = Splat(1.0f);
-    int i = 0;
-    for (; i + kWidth <= n; i += kWidth) {
-        const v8f v = Load(gray + i);
-        const v8f w1 = BandV(inks.p1, v, false) * inks.s1;
-        const v8f w = BandV(inks.p2, v, false) * inks.s2 + w1;
-        const v8f a = Select(w < one, w, one);
-        const v8i plain = a < Splat(kBelowToning);
-        const v8f x = TimesInDouble(v, 0.8);
-        const v8f q = w1 / w;
-        float* out[3] = {r, g, b};
-        for (int c = 0; c < 3; ++c) {
-            const v8f t1 = (1.0f - inks.ink1[c]) * x + inks.ink1[c];
-            const v8f t2 = (1.0f - inks.ink2[c]) * x + inks.ink2[c];
-            Store(out[c] + i, Select(plain, v, v + (t2 + (t1 - t2) * q - v) * a));
-        }
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) int GrayToneRowsAvx2(const InkToning& inks, const float* gray,
-                                                     float* r, float* g, float* b, int n) {
-    return GrayToneRows(inks, gray, r, g, b, n);
-}
-int GrayToneRowsBaseline(const InkToning& inks, const float* gray, float* r, float* g, float* b,
-                         int n) {
-    return GrayToneRows(inks, gray, r, g, b, n);
-}
-
 // One pixel of the black-and-white form, the scalar way.
 inline void ToneGray(const InkToning& inks, float i, float* out) {
     const float w1 = InkBandGray(inks.p1, i) * inks.s1;
@@ -352,12 +278,32 @@ void ApplyInkToning(const InkToning& inks, const Image<float>& gray, Image<float
     const int grayStart = gray.layout.ColorStart();
     const int colorStart = rgb.layout.ColorStart();
     const int width = r.Width();
-    const auto rows = UsesAvx2() ? &GrayToneRowsAvx2 : &GrayToneRowsBaseline;
-    std::vector<float> planes(size_t(width) * 4);
-    float* grays = planes.data();
-    float* reds = grays + width;
-    float* greens = reds + width;
-    float* blues = greens + width;
+    PlanarRow<4> row(width);
+    const float* grays = row.Plane(0);
+    float* planes[3] = {row.Plane(1), row.Plane(2), row.Plane(3)};
+    // Eight grays into planar red, green and blue.
+    const auto vector = [&](int i) __attribute__((always_inline)) {
+        const v8f one = Splat(1.0f);
+        const v8f v = Load(grays + i);
+        const v8f w1 = BandV(inks.p1, v, false) * inks.s1;
+        const v8f w = BandV(inks.p2, v, false) * inks.s2 + w1;
+        const v8f a = Select(w < one, w, one);
+        const v8i plain = a < Splat(kBelowToning);
+        const v8f x = TimesInDouble(v, 0.8);
+        const v8f q = w1 / w;
+        for (int c = 0; c < 3; ++c) {
+            const v8f t1 = (1.0f - inks.ink1[c]) * x + inks.ink1[c];
+            const v8f t2 = (1.0f - inks.ink2[c]) * x + inks.ink2[c];
+            Store(planes[c] + i, Select(plain, v, v + (t2 + (t1 - t2) * q - v) * a));
+        }
+    };
+    const auto scalar = [&](int x) {
+        float out[3];
+        ToneGray(inks, grays[x], out);
+        for (int c = 0; c < 3; ++c) {
+            planes[c][x] = out[c];
+        }
+    };
     for (int y = r.top; y < r.bottom; ++y) {
         const float* g = gray.PixelAt(r.left, y) + grayStart;
         float* out = rgb.PixelAt(r.left, y) + colorStart;
@@ -367,18 +313,9 @@ void ApplyInkToning(const InkToning& inks, const Image<float>& gray, Image<float
             }
             continue;
         }
-        for (int x = 0; x < width; ++x) {
-            grays[x] = g[x * gray.pixelStride];
-        }
-        const int done = rows(inks, grays, reds, greens, blues, width);
-        for (int x = 0; x < done; ++x, out += rgb.pixelStride) {
-            out[0] = reds[x];
-            out[1] = greens[x];
-            out[2] = blues[x];
-        }
-        for (int x = done; x < width; ++x, out += rgb.pixelStride) {
-            ToneGray(inks, grays[x], out);
-        }
+        row.Gather<0, 1>(g, gray.pixelStride);
+        row.Run(vector, scalar);
+        row.Scatter<1, 3>(out, rgb.pixelStride);
     }
 }
 
@@ -389,30 +326,47 @@ void ApplyColorInkToning(const InkToning& inks, Image<float>& rgb) {
     }
     const ToningConstants k{inks, Amplitude(inks.p1), Amplitude(inks.p2)};
     const int colorStart = rgb.layout.ColorStart();
-    const int width = r.Width();
-    const auto rows = UsesAvx2() ? &ColorToneRowsAvx2 : &ColorToneRowsBaseline;
-    std::vector<float> planes(size_t(width) * 3);
-    float* reds = planes.data();
-    float* greens = reds + width;
-    float* blues = greens + width;
+    PlanarRow<3> row(r.Width());
+    float* reds = row.Plane(0);
+    float* greens = row.Plane(1);
+    float* blues = row.Plane(2);
+    const auto vector = [&](int i) __attribute__((always_inline)) {
+        const v8f zero = Splat(0.0f), one = Splat(1.0f);
+        const v8f R = Load(reds + i), G = Load(greens + i), B = Load(blues + i);
+        v8f h, s, l;
+        RgbToHslV(R, G, B, h, s, l);
+        const v8f d = k.a1 * BandV(inks.p1, l, true) * inks.s1;
+        const v8f e = k.a2 * BandV(inks.p2, l, true) * inks.s2;
+        const v8f sum = d + e;
+        v8f share = d / sum;
+        share = Select(sum >= Splat(kAboveTiny), Select(share < one, share, one), zero);
+        v8f tinted[3];
+        const v8f* in[3] = {&R, &G, &B};
+        for (int c = 0; c < 3; ++c) {
+            const v8f t1 = (inks.ink1[c] - 1.0f) * d + 1.0f;
+            const v8f t2 = (inks.ink2[c] - 1.0f) * e + 1.0f;
+            tinted[c] = *in[c] * (t2 + (t1 - t2) * share);
+        }
+        v8f h2, s2, l2;
+        RgbToHslV(tinted[0], tinted[1], tinted[2], h2, s2, l2);
+        v8f outR, outG, outB;
+        HslToRgbV(h2, s2, l, outR, outG, outB);
+        Store(reds + i, outR);
+        Store(greens + i, outG);
+        Store(blues + i, outB);
+    };
+    const auto scalar = [&](int x) {
+        float px[3] = {reds[x], greens[x], blues[x]};
+        ToneColor(k, px);
+        reds[x] = px[0];
+        greens[x] = px[1];
+        blues[x] = px[2];
+    };
     for (int y = r.top; y < r.bottom; ++y) {
         float* px = rgb.Row(y) + colorStart;
-        for (int x = 0; x < width; ++x) {
-            const float* p = px + x * rgb.pixelStride;
-            reds[x] = p[0];
-            greens[x] = p[1];
-            blues[x] = p[2];
-        }
-        const int done = rows(k, reds, greens, blues, width);
-        for (int x = 0; x < done; ++x) {
-            float* p = px + x * rgb.pixelStride;
-            p[0] = reds[x];
-            p[1] = greens[x];
-            p[2] = blues[x];
-        }
-        for (int x = done; x < width; ++x) {
-            ToneColor(k, px + x * rgb.pixelStride);
-        }
+        row.Gather<0, 3>(px, rgb.pixelStride);
+        row.Run(vector, scalar);
+        row.Scatter<0, 3>(px, rgb.pixelStride);
     }
 }
 

@@ -116,8 +116,7 @@ inline float MaskAt(const Outline& o, float x, float y) {
 template <typename Change>
 void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField<float>& fieldX,
              const NoiseField<float>& fieldY, const VignetteShape& shape, bool distortion,
-             float strength, const AbortTester* abortTester, ProgressUpdateSink* progress,
-             Change change) {
+             float strength, const KernelControl& control, Change change) {
     const PixelRect& b = buffer.Bounds();
     if (b.IsEmpty()) {
         return;
@@ -139,11 +138,9 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
         shiftY.resize(static_cast<size_t>(width));
     }
     for (int y = b.top; y < b.bottom; ++y) {
-        if (abortTester != nullptr) {
-            abortTester->Test();
-        }
-        if (progress != nullptr) {
-            progress->Update(static_cast<double>(y - b.top) / rows);
+        control.abort.Test();
+        if (control.progress != nullptr) {
+            control.progress->Update(static_cast<double>(y - b.top) / rows);
         }
         if (distortion) {
             samplerX->SampleClamped(y, shiftX.data());
@@ -219,7 +216,7 @@ VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& 
 }
 
 void ApplyVignette(const VignetteParams& params, Image<float>& buffer,
-                   const AbortTester* abortTester, ProgressUpdateSink* progress) {
+                   const KernelControl& control) {
     if (!params.active) {
         return;
     }
@@ -231,28 +228,27 @@ void ApplyVignette(const VignetteParams& params, Image<float>& buffer,
                       params.scaleFactor, true);
     if (params.shape.amount < 0.0f) {
         ApplyVignetteLighten(buffer, params.outputRect, fieldX, fieldY, params.shape,
-                             params.distortion, abortTester, progress);
+                             params.distortion, control);
     } else {
         ApplyVignetteDarken(buffer, params.outputRect, fieldX, fieldY, params.shape,
-                            params.distortion, abortTester, progress, params.roots.get());
+                            params.distortion, control, params.roots.get());
     }
 }
 
 void ApplyVignetteLighten(Image<float>& buffer, const PixelRect& outputRect,
                           const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
                           const VignetteShape& shape, bool distortion,
-                          const AbortTester* abortTester, ProgressUpdateSink* progress) {
-    RunPass(buffer, outputRect, fieldX, fieldY, shape, distortion, std::fabs(shape.amount),
-            abortTester, progress, [](float v, float keep) { return (v - 1.0f) * keep + 1.0f; });
+                          const KernelControl& control) {
+    RunPass(buffer, outputRect, fieldX, fieldY, shape, distortion, std::fabs(shape.amount), control,
+            [](float v, float keep) { return (v - 1.0f) * keep + 1.0f; });
 }
 
 void ApplyVignetteDarken(Image<float>& buffer, const PixelRect& outputRect,
                          const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
-                         const VignetteShape& shape, bool distortion,
-                         const AbortTester* abortTester, ProgressUpdateSink* progress,
+                         const VignetteShape& shape, bool distortion, const KernelControl& control,
                          const VignetteRootTables* roots) {
     RunPass(buffer, outputRect, fieldX, fieldY, shape, distortion, std::pow(shape.amount, kGamma),
-            abortTester, progress, [roots](float v, float keep) {
+            control, [roots](float v, float keep) {
                 return std::pow(Clamp01(TabledRoot(roots, v) + keep - 1.0f), kGamma);
             });
 }

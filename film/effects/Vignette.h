@@ -16,9 +16,9 @@
 #include <QString>
 #include <memory>
 
+#include "film/effects/KernelControl.h"
 #include "film/effects/NoiseField.h"
 #include "film/effects/PointText.h"
-#include "imaging/core/AbortTester.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/Progress.h"
 #include "model/ParameterSet.h"
@@ -63,16 +63,15 @@ VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& 
 // ApplyVignette: builds the two noise fields and runs the lightening or darkening pass over the
 // buffer's bounds; nothing when the vignette is inactive.
 void ApplyVignette(const VignetteParams& params, Image<float>& buffer,
-                   const AbortTester* abortTester, ProgressUpdateSink* progress);
+                   const KernelControl& control);
 
 void ApplyVignetteLighten(Image<float>& buffer, const PixelRect& outputRect,
                           const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
                           const VignetteShape& shape, bool distortion,
-                          const AbortTester* abortTester, ProgressUpdateSink* progress);
+                          const KernelControl& control);
 void ApplyVignetteDarken(Image<float>& buffer, const PixelRect& outputRect,
                          const NoiseField<float>& fieldX, const NoiseField<float>& fieldY,
-                         const VignetteShape& shape, bool distortion,
-                         const AbortTester* abortTester, ProgressUpdateSink* progress,
+                         const VignetteShape& shape, bool distortion, const KernelControl& control,
                          const VignetteRootTables* roots = nullptr);
 
 // The mask of one point (0 inside, 1 in the full-strength zone), for tests and tools.

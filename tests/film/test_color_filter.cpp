@@ -6,6 +6,10 @@
 #include "film/effects/ColorFilter.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 using filmtest::Params;
 
@@ -39,7 +43,7 @@ TEST(ColorFilter, DefaultsLeaveTheImageUnchangedInBothModes) {
         auto before = filmtest::CopyOf(*image);
         const ColorFilterParams params = PrepareColorFilter(set);
         EXPECT_TRUE(params.unchanged);
-        ApplyColorFilter(params, *image, nullptr, nullptr);
+        ApplyColorFilter(params, *image, {kNoAbort, nullptr});
         EXPECT_TRUE(filmtest::BitIdentical(*image, *before));
     }
 }
@@ -140,7 +144,7 @@ TEST(ColorFilter, BlackAndWhitePreservationLetsTheDensityActPerPixel) {
     EXPECT_TRUE(none.filterActive);
     auto image = filmtest::MakePicture(filmtest::kRgb, PixelRect(0, 0, 20, 20));
     auto before = filmtest::CopyOf(*image);
-    ApplyColorFilter(none, *image, nullptr, nullptr);
+    ApplyColorFilter(none, *image, {kNoAbort, nullptr});
     EXPECT_TRUE(filmtest::BitIdentical(*image, *before));
 
     // Full density: each channel becomes clamp(1 - (1 - P) P mA, 0, 1) x mT, with the filter
@@ -220,7 +224,7 @@ TEST(ColorFilter, ScaleSaturationStaysInTheCubeAndKeepsTheHue) {
     const ColorFilterParams desaturate = PrepareColorFilter(ColourMode({{Key::CFsb, -100}}));
     auto image = filmtest::MakePicture(filmtest::kRgba, PixelRect(3, 4, 30, 25));
     auto before = filmtest::CopyOf(*image);
-    ApplyColorFilter(desaturate, *image, nullptr, nullptr);
+    ApplyColorFilter(desaturate, *image, {kNoAbort, nullptr});
     for (int y = 4; y < 25; ++y) {
         for (int x = 3; x < 30; ++x) {
             const float* a = before->PixelAt(x, y);

@@ -4,6 +4,10 @@
 #include "film/effects/CurveLookup.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 using filmtest::Params;
 
@@ -38,11 +42,11 @@ TEST(CurveLookup, NeutralCurveWithoutPushKeepsTheRamp) {
         auto gray = Ramp(filmtest::kGray);
         auto before = filmtest::CopyOf(*gray);
         Stop stop;  // never consulted: nothing is evaluated
-        ApplyToneCurveWithPush(set, *gray, &stop, nullptr);
+        ApplyToneCurveWithPush(set, *gray, {stop, nullptr});
         EXPECT_TRUE(filmtest::BitIdentical(*gray, *before));
         auto colour = Ramp(filmtest::kRgb);
         auto colourBefore = filmtest::CopyOf(*colour);
-        ApplyColorToneCurveWithPush(set, *colour, &stop, nullptr);
+        ApplyColorToneCurveWithPush(set, *colour, {stop, nullptr});
         EXPECT_TRUE(filmtest::BitIdentical(*colour, *colourBefore));
     }
 }
@@ -69,7 +73,7 @@ TEST(CurveLookup, PushAddsContrastToTheRgbChannel) {
     // Push 3 on a neutral curve: full contrast, 2x^2 below the middle, 1 - 2(x-1)^2 above.
     auto lut = Ramp(filmtest::kGray);
     LastValue progress;
-    ApplyToneCurveWithPush(Params({{Key::BWpu, 3.0}}), *lut, nullptr, &progress);
+    ApplyToneCurveWithPush(Params({{Key::BWpu, 3.0}}), *lut, {kNoAbort, &progress});
     EXPECT_EQ(progress.value, 1.0);
     for (int i : {0, 1000, 2500, 4999, 7500, 9999}) {
         const float x = static_cast<float>(i) / 9999.0f;
@@ -85,7 +89,7 @@ TEST(CurveLookup, ColourEntriesGoThroughTheirOwnChannelThenRgb) {
     const ParameterSet set =
         Params({{Key::CErg, rgb}, {Key::CEre, red}, {Key::CEbl, blue}, {Key::BWpu, 0.6}});
     auto lut = Ramp(filmtest::kRgb);
-    ApplyColorToneCurveWithPush(set, *lut, nullptr, nullptr);
+    ApplyColorToneCurveWithPush(set, *lut, {kNoAbort, nullptr});
 
     ToneCurve reference = PrepareToneCurveWithPush(set);
     for (int i = 0; i < kCurveLookupSize; i += 37) {
@@ -100,7 +104,7 @@ TEST(CurveLookup, ColourEntriesGoThroughTheirOwnChannelThenRgb) {
     EXPECT_NE(lut->PixelAt(2000, 0)[0], reference.Evaluate(1, reference.Evaluate(0, 0.2f)));
 
     auto gray = Ramp(filmtest::kGray);
-    ApplyToneCurveWithPush(set, *gray, nullptr, nullptr);
+    ApplyToneCurveWithPush(set, *gray, {kNoAbort, nullptr});
     for (int i = 0; i < kCurveLookupSize; i += 101) {
         EXPECT_EQ(gray->PixelAt(i, 0)[0], reference.Evaluate(0, static_cast<float>(i) / 9999.0f));
     }
@@ -109,10 +113,10 @@ TEST(CurveLookup, ColourEntriesGoThroughTheirOwnChannelThenRgb) {
 TEST(CurveLookup, AbortStopsTheBuild) {
     Stop stop;
     auto lut = Ramp(filmtest::kGray);
-    EXPECT_THROW(ApplyToneCurveWithPush(Params({{Key::BWpu, 1.0}}), *lut, &stop, nullptr),
+    EXPECT_THROW(ApplyToneCurveWithPush(Params({{Key::BWpu, 1.0}}), *lut, {stop, nullptr}),
                  RenderAbortException);
     auto colour = Ramp(filmtest::kRgb);
-    EXPECT_THROW(ApplyColorToneCurveWithPush(Params({{Key::BWpu, 1.0}}), *colour, &stop, nullptr),
+    EXPECT_THROW(ApplyColorToneCurveWithPush(Params({{Key::BWpu, 1.0}}), *colour, {stop, nullptr}),
                  RenderAbortException);
 }
 

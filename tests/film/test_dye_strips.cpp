@@ -53,7 +53,7 @@ std::unique_ptr<Image<float>> Swatches() {
 }
 
 void Apply(const ParameterSet& set, Image<float>& image) {
-    ApplyDyeStrips(PrepareDyeStrips(set), image, kNoAbort, nullptr);
+    ApplyDyeStrips(PrepareDyeStrips(set), image, {kNoAbort, nullptr});
 }
 
 }  // namespace
@@ -188,12 +188,12 @@ TEST(DyeStrips, VectorRowsMatchThePixelByPixelForm) {
 TEST(DyeStrips, RowsReportProgressAndAbort) {
     auto image = MakeImage(kRgba, {0, 0, 4, 5}, 0.5f);
     RecordingSink sink;
-    ApplyDyeStrips(PrepareDyeStrips(Strips(true, true, true)), *image, kNoAbort, &sink);
+    ApplyDyeStrips(PrepareDyeStrips(Strips(true, true, true)), *image, {kNoAbort, &sink});
     ASSERT_EQ(sink.values.size(), 5u);
     EXPECT_DOUBLE_EQ(sink.values[0], 0.2);
     EXPECT_DOUBLE_EQ(sink.values[4], 1.0);
     EXPECT_EQ(image->PixelAt(2, 2)[3], 0.5f);  // alpha untouched
     AbortAfter now(0);
-    EXPECT_THROW(ApplyDyeStrips(PrepareDyeStrips(Strips(true, true, true)), *image, now, nullptr),
+    EXPECT_THROW(ApplyDyeStrips(PrepareDyeStrips(Strips(true, true, true)), *image, {now, nullptr}),
                  RenderAbortException);
 }

@@ -105,7 +105,7 @@ TEST(Focus, NothingToDoLeavesTheImageAlone) {
     const FocusParams p = PrepareFocus(With(Focus(), Key::CFlb, 100), {0, 0, 20, 20}, 1.0,
                                        {0, 0, 20, 20}, FocusForm::kColor);
     EXPECT_FALSE(p.active);
-    ApplyFocus(p, *image, kNoAbort, &sink);
+    ApplyFocus(p, *image, {kNoAbort, &sink});
     EXPECT_TRUE(BitwiseEqual(*image, *before));
     EXPECT_TRUE(sink.values.empty());
     // An amount of 0.001 starts the step but does not sharpen: an opaque image comes back as is.
@@ -114,7 +114,7 @@ TEST(Focus, NothingToDoLeavesTheImageAlone) {
     auto opaqueBefore = Clone(*opaque);
     ApplyFocus(PrepareFocus(With(Focus(), Key::CFsa, 0.001), {0, 0, 20, 20}, 1, {0, 0, 20, 20},
                             FocusForm::kColor),
-               *opaque, kNoAbort, nullptr);
+               *opaque, {kNoAbort, nullptr});
     EXPECT_TRUE(BitwiseEqual(*opaque, *opaqueBefore));
 }
 
@@ -175,7 +175,7 @@ TEST(Focus, LensBlurSparesThePictureCentre) {
     const FocusParams p = PrepareFocus(set, picture, 1.0, picture, FocusForm::kColor);
     GaussianBlurFloat(*blurred, p.blurSigma, kNoAbort, true, nullptr, 0, 1);
     auto before = Clone(*image);
-    ApplyFocus(p, *image, kNoAbort, nullptr);
+    ApplyFocus(p, *image, {kNoAbort, nullptr});
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(image->PixelAt(40, 30)[c], before->PixelAt(40, 30)[c]);
         EXPECT_FLOAT_EQ(image->PixelAt(0, 0)[c], blurred->PixelAt(0, 0)[c]);
@@ -275,18 +275,18 @@ TEST(Focus, FormsAgreeOnGrayAndAlphaSurvivesSharpening) {
     FillRandom(*a, 5);
     auto b = Clone(*a);
     ApplyFocus(PrepareFocus(With(set, Key::CFsl, true), r, 1, r, FocusForm::kBlackAndWhite), *a,
-               kNoAbort, nullptr);
+               {kNoAbort, nullptr});
     ApplyFocus(PrepareFocus(With(set, Key::CFsl, false), r, 1, r, FocusForm::kBlackAndWhite), *b,
-               kNoAbort, nullptr);
+               {kNoAbort, nullptr});
     EXPECT_TRUE(BitwiseEqual(*a, *b));
 
     // With alpha, sharpening never changes the alpha the blur mix left.
     auto withAlpha = MakeImage(kRgba, r);
     FillRandom(*withAlpha, 8);
     auto blurOnly = Clone(*withAlpha);
-    ApplyFocus(PrepareFocus(set, r, 1, r, FocusForm::kColor), *withAlpha, kNoAbort, nullptr);
+    ApplyFocus(PrepareFocus(set, r, 1, r, FocusForm::kColor), *withAlpha, {kNoAbort, nullptr});
     ApplyFocus(PrepareFocus(With(set, Key::CFsa, 0.0), r, 1, r, FocusForm::kColor), *blurOnly,
-               kNoAbort, nullptr);
+               {kNoAbort, nullptr});
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 30; ++x) {
             EXPECT_EQ(withAlpha->PixelAt(x, y)[3], blurOnly->PixelAt(x, y)[3]);
@@ -300,7 +300,7 @@ TEST(Focus, ProgressHalvesAndAbort) {
     auto image = MakeImage(kRgb, r);
     FillRandom(*image, 1);
     RecordingSink sink;
-    ApplyFocus(PrepareFocus(set, r, 1, r, FocusForm::kColor), *image, kNoAbort, &sink);
+    ApplyFocus(PrepareFocus(set, r, 1, r, FocusForm::kColor), *image, {kNoAbort, &sink});
     ASSERT_FALSE(sink.values.empty());
     EXPECT_DOUBLE_EQ(sink.values.back(), 1.0);
     double peak = 0.0;
@@ -320,7 +320,7 @@ TEST(Focus, ProgressHalvesAndAbort) {
     EXPECT_EQ(restarts, 1);
 
     AbortAfter now(0);
-    EXPECT_THROW(ApplyFocus(PrepareFocus(set, r, 1, r, FocusForm::kColor), *image, now, nullptr),
+    EXPECT_THROW(ApplyFocus(PrepareFocus(set, r, 1, r, FocusForm::kColor), *image, {now, nullptr}),
                  RenderAbortException);
 }
 
@@ -341,12 +341,12 @@ TEST(Focus, TileWithFilmMarginEqualsUntiled) {
         auto whole = MakeImage(kRgba, picture);
         FillRandom(*whole, 77);
         auto source = Clone(*whole);
-        ApplyFocus(p, *whole, kNoAbort, nullptr);
+        ApplyFocus(p, *whole, {kNoAbort, nullptr});
         const int margin = FilmMargin(set, picture);
         for (const PixelRect tile : {PixelRect(0, 0, 60, 60), PixelRect(120, 90, 180, 150)}) {
             auto part = CreateFloatBuffer(kRgba, tile.Inflated(margin).Intersected(picture));
             part->CopyFrom(*source);
-            ApplyFocus(p, *part, kNoAbort, nullptr);
+            ApplyFocus(p, *part, {kNoAbort, nullptr});
             EXPECT_LT(MaxDifference(*part, *whole, tile), 1e-4f) << scale;
         }
     }

@@ -8,6 +8,10 @@
 #include "model/ColorModels.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 using filmtest::Params;
 
@@ -168,11 +172,11 @@ TEST(Grain, NothingHappensWithoutAmounts) {
         EXPECT_FALSE(p.active);
         auto gray = filmtest::MakePicture(filmtest::kGray, PixelRect(0, 0, 50, 40));
         auto before = filmtest::CopyOf(*gray);
-        ApplyGrain(p, *gray, nullptr, nullptr);
+        ApplyGrain(p, *gray, {kNoAbort, nullptr});
         EXPECT_TRUE(filmtest::BitIdentical(*gray, *before));
         auto colour = filmtest::MakePicture(filmtest::kRgb, PixelRect(0, 0, 50, 40));
         auto colourBefore = filmtest::CopyOf(*colour);
-        ApplyColorGrain(PrepareGrain(set, kImage, 1.0, 1, true), *colour, nullptr, nullptr);
+        ApplyColorGrain(PrepareGrain(set, kImage, 1.0, 1, true), *colour, {kNoAbort, nullptr});
         EXPECT_TRUE(filmtest::BitIdentical(*colour, *colourBefore));
     }
 }
@@ -180,7 +184,7 @@ TEST(Grain, NothingHappensWithoutAmounts) {
 TEST(Grain, BlackAndWhiteGrainFollowsTheSeedAndStaysInRange) {
     auto render = [](int seed, const ParameterSet& set) {
         auto image = filmtest::MakePicture(filmtest::kGray, PixelRect(10, 20, 130, 100));
-        ApplyGrain(PrepareGrain(set, kImage, 1.0, seed, false), *image, nullptr, nullptr);
+        ApplyGrain(PrepareGrain(set, kImage, 1.0, seed, false), *image, {kNoAbort, nullptr});
         return image;
     };
     auto a = render(42, Grainy());
@@ -206,7 +210,7 @@ TEST(Grain, BlackAndWhiteGrainFollowsTheSeedAndStaysInRange) {
 TEST(Grain, ColourGrainWithoutVariationChangesOnlyTheValue) {
     auto image = filmtest::MakePicture(filmtest::kRgba, PixelRect(0, 0, 120, 90));
     auto before = filmtest::CopyOf(*image);
-    ApplyColorGrain(PrepareGrain(Grainy(0), kImage, 1.0, 9, true), *image, nullptr, nullptr);
+    ApplyColorGrain(PrepareGrain(Grainy(0), kImage, 1.0, 9, true), *image, {kNoAbort, nullptr});
     int valueChanged = 0;
     for (int y = 0; y < 90; ++y) {
         for (int x = 0; x < 120; ++x) {
@@ -238,7 +242,7 @@ TEST(Grain, ColourVariationTintsSomeGrayPixels) {
             p[0] = p[1] = p[2] = 0.5f;
         }
     }
-    ApplyColorGrain(PrepareGrain(Grainy(100), kImage, 1.0, 9, true), *image, nullptr, nullptr);
+    ApplyColorGrain(PrepareGrain(Grainy(100), kImage, 1.0, 9, true), *image, {kNoAbort, nullptr});
     int tinted = 0;
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {

@@ -4,6 +4,10 @@
 #include "film/effects/GreyMix.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 using filmtest::Params;
 
@@ -108,7 +112,7 @@ TEST(GreyMix, ConvertsOverTheOverlapAndCopiesAlpha) {
         }
     }
     const GreyMixParams params = PrepareGreyMix(Params({{Key::IRco, 40}}));
-    ConvertToBlackAndWhite(params, *source, *gray, nullptr, nullptr);
+    ConvertToBlackAndWhite(params, *source, *gray, {kNoAbort, nullptr});
     for (int y = 5; y < 40; ++y) {
         for (int x = 10; x < 40; ++x) {
             const float* g = gray->PixelAt(x, y);

@@ -62,8 +62,8 @@ TEST(Halation, OffDoesNothingAndLowTonesNeverGlow) {
     FillRandom(*image, 4);
     auto before = Clone(*image);
     RecordingSink sink;
-    ApplyHalation(PrepareHalation(Halation(0, 100.0), {0, 0, 30, 30}, 1.0), *image, kNoAbort,
-                  &sink);
+    ApplyHalation(PrepareHalation(Halation(0, 100.0), {0, 0, 30, 30}, 1.0), *image,
+                  {kNoAbort, &sink});
     EXPECT_TRUE(BitwiseEqual(*image, *before));
     EXPECT_TRUE(sink.values.empty());
 
@@ -74,8 +74,8 @@ TEST(Halation, OffDoesNothingAndLowTonesNeverGlow) {
         }
     }
     auto dark = Clone(*image);
-    ApplyHalation(PrepareHalation(Halation(100, 20.0), {0, 0, 3000, 3000}, 1.0), *image, kNoAbort,
-                  nullptr);
+    ApplyHalation(PrepareHalation(Halation(100, 20.0), {0, 0, 3000, 3000}, 1.0), *image,
+                  {kNoAbort, nullptr});
     EXPECT_TRUE(BitwiseEqual(*image, *dark));
 }
 
@@ -89,8 +89,8 @@ TEST(Halation, WhiteSquareGetsAHaloThatFades) {
     }
     auto before = Clone(*image);
     // D = 61, spread 100: sigma = 0.02 x 61 = 1.22 at full size.
-    ApplyHalation(PrepareHalation(Halation(100, 100.0), {0, 0, 61, 61}, 1.0), *image, kNoAbort,
-                  nullptr);
+    ApplyHalation(PrepareHalation(Halation(100, 100.0), {0, 0, 61, 61}, 1.0), *image,
+                  {kNoAbort, nullptr});
     EXPECT_FLOAT_EQ(image->PixelAt(30, 30)[0], 1.0f);
     float previous = 1.0f;
     for (int x = 36; x < 42; ++x) {
@@ -116,8 +116,8 @@ TEST(Halation, OnlyTheBrightChannelGlows) {
         }
     }
     image->PixelAt(20, 20)[0] = 1.0f;  // pure red highlight
-    ApplyHalation(PrepareHalation(Halation(100, 50.0), {0, 0, 200, 200}, 1.0), *image, kNoAbort,
-                  nullptr);
+    ApplyHalation(PrepareHalation(Halation(100, 50.0), {0, 0, 200, 200}, 1.0), *image,
+                  {kNoAbort, nullptr});
     EXPECT_GT(image->PixelAt(22, 20)[0], 0.0f);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 40; ++x) {
@@ -137,13 +137,13 @@ TEST(Halation, TileWithFilmMarginEqualsUntiled) {
     FillRandom(*full, 21);
     auto source = Clone(*full);
     const HalationParams p = PrepareHalation(set, whole, 1.0);
-    ApplyHalation(p, *full, kNoAbort, nullptr);
+    ApplyHalation(p, *full, {kNoAbort, nullptr});
 
     const int margin = FilmMargin(set, whole);
     for (const PixelRect tile : {PixelRect(0, 0, 80, 80), PixelRect(100, 60, 160, 120)}) {
         auto part = CreateFloatBuffer(kRgb, tile.Inflated(margin).Intersected(whole));
         part->CopyFrom(*source);
-        ApplyHalation(p, *part, kNoAbort, nullptr);
+        ApplyHalation(p, *part, {kNoAbort, nullptr});
         EXPECT_LT(MaxDifference(*part, *full, tile), 1e-4f);
     }
 }
@@ -162,10 +162,10 @@ TEST(Halation, VectorAndPixelPathsAgree) {
     }
     auto baseline = Clone(*rgb);
     const HalationParams p = PrepareHalation(Halation(70, 30.0), {0, 0, 400, 300}, 1.0);
-    ApplyHalation(p, *rgb, kNoAbort, nullptr);
-    ApplyHalation(p, *rgba, kNoAbort, nullptr);
+    ApplyHalation(p, *rgb, {kNoAbort, nullptr});
+    ApplyHalation(p, *rgba, {kNoAbort, nullptr});
     filmsimd::UseBaselineForTesting(true);
-    ApplyHalation(p, *baseline, kNoAbort, nullptr);
+    ApplyHalation(p, *baseline, {kNoAbort, nullptr});
     filmsimd::UseBaselineForTesting(false);
     EXPECT_TRUE(BitwiseEqual(*rgb, *baseline));
     for (int y = 0; y < 23; ++y) {

@@ -41,7 +41,7 @@ float Luminance(int contrast, float r, float g, float b) {
     auto source = OnePixel(r, g, b);
     auto buffer = MakeImage(kGray, {0, 0, 1, 1});
     ComputeInfraredLuminance(double(0.8f), double(0.1f), double(0.1f), p.strength, *source, *buffer,
-                             kNoAbort, nullptr);
+                             {kNoAbort, nullptr});
     return buffer->PixelAt(0, 0)[0];
 }
 
@@ -105,7 +105,7 @@ TEST(Infrared, ComposesRedFromTheRecordAndGreenBlueFromTheStrips) {
     // Gray 0.5 at full contrast: red 0.7; the default strips keep green and blue.
     auto copy = OnePixel(0.5f, 0.5f, 0.5f);
     auto working = OnePixel(0.5f, 0.5f, 0.5f);
-    ApplyInfrared(p, *copy, *working, kNoAbort, nullptr);
+    ApplyInfrared(p, *copy, *working, {kNoAbort, nullptr});
     EXPECT_NEAR(working->PixelAt(0, 0)[0], 0.7f, 1e-5f);
     EXPECT_NEAR(working->PixelAt(0, 0)[1], 0.5f, 1e-6f);
     EXPECT_NEAR(working->PixelAt(0, 0)[2], 0.5f, 1e-6f);
@@ -113,7 +113,7 @@ TEST(Infrared, ComposesRedFromTheRecordAndGreenBlueFromTheStrips) {
     // Pure blue: 0.01305 lifted by the contrast curve (m 0.7, z 1.75) to about 0.0299.
     auto blueCopy = OnePixel(0.0f, 0.0f, 1.0f);
     auto blue = OnePixel(0.2f, 1.3f, 0.9f);  // green and blue come from the processed pixel
-    ApplyInfrared(p, *blueCopy, *blue, kNoAbort, nullptr);
+    ApplyInfrared(p, *blueCopy, *blue, {kNoAbort, nullptr});
     EXPECT_NEAR(blue->PixelAt(0, 0)[0], 0.0299f, 1e-4f);
     EXPECT_NEAR(blue->PixelAt(0, 0)[1], 1.0f, 1e-6f);  // clamped strip response
     EXPECT_NEAR(blue->PixelAt(0, 0)[2], 0.9f, 1e-6f);
@@ -124,15 +124,15 @@ TEST(Infrared, OffAndAlpha) {
     FillRandom(*copy, 6);
     auto working = Clone(*copy);
     auto before = Clone(*working);
-    ApplyInfrared(PrepareInfrared(Infrared(0), {0, 0, 8, 8}, 1.0), *copy, *working, kNoAbort,
-                  nullptr);
+    ApplyInfrared(PrepareInfrared(Infrared(0), {0, 0, 8, 8}, 1.0), *copy, *working,
+                  {kNoAbort, nullptr});
     EXPECT_TRUE(BitwiseEqual(*working, *before));
 
     ParameterSet set = Infrared(60);
     set[Key::IRho] = 80;
     set[Key::IRhg] = 50.0;
     RecordingSink sink;
-    ApplyInfrared(PrepareInfrared(set, {0, 0, 400, 400}, 1.0), *copy, *working, kNoAbort, &sink);
+    ApplyInfrared(PrepareInfrared(set, {0, 0, 400, 400}, 1.0), *copy, *working, {kNoAbort, &sink});
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             EXPECT_EQ(working->PixelAt(x, y)[3], before->PixelAt(x, y)[3]);
@@ -161,7 +161,7 @@ TEST(Infrared, VectorRowsMatchThePixelByPixelForm) {
         for (bool baseline : {false, true}) {
             filmsimd::UseBaselineForTesting(baseline);
             auto whole = Clone(*working);
-            ApplyInfrared(p, *copy, *whole, kNoAbort, nullptr);
+            ApplyInfrared(p, *copy, *whole, {kNoAbort, nullptr});
             for (int y = 0; y < 3; ++y) {
                 for (int x = 0; x < 21; ++x) {
                     const PixelRect at(x, y, x + 1, y + 1);
@@ -169,7 +169,7 @@ TEST(Infrared, VectorRowsMatchThePixelByPixelForm) {
                     std::copy_n(copy->PixelAt(x, y), 3, oneCopy->PixelAt(x, y));
                     auto one = MakeImage(kRgb, at);
                     std::copy_n(working->PixelAt(x, y), 3, one->PixelAt(x, y));
-                    ApplyInfrared(p, *oneCopy, *one, kNoAbort, nullptr);
+                    ApplyInfrared(p, *oneCopy, *one, {kNoAbort, nullptr});
                     for (int c = 0; c < 3; ++c) {
                         EXPECT_EQ(whole->PixelAt(x, y)[c], one->PixelAt(x, y)[c])
                             << contrast << baseline << " " << x << "," << y;
@@ -186,6 +186,6 @@ TEST(Infrared, AbortStopsTheLuminancePass) {
     auto working = Clone(*copy);
     AbortAfter now(0);
     EXPECT_THROW(ApplyInfrared(PrepareInfrared(Infrared(50), {0, 0, 8, 8}, 1.0), *copy, *working,
-                               now, nullptr),
+                               {now, nullptr}),
                  RenderAbortException);
 }

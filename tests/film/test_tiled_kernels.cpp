@@ -13,6 +13,10 @@
 #include "film/effects/Vignette.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 using filmtest::Params;
 
@@ -59,21 +63,31 @@ std::vector<Kernel> Kernels() {
     const GrainParams colourGrain = PrepareGrain(grain, kFullImage, 1.0, 321, true);
     return {
         {"colour filter", filmtest::kRgba,
-         [filter](Image<float>& i) { ApplyColorFilter(filter, i, nullptr, nullptr); }},
+         [filter](Image<float>& i) {
+             ApplyColorFilter(filter, i, {kNoAbort, nullptr});
+         }},
         {"gray mix", filmtest::kRgb,
          [mix](Image<float>& i) {
              auto gray = CreateFloatBuffer(filmtest::kGray, i.Bounds());
-             ConvertToBlackAndWhite(mix, i, *gray, nullptr, nullptr);
+             ConvertToBlackAndWhite(mix, i, *gray, {kNoAbort, nullptr});
              i.CopyFrom(*gray);
          }},
         {"vignette", filmtest::kRgb,
-         [vig](Image<float>& i) { ApplyVignette(vig, i, nullptr, nullptr); }},
+         [vig](Image<float>& i) {
+             ApplyVignette(vig, i, {kNoAbort, nullptr});
+         }},
         {"gray vignette", filmtest::kGray,
-         [vig](Image<float>& i) { ApplyVignette(vig, i, nullptr, nullptr); }},
+         [vig](Image<float>& i) {
+             ApplyVignette(vig, i, {kNoAbort, nullptr});
+         }},
         {"black-and-white grain", filmtest::kGray,
-         [grayGrain](Image<float>& i) { ApplyGrain(grayGrain, i, nullptr, nullptr); }},
+         [grayGrain](Image<float>& i) {
+             ApplyGrain(grayGrain, i, {kNoAbort, nullptr});
+         }},
         {"colour grain", filmtest::kRgba,
-         [colourGrain](Image<float>& i) { ApplyColorGrain(colourGrain, i, nullptr, nullptr); }},
+         [colourGrain](Image<float>& i) {
+             ApplyColorGrain(colourGrain, i, {kNoAbort, nullptr});
+         }},
     };
 }
 

@@ -7,6 +7,10 @@
 #include "film/effects/Vignette.h"
 
 namespace {
+const DummyAbortTester kNoAbort;
+}  // namespace
+
+namespace {
 
 using filmtest::Params;
 
@@ -181,7 +185,7 @@ TEST(Vignette, PassesLeaveTheCentreAndReachFullStrengthOutside) {
             }
             const VignetteParams p =
                 PrepareVignette(Vignette({{Key::VGva, c.amount}}), kOutput, kOutput, 1.0);
-            ApplyVignette(p, *image, nullptr, nullptr);
+            ApplyVignette(p, *image, {kNoAbort, nullptr});
             const float* centre = image->PixelAt(150, 100);
             const float* corner = image->PixelAt(0, 0);
             for (int s = 0; s < image->layout.colorChannels; ++s) {
@@ -226,7 +230,7 @@ TEST(Vignette, PassesMatchThePerPixelReference) {
                 }
             }
             auto reference = filmtest::CopyOf(*image);
-            ApplyVignette(p, *image, nullptr, nullptr);
+            ApplyVignette(p, *image, {kNoAbort, nullptr});
             const float s = amount < 0 ? std::fabs(p.shape.amount) : std::pow(p.shape.amount, 2.2f);
             for (int y = tile.top; y < tile.bottom; ++y) {
                 for (int x = tile.left; x < tile.right; ++x) {
@@ -255,7 +259,7 @@ TEST(Vignette, AmountZeroLeavesTheBufferUntouched) {
     auto image = filmtest::MakePicture(filmtest::kRgb, kOutput);
     auto before = filmtest::CopyOf(*image);
     ApplyVignette(PrepareVignette(Vignette({{Key::VGva, 0}, {Key::VGda, 50}}), kOutput, kOutput, 1),
-                  *image, nullptr, nullptr);
+                  *image, {kNoAbort, nullptr});
     EXPECT_TRUE(filmtest::BitIdentical(*image, *before));
 }
 
@@ -265,7 +269,7 @@ TEST(Vignette, EdgeNoiseDependsOnTheSeedOnly) {
         const VignetteParams p = PrepareVignette(
             Vignette({{Key::RndS, seed}, {Key::VGda, distortion}, {Key::VGds, 5}, {Key::VGvf, 20}}),
             kOutput, kOutput, 1.0);
-        ApplyVignette(p, *image, nullptr, nullptr);
+        ApplyVignette(p, *image, {kNoAbort, nullptr});
         return image;
     };
     auto a = render(3, 60);

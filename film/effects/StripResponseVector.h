@@ -1,6 +1,6 @@
 #pragma once
 // The hue-sector split and the strip response on eight pixels at once, for the dye strips and
-// the infrared pass. Internal to those two kernels' .cpp files (see FloatVectors.h); the
+// the infrared pass. Internal to the kernels' .cpp files (see FloatVectors.h); the
 // arithmetic is the scalar split's, lane by lane.
 
 #include "film/effects/FloatVectors.h"
