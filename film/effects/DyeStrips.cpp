@@ -80,7 +80,7 @@ void DyeStripRows(const DyeStripParams& params, Image<float>& image, const Kerne
     float* reds = planes[0];
     float* greens = planes[1];
     float* blues = planes[2];
-    const auto vector = [&](int i) __attribute__((always_inline)) {
+    const auto vector = [=](int i) __attribute__((always_inline)) {
         const v8f zero = Splat(0.0f), one = Splat(1.0f);
         SectorSplitV split;
         SplitHueSectorsV(Load(reds + i), Load(greens + i), Load(blues + i), threshold, split);

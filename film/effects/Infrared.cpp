@@ -155,7 +155,7 @@ void ComputeInfraredLuminance(double weightRed, double weightGreen, double weigh
     const float* greens = row.Plane(1);
     const float* blues = row.Plane(2);
     float* records = row.Plane(3);
-    const auto vector = [&](int i) __attribute__((always_inline)) {
+    const auto vector = [=](int i) __attribute__((always_inline)) {
         const v8f one = Splat(1.0f);
         const v8f R = Load(reds + i), G = Load(greens + i), B = Load(blues + i);
         const v4d rl = LowHalf(R), gl = LowHalf(G), bl = LowHalf(B);
@@ -243,7 +243,7 @@ void ApplyInfrared(const InfraredParams& params, const Image<float>& infraredCop
         const float* records = row.Plane(3);
         // The record through the contrast curve into red, the strip responses of the processed
         // pixel into green and blue.
-        const auto vector = [&](int i) __attribute__((always_inline)) {
+        const auto vector = [=](int i) __attribute__((always_inline)) {
             SectorSplitV split;
             SplitHueSectorsV(Load(reds + i), Load(greens + i), Load(blues + i), threshold, split);
             const v8f green = StripResponseV(params.strip2.c, split);

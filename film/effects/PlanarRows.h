@@ -5,9 +5,12 @@
 // planes are copied back. Internal to the kernels' .cpp files.
 //
 // The bodies are lambdas marked always_inline, so each is compiled into both builds of the loop
-// as if written there; the vector body keeps the scalar body's arithmetic, lane by lane.
+// as if written there; the vector body keeps the scalar body's arithmetic, lane by lane. The
+// vector body captures by value (plane pointers and prepared constants), so nothing it reads can
+// alias the planes it writes.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "film/effects/FloatVectors.h"
@@ -24,13 +27,15 @@ __attribute__((always_inline)) inline int VectorSteps(int n, const VectorBody& v
     return i;
 }
 
+// The body comes by value: its captures are then this loop's own, which the compiler keeps in
+// registers instead of reloading them after every store to a plane.
 template <typename VectorBody>
-__attribute__((target("avx2"))) int VectorStepsAvx2(int n, const VectorBody& vector) {
+__attribute__((target("avx2"))) int VectorStepsAvx2(int n, VectorBody vector) {
     return VectorSteps(n, vector);
 }
 
 template <typename VectorBody>
-int VectorStepsBaseline(int n, const VectorBody& vector) {
+int VectorStepsBaseline(int n, VectorBody vector) {
     return VectorSteps(n, vector);
 }
 
@@ -49,32 +54,14 @@ public:
     template <int kFirst, int kCount>
     void Gather(const float* pixels, int stride) {
         static_assert(kFirst >= 0 && kFirst + kCount <= kPlanes);
-        float* planes[kCount];
-        for (int c = 0; c < kCount; ++c) {
-            planes[c] = Plane(kFirst + c);
-        }
-        for (int x = 0; x < width_; ++x) {
-            const float* p = pixels + size_t(x) * size_t(stride);
-            for (int c = 0; c < kCount; ++c) {
-                planes[c][x] = p[c];
-            }
-        }
+        GatherChannels<kFirst>(pixels, stride, std::make_integer_sequence<int, kCount>{});
     }
 
     // The planes from kFirst on back into samples 0 .. kCount - 1 of every pixel.
     template <int kFirst, int kCount>
     void Scatter(float* pixels, int stride) {
         static_assert(kFirst >= 0 && kFirst + kCount <= kPlanes);
-        const float* planes[kCount];
-        for (int c = 0; c < kCount; ++c) {
-            planes[c] = Plane(kFirst + c);
-        }
-        for (int x = 0; x < width_; ++x) {
-            float* p = pixels + size_t(x) * size_t(stride);
-            for (int c = 0; c < kCount; ++c) {
-                p[c] = planes[c][x];
-            }
-        }
+        ScatterChannels<kFirst>(pixels, stride, std::make_integer_sequence<int, kCount>{});
     }
 
     // vector(i) over the row eight pixels at a time, then scalar(x) for every pixel left.
@@ -88,6 +75,27 @@ public:
     }
 
 private:
+    // The channel loops are written out by the pack expansion: one copy per channel and pixel.
+    template <int kFirst, int... kChannel>
+    void GatherChannels(const float* pixels, int stride, std::integer_sequence<int, kChannel...>) {
+        float* const planes[] = {Plane(kFirst + kChannel)...};
+        const int width = width_;
+        for (int x = 0; x < width; ++x) {
+            const float* p = pixels + size_t(x) * size_t(stride);
+            ((planes[kChannel][x] = p[kChannel]), ...);
+        }
+    }
+
+    template <int kFirst, int... kChannel>
+    void ScatterChannels(float* pixels, int stride, std::integer_sequence<int, kChannel...>) {
+        const float* const planes[] = {Plane(kFirst + kChannel)...};
+        const int width = width_;
+        for (int x = 0; x < width; ++x) {
+            float* p = pixels + size_t(x) * size_t(stride);
+            ((p[kChannel] = planes[kChannel][x]), ...);
+        }
+    }
+
     int width_;
     bool avx2_;
     std::vector<float> planes_;

@@ -282,7 +282,7 @@ void ApplyInkToning(const InkToning& inks, const Image<float>& gray, Image<float
     const float* grays = row.Plane(0);
     float* planes[3] = {row.Plane(1), row.Plane(2), row.Plane(3)};
     // Eight grays into planar red, green and blue.
-    const auto vector = [&](int i) __attribute__((always_inline)) {
+    const auto vector = [=](int i) __attribute__((always_inline)) {
         const v8f one = Splat(1.0f);
         const v8f v = Load(grays + i);
         const v8f w1 = BandV(inks.p1, v, false) * inks.s1;
@@ -330,7 +330,7 @@ void ApplyColorInkToning(const InkToning& inks, Image<float>& rgb) {
     float* reds = row.Plane(0);
     float* greens = row.Plane(1);
     float* blues = row.Plane(2);
-    const auto vector = [&](int i) __attribute__((always_inline)) {
+    const auto vector = [=](int i) __attribute__((always_inline)) {
         const v8f zero = Splat(0.0f), one = Splat(1.0f);
         const v8f R = Load(reds + i), G = Load(greens + i), B = Load(blues + i);
         v8f h, s, l;
