@@ -310,8 +310,6 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
                     RenderJob job(nullptr, delegate, filter, 1.0, true, parameters,
                                   source->JobFlag(), source->AutomationFlag(), layout, sourceRect,
                                   renderRect, imageRect, seed, 0, sourceBuffer, output, mask, mask);
-                    // Each file of the run has its own grain, as when it is the one shown.
-                    job.world.currentFileIndex = id;
                     result = RenderFinalImage(job);
                 }
             }
@@ -358,7 +356,6 @@ VLResult Renderer::RenderFilesForHost(RenderDelegate* delegate, const QList<int>
                               source->AutomationFlag(), source->PixelLayout(nullptr),
                               source->DocumentBounds(), source->FilterBounds(),
                               source->ImageBounds(), seed, 0, nullptr, nullptr, nullptr, nullptr);
-                job.world.currentFileIndex = id;
                 result = RenderFinalImage(job);
             }
         } catch (const std::bad_alloc&) {
