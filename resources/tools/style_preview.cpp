@@ -163,8 +163,8 @@ QDialog* SampleDialog(const Texts& texts) {
 
     auto* form = new QFormLayout;
     auto* stock = new QComboBox;
-    stock->addItems({QStringLiteral("Velvia-like 50"), QStringLiteral("Portra-like 400"),
-                     QStringLiteral("Tri-X-like 400")});
+    stock->addItems(
+        {QStringLiteral("Prism 50"), QStringLiteral("Meadow 400"), QStringLiteral("Silver 400")});
     form->addRow(T(texts.stock), stock);
     auto* name = new QLineEdit(T(texts.title).section(QLatin1String(" - "), 1));
     form->addRow(T(texts.name), name);
