@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -46,6 +47,31 @@ size_t SkipSpace(const std::string& s, size_t at) {
 }
 
 // The prefixes the packet binds to uri (xmlns:prefix="uri").
+// A value span of property name: the text between the quotes of an attribute, or between the
+// start and end tags of a simple element.
+struct Span {
+    size_t begin;
+    size_t end;
+};
+
+// The quoted value of an attribute whose name ends at `at`: `= "value"` or `= 'value'`, blanks
+// allowed around the equals sign; none when the text there is not of that form.
+std::optional<Span> QuotedValueAfter(const std::string& s, size_t at) {
+    size_t value = SkipSpace(s, at);
+    if (value >= s.size() || s[value] != '=') {
+        return std::nullopt;
+    }
+    value = SkipSpace(s, value + 1);
+    if (value >= s.size() || (s[value] != '"' && s[value] != '\'')) {
+        return std::nullopt;
+    }
+    const size_t close = s.find(s[value], value + 1);
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    return Span{value + 1, close};
+}
+
 std::vector<std::string> PrefixesOf(const std::string& s, const std::string& uri) {
     std::vector<std::string> prefixes;
     for (size_t at = s.find("xmlns:"); at != std::string::npos; at = s.find("xmlns:", at + 1)) {
@@ -53,28 +79,13 @@ std::vector<std::string> PrefixesOf(const std::string& s, const std::string& uri
         while (end < s.size() && IsNameChar(s[end]) && s[end] != ':') {
             ++end;
         }
-        size_t value = SkipSpace(s, end);
-        if (value >= s.size() || s[value] != '=') {
-            continue;
-        }
-        value = SkipSpace(s, value + 1);
-        if (value >= s.size() || (s[value] != '"' && s[value] != '\'')) {
-            continue;
-        }
-        const size_t close = s.find(s[value], value + 1);
-        if (close != std::string::npos && s.compare(value + 1, close - value - 1, uri) == 0) {
+        const std::optional<Span> value = QuotedValueAfter(s, end);
+        if (value && s.compare(value->begin, value->end - value->begin, uri) == 0) {
             prefixes.push_back(s.substr(at + 6, end - at - 6));
         }
     }
     return prefixes;
 }
-
-// A value span of property name: the text between the quotes of an attribute, or between the
-// start and end tags of a simple element.
-struct Span {
-    size_t begin;
-    size_t end;
-};
 
 std::vector<Span> ValuesOf(const std::string& s, const std::string& name) {
     std::vector<Span> spans;
@@ -94,17 +105,8 @@ std::vector<Span> ValuesOf(const std::string& s, const std::string& name) {
                 spans.push_back({open + 1, close});
             }
         } else if (std::isspace(static_cast<unsigned char>(before)) != 0) {
-            size_t value = SkipSpace(s, after);
-            if (value >= s.size() || s[value] != '=') {
-                continue;
-            }
-            value = SkipSpace(s, value + 1);
-            if (value >= s.size() || (s[value] != '"' && s[value] != '\'')) {
-                continue;
-            }
-            const size_t close = s.find(s[value], value + 1);
-            if (close != std::string::npos) {
-                spans.push_back({value + 1, close});
+            if (const std::optional<Span> value = QuotedValueAfter(s, after)) {
+                spans.push_back(*value);
             }
         }
     }
