@@ -252,9 +252,12 @@ void StandaloneHostApplication::RunUI() {
         if (!filterWindow) {
             throw std::runtime_error("no editor window installed");
         }
-        // Window implementations live above the application; their signal is met by name.
-        connect(filterWindow->Window(), SIGNAL(mainWindowClosed()), this,
-                SLOT(onMainWindowClose()));
+        // Window implementations live above the application; their signal is met by name, and
+        // a window without it could never end the run.
+        if (!connect(filterWindow->Window(), SIGNAL(mainWindowClosed()), this,
+                     SLOT(onMainWindowClose()))) {
+            throw std::runtime_error("the editor window has no mainWindowClosed() signal");
+        }
         filterWindow->Initialize();
         filterWindow->Window()->show();
         ShowFileOpenIfNeeded();
