@@ -37,6 +37,7 @@ SharedMemoryBlock::Status SharedMemoryBlock::Create(const std::string& name, std
     size_ = size;
     name_ = name;
     creator_ = true;
+    unlink_ = true;
     return Status::kOk;
 }
 
@@ -70,13 +71,14 @@ SharedMemoryBlock::Status SharedMemoryBlock::Open(const std::string& name,
     size_ = size;
     name_ = name;
     creator_ = false;
+    unlink_ = false;
     return Status::kOk;
 }
 
 void SharedMemoryBlock::Close() {
     if (data_ != nullptr) {
         munmap(data_, size_);
-        if (creator_) {
+        if (unlink_) {
             shm_unlink(name_.c_str());
         }
     }
@@ -84,6 +86,7 @@ void SharedMemoryBlock::Close() {
     size_ = 0;
     name_.clear();
     creator_ = false;
+    unlink_ = false;
 }
 
 bool SharedMemoryBlock::Unlink(const std::string& name) {

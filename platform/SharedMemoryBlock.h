@@ -37,8 +37,13 @@ public:
     // Maps an existing object of at least `minimumSize` bytes.
     Status Open(const std::string& name, std::size_t minimumSize);
 
-    // Unmaps; the creator also unlinks the name.
+    // Unmaps; the holder of the name (the creator unless handed over) also
+    // unlinks it.
     void Close();
+
+    // Hands the duty to unlink the name on Close to this holder or takes it
+    // away, so a name can outlive its creator and be removed by an opener.
+    void SetUnlinkOnClose(bool unlink) { unlink_ = unlink; }
 
     bool IsOpen() const { return data_ != nullptr; }
     bool IsCreator() const { return creator_; }
@@ -55,6 +60,7 @@ private:
     std::size_t size_ = 0;
     std::string name_;
     bool creator_ = false;
+    bool unlink_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,24 @@
+#include "hostlink/transport/ClientProxy.h"
+
+#include <cstdint>
+
+#include "platform/ProcessInfo.h"
+
+ClientProxy::ClientProxy(const std::string& linkName, int clientProcessId) {
+    peerProcessId_ = clientProcessId;
+    linkName_ = linkName;
+    incoming_ =
+        std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, clientProcessId),
+                                       MakeResponseQueueName(linkName, clientProcessId), false);
+    const int own = platform::CurrentProcessId();
+    outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, own),
+                                               MakeResponseQueueName(linkName, own), true);
+    RegisterHandler(0, [this](const msgBase* message) { ReplyAlive(message); });
+}
+
+ClientProxy::~ClientProxy() = default;
+
+void ClientProxy::ReplyAlive(const msgBase*) {
+    const std::int32_t pingResponse = 1;
+    SendResponse(&pingResponse, sizeof pingResponse);
+}

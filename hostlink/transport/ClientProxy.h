@@ -1,0 +1,16 @@
+#pragma once
+// The program's end of the link: it opens the plug-in's channel (which must
+// exist) and creates its own under its process id, and answers the ping.
+
+#include <string>
+
+#include "hostlink/transport/ProxyBase.h"
+
+class ClientProxy : public ProxyBase {
+public:
+    ClientProxy(const std::string& linkName, int clientProcessId);
+    ~ClientProxy() override;
+
+    // Selector 0: replies {1}.
+    void ReplyAlive(const msgBase* message);
+};

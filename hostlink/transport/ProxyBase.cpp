@@ -1,0 +1,132 @@
+#include "hostlink/transport/ProxyBase.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "platform/DebugOutput.h"
+
+PeerProcess::PeerProcess(int processId, bool child) : processId_(processId) {
+    if (child && processId > 0) {
+        pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0));
+    }
+}
+
+PeerProcess::~PeerProcess() {
+    if (pidfd_ >= 0) {
+        close(pidfd_);
+    }
+}
+
+bool PeerProcess::IsRunning() const {
+    if (pidfd_ >= 0) {
+        pollfd watch{pidfd_, POLLIN, 0};
+        return poll(&watch, 1, 0) == 0;  // readable once the child has ended
+    }
+    if (processId_ == 0) {
+        return true;
+    }
+    if (processId_ < 0) {
+        return false;  // never a process group
+    }
+    return kill(static_cast<pid_t>(processId_), 0) == 0 || errno == EPERM;
+}
+
+ProxyBase::ProxyBase() : requestLock_(std::make_shared<Mutex>()) {}
+
+ProxyBase::~ProxyBase() = default;
+
+void ProxyBase::RegisterHandler(std::int32_t selector, Handler handler) {
+    handlers_[selector] = std::move(handler);
+}
+
+void ProxyBase::handleRequest(const msgBase* message) {
+    const auto entry = handlers_.find(message->selector);
+    if (entry == handlers_.end()) {
+        throw std::runtime_error("Unknown selector in handleRequest.");
+    }
+    entry->second(message);  // an empty handler throws std::bad_function_call
+}
+
+bool ProxyBase::ProcessNextRequest(int milliseconds) {
+    alignas(8) unsigned char buffer[kSlotBytes];
+    bool taken = incoming_->TryReceiveRequest(buffer, sizeof buffer);
+    if (!taken && milliseconds > 0) {
+        taken = incoming_->ReceiveRequest(buffer, sizeof buffer, milliseconds);
+    }
+    if (!taken) {
+        return false;
+    }
+    handleRequest(reinterpret_cast<const msgBase*>(buffer));
+    return true;
+}
+
+void ProxyBase::sendMessage(const void* message, std::size_t length) {
+    if (broken_) {
+        throw std::runtime_error("Coms are broken in sendMessage.");
+    }
+    ScopedLock lock(*requestLock_);
+    if (!outgoing_->SendRequest(message, length, timeouts_.postMs)) {
+        broken_ = true;
+        platform::DebugOutput("Unable to send message on outgoing channel.");
+        throw std::runtime_error("Unable to send message on outgoing channel.");
+    }
+}
+
+void ProxyBase::PostAndAwaitReply(const void* message, std::size_t length, unsigned char* slot) {
+    if (broken_) {
+        throw std::runtime_error("Coms are broken");
+    }
+    ScopedLock lock(*requestLock_);
+    if (!outgoing_->SendRequest(message, length, timeouts_.postMs)) {
+        broken_ = true;
+        platform::DebugOutput("Unable to post message on outgoing channel.");
+        throw std::runtime_error("Unable to post message on outgoing channel.");
+    }
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        // One step of the reply wait, cut into slices so that a dead peer
+        // is noticed within about a slice.
+        const auto stepEnd = Clock::now() + std::chrono::milliseconds(timeouts_.replyStepMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(stepEnd - Clock::now())
+                    .count();
+            const int slice =
+                static_cast<int>(std::clamp<long long>(left, 0, std::max(1, timeouts_.livenessMs)));
+            if (outgoing_->ReceiveResponse(slot, kSlotBytes, slice)) {
+                return;
+            }
+            if (!IsClientAlive()) {
+                broken_ = true;
+                platform::DebugOutput("The remote process is not running.");
+                throw std::runtime_error("The remote process is not running.");
+            }
+            if (left <= slice) {
+                break;
+            }
+        }
+        platform::DebugOutput("The remote process is running but is not responding.");
+    }
+}
+
+void ProxyBase::SendResponse(const void* message, std::size_t length) {
+    if (!incoming_->SendResponse(message, length, timeouts_.responseMs)) {
+        throw std::runtime_error("Unable to send response");
+    }
+}
+
+bool ProxyBase::IsClientAlive() {
+    if (!peerProcess_) {
+        if (peerProcessId_ == 0) {
+            return true;
+        }
+        peerProcess_ = std::make_shared<PeerProcess>(peerProcessId_);
+    }
+    return peerProcess_->IsRunning();
+}

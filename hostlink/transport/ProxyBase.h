@@ -1,0 +1,114 @@
+#pragma once
+// One end of the link between the program in server mode and the plug-in:
+// the peer process, the own (created) and the peer's (opened) channel, the
+// handlers by selector, the request lock that keeps a post, or a request and
+// its reply, whole within this process, and the "broken" state that a failed
+// post, a failed request post or a dead peer sets for good.
+//
+// Failures are std::runtime_error with fixed texts; diagnostic lines go to
+// platform::DebugOutput. Replies (SendResponse) never touch the broken state.
+// Inside a reply wait the peer's liveness is tested about once a second.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "hostlink/transport/MessageBase.h"
+#include "hostlink/transport/Mutex.h"
+#include "hostlink/transport/ProxyChannel.h"
+
+// The peer process: a child of ours is watched through a pidfd (a zombie is
+// gone), any other through kill(pid, 0). Id 0 counts as alive.
+class PeerProcess {
+public:
+    explicit PeerProcess(int processId, bool child = false);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    int Id() const { return processId_; }
+    bool IsRunning() const;
+
+private:
+    int processId_;
+    int pidfd_ = -1;
+};
+
+// The link's time-outs; tests shorten them.
+struct LinkTimeouts {
+    int postMs = 10000;        // the one wait of a post or request post on a full ring
+    int replyStepMs = 60000;   // a reply wait, repeated while the peer lives
+    int livenessMs = 1000;     // how often a reply wait tests the peer
+    int responseMs = 10000;    // the one wait of a reply on a full ring
+    int requestTakeMs = 250;   // the plug-in's request loop, per take
+    int requestIdleMs = 2000;  // the request loop tests the peer after this long idle
+};
+
+class ProxyBase {
+public:
+    static constexpr std::size_t kSlotBytes = ProxyQueue::kSlotSize;
+    using Handler = std::function<void(const msgBase*)>;
+
+    ProxyBase();
+    virtual ~ProxyBase();
+    ProxyBase(const ProxyBase&) = delete;
+    ProxyBase& operator=(const ProxyBase&) = delete;
+
+    void RegisterHandler(std::int32_t selector, Handler handler);
+    // The handler of the message's selector; "Unknown selector in handleRequest."
+    void handleRequest(const msgBase* message);
+    // Takes at most one message from the peer's request ring and handles it.
+    bool ProcessNextRequest(int milliseconds);
+
+    void sendMessage(const void* message, std::size_t length);
+    template <class Message>
+    void sendMessage(const Message& message) {
+        static_assert(std::is_trivially_copyable_v<Message> && sizeof(Message) <= kSlotBytes);
+        sendMessage(&message, sizeof message);
+    }
+
+    // Posts `request` and returns the reply, whose selector must be
+    // `replySelector` ("Unexpected selector received." otherwise).
+    template <class Reply, class Request>
+    Reply SendRequestAwaitResponse(const Request& request, std::int32_t replySelector) {
+        static_assert(std::is_trivially_copyable_v<Request> && sizeof(Request) <= kSlotBytes);
+        static_assert(std::is_trivially_copyable_v<Reply> && sizeof(Reply) <= kSlotBytes &&
+                      sizeof(Reply) >= sizeof(msgBase));
+        alignas(8) unsigned char slot[kSlotBytes];
+        PostAndAwaitReply(&request, sizeof request, slot);
+        Reply reply{};
+        std::memcpy(&reply, slot, sizeof reply);
+        std::int32_t selector = 0;
+        std::memcpy(&selector, slot, sizeof selector);
+        if (selector != replySelector) {
+            throw std::runtime_error("Unexpected selector received.");
+        }
+        return reply;
+    }
+
+    void SendResponse(const void* message, std::size_t length);
+    bool IsClientAlive();
+    bool IsBroken() const { return broken_; }
+    void SetTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
+
+protected:
+    // Posts and reads a whole reply slot, under the request lock.
+    void PostAndAwaitReply(const void* message, std::size_t length, unsigned char* slot);
+
+    int peerProcessId_ = 0;
+    std::shared_ptr<PeerProcess> peerProcess_;
+    std::string linkName_;
+    std::shared_ptr<ProxyChannel> outgoing_;
+    std::shared_ptr<ProxyChannel> incoming_;
+    std::map<std::int32_t, Handler> handlers_;
+    std::shared_ptr<Mutex> requestLock_;
+    std::atomic<bool> broken_{false};
+    LinkTimeouts timeouts_;
+};

@@ -1,0 +1,118 @@
+#include "hostlink/transport/ServerProxy.h"
+
+#include <sys/random.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/ProcessInfo.h"
+
+namespace {
+
+// 0 to 32767, from the kernel's generator: a link name others cannot guess
+// from the clock.
+std::string DrawLinkName() {
+    std::uint16_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        value =
+            static_cast<std::uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return std::to_string(value & 0x7fff);
+}
+
+constexpr int kLinkNameDraws = 16;
+
+}  // namespace
+
+ServerProxy::ServerProxy() {
+    linkName_ = DrawLinkName();
+}
+
+ServerProxy::~ServerProxy() = default;
+
+void ServerProxy::Connect() {
+    const int own = platform::CurrentProcessId();
+    for (int draw = 1;; ++draw) {
+        // Creation is exclusive: a taken name fails, and a new one is drawn.
+        try {
+            outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, own),
+                                                       MakeResponseQueueName(linkName_, own), true);
+            break;
+        } catch (const std::exception&) {
+            if (draw == kLinkNameDraws) {
+                throw;
+            }
+            linkName_ = DrawLinkName();
+        }
+    }
+    if (!launchServer_) {
+        throw std::runtime_error("No way to start the server.");
+    }
+    peerProcess_ = launchServer_(linkName_, own);
+    peerProcessId_ = peerProcess_ ? peerProcess_->Id() : 0;
+    Ping();
+    incoming_ =
+        std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, peerProcessId_),
+                                       MakeResponseQueueName(linkName_, peerProcessId_), false);
+}
+
+bool ServerProxy::Reconnect(const std::string& linkName, int serverProcessId) {
+    linkName_ = linkName;
+    peerProcessId_ = serverProcessId;
+    peerProcess_.reset();
+    const int own = platform::CurrentProcessId();
+    outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, own),
+                                               MakeResponseQueueName(linkName_, own), false);
+    Ping();
+    incoming_ =
+        std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, peerProcessId_),
+                                       MakeResponseQueueName(linkName_, peerProcessId_), false);
+    return true;
+}
+
+void ServerProxy::Ping() {
+    const msgBase ping{0};
+    SendRequestAwaitResponse<msgBase>(ping, 1);
+}
+
+void ServerProxy::SendQuit() {
+    const std::int32_t quit[1] = {25};
+    sendMessage(quit);
+}
+
+void ServerProxy::SendKeepAlive() {
+    outgoing_->SetOwner(false);
+    const std::int32_t keepAlive[2] = {27, 600};
+    sendMessage(keepAlive);
+}
+
+void ServerProxy::SendRaiseWindow() {
+    // Handing the foreground to another process needs nothing here.
+    const std::int32_t raise[1] = {9};
+    sendMessage(raise);
+}
+
+bool ServerProxy::ServeOneRequest() {
+    alignas(8) unsigned char buffer[kSlotBytes];
+    if (!incoming_->ReceiveRequest(buffer, sizeof buffer, timeouts_.requestTakeMs)) {
+        return false;
+    }
+    handleRequest(reinterpret_cast<const msgBase*>(buffer));
+    return true;
+}
+
+void ServerProxy::RunRequestLoop() {
+    using Clock = std::chrono::steady_clock;
+    auto noted = Clock::now();
+    running_ = true;
+    while (running_) {
+        if (ServeOneRequest()) {
+            noted = Clock::now();
+        } else if (Clock::now() - noted > std::chrono::milliseconds(timeouts_.requestIdleMs)) {
+            noted = Clock::now();
+            if (!IsClientAlive()) {
+                throw std::runtime_error("The remote process is not running.");
+            }
+        }
+    }
+}

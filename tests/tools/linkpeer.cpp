@@ -1,0 +1,122 @@
+// linkpeer <link name> <client process id>: the program's end of the link
+// for the link tests and benchmark. It serves until told to quit (25), until
+// the client is gone, or for at most a minute.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostlink/transport/ClientProxy.h"
+#include "hostlink/transport/IPCMemoryBuffer.h"
+#include "tools/LinkPeerProtocol.h"
+
+using namespace linkpeer;
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: linkpeer <link name> <client process id>\n");
+        return 2;
+    }
+    try {
+        ClientProxy proxy(argv[1], std::atoi(argv[2]));
+        bool quit = false;
+        bool deaf = false;
+        bool exitNow = false;
+        std::int32_t count = 0;
+        std::int32_t last = -1;
+        bool ordered = true;
+        const std::int32_t ack = kAck;
+        std::vector<std::uint8_t> image;
+        std::unique_ptr<IPCMemoryBuffer> block;
+
+        proxy.RegisterHandler(25, [&](const msgBase*) { quit = true; });
+        proxy.RegisterHandler(kGoDeaf, [&](const msgBase*) {
+            proxy.SendResponse(&ack, sizeof ack);
+            deaf = true;
+        });
+        proxy.RegisterHandler(kSequence, [&](const msgBase* m) {
+            const auto* v = reinterpret_cast<const Value*>(m);
+            ordered = ordered && v->value == last + 1;
+            last = v->value;
+            ++count;
+        });
+        proxy.RegisterHandler(kReport, [&](const msgBase*) {
+            const Report report{kReportReply, count, ordered ? 1 : 0};
+            proxy.SendResponse(&report, sizeof report);
+        });
+        proxy.RegisterHandler(kWrongReply,
+                              [&](const msgBase*) { proxy.SendResponse(&ack, sizeof ack); });
+        proxy.RegisterHandler(kNeverReply, [](const msgBase*) {});
+        proxy.RegisterHandler(kExitNow, [&](const msgBase*) {
+            proxy.SendResponse(&ack, sizeof ack);
+            exitNow = true;
+        });
+        proxy.RegisterHandler(kAskBack, [&](const msgBase* m) {
+            const Value question{kQuestion, reinterpret_cast<const Value*>(m)->value};
+            const auto reply = proxy.SendRequestAwaitResponse<Value>(question, kQuestionReply);
+            proxy.sendMessage(Value{kAnswer, reply.value});
+        });
+        proxy.RegisterHandler(kSquare, [&](const msgBase* m) {
+            Square square;
+            std::memcpy(&square, m, sizeof square);
+            square.blockName[sizeof square.blockName - 1] = '\0';
+            if (image.empty()) {
+                image.resize(std::size_t{kImageWidth} * kImageHeight * 3);
+                for (int y = 0; y < kImageHeight; ++y) {
+                    for (int x = 0; x < kImageWidth * 3; ++x) {
+                        image[(std::size_t{static_cast<unsigned>(y)} * kImageWidth * 3) + x] =
+                            ImageSample(x / 3, y, x % 3);
+                    }
+                }
+            }
+            if (!block || block->Name() != square.blockName) {
+                block = std::make_unique<IPCMemoryBuffer>(false);
+                block->Attach(square.blockName);
+            }
+            const int width = square.right - square.left;
+            const int height = square.bottom - square.top;
+            Value reply{kSquareReply, -1};
+            const bool inside = square.left >= 0 && square.top >= 0 && width > 0 && height > 0 &&
+                                square.right <= kImageWidth && square.bottom <= kImageHeight;
+            const std::size_t rowBytes = std::size_t{static_cast<unsigned>(width)} * 3;
+            if (inside && rowBytes * static_cast<unsigned>(height) <=
+                              static_cast<std::size_t>(block->Size())) {
+                for (int row = 0; row < height; ++row) {
+                    std::memcpy(
+                        block->Data() + rowBytes * static_cast<unsigned>(row),
+                        image.data() +
+                            (std::size_t{static_cast<unsigned>(square.top + row)} * kImageWidth +
+                             static_cast<unsigned>(square.left)) *
+                                3,
+                        rowBytes);
+                }
+                reply.value = 0;
+            }
+            proxy.SendResponse(&reply, sizeof reply);
+        });
+
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!quit && !exitNow && std::chrono::steady_clock::now() < end) {
+            if (deaf) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            } else {
+                proxy.ProcessNextRequest(100);
+            }
+            if (!proxy.IsClientAlive()) {
+                break;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "linkpeer: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
