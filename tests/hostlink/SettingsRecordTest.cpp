@@ -7,24 +7,21 @@
 #include <QVariantMap>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 
 #include "hostlink/SettingsRecord.h"
+#include "hostlink_transport/RawRecordEntry.h"
 #include "model/ParameterKeys.h"
 
 namespace {
 
-QByteArray Entry(int32_t key, int32_t length, char type, const QByteArray& payload) {
-    QByteArray out;
-    for (const int32_t value : {key, length}) {
-        for (int i = 0; i < 4; ++i) {
-            out.append(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
-        }
-    }
-    out.append(type);
-    out.append(payload);
-    return out;
+QByteArray Entry(int32_t key, int32_t length, uint8_t type,
+                 std::initializer_list<uint8_t> payload) {
+    const std::vector<uint8_t> bytes = RawRecordEntry(key, length, type, payload);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
 }
 
 TEST(SettingsRecord, EncodedBytes) {
@@ -44,8 +41,8 @@ TEST(SettingsRecord, EncodedBytes) {
     const Case cases[] = {
         {"empty set", ParameterSet(), QByteArray()},
         {"only the locale maps", onlyMaps, QByteArray()},
-        {"SEna abc", abc, Entry(Key::SEna, 4, 0, QByteArray("abc", 4))},
-        {"other kinds left out", otherKinds, Entry(4, 4, 3, QByteArray("\1\0\0\0", 4))},
+        {"SEna abc", abc, Entry(Key::SEna, 4, 0, {'a', 'b', 'c', 0})},
+        {"other kinds left out", otherKinds, Entry(4, 4, 3, {1, 0, 0, 0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,10 +52,9 @@ TEST(SettingsRecord, EncodedBytes) {
 }
 
 TEST(SettingsRecord, DecodingStartsFromTheEmptyRecordAndTheLaterEntryWins) {
-    const QByteArray record = Entry(Key::SEna, 4, 0, QByteArray("abc", 4)) +
-                              Entry(Key::OvIn, 4, 2, QByteArray("\x05\0\0\0", 4)) +
-                              Entry(Key::SEna, 4, 0, QByteArray("xyz", 4)) +
-                              Entry(Key::SEus, 4, 3, QByteArray("\0\0\0\x02", 4));
+    const QByteArray record =
+        Entry(Key::SEna, 4, 0, {'a', 'b', 'c', 0}) + Entry(Key::OvIn, 4, 2, {5, 0, 0, 0}) +
+        Entry(Key::SEna, 4, 0, {'x', 'y', 'z', 0}) + Entry(Key::SEus, 4, 3, {0, 0, 0, 2});
     ParameterSet expected = EmptySettingsRecord();
     expected.insert(Key::SEna, QStringLiteral("xyz"));
     expected.insert(Key::OvIn, 5);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostlink/transport/SettingsRecordCodec.h"
+#include "hostlink_transport/RawRecordEntry.h"
 
 namespace {
 
@@ -23,20 +24,8 @@ constexpr int32_t Code(const char (&c)[5]) {
                                 static_cast<uint32_t>(c[2]) << 8 | static_cast<uint32_t>(c[3]));
 }
 
-void AppendInt32(Bytes& out, int32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
-    }
-}
-
-// One raw entry: key, stated length, type, payload as given.
 Bytes Entry(int32_t key, int32_t length, uint8_t type, std::initializer_list<uint8_t> payload) {
-    Bytes out;
-    AppendInt32(out, key);
-    AppendInt32(out, length);
-    out.push_back(type);
-    out.insert(out.end(), payload);
-    return out;
+    return RawRecordEntry(key, length, type, payload);
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
