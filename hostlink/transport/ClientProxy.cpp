@@ -13,12 +13,12 @@ ClientProxy::ClientProxy(const std::string& linkName, int clientProcessId) {
     const int own = platform::CurrentProcessId();
     outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, own),
                                                MakeResponseQueueName(linkName, own), true);
-    RegisterHandler(0, [this](const msgBase* message) { ReplyAlive(message); });
+    RegisterHandler(Selector::Ping, [this](const msgBase* message) { ReplyAlive(message); });
 }
 
 ClientProxy::~ClientProxy() = default;
 
 void ClientProxy::ReplyAlive(const msgBase*) {
-    const std::int32_t pingResponse = 1;
+    const msgPingResponse pingResponse;
     SendResponse(&pingResponse, sizeof pingResponse);
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <type_traits>
 
-#include "hostlink/transport/MessageBase.h"
+#include "hostlink/transport/MessageCatalogue.h"
 #include "hostlink/transport/Mutex.h"
 #include "hostlink/transport/ProxyChannel.h"
 

@@ -71,25 +71,23 @@ bool ServerProxy::Reconnect(const std::string& linkName, int serverProcessId) {
 }
 
 void ServerProxy::Ping() {
-    const msgBase ping{0};
-    SendRequestAwaitResponse<msgBase>(ping, 1);
+    SendRequestAwaitResponse<msgPingResponse>(msgPing{}, Selector::PingResponse);
 }
 
 void ServerProxy::SendQuit() {
-    const std::int32_t quit[1] = {25};
-    sendMessage(quit);
+    sendMessage(msgQuit{});
 }
 
 void ServerProxy::SendKeepAlive() {
     outgoing_->SetOwner(false);
-    const std::int32_t keepAlive[2] = {27, 600};
+    msgKeepAlive keepAlive;
+    keepAlive.value = 600;  // seconds
     sendMessage(keepAlive);
 }
 
 void ServerProxy::SendRaiseWindow() {
     // Handing the foreground to another process needs nothing here.
-    const std::int32_t raise[1] = {9};
-    sendMessage(raise);
+    sendMessage(msgRaiseWindow{});
 }
 
 bool ServerProxy::ServeOneRequest() {
