@@ -1,6 +1,7 @@
 #include "hostlink/transport/SharedSync.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "platform/ObjectNames.h"
@@ -83,6 +84,10 @@ void NamedEvent::Set() {
     pthread_mutex_unlock(&shared_->mutex);
 }
 
+namespace {
+constexpr std::chrono::microseconds kSpinTime{50};
+}  // namespace
+
 NamedEvent::WaitResult NamedEvent::Wait(int milliseconds) {
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -91,6 +96,17 @@ NamedEvent::WaitResult NamedEvent::Wait(int milliseconds) {
     deadline.tv_sec += static_cast<time_t>(total / 1000000000LL);
     deadline.tv_nsec = static_cast<long>(total % 1000000000LL);
 
+    // The peer's answer often comes within microseconds: watching the flag for a short while
+    // saves the sleep and the wake-up, which cost tens of microseconds each.
+    if (milliseconds > 0) {
+        const auto spinEnd = std::chrono::steady_clock::now() + kSpinTime;
+        while (shared_->signalled.load(std::memory_order_acquire) == 0 &&
+               std::chrono::steady_clock::now() < spinEnd) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
     if (!LockSharedMutex(&shared_->mutex)) {
         return WaitResult::kFailed;
     }

@@ -48,7 +48,7 @@ public:
 private:
     struct Shared {
         std::atomic<std::uint32_t> ready;
-        std::int32_t signalled;
+        std::atomic<std::int32_t> signalled;  // also read without the mutex while spinning
         pthread_mutex_t mutex;
         pthread_cond_t condition;
     };
