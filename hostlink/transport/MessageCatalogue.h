@@ -63,6 +63,31 @@ inline constexpr int32_t ColorCorrectResponse = 35;
 inline constexpr int32_t Progress = 36;  // both directions
 }  // namespace Selector
 
+// UTF-16 fields sit at odd offsets in the packed messages, so their units are copied byte-wise,
+// never through a char16_t pointer. `fieldUnits` is the field's length; the text (shorter than
+// the field) is written with NUL fill after it.
+inline void StoreUnits(void* field, std::size_t fieldUnits, std::u16string_view text) {
+    std::memset(field, 0, fieldUnits * sizeof(char16_t));
+    if (!text.empty()) {
+        std::memcpy(field, text.data(), std::min(text.size(), fieldUnits) * sizeof(char16_t));
+    }
+}
+
+// The units of a field up to its first NUL, reading at most `maxUnits`.
+inline std::u16string LoadUnits(const void* field, std::size_t maxUnits) {
+    const auto* bytes = static_cast<const unsigned char*>(field);
+    std::u16string text;
+    for (std::size_t i = 0; i < maxUnits; ++i) {
+        char16_t unit = 0;
+        std::memcpy(&unit, bytes + i * sizeof(char16_t), sizeof unit);
+        if (unit == u'\0') {
+            break;
+        }
+        text.push_back(unit);
+    }
+    return text;
+}
+
 #pragma pack(push, 1)
 
 // What every message starts with; handlers receive the whole slot through a pointer to it.
@@ -201,15 +226,10 @@ struct msgImageRecord {
 
     // A name that would fill the field (256 units or more) travels as an empty name.
     void SetDocumentName(std::u16string_view name) {
-        std::fill(documentName, documentName + kNameUnits, u'\0');
-        if (name.size() < kNameUnits) {
-            std::copy(name.begin(), name.end(), documentName);
-        }
+        StoreUnits(documentName, kNameUnits,
+                   name.size() < kNameUnits ? name : std::u16string_view());
     }
-    std::u16string DocumentName() const {
-        const char16_t* end = std::find(documentName, documentName + kNameUnits, u'\0');
-        return std::u16string(documentName, end);
-    }
+    std::u16string DocumentName() const { return LoadUnits(documentName, kNameUnits); }
 };
 
 // Selectors 10 and 12: the plug-in's block holding (10) or receiving (12) a settings record.
@@ -235,14 +255,9 @@ struct msgGetNewLayerParametersResponse {
 
     // Keeps the first 64 units.
     void SetTitle(std::u16string_view text) {
-        std::fill(title, title + kTitleUnits + 1, u'\0');
-        const std::size_t n = std::min(text.size(), kTitleUnits);
-        std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), title);
+        StoreUnits(title, kTitleUnits + 1, text.substr(0, kTitleUnits));
     }
-    std::u16string Title() const {
-        const char16_t* end = std::find(title, title + kTitleUnits, u'\0');
-        return std::u16string(title, end);
-    }
+    std::u16string Title() const { return LoadUnits(title, kTitleUnits); }
 };
 
 struct msgReadScaledInputPixels {

@@ -129,7 +129,8 @@ TEST(MessageCatalogue, DocumentNameFitsOrTravelsEmpty) {
     }
     // A received field without a NUL is read no further than the field.
     msgImageRecord full;
-    std::fill(std::begin(full.documentName), std::end(full.documentName), u'x');
+    StoreUnits(full.documentName, msgImageRecord::kNameUnits,
+               std::u16string(msgImageRecord::kNameUnits, u'x'));
     EXPECT_EQ(full.DocumentName().size(), 256u);
 }
 
@@ -142,7 +143,8 @@ TEST(MessageCatalogue, LayerTitleKeepsSixtyFourUnitsAtOffset71) {
     EXPECT_EQ(Uint16At(bytes, 71 + 2 * 64), 0);
     EXPECT_EQ(message.Title(), std::u16string(64, u'T'));
 
-    std::fill(std::begin(message.title), std::end(message.title), u'y');
+    StoreUnits(message.title, msgGetNewLayerParametersResponse::kTitleUnits + 1,
+               std::u16string(msgGetNewLayerParametersResponse::kTitleUnits + 1, u'y'));
     EXPECT_EQ(message.Title(), std::u16string(64, u'y'));
 }
 
