@@ -178,8 +178,12 @@ void RemoteHostAdapter::OnStart(const msgBase* /*message*/) {
     }
     // The editor waits for OK or Cancel: a run that cannot read its image is cancelled rather
     // than left waiting for a window that never comes.
+    // A user's cancel in the editor is already on its way (requestCancel).
     sourceImage.reset();
     sourceImage8.reset();
+    if (imageReadResult == VLResult::kAborted) {
+        return;
+    }
     ShowPromptMessage(
         UserPrompt::Icon::kCritical, ProductTitle(),
         QCoreApplication::translate("RemoteHostAdapter",
@@ -506,9 +510,8 @@ void RemoteHostAdapter::LoadSourceImage() {
     imageReadFailed = false;
     sourceImage = std::make_shared<VLImageBuffer>(ImageBounds(), BytesPerSample(),
                                                   PixelLayout(nullptr).totalChannels);
-    if (ReadInputTiles(*sourceImage, 1) != VLResult::kSuccess) {
-        imageReadFailed = true;
-    }
+    imageReadResult = ReadInputTiles(*sourceImage, 1);
+    imageReadFailed = imageReadResult != VLResult::kSuccess;
 }
 
 void RemoteHostAdapter::MakeEightBitSource() {
@@ -535,7 +538,7 @@ VLResult RemoteHostAdapter::ReadSourcePixels(VLImageBuffer& out) {
         // A partial cache is no image: the next read starts afresh.
         sourceImage.reset();
         sourceImage8.reset();
-        return VLResult::kError;
+        return imageReadResult;
     }
     if (out.bytesPerSample == sourceImage->bytesPerSample) {
         if (&out == sourceImage.get()) {
@@ -564,7 +567,7 @@ VLResult RemoteHostAdapter::ReadSourcePixelsAtSize(VLImageBuffer& out, QSize siz
     if (imageReadFailed) {
         sourceImage.reset();
         sourceImage8.reset();
-        return VLResult::kError;
+        return imageReadResult;
     }
     const VLImageBuffer* source = nullptr;
     if (out.bytesPerSample == sourceImage->bytesPerSample) {

@@ -184,6 +184,8 @@ private:
     bool aborted = false;
     double progressValue = -1.0;
     bool imageReadFailed = false;
+    // What the failed fill answered (1 when the user cancelled), for the read that asked.
+    VLResult imageReadResult = VLResult::kSuccess;
     bool automationFlag = false;
     bool writePending = false;
     bool started = false;

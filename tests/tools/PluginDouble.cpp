@@ -1,5 +1,7 @@
 // linkpeer plugin <emulsor> <folder> <scenario> [option=value ...]: the filter plug-in's end of
-// the link for the server-mode tests. It starts the real program in server mode, announces the
+// the link for the server-mode tests. It starts the real program in server mode (or, given
+// "attach" for the program, prints "attach <link> <own pid>" and links to its parent, which
+// makes the program's end itself), announces the
 // host, the image of <folder>/image.raw and the settings record of <folder>/setting.rec, plays
 // the scenario, serves the program's pixel, mask and write requests from memory and reports
 // on standard output, one line each: "server <pid>", "square <l> <r> <t> <b> <reopen>",
@@ -12,6 +14,10 @@
 //   keepalive  2, 3, then 27 with seconds=<n> (default 2) and silence until the program ends;
 //              with ping-after-ms=<m> a ping after m ms, a wait past the deadline, then 25.
 //   hang       2, 3, then it only serves (the test kills it).
+//   interactive  2, 3, 10, 7; answers 5 with 8, then sends 25 and ends; on 6 it sends 25 and
+//              ends.
+//   serve      2, 3, 14 (answer printed as "record <n>"), then it serves until 6 or 24 arrives,
+//              sends 25 and ends.
 // Options: cancel-square=<k> answers -128 to the k-th pixel request (1 = first);
 //          fail-write=<v> answers 21 with v.
 //
@@ -113,6 +119,13 @@ public:
 
 private:
     std::shared_ptr<PeerProcess> Launch(const std::string& link, int own) {
+        if (program_ == "attach") {
+            // The parent serves: it reads the link and makes its end before the ping's reply.
+            serverPid_ = getppid();
+            std::printf("attach %s %d\n", link.c_str(), own);
+            std::fflush(stdout);
+            return std::make_shared<PeerProcess>(serverPid_);
+        }
         const std::string server = "-server:" + link;
         const std::string client = "-clientpid:" + std::to_string(own);
         const std::string errors = folder_ + "/server.err";
@@ -150,6 +163,8 @@ int RunPluginDouble(int argc, char** argv) {
         std::fprintf(stderr, "usage: linkpeer plugin <emulsor> <folder> <scenario> [opt=v]\n");
         return 2;
     }
+    // Line by line: the tests read the report while the double runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string scenario = argv[4];
     std::map<std::string, std::string> options;
     for (int i = 5; i < argc; ++i) {
@@ -267,10 +282,16 @@ int RunPluginDouble(int argc, char** argv) {
             std::printf("finished %d %d\n", message.imageId, message.result);
             finished = true;
         });
-        for (const std::int32_t selector : {Selector::Accept, Selector::Cancel}) {
-            plugin.RegisterHandler(
-                selector, [selector](const msgBase*) { std::printf("got %d\n", selector); });
-        }
+        bool accepted = false;
+        bool cancelled = false;
+        plugin.RegisterHandler(Selector::Accept, [&](const msgBase*) {
+            std::printf("got 5\n");
+            accepted = true;
+        });
+        plugin.RegisterHandler(Selector::Cancel, [&](const msgBase*) {
+            std::printf("got 6\n");
+            cancelled = true;
+        });
 
         plugin.Connect();
         std::printf("link %s\n", plugin.LinkName().c_str());
@@ -335,6 +356,35 @@ int RunPluginDouble(int argc, char** argv) {
                         static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                               Clock::now() - keptAt)
                                               .count()));
+        } else if (scenario == "interactive" || scenario == "serve") {
+            if (scenario == "interactive") {
+                IPCMemoryBuffer settings(
+                    "PlugSet", plugin.LinkName(),
+                    static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1)), false);
+                std::memcpy(settings.Data(), record.data(), record.size());
+                msgSetParameters set;
+                set.block.Assign(settings.Name());
+                plugin.SendRequestAwaitResponse<msgSetParametersResponse>(
+                    set, Selector::SetParametersResponse);
+                plugin.sendMessage(msgStart{});
+            } else {
+                const auto length = plugin.SendRequestAwaitResponse<msgGetParametersSizeResponse>(
+                    msgGetParametersSize{}, Selector::GetParametersSizeResponse);
+                std::printf("record %d\n", length.value);
+                std::fflush(stdout);
+            }
+            const auto end = Clock::now() + std::chrono::seconds(60);
+            while (!accepted && !cancelled && !finished && Clock::now() < end &&
+                   plugin.IsClientAlive()) {
+                plugin.ProcessNextRequest(50);
+            }
+            if (accepted) {
+                plugin.sendMessage(msgAcceptAck{});
+            }
+            plugin.SendQuit();
+            std::fflush(stdout);
+            // The parent still reads this end's messages; the channel goes when it has.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         } else if (scenario == "hang") {
             const auto end = Clock::now() + std::chrono::seconds(60);
             while (Clock::now() < end) {

@@ -1,0 +1,172 @@
+// RemoteHostAdapter in the test process, linked to linkpeer playing the plug-in ("attach"): the
+// interactive flow, the tiled source read and its cancel, the parameter record's size.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "AppTestSupport.h"
+#include "hostlink/RemoteHostAdapter.h"
+#include "hostlink_transport/ShmNames.h"
+
+namespace {
+
+// An RGB image whose samples tell their place.
+std::uint8_t Sample(int x, int y, int c) {
+    return static_cast<std::uint8_t>(x * 3 + y * 7 + c * 50);
+}
+
+class RemoteHostAdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
+
+    void TearDown() override {
+        adapter_.reset();
+        if (peer_.state() != QProcess::NotRunning) {
+            peer_.waitForFinished(5000);
+        }
+    }
+
+    void WriteImage(int width, int height) {
+        QFile raw(folder_.path() + "/image.raw");
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        const std::int32_t header[4] = {width, height, 1, 3};
+        raw.write(reinterpret_cast<const char*>(header), sizeof header);
+        QByteArray rows;
+        rows.reserve(static_cast<qsizetype>(width) * height * 3);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    rows.append(static_cast<char>(Sample(x, y, c)));
+                }
+            }
+        }
+        raw.write(rows);
+        QFile(folder_.path() + "/setting.rec").open(QIODevice::WriteOnly);
+    }
+
+    // Starts the plug-in double and makes the program's end from its announcement.
+    void Attach(const QStringList& arguments) {
+        peer_.start(EMULSOR_LINKPEER, QStringList{"plugin", "attach", folder_.path()} + arguments);
+        ASSERT_TRUE(peer_.waitForStarted());
+        QString line;
+        for (int i = 0; i < 100 && !line.startsWith("attach "); ++i) {
+            peer_.waitForReadyRead(50);
+            if (peer_.canReadLine()) {
+                line = QString::fromUtf8(peer_.readLine()).trimmed();
+            }
+        }
+        ASSERT_TRUE(line.startsWith("attach ")) << line.toStdString();
+        link_ = line.section(' ', 1, 1);
+        SessionTimeouts timeouts;
+        timeouts.startedPollMs = 10;
+        adapter_ =
+            std::make_unique<RemoteHostAdapter>(link_, line.section(' ', 2, 2).toInt(), timeouts);
+    }
+
+    bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+        return QTest::qWaitFor(done, ms);
+    }
+
+    // The double's report lines so far.
+    QStringList Lines() {
+        while (peer_.waitForReadyRead(50)) {
+        }
+        output_ += QString::fromUtf8(peer_.readAllStandardOutput());
+        return output_.split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir folder_;
+    QProcess peer_;
+    QString link_;
+    QString output_;
+    std::unique_ptr<RemoteHostAdapter> adapter_;
+};
+
+TEST_F(RemoteHostAdapterTest, StartShowsTheWindowAndOkOrCancelReachThePlugIn) {
+    struct Case {
+        bool accept;
+        const char* sent;
+        int hides;
+    };
+    for (const Case c : {Case{true, "got 5", 1}, Case{false, "got 6", 0}}) {
+        SCOPED_TRACE(c.sent);
+        WriteImage(40, 30);
+        output_.clear();
+        Attach({"interactive"});
+        QSignalSpy shown(adapter_.get(), &IHostAdapter::showUI);
+        QSignalSpy hidden(adapter_.get(), &IHostAdapter::hideUI);
+        QSignalSpy quit(adapter_.get(), &IHostAdapter::exitApplication);
+        ASSERT_TRUE(WaitFor([&] { return shown.count() == 1; }));
+        EXPECT_TRUE(adapter_->HasStarted());
+        EXPECT_EQ(adapter_->ImageBounds(), PixelRect(0, 0, 40, 30));
+        if (c.accept) {
+            adapter_->onOK();
+        } else {
+            adapter_->onCancel();
+        }
+        ASSERT_TRUE(WaitFor([&] { return quit.count() == 1; }));
+        EXPECT_EQ(hidden.count(), c.hides);
+        EXPECT_TRUE(Lines().contains(c.sent));
+        peer_.waitForFinished(5000);
+        adapter_.reset();
+    }
+}
+
+TEST_F(RemoteHostAdapterTest, ASourceReadFetchesSquaresBottomRowFirst) {
+    WriteImage(1001, 1001);
+    Attach({"serve"});
+    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }))
+        << "14 answers the record of NLnl alone";
+
+    VLImageBuffer out(adapter_->ImageBounds(), 1, 3);
+    ASSERT_EQ(adapter_->ReadSourcePixels(out), VLResult::kSuccess);
+    const QStringList squares = Lines().filter("square");
+    const QStringList expected = {
+        "square 0 500 501 1001 1", "square 500 1000 501 1001 0", "square 1000 1001 501 1001 0",
+        "square 0 500 1 501 0",    "square 500 1000 1 501 0",    "square 1000 1001 1 501 0",
+        "square 0 500 0 1 0",      "square 500 1000 0 1 0",      "square 1000 1001 0 1 0"};
+    EXPECT_EQ(squares.join(" | ").toStdString(), expected.join(" | ").toStdString());
+    int wrong = 0;
+    for (const auto& [x, y] : {std::pair{0, 0}, {999, 1000}, {1000, 0}, {500, 500}, {1000, 1000}}) {
+        for (int c = 0; c < 3; ++c) {
+            wrong += out.PixelAddress(x, y)[c] != Sample(x, y, c);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Later reads are served from the cache.
+    VLImageBuffer part(PixelRect(10, 20, 30, 40), 1, 3);
+    EXPECT_EQ(adapter_->ReadSourcePixels(part), VLResult::kSuccess);
+    EXPECT_EQ(Lines().filter("square").size(), 9);
+    EXPECT_EQ(part.PixelAddress(29, 39)[2], Sample(29, 39, 2));
+    adapter_->onFinishedRendering(1, 0);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+}
+
+TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest) {
+    WriteImage(1001, 1001);
+    Attach({"serve", "cancel-square=2"});
+    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+    // The double serves once its own question (14) has been answered.
+    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    VLImageBuffer out(adapter_->ImageBounds(), 1, 3);
+    EXPECT_EQ(adapter_->ReadSourcePixels(out), VLResult::kAborted);
+    EXPECT_TRUE(adapter_->ImageReadFailed());
+    QSignalSpy quit(adapter_.get(), &IHostAdapter::exitApplication);
+    ASSERT_TRUE(WaitFor([&] { return quit.count() == 1; }));
+    EXPECT_EQ(Lines().filter("got 6").size(), 1);
+    EXPECT_EQ(Lines().filter("square").size(), 2);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+    adapter_.reset();
+    EXPECT_EQ(ShmNamesStartingWith("In" + link_.toStdString()), "");
+}
+
+}  // namespace
