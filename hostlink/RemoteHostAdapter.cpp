@@ -408,6 +408,7 @@ void RemoteHostAdapter::OnGetNewLayerParameters(const msgBase* /*message*/) {
 void RemoteHostAdapter::OnResultWritten(const msgBase* message) {
     if (ReadMessage<msgResultWritten>(message).value != 0) {
         aborted = true;
+        writeRefused = true;
     }
     writePending = false;
 }
@@ -726,6 +727,9 @@ bool RemoteHostAdapter::LoadFile(int id, bool interactive) {
 // ---- write-back ----
 
 VLResult RemoteHostAdapter::WriteResult(const VLImageBuffer& result) {
+    if (writeRefused) {
+        return VLResult::kError;
+    }
     if (aborted) {
         return VLResult::kSuccess;
     }
@@ -739,8 +743,11 @@ VLResult RemoteHostAdapter::WriteResult(const VLImageBuffer& result) {
         }
     }
     // A refused earlier write (21 with a failure) ends the write-back with that failure.
-    if (aborted) {
+    if (writeRefused) {
         return VLResult::kError;
+    }
+    if (aborted) {
+        return VLResult::kSuccess;
     }
     const std::int64_t rowBytes =
         PaddedRowBytes(result.bounds.Width(), result.bytesPerSample, result.channels);
@@ -777,15 +784,138 @@ VLResult RemoteHostAdapter::WriteResult(const VLImageBuffer& result) {
 
 // ---- colours, host record ----
 
+namespace {
+
+// Process-wide: conversions requested by every adapter, by value.
+QMap<QString, QString>& ColorConversionCache() {
+    static QMap<QString, QString> cache;
+    return cache;
+}
+
+constexpr qsizetype kColorCacheLimit = 1000;
+
+QString FormatColorChannels(const HostColor& c) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(static_cast<std::int16_t>(c[0]))
+        .arg(static_cast<std::int16_t>(c[1]))
+        .arg(static_cast<std::int16_t>(c[2]))
+        .arg(static_cast<std::int16_t>(c[3]));
+}
+
+}  // namespace
+
 void RemoteHostAdapter::ConvertColor(int fromMode, const HostColor& in, int toMode,
                                      HostColor& out) {
     if (fromMode == toMode) {
         out = in;
+        return;
     }
+    const QString key =
+        QString::number(fromMode) + FormatColorChannels(in) + QString::number(toMode);
+    const QMutexLocker locker(&colorConversionLock);
+    QMap<QString, QString>& cache = ColorConversionCache();
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) {
+        const QStringList parts = it->split(QLatin1Char(','));
+        if (parts.size() >= 4) {
+            for (int i = 0; i < 4; ++i) {
+                out[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(parts.at(i).toInt());
+            }
+            return;
+        }
+    }
+    msgConvertColor request;
+    request.sourceSpace = static_cast<std::int8_t>(fromMode);
+    std::copy(in.begin(), in.end(), request.components);
+    request.targetSpace = static_cast<std::int8_t>(toMode);
+    const auto reply = SendRequestAwaitResponse<msgConvertColor>(request, Selector::ConvertColor);
+    std::copy(std::begin(reply.components), std::end(reply.components), out.begin());
+    if (cache.size() > kColorCacheLimit) {
+        cache.clear();
+    }
+    cache.insert(key, FormatColorChannels(out));
 }
 
 VLResult RemoteHostAdapter::ConvertImageColorSpace(Image<unsigned char>& /*image*/,
                                                    QPoint /*position*/) {
+    // The editor's working space is the image's own: nothing to convert here.
+    return VLResult::kSuccess;
+}
+
+VLResult RemoteHostAdapter::ConvertImageColorSpace(std::shared_ptr<Image<unsigned char>>& image,
+                                                   const ::PixelLayout& target) {
+    if (!image) {
+        return VLResult::kError;
+    }
+    const Image<unsigned char>& source = *image;
+    const ::PixelLayout converted(target.mode, target.colorChannels, false, 1, 1);
+    auto result = std::make_shared<Image<unsigned char>>(converted, source.Bounds());
+    const PixelRect r = source.Bounds();
+    const ::PixelLayout& from = source.layout;
+    const int sourceChannels = source.buffer.channels;
+    const int resultChannels = result->buffer.channels;
+    if (target.mode == ::PixelLayout::kModeGray && from.mode == ::PixelLayout::kModeRGB &&
+        from.colorChannels >= 3) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const unsigned char* in = source.buffer.PixelAddress(r.left, y) + from.ColorStart();
+            unsigned char* o = result->buffer.PixelAddress(r.left, y);
+            for (int x = 0; x < r.Width(); ++x) {
+                const unsigned char* p = in + static_cast<std::ptrdiff_t>(x) * sourceChannels;
+                o[static_cast<std::ptrdiff_t>(x) * resultChannels] = std::max({p[0], p[1], p[2]});
+            }
+        }
+        image = result;
+        return VLResult::kSuccess;
+    }
+    if (target.mode == ::PixelLayout::kModeRGB && from.mode == ::PixelLayout::kModeGray &&
+        resultChannels >= 3) {
+        for (int y = r.top; y < r.bottom; ++y) {
+            const unsigned char* in = source.buffer.PixelAddress(r.left, y);
+            unsigned char* o = result->buffer.PixelAddress(r.left, y);
+            for (int x = 0; x < r.Width(); ++x) {
+                std::fill_n(o + static_cast<std::ptrdiff_t>(x) * resultChannels, 3,
+                            in[static_cast<std::ptrdiff_t>(x) * sourceChannels]);
+            }
+        }
+        image = result;
+        return VLResult::kSuccess;
+    }
+    const QMutexLocker locker(&imageConversionLock);
+    const std::int64_t sourceRow = PaddedRowBytes(r.Width(), 1, sourceChannels);
+    const std::int64_t resultRow = PaddedRowBytes(r.Width(), 1, resultChannels);
+    const std::int64_t bytes = std::max(sourceRow, resultRow) * r.Height();
+    if (r.IsEmpty() || bytes > INT32_MAX) {
+        return VLResult::kError;
+    }
+    IPCMemoryBuffer block("imagecnvcolor", ToStd(linkName), static_cast<std::int32_t>(bytes),
+                          false);
+    for (int y = 0; y < r.Height(); ++y) {
+        std::memcpy(block.Data() + y * sourceRow, source.buffer.PixelAddress(r.left, r.top + y),
+                    static_cast<std::size_t>(r.Width()) * sourceChannels);
+    }
+    msgConvertByteImageColorSpace request;
+    request.rect = WireRect::From(r);
+    request.rowBytes = static_cast<std::int32_t>(sourceRow);
+    request.samplesPerPixel = sourceChannels;
+    request.sourceMode = static_cast<std::uint8_t>(from.mode);
+    request.sourceChannels = static_cast<std::uint8_t>(from.colorChannels);
+    request.sourceAlpha = from.hasAlpha ? 1 : 0;
+    request.targetMode = static_cast<std::uint8_t>(converted.mode);
+    request.targetChannels = static_cast<std::uint8_t>(converted.colorChannels);
+    request.targetAlpha = 0;
+    request.block.Assign(block.Name());
+    const auto reply = SendRequestAwaitResponse<msgConverByteImageColorSpaceResponse>(
+        request, Selector::ConvertByteImageColorSpaceResponse);
+    const VLResult outcome(reply.value);
+    if (outcome != VLResult::kSuccess) {
+        // The caller keeps its image rather than one whose pixels were never set.
+        return outcome;
+    }
+    for (int y = 0; y < r.Height(); ++y) {
+        std::memcpy(result->buffer.PixelAddress(r.left, r.top + y), block.Data() + y * resultRow,
+                    static_cast<std::size_t>(r.Width()) * resultChannels);
+    }
+    image = result;
     return VLResult::kSuccess;
 }
 
@@ -817,8 +947,63 @@ bool RemoteHostAdapter::HostFlag() {
     return hostRecord && hostRecord->maskCoversAll != 0;
 }
 
-void RemoteHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& /*image*/, QPoint /*offset*/,
-                                               unsigned char* /*out*/) {}
+void RemoteHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, QPoint offset,
+                                               unsigned char* out) {
+    const int x = std::max(offset.x(), 0);
+    const int y = std::max(offset.y(), 0);
+    const PixelRect bounds = image.Bounds();
+    const int w = bounds.Width();
+    const int h = bounds.Height();
+    VLImageBuffer& pixels = image.buffer;
+    const std::int64_t rowBytes = PaddedRowBytes(w, pixels.bytesPerSample, pixels.channels);
+    const std::int64_t n = rowBytes * h;
+    const std::int64_t outBytes = std::int64_t{w} * 4 * h;
+    if (bounds.IsEmpty() || n > INT32_MAX || outBytes > INT32_MAX || rowBytes > pixels.rowBytes) {
+        return;
+    }
+    const bool outRecreated = colorCorrectionOutBlock->Grow(static_cast<std::int32_t>(n));
+    bool inRecreated = false;
+    if (out != nullptr) {
+        inRecreated = colorCorrectionInBlock->Grow(static_cast<std::int32_t>(outBytes));
+    }
+    const ::PixelLayout layout = image.layout;
+    msgColorCorrect request;
+    request.rect = WireRect::From(PixelRect(x, y, x + w, y + h));
+    request.rowBytes = static_cast<std::int32_t>(rowBytes);
+    request.bytesPerSample = pixels.bytesPerSample;
+    request.samplesPerPixel = pixels.channels;
+    request.pixelBytes = pixels.pixelBytes;
+    request.layoutMode = static_cast<std::uint8_t>(layout.mode);
+    request.layoutChannels = static_cast<std::uint8_t>(layout.colorChannels);
+    request.layoutAlpha = layout.hasAlpha ? 1 : 0;
+    request.blockA.Assign(colorCorrectionOutBlock->Name());
+    request.recreatedA = outRecreated ? 1 : 0;
+    request.recreatedB = inRecreated ? 1 : 0;
+    request.inPlace = out == nullptr ? 1 : 0;
+    if (out != nullptr) {
+        request.blockB.Assign(colorCorrectionInBlock->Name());
+    }
+    for (int row = 0; row < h; ++row) {
+        std::memcpy(colorCorrectionOutBlock->Data() + row * rowBytes,
+                    pixels.PixelAddress(bounds.left, bounds.top + row),
+                    static_cast<std::size_t>(rowBytes));
+    }
+    const auto reply =
+        SendRequestAwaitResponse<msgColorCorrectResponse>(request, Selector::ColorCorrectResponse);
+    // A refused correction leaves the pixels as they were.
+    if (reply.value != 0) {
+        return;
+    }
+    if (out == nullptr) {
+        for (int row = 0; row < h; ++row) {
+            std::memcpy(pixels.PixelAddress(bounds.left, bounds.top + row),
+                        colorCorrectionOutBlock->Data() + row * rowBytes,
+                        static_cast<std::size_t>(rowBytes));
+        }
+    } else {
+        std::memcpy(out, colorCorrectionInBlock->Data(), static_cast<std::size_t>(outBytes));
+    }
+}
 
 bool RemoteHostAdapter::HasMultipleFiles() {
     return settingsRecords.size() > 1;
@@ -865,7 +1050,26 @@ int RemoteHostAdapter::HostKind() {
 }
 
 QString RemoteHostAdapter::HostNameAndVersion() {
-    return QStringLiteral("VersionError");
+    return HostNameAndVersionOf(clientProcessId);
+}
+
+QString RemoteHostAdapter::HostNameAndVersionOf(int pid) {
+    const std::string path = platform::ProcessImagePath(pid);
+    platform::FixedVersionBlock block;
+    if (path.empty() || !platform::ReadVersionNote(path, block) ||
+        block.signature != platform::kFixedVersionSignature) {
+        return QStringLiteral("VersionError");
+    }
+    QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("photoshop"))) {
+        name = lower.contains(QLatin1String("elements")) ? QStringLiteral("PSE")
+                                                         : QStringLiteral("PS");
+    }
+    return QStringLiteral("%1 %2.%3")
+        .arg(name)
+        .arg(block.fileVersionMS >> 16)
+        .arg(block.fileVersionMS & 0xFFFFu);
 }
 
 bool RemoteHostAdapter::ParametersFromDescriptor() {
@@ -896,7 +1100,22 @@ QList<int> RemoteHostAdapter::FileIds() {
     return imageRecords.keys();
 }
 
-void RemoteHostAdapter::RemoveFiles(const QList<int>& /*ids*/) {}
+void RemoteHostAdapter::RemoveFiles(const QList<int>& ids) {
+    if (!hostRecord || hostRecord->removeImagesAllowed == 0) {
+        return;
+    }
+    QList<int> removed;
+    for (const int id : ids) {
+        if (imageRecords.remove(id) > 0) {
+            settingsRecords.remove(id);
+            imageValues.remove(id);
+            removed.append(id);
+        }
+    }
+    if (!removed.isEmpty()) {
+        emit FilesRemoved(removed);
+    }
+}
 
 void RemoteHostAdapter::AddFiles(const QStringList& /*paths*/) {}
 

@@ -113,6 +113,15 @@ public:
     void SetProgress(double fraction, QString text) override;
     void SetImageIndex(int current, int total) override;
 
+    // The host's form of the image conversion: `image` becomes an 8-bit image of `target`
+    // (without alpha). On failure the caller's image is left as it was.
+    VLResult ConvertImageColorSpace(std::shared_ptr<Image<unsigned char>>& image,
+                                    const ::PixelLayout& target);
+
+    // "<name> <major>.<minor>" of the executable process `pid` runs, from its version note;
+    // "VersionError" when it cannot be read.
+    static QString HostNameAndVersionOf(int pid);
+
     // Whether the last fill of the source cache failed.
     bool ImageReadFailed() const { return imageReadFailed; }
 
@@ -188,6 +197,8 @@ private:
     VLResult imageReadResult = VLResult::kSuccess;
     bool automationFlag = false;
     bool writePending = false;
+    // The plug-in refused a write (21 with a failure): later writes answer -1.
+    bool writeRefused = false;
     bool started = false;
     SessionTimeouts sessionTimeouts;
 };

@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "hostlink/RemoteHostAdapter.h"
 #include "hostlink_transport/ShmNames.h"
+#include "platform/ProcessInfo.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
     }
 
     // Starts the plug-in double and makes the program's end from its announcement.
-    void Attach(const QStringList& arguments) {
+    void Attach(const QStringList& arguments, SessionTimeouts timeouts = {}) {
         peer_.start(EMULSOR_LINKPEER, QStringList{"plugin", "attach", folder_.path()} + arguments);
         ASSERT_TRUE(peer_.waitForStarted());
         QString line;
@@ -65,7 +66,6 @@ protected:
         }
         ASSERT_TRUE(line.startsWith("attach ")) << line.toStdString();
         link_ = line.section(' ', 1, 1);
-        SessionTimeouts timeouts;
         timeouts.startedPollMs = 10;
         adapter_ =
             std::make_unique<RemoteHostAdapter>(link_, line.section(' ', 2, 2).toInt(), timeouts);
@@ -167,6 +167,120 @@ TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest)
     ASSERT_TRUE(peer_.waitForFinished(5000));
     adapter_.reset();
     EXPECT_EQ(ShmNamesStartingWith("In" + link_.toStdString()), "");
+}
+
+TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
+    WriteImage(8, 8);
+    Attach({"serve", "convert-image=-12100"});
+    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+
+    HostColor out{9, 9, 9, 9};
+    adapter_->ConvertColor(2, {1, 2, 3, 4}, 2, out);
+    EXPECT_EQ(out, (HostColor{1, 2, 3, 4})) << "equal modes copy";
+    EXPECT_TRUE(Lines().filter("convert").isEmpty()) << "and send nothing";
+    // A value never asked before in this process (the cache is process-wide).
+    adapter_->ConvertColor(0, {101, 202, 303, 404}, 3, out);
+    EXPECT_EQ(out, (HostColor{102, 203, 304, 405}));
+    adapter_->ConvertColor(0, {101, 202, 303, 404}, 3, out);
+    EXPECT_EQ(out, (HostColor{102, 203, 304, 405}));
+    EXPECT_EQ(Lines().filter("convert").size(), 1) << "the repeat comes from the cache";
+    // Fill the cache past its limit: the next new value empties it, so the first is asked again.
+    for (std::uint16_t i = 0; i < 1001; ++i) {
+        adapter_->ConvertColor(4, {i, 0, 0, 0}, 0, out);
+    }
+    const qsizetype asked = Lines().filter("convert").size();
+    adapter_->ConvertColor(0, {101, 202, 303, 404}, 3, out);
+    EXPECT_EQ(Lines().filter("convert").size(), asked + 1);
+
+    // Image conversions: the two local pairs, then a refused one that keeps the image.
+    auto rgb = std::make_shared<Image<unsigned char>>(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                                      PixelRect(0, 0, 1, 1));
+    rgb->buffer.data[0] = 10;
+    rgb->buffer.data[1] = 200;
+    rgb->buffer.data[2] = 30;
+    std::shared_ptr<Image<unsigned char>> image = rgb;
+    EXPECT_EQ(
+        adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeGray, 1, false)),
+        VLResult::kSuccess);
+    EXPECT_EQ(image->buffer.data[0], 200);
+    auto gray = std::make_shared<Image<unsigned char>>(
+        PixelLayout(PixelLayout::kModeGray, 1, false), PixelRect(0, 0, 1, 1));
+    gray->buffer.data[0] = 77;
+    image = gray;
+    EXPECT_EQ(adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeRGB, 3, false)),
+              VLResult::kSuccess);
+    EXPECT_EQ(image->buffer.data[2], 77);
+    EXPECT_TRUE(Lines().filter("image").isEmpty());
+    image = rgb;
+    EXPECT_EQ(adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeLab, 3, false)),
+              VLResult::kOutOfMemory);
+    EXPECT_EQ(image, rgb);
+
+    // Display correction in place, the offset's negative part dropped.
+    Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
+    std::fill_n(shown.buffer.data, shown.buffer.rowBytes * 2, 5);
+    adapter_->ColorCorrectForDisplay(shown, QPoint(-5, 3), nullptr);
+    EXPECT_TRUE(Lines().contains("correct 0 2 3 5 1"));
+    EXPECT_EQ(shown.buffer.data[0], 250);
+
+    adapter_->SetProgress(0.4567, QString());
+    ASSERT_TRUE(WaitFor([&] { return Lines().contains("progress 456"); }));
+    adapter_->onFinishedRendering(1, 0);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+}
+
+TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
+    struct Case {
+        const char* option;
+        VLResult second;
+        VLResult third;
+    };
+    // Unanswered: the next write gives up; refused: every later write fails.
+    for (const Case c : {Case{"no-write-answer=1", VLResult::kError, VLResult::kError},
+                         Case{"fail-write=-1", VLResult::kError, VLResult::kError},
+                         Case{"fail-write=0", VLResult::kSuccess, VLResult::kSuccess}}) {
+        SCOPED_TRACE(c.option);
+        WriteImage(20, 10);
+        output_.clear();
+        SessionTimeouts timeouts;
+        timeouts.writeTakeMs = 50;
+        timeouts.writeWaitMs = 300;
+        Attach({"serve", c.option}, timeouts);
+        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        VLImageBuffer rows(PixelRect(0, 0, 20, 5), 1, 3);
+        std::fill_n(rows.data, rows.rowBytes * 5, 9);
+        EXPECT_EQ(adapter_->WriteResult(rows), VLResult::kSuccess);
+        EXPECT_EQ(adapter_->WriteResult(rows), c.second);
+        EXPECT_EQ(adapter_->WriteResult(rows), c.third);
+        adapter_->onFinishedRendering(1, 0);
+        ASSERT_TRUE(peer_.waitForFinished(5000));
+        adapter_.reset();
+    }
+}
+
+TEST_F(RemoteHostAdapterTest, HostNameAndVersionComeFromTheHostsVersionNote) {
+    struct Case {
+        const char* file;
+        const char* expected;
+    };
+    for (const Case c : {Case{"PhotoShop", "PS 7.2"}, Case{"photoshop elements", "PSE 7.2"},
+                         Case{"painter", "painter 7.2"}}) {
+        const QString copy = folder_.path() + '/' + c.file;
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(EMULSOR_NOTE_HOST, copy));
+        QProcess host;
+        host.start(copy, {"/bin/sleep", "5"});
+        ASSERT_TRUE(host.waitForStarted());
+        EXPECT_EQ(RemoteHostAdapter::HostNameAndVersionOf(static_cast<int>(host.processId())),
+                  c.expected);
+        host.kill();
+        host.waitForFinished();
+    }
+    EXPECT_EQ(RemoteHostAdapter::HostNameAndVersionOf(platform::CurrentProcessId()),
+              "VersionError");
+    EXPECT_EQ(RemoteHostAdapter::HostNameAndVersionOf(-1), "VersionError");
 }
 
 }  // namespace

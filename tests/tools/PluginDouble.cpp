@@ -19,7 +19,8 @@
 //   serve      2, 3, 14 (answer printed as "record <n>"), then it serves until 6 or 24 arrives,
 //              sends 25 and ends.
 // Options: cancel-square=<k> answers -128 to the k-th pixel request (1 = first);
-//          fail-write=<v> answers 21 with v.
+//          fail-write=<v> answers 21 with v; no-write-answer=1 never answers 20; convert-image=<v>
+//          answers 32 with v; correct=<v> answers 34 with v.
 //
 // Raw images: int32 width, height, bytes per sample, channels, then the rows without padding.
 
@@ -191,6 +192,7 @@ int RunPluginDouble(int argc, char** argv) {
 
         const int cancelSquare = Option(options, "cancel-square", 0);
         const int failWrite = Option(options, "fail-write", 0);
+        const bool unanswered = Option(options, "no-write-answer", 0) != 0;
         int squares = 0;
         bool finished = false;
         std::unique_ptr<IPCMemoryBuffer> inBlock;
@@ -269,7 +271,9 @@ int RunPluginDouble(int argc, char** argv) {
                 }
                 reply.value = failWrite;
             }
-            plugin.sendMessage(reply);
+            if (!unanswered) {
+                plugin.sendMessage(reply);
+            }
         });
         plugin.RegisterHandler(Selector::Progress, [&](const msgBase* m) {
             const auto progress = ReadMessage<msgProgress>(m);
@@ -282,6 +286,46 @@ int RunPluginDouble(int argc, char** argv) {
             std::printf("finished %d %d\n", message.imageId, message.result);
             finished = true;
         });
+        // Colours: each channel + 1, the count reported. Images: the result of
+        // convert-image=<v> (0 fills the target with 7). Display: each byte inverted in place.
+        int conversions = 0;
+        plugin.RegisterHandler(Selector::ConvertColor, [&](const msgBase* m) {
+            auto reply = ReadMessage<msgConvertColor>(m);
+            for (auto& c : reply.components) {
+                c = static_cast<std::uint16_t>(c + 1);
+            }
+            std::printf("convert %d\n", ++conversions);
+            plugin.SendResponse(&reply, sizeof reply);
+        });
+        const int convertImage = Option(options, "convert-image", 0);
+        plugin.RegisterHandler(Selector::ConvertByteImageColorSpace, [&](const msgBase* m) {
+            const auto request = ReadMessage<msgConvertByteImageColorSpace>(m);
+            std::unique_ptr<IPCMemoryBuffer> block;
+            msgConverByteImageColorSpaceResponse reply;
+            reply.value = convertImage;
+            if (convertImage == 0 && open(block, request.block, true)) {
+                std::memset(block->Data(), 7, static_cast<std::size_t>(block->Size()));
+            }
+            std::printf("image %d\n", request.targetMode);
+            plugin.SendResponse(&reply, sizeof reply);
+        });
+        const int correct = Option(options, "correct", 0);
+        plugin.RegisterHandler(Selector::ColorCorrect, [&](const msgBase* m) {
+            const auto request = ReadMessage<msgColorCorrect>(m);
+            const PixelRect r = request.rect.ToPixelRect();
+            std::printf("correct %d %d %d %d %d\n", r.left, r.right, r.top, r.bottom,
+                        request.inPlace);
+            std::unique_ptr<IPCMemoryBuffer> block;
+            if (correct == 0 && request.inPlace != 0 && open(block, request.blockA, true)) {
+                for (std::int32_t i = 0; i < block->Size(); ++i) {
+                    block->Data()[i] = static_cast<std::uint8_t>(255 - block->Data()[i]);
+                }
+            }
+            msgColorCorrectResponse reply;
+            reply.value = correct;
+            plugin.SendResponse(&reply, sizeof reply);
+        });
+
         bool accepted = false;
         bool cancelled = false;
         plugin.RegisterHandler(Selector::Accept, [&](const msgBase*) {
