@@ -12,7 +12,6 @@
 #include <stdexcept>
 
 #include "hostlink/SettingsRecord.h"
-#include "imaging/ImagePyramidLevels.h"
 #include "imaging/ImageResize.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/ThreadCount.h"
@@ -592,12 +591,11 @@ VLResult RemoteHostAdapter::ReadScaledPixels(Image<unsigned char>& out, QSize si
         return VLResult::kSuccess;
     }
     const PixelRect target(0, 0, size.width(), size.height());
-    if (allowPyramid && pyramid.finishedLevels >= 1) {
-        const std::shared_ptr<Image<unsigned char>> level =
-            PyramidLevelFor(pyramid.levels, pyramid.finishedLevels, target);
-        if (level) {
-            return ImageResize::ResizeImage(out.buffer, level->buffer, 1, PixelLayout(nullptr),
-                                            level->Bounds(), target, 1, IdealThreadCount());
+    if (allowPyramid) {
+        bool served = false;
+        const VLResult result = ReadFromPyramid(pyramid, out, target, PixelLayout(nullptr), served);
+        if (served) {
+            return result;
         }
     }
     return ReadSourcePixelsAtSize(out.buffer, size);

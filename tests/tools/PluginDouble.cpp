@@ -212,6 +212,19 @@ int RunPluginDouble(int argc, char** argv) {
             return true;
         };
 
+        const std::size_t pixelBytes = static_cast<std::size_t>(image.bytesPerSample) *
+                                       static_cast<std::size_t>(image.channels);
+        // A transfer of `r` inside the image, in the image's depth, whose rows fit the block.
+        const auto fits = [&image, pixelBytes](const PixelRect& r, std::int32_t rowBytes,
+                                               std::int32_t bytesPerSample, std::int32_t channels,
+                                               const IPCMemoryBuffer& block) {
+            return r.left >= 0 && r.top >= 0 && r.right <= image.width &&
+                   r.bottom <= image.height && !r.IsEmpty() &&
+                   bytesPerSample == image.bytesPerSample && channels == image.channels &&
+                   rowBytes >= 0 && static_cast<std::size_t>(rowBytes) >= r.Width() * pixelBytes &&
+                   static_cast<std::size_t>(rowBytes) * r.Height() <=
+                       static_cast<std::size_t>(block.Size());
+        };
         plugin.RegisterHandler(Selector::ReadScaledInputPixels, [&](const msgBase* m) {
             const auto request = ReadMessage<msgReadScaledInputPixels>(m);
             const PixelRect r = request.rect.ToPixelRect();
@@ -220,18 +233,11 @@ int RunPluginDouble(int argc, char** argv) {
                         request.reopen);
             msgReadScaledInputPixelsResponse reply;
             reply.value = -1;
-            const std::size_t pixelBytes = static_cast<std::size_t>(image.bytesPerSample) *
-                                           static_cast<std::size_t>(image.channels);
-            const bool inside = r.left >= 0 && r.top >= 0 && r.right <= image.width &&
-                                r.bottom <= image.height && !r.IsEmpty();
             if (squares == cancelSquare) {
                 reply.value = -128;
-            } else if (inside && open(inBlock, request.block, request.reopen != 0) &&
-                       request.bytesPerSample == image.bytesPerSample &&
-                       request.channels == image.channels &&
-                       static_cast<std::size_t>(request.rowBytes) >= r.Width() * pixelBytes &&
-                       static_cast<std::size_t>(request.rowBytes) * r.Height() <=
-                           static_cast<std::size_t>(inBlock->Size())) {
+            } else if (open(inBlock, request.block, request.reopen != 0) &&
+                       fits(r, request.rowBytes, request.bytesPerSample, request.channels,
+                            *inBlock)) {
                 for (int y = 0; y < r.Height(); ++y) {
                     std::memcpy(
                         inBlock->Data() + static_cast<std::size_t>(y) * request.rowBytes,
@@ -253,16 +259,9 @@ int RunPluginDouble(int argc, char** argv) {
             std::printf("write %d %d %d %d\n", r.left, r.right, r.top, r.bottom);
             msgResultWritten reply;
             reply.value = -1;
-            const std::size_t pixelBytes = static_cast<std::size_t>(image.bytesPerSample) *
-                                           static_cast<std::size_t>(image.channels);
-            const bool inside = r.left >= 0 && r.top >= 0 && r.right <= image.width &&
-                                r.bottom <= image.height && !r.IsEmpty();
-            if (inside && open(outBlock, message.block, message.recreated != 0) &&
-                message.bytesPerSample == image.bytesPerSample &&
-                message.samplesPerPixel == image.channels &&
-                static_cast<std::size_t>(message.rowBytes) >= r.Width() * pixelBytes &&
-                static_cast<std::size_t>(message.rowBytes) * r.Height() <=
-                    static_cast<std::size_t>(outBlock->Size())) {
+            if (open(outBlock, message.block, message.recreated != 0) &&
+                fits(r, message.rowBytes, message.bytesPerSample, message.samplesPerPixel,
+                     *outBlock)) {
                 for (int y = 0; y < r.Height(); ++y) {
                     std::memcpy(
                         result.pixels.data() + (r.top + y) * image.RowBytes() + r.left * pixelBytes,
