@@ -35,17 +35,24 @@ protected:
         }
     }
 
-    void WriteImage(int width, int height) {
+    // 16-bit samples are the 8-bit ones times 128 (which narrows back exactly).
+    void WriteImage(int width, int height, int bytesPerSample = 1) {
         QFile raw(folder_.path() + "/image.raw");
         ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-        const std::int32_t header[4] = {width, height, 1, 3};
+        const std::int32_t header[4] = {width, height, bytesPerSample, 3};
         raw.write(reinterpret_cast<const char*>(header), sizeof header);
         QByteArray rows;
-        rows.reserve(static_cast<qsizetype>(width) * height * 3);
+        rows.reserve(static_cast<qsizetype>(width) * height * 3 * bytesPerSample);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < 3; ++c) {
-                    rows.append(static_cast<char>(Sample(x, y, c)));
+                    const std::uint16_t v = Sample(x, y, c);
+                    if (bytesPerSample == 1) {
+                        rows.append(static_cast<char>(v));
+                    } else {
+                        const std::uint16_t wide = static_cast<std::uint16_t>(v * 128);
+                        rows.append(reinterpret_cast<const char*>(&wide), 2);
+                    }
                 }
             }
         }
@@ -149,6 +156,38 @@ TEST_F(RemoteHostAdapterTest, ASourceReadFetchesSquaresBottomRowFirst) {
     EXPECT_EQ(part.PixelAddress(29, 39)[2], Sample(29, 39, 2));
     adapter_->onFinishedRendering(1, 0);
     ASSERT_TRUE(peer_.waitForFinished(5000));
+}
+
+TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        WriteImage(30, 20, depth);
+        output_.clear();
+        Attach({"serve"});
+        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        // An 8-bit destination is served from either depth; a wider one than the source never.
+        VLImageBuffer narrow(PixelRect(0, 0, 30, 20), 1, 3);
+        EXPECT_EQ(adapter_->ReadSourcePixels(narrow), VLResult::kSuccess);
+        EXPECT_EQ(narrow.PixelAddress(29, 19)[1], Sample(29, 19, 1));
+        VLImageBuffer wide(PixelRect(0, 0, 30, 20), 2, 3);
+        EXPECT_EQ(adapter_->ReadSourcePixels(wide),
+                  depth == 2 ? VLResult::kSuccess : VLResult::kError);
+        // No mask in the editor: one request, then a fully selected cache for the session.
+        const std::shared_ptr<VLImageBuffer> mask = adapter_->MaskBuffer();
+        ASSERT_TRUE(mask);
+        unsigned full = 0;
+        std::memcpy(&full, mask->PixelAddress(29, 19), static_cast<size_t>(depth));
+        EXPECT_EQ(full, depth == 1 ? 255u : 32768u);
+        VLImageBuffer part(PixelRect(5, 5, 10, 10), 1, 1);
+        EXPECT_EQ(adapter_->ReadMask(part.bounds, part), VLResult::kSuccess);
+        EXPECT_EQ(part.PixelAddress(9, 9)[0], 255);
+        EXPECT_EQ(Lines().filter("mask").size(), 1);
+        EXPECT_EQ(Lines().filter("square").size(), 1);
+        adapter_->onFinishedRendering(1, 0);
+        ASSERT_TRUE(peer_.waitForFinished(5000));
+        adapter_.reset();
+    }
 }
 
 TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest) {

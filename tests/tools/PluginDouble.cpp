@@ -249,6 +249,7 @@ int RunPluginDouble(int argc, char** argv) {
             plugin.SendResponse(&reply, sizeof reply);
         });
         plugin.RegisterHandler(Selector::ReadScaledMaskPixels, [&](const msgBase*) {
+            std::printf("mask\n");
             msgReadScaledMaskPixelsResponse reply;
             reply.hasMask = 0;
             plugin.SendResponse(&reply, sizeof reply);
