@@ -337,7 +337,11 @@ void RemoteHostAdapter::OnSetParameters(const msgBase* message) {
     const auto request = ReadMessage<msgSetParameters>(message);
     const std::optional<std::string> name = request.block.Text();
     if (!name || name->empty()) {
-        throw std::runtime_error("Bad block name in a parameters message.");
+        // A name without its end is refused; the settings stay as they were.
+        msgSetParametersResponse refused;
+        refused.value = -1;
+        SendResponse(&refused, sizeof refused);
+        return;
     }
     IPCMemoryBuffer block(false);
     block.Attach(*name);

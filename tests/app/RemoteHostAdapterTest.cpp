@@ -190,6 +190,16 @@ TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
     }
 }
 
+TEST_F(RemoteHostAdapterTest, ParameterBlocksWithBadNamesAreRefused) {
+    WriteImage(8, 8);
+    Attach({"serve", "bad-names=1"});
+    ASSERT_TRUE(WaitFor([&] { return Lines().contains("get -1"); }));
+    EXPECT_TRUE(Lines().contains("set -1"));
+    EXPECT_EQ(adapter_->FileParameters(1), EmptySettingsRecord());
+    adapter_->onFinishedRendering(1, 0);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+}
+
 TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest) {
     WriteImage(1001, 1001);
     Attach({"serve", "cancel-square=2"});

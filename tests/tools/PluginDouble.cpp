@@ -416,6 +416,21 @@ int RunPluginDouble(int argc, char** argv) {
                     msgGetParametersSize{}, Selector::GetParametersSizeResponse);
                 std::printf("record %d\n", length.value);
                 std::fflush(stdout);
+                if (Option(options, "bad-names", 0) != 0) {
+                    // Names that fill their field with no end.
+                    msgSetParameters set;
+                    std::memset(set.block.bytes, 'A', sizeof set.block.bytes);
+                    std::printf("set %d\n", plugin
+                                                .SendRequestAwaitResponse<msgSetParametersResponse>(
+                                                    set, Selector::SetParametersResponse)
+                                                .value);
+                    msgGetParameters get;
+                    std::memset(get.block.bytes, 'A', sizeof get.block.bytes);
+                    std::printf("get %d\n", plugin
+                                                .SendRequestAwaitResponse<msgGetParametersResponse>(
+                                                    get, Selector::GetParametersResponse)
+                                                .value);
+                }
             }
             const auto end = Clock::now() + std::chrono::seconds(60);
             while (!accepted && !cancelled && !finished && Clock::now() < end &&
