@@ -279,6 +279,19 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
     ASSERT_TRUE(peer_.waitForFinished(5000));
 }
 
+TEST_F(RemoteHostAdapterTest, ARefusedDisplayCorrectionLeavesThePixels) {
+    WriteImage(8, 8);
+    Attach({"serve", "correct=5"});
+    ASSERT_TRUE(WaitFor([&] { return Lines().contains("record 13"); }));
+    Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
+    std::fill_n(shown.buffer.data, shown.buffer.rowBytes * 2, 5);
+    adapter_->ColorCorrectForDisplay(shown, QPoint(1, 2), nullptr);
+    EXPECT_TRUE(Lines().contains("correct 1 3 2 4 1"));
+    EXPECT_EQ(shown.buffer.data[0], 5);
+    adapter_->onFinishedRendering(1, 0);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+}
+
 TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
     struct Case {
         const char* option;
