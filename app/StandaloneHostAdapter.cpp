@@ -10,7 +10,6 @@
 
 #include "app/DisplayProfile.h"
 #include "app/HostProcess.h"
-#include "imaging/ImagePyramidLevels.h"
 #include "imaging/ImageResize.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/core/RandomGenerator.h"
@@ -186,12 +185,11 @@ VLResult StandaloneHostAdapter::ReadScaledPixels(Image<unsigned char>& out, QSiz
         return VLResult::kSuccess;
     }
     const PixelRect target(0, 0, size.width(), size.height());
-    if (pyramid.finishedLevels >= 1 && allowPyramid) {
-        const std::shared_ptr<Image<unsigned char>> level =
-            PyramidLevelFor(pyramid.levels, pyramid.finishedLevels, target);
-        if (level) {
-            return ImageResize::ResizeImage(out.buffer, level->buffer, 1, PixelLayout(nullptr),
-                                            level->Bounds(), target, 1, IdealThreadCount());
+    if (allowPyramid) {
+        bool served = false;
+        const VLResult result = ReadFromPyramid(pyramid, out, target, PixelLayout(nullptr), served);
+        if (served) {
+            return result;
         }
     }
     return ReadSourcePixelsAtSize(out.buffer, size);

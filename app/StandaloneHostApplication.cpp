@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/RunSummary.h"
+#include "app/ServerHostAdapter.h"
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
 #include "model/GeneralFilter.h"
@@ -29,10 +30,10 @@ void ShowCritical(const QString& text, UserPrompt::Owner owner = UserPrompt::Own
     ShowPromptMessage(UserPrompt::Icon::kCritical, FilterTitle(), text, owner);
 }
 
-// The server-mode image source: it opens the plug-in's channel over the link
-// and polls it. The host link joins here; until then there is none.
-IHostAdapter* MakeServerHostAdapter(const QString& /*linkName*/, qint32 /*clientPid*/) {
-    return nullptr;
+// The server-mode image source from the installed factory; none without one.
+IHostAdapter* MakeServerHostAdapter(const QString& linkName, qint32 clientPid) {
+    const ServerHostAdapterFactory& factory = CurrentServerHostAdapterFactory();
+    return factory ? factory(linkName, clientPid) : nullptr;
 }
 
 }  // namespace
@@ -160,6 +161,11 @@ void StandaloneHostApplication::startAsServer() {
     connect(hostAdapter, &IHostAdapter::exitApplication, this,
             &StandaloneHostApplication::onQuitApp);
     connect(hostAdapter, &IHostAdapter::showUI, this, &StandaloneHostApplication::RunUI);
+    connect(hostAdapter, &IHostAdapter::hideUI, this, [this] {
+        if (filterWindow) {
+            filterWindow->Window()->hide();
+        }
+    });
     connect(this, &StandaloneHostApplication::filterDialogCanceled, this,
             &StandaloneHostApplication::onCancel);
     connect(this, &StandaloneHostApplication::filterDialogAccepted, this,

@@ -210,3 +210,19 @@ VLResult ImagePyramid::ScaleStepTile(const std::shared_ptr<StepTile>& tile) {
 std::shared_ptr<Image<unsigned char>> ImagePyramid::LevelFor(const PixelRect& target) const {
     return PyramidLevelFor(levels, finishedLevels, target);
 }
+
+VLResult ReadFromPyramid(const ImagePyramid& pyramid, Image<unsigned char>& out,
+                         const PixelRect& target, const PixelLayout& layout, bool& served) {
+    served = false;
+    if (pyramid.finishedLevels < 1) {
+        return VLResult::kSuccess;
+    }
+    const std::shared_ptr<Image<unsigned char>> level =
+        PyramidLevelFor(pyramid.levels, pyramid.finishedLevels, target);
+    if (!level) {
+        return VLResult::kSuccess;
+    }
+    served = true;
+    return ImageResize::ResizeImage(out.buffer, level->buffer, 1, layout, level->Bounds(), target,
+                                    1, IdealThreadCount());
+}

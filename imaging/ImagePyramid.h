@@ -95,3 +95,8 @@ private:
     bool stepStarted_ = false;
     bool resetting_ = false;
 };
+
+// Resizes the finished level that serves `target` onto out (filter 1, tiles on the pool) and
+// answers the resize's result; nothing is read and `served` is false when no level is finished.
+VLResult ReadFromPyramid(const ImagePyramid& pyramid, Image<unsigned char>& out,
+                         const PixelRect& target, const PixelLayout& layout, bool& served);

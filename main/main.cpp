@@ -16,8 +16,10 @@
 #include "app/CommandLine.h"
 #include "app/MessageBoxPrompt.h"
 #include "app/PlaceholderWindow.h"
+#include "app/ServerHostAdapter.h"
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
+#include "hostlink/RemoteHostAdapter.h"
 #include "imaging/io/LiveTemporaries.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
     SetEditorWindowFactory(PlaceholderWindowFactory());
+    SetServerHostAdapterFactory([](const QString& linkName, qint32 clientProcessId) {
+        return static_cast<IHostAdapter*>(new RemoteHostAdapter(linkName, clientProcessId));
+    });
 
     const QByteArray title = CompanyName().toUtf8();
     // Kept outside the try so that an exception from the event loop still

@@ -149,7 +149,7 @@ bool WriteSampleImage(const QString& path, const VLImageBuffer& buffer, const QB
 }
 
 QString WriteFactorySetting(const QString& dataFolder, const QString& category, const QString& name,
-                            int densityPercent) {
+                            int densityPercent, const ParameterSet& overrides) {
     const std::shared_ptr<Filter> filter = CreateFilter(0);
     if (!filter) {
         return QString();
@@ -162,6 +162,9 @@ QString WriteFactorySetting(const QString& dataFolder, const QString& category, 
                                        QStringLiteral("A warm filter over the scene.")}});
     set.insert(Key::FiMO, Code::m7cf);
     set.insert(Key::CFfd, densityPercent);
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
+        set.insert(it.key(), it.value());
+    }
     const QString file = SettingsManager::EscapeFileName(
         category.isEmpty() ? name + QStringLiteral(".f1s")
                            : category + QStringLiteral("__") + name + QStringLiteral(".f1s"));

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "imaging/core/VLImageBuffer.h"
+#include "model/ParameterSet.h"
 
 // The scene at width x height (3 channels; 16-bit samples use 0..32768).
 // `noise` (0..1) adds repeatable fine detail of that amplitude, so the file
@@ -29,6 +30,7 @@ bool WriteSampleImage(const QString& path, const VLImageBuffer& buffer, const QB
 // Writes a factory setting of the colour-film mode with the registered
 // defaults, named `name` in `category`, below `dataFolder` (what
 // EMULSOR_DATA_DIR names) and answers its path; empty on failure.
-// `densityPercent` sets the filter density so the setting shows.
+// `densityPercent` sets the filter density so the setting shows; `overrides` replace values
+// last.
 QString WriteFactorySetting(const QString& dataFolder, const QString& category, const QString& name,
-                            int densityPercent);
+                            int densityPercent, const ParameterSet& overrides = {});

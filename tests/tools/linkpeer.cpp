@@ -1,6 +1,7 @@
 // linkpeer <link name> <client process id>: the program's end of the link
 // for the link tests and benchmark. It serves until told to quit (25), until
 // the client is gone, or for at most a minute.
+// linkpeer plugin ...: the plug-in's end against the real program (PluginDouble.h).
 
 #include <unistd.h>
 
@@ -17,10 +18,14 @@
 #include "hostlink/transport/ClientProxy.h"
 #include "hostlink/transport/IPCMemoryBuffer.h"
 #include "tools/LinkPeerProtocol.h"
+#include "tools/PluginDouble.h"
 
 using namespace linkpeer;
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "plugin") == 0) {
+        return RunPluginDouble(argc, argv);
+    }
     if (argc != 3) {
         std::fprintf(stderr, "usage: linkpeer <link name> <client process id>\n");
         return 2;

@@ -1,0 +1,240 @@
+// The program in server mode against linkpeer playing the filter plug-in: the silent run renders
+// what a windowless run renders and writes it back, the keep-alive deadline ends the process
+// cleanly, and a plug-in that dies ends the run with the box.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "AppTestSupport.h"
+#include "hostlink/SettingsRecord.h"
+#include "hostlink_transport/ShmNames.h"
+#include "imaging/io/ImageIO.h"
+#include "model/FilterFactory.h"
+#include "model/ParameterKeys.h"
+#include "model/SettingFile.h"
+#include "tools/SampleFiles.h"
+
+namespace {
+
+// The link's rendering equals the file's up to rounding of the two resample paths.
+constexpr int kMaxSampleDifference8 = 1;
+constexpr int kMaxSampleDifference16 = 160;  // about one 8-bit step
+
+struct PeerRun {
+    bool finished = false;
+    QStringList lines;
+    QString Value(const QString& key) const {
+        for (const QString& line : lines) {
+            if (line.startsWith(key + ' ')) {
+                return line.mid(key.size() + 1);
+            }
+        }
+        return QString();
+    }
+    QStringList All(const QString& key) const {
+        return lines.filter(QRegularExpression('^' + key + ' '));
+    }
+};
+
+QByteArray RawOf(const VLImageBuffer& image) {
+    QByteArray raw;
+    const std::int32_t header[4] = {image.bounds.Width(), image.bounds.Height(),
+                                    image.bytesPerSample, image.channels};
+    raw.append(reinterpret_cast<const char*>(header), sizeof header);
+    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
+        raw.append(reinterpret_cast<const char*>(image.PixelAddress(image.bounds.left, y)),
+                   static_cast<qsizetype>(image.bounds.Width()) * image.pixelBytes);
+    }
+    return raw;
+}
+
+// Names of the link's objects still in /dev/shm.
+std::string LinkObjectsLeft(const QString& link) {
+    std::string left;
+    for (const char* prefix : {"vlipcreq", "vlipcrsp", "OutData", "CCOutBuffer", "CCInBuffer", "In",
+                               "MaskBuffer", "PlugSet", "PlugGet"}) {
+        const std::string found = ShmNamesStartingWith(prefix + link.toStdString());
+        left += found.empty() ? "" : found + " ";
+    }
+    return left;
+}
+
+// Running and not yet a zombie: the killed plug-in's child is reaped by whoever adopts it, late.
+bool IsRunning(int pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text.at(close + 2) != 'Z';
+}
+
+class ServerModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        environment_ = ProgramEnvironment(folder_.path() + "/root");
+        ParameterSet overrides;
+        overrides.insert(Key::CGst, 0.0);  // no grain: its seed differs between the two hosts
+        settingPath_ =
+            WriteFactorySetting(folder_.path() + "/root/share", "Tests", "Plain", 60, overrides);
+        ASSERT_FALSE(settingPath_.isEmpty());
+    }
+
+    void WriteImage(const VLImageBuffer& image) {
+        QFile raw(folder_.path() + "/image.raw");
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        raw.write(RawOf(image));
+    }
+
+    void WriteRecord(const ParameterSet& set) {
+        QFile record(folder_.path() + "/setting.rec");
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(EncodeSettingsRecord(set));
+    }
+
+    PeerRun RunPeer(const QStringList& arguments, int timeoutMs = 60000) {
+        QProcess peer;
+        peer.setProcessEnvironment(environment_);
+        peer.start(EMULSOR_LINKPEER,
+                   QStringList{"plugin", ProgramPath(), folder_.path()} + arguments);
+        PeerRun run;
+        run.finished = peer.waitForFinished(timeoutMs);
+        if (!run.finished) {
+            peer.kill();
+            peer.waitForFinished();
+        }
+        run.lines = QString::fromUtf8(peer.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return run;
+    }
+
+    QString ServerErrors() const {
+        QFile file(folder_.path() + "/server.err");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir folder_;
+    QProcessEnvironment environment_;
+    QString settingPath_;
+};
+
+TEST_F(ServerModeTest, SilentRunWritesBackWhatAWindowlessRunRenders) {
+    for (const int bytesPerSample : {1, 2}) {
+        SCOPED_TRACE(bytesPerSample);
+        const std::shared_ptr<VLImageBuffer> scene = MakeSampleScene(640, 520, bytesPerSample, 0.2);
+        WriteImage(*scene);
+        ParameterSet set;
+        ASSERT_TRUE(ReadSettingFile(settingPath_, set));
+        WriteRecord(set);
+
+        const PeerRun run = RunPeer({"silent"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "0") << ServerErrors().toStdString();
+        EXPECT_EQ(run.Value("finished"), "1 0");
+        // Source squares bottom row first; only the first reopens the block.
+        const QStringList squares = run.All("square");
+        ASSERT_EQ(squares.size(), 4);
+        EXPECT_EQ(squares.first(), "square 0 500 20 520 1");
+        EXPECT_EQ(squares.last(), "square 500 640 0 20 0");
+        EXPECT_FALSE(run.All("write").isEmpty());
+        EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+
+        const QString file = folder_.path() + "/windowless.tif";
+        QString error;
+        ASSERT_TRUE(WriteSampleImage(file, *scene, QByteArray(), 300, &error))
+            << error.toStdString();
+        const ProgramRun windowless =
+            RunProgram({"-no-ui", "-s:factory|Tests|Plain", file}, environment_);
+        ASSERT_EQ(windowless.exitCode, 0) << windowless.standardError.toStdString();
+        ImageIO io;
+        io.Load(file);
+        ASSERT_TRUE(io.image);
+
+        QFile resultFile(folder_.path() + "/result.raw");
+        ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
+        const QByteArray result = resultFile.readAll().mid(16);
+        const QByteArray expected = RawOf(*io.image).mid(16);
+        ASSERT_EQ(result.size(), expected.size());
+        ASSERT_NE(expected, RawOf(*scene).mid(16)) << "the setting changes the image";
+        int worst = 0;
+        const int samples = static_cast<int>(result.size()) / bytesPerSample;
+        for (int i = 0; i < samples; ++i) {
+            int a = 0;
+            int b = 0;
+            std::memcpy(&a, result.constData() + static_cast<qsizetype>(i) * bytesPerSample,
+                        static_cast<size_t>(bytesPerSample));
+            std::memcpy(&b, expected.constData() + static_cast<qsizetype>(i) * bytesPerSample,
+                        static_cast<size_t>(bytesPerSample));
+            worst = std::max(worst, std::abs(a - b));
+        }
+        EXPECT_LE(worst, bytesPerSample == 1 ? kMaxSampleDifference8 : kMaxSampleDifference16);
+    }
+}
+
+TEST_F(ServerModeTest, KeepAliveThenSilenceExitsCleanlyAfterItsDeadline) {
+    const std::shared_ptr<VLImageBuffer> scene = MakeSampleScene(64, 48, 1);
+    WriteImage(*scene);
+    WriteRecord(ParameterSet());
+    const PeerRun run = RunPeer({"keepalive", "seconds=2"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "0");
+    const int kept = run.Value("kept").toInt();
+    EXPECT_GE(kept, 2000);
+    EXPECT_LT(kept, 4000);
+    // Everything of the link is gone, the plug-in's channel the server owned included.
+    EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+
+    const PeerRun pinged = RunPeer({"keepalive", "seconds=2", "ping-after-ms=500"});
+    ASSERT_TRUE(pinged.finished);
+    EXPECT_EQ(pinged.Value("outlived"), "1");
+    EXPECT_EQ(pinged.Value("exit").section(' ', 0, 0), "0");
+}
+
+TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
+    const std::shared_ptr<VLImageBuffer> scene = MakeSampleScene(64, 48, 1);
+    WriteImage(*scene);
+    WriteRecord(ParameterSet());
+    QProcess peer;
+    peer.setProcessEnvironment(environment_);
+    peer.start(EMULSOR_LINKPEER, {"plugin", ProgramPath(), folder_.path(), "hang"});
+    int server = 0;
+    QString link;
+    for (int i = 0; i < 200 && server == 0; ++i) {
+        peer.waitForReadyRead(50);
+        const QString out = QString::fromUtf8(peer.peek(4096));
+        if (out.contains("link ")) {
+            server = out.section("server ", 1, 1).section('\n', 0, 0).toInt();
+            link = out.section("link ", 1, 1).section('\n', 0, 0);
+        }
+    }
+    ASSERT_GT(server, 0);
+    const auto killedAt = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(peer.processId()), SIGKILL);
+    peer.waitForFinished();
+    while (IsRunning(server) &&
+           std::chrono::steady_clock::now() - killedAt < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto took = std::chrono::steady_clock::now() - killedAt;
+    EXPECT_FALSE(IsRunning(server));
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_TRUE(
+        ServerErrors().contains("An unexpected error has occurred.  The filter will now exit."))
+        << ServerErrors().toStdString();
+    // The survivor removes the dead plug-in's channel as well as its own.
+    EXPECT_EQ(LinkObjectsLeft(link), "");
+}
+
+}  // namespace
