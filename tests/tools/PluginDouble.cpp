@@ -362,7 +362,9 @@ int RunPluginDouble(int argc, char** argv) {
             const std::string link = plugin.LinkName();
             const auto size = static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1));
             IPCMemoryBuffer settings("PlugSet", link, size, false);
-            std::memcpy(settings.Data(), record.data(), record.size());
+            if (!record.empty()) {
+                std::memcpy(settings.Data(), record.data(), record.size());
+            }
             msgSetParameters set;
             set.block.Assign(settings.Name());
             plugin.SendRequestAwaitResponse<msgSetParametersResponse>(
@@ -405,7 +407,9 @@ int RunPluginDouble(int argc, char** argv) {
                 IPCMemoryBuffer settings(
                     "PlugSet", plugin.LinkName(),
                     static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1)), false);
-                std::memcpy(settings.Data(), record.data(), record.size());
+                if (!record.empty()) {
+                    std::memcpy(settings.Data(), record.data(), record.size());
+                }
                 msgSetParameters set;
                 set.block.Assign(settings.Name());
                 plugin.SendRequestAwaitResponse<msgSetParametersResponse>(
