@@ -181,18 +181,9 @@ VLResult StandaloneHostAdapter::ReadSourcePixelsAtSize(VLImageBuffer& out, QSize
 
 VLResult StandaloneHostAdapter::ReadScaledPixels(Image<unsigned char>& out, QSize size,
                                                  bool allowPyramid) {
-    if (out.Bounds().IsEmpty()) {
-        return VLResult::kSuccess;
-    }
-    const PixelRect target(0, 0, size.width(), size.height());
-    if (allowPyramid) {
-        bool served = false;
-        const VLResult result = ReadFromPyramid(pyramid, out, target, PixelLayout(nullptr), served);
-        if (served) {
-            return result;
-        }
-    }
-    return ReadSourcePixelsAtSize(out.buffer, size);
+    return ReadScaledThroughPyramid(pyramid, out, size.width(), size.height(), PixelLayout(nullptr),
+                                    allowPyramid,
+                                    [&] { return ReadSourcePixelsAtSize(out.buffer, size); });
 }
 
 VLResult StandaloneHostAdapter::ReadScaledMask(Image<unsigned char>& /*out*/, QSize /*size*/) {

@@ -591,18 +591,9 @@ VLResult RemoteHostAdapter::ReadSourcePixelsAtSize(VLImageBuffer& out, QSize siz
 
 VLResult RemoteHostAdapter::ReadScaledPixels(Image<unsigned char>& out, QSize size,
                                              bool allowPyramid) {
-    if (out.Bounds().IsEmpty()) {
-        return VLResult::kSuccess;
-    }
-    const PixelRect target(0, 0, size.width(), size.height());
-    if (allowPyramid) {
-        bool served = false;
-        const VLResult result = ReadFromPyramid(pyramid, out, target, PixelLayout(nullptr), served);
-        if (served) {
-            return result;
-        }
-    }
-    return ReadSourcePixelsAtSize(out.buffer, size);
+    return ReadScaledThroughPyramid(pyramid, out, size.width(), size.height(), PixelLayout(nullptr),
+                                    allowPyramid,
+                                    [&] { return ReadSourcePixelsAtSize(out.buffer, size); });
 }
 
 void RemoteHostAdapter::FetchMask() {

@@ -226,3 +226,20 @@ VLResult ReadFromPyramid(const ImagePyramid& pyramid, Image<unsigned char>& out,
     return ImageResize::ResizeImage(out.buffer, level->buffer, 1, layout, level->Bounds(), target,
                                     1, IdealThreadCount());
 }
+
+VLResult ReadScaledThroughPyramid(const ImagePyramid& pyramid, Image<unsigned char>& out, int width,
+                                  int height, const PixelLayout& layout, bool allowPyramid,
+                                  const std::function<VLResult()>& readAtSize) {
+    if (out.Bounds().IsEmpty()) {
+        return VLResult::kSuccess;
+    }
+    if (allowPyramid) {
+        bool served = false;
+        const VLResult result =
+            ReadFromPyramid(pyramid, out, PixelRect(0, 0, width, height), layout, served);
+        if (served) {
+            return result;
+        }
+    }
+    return readAtSize();
+}

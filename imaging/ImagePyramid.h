@@ -24,6 +24,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,3 +101,10 @@ private:
 // answers the resize's result; nothing is read and `served` is false when no level is finished.
 VLResult ReadFromPyramid(const ImagePyramid& pyramid, Image<unsigned char>& out,
                          const PixelRect& target, const PixelLayout& layout, bool& served);
+
+// An image source's scaled read onto out at width x height in the source's layout: an empty image
+// needs nothing; with `allowPyramid` a finished level serves it; otherwise `readAtSize` reads the
+// source itself.
+VLResult ReadScaledThroughPyramid(const ImagePyramid& pyramid, Image<unsigned char>& out, int width,
+                                  int height, const PixelLayout& layout, bool allowPyramid,
+                                  const std::function<VLResult()>& readAtSize);
