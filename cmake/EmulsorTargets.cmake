@@ -46,7 +46,7 @@ endfunction()
 # emulsor_test(<name> LINKS libs...)
 # One GoogleTest binary made of every .cpp in tests/<name>/.
 function(emulsor_test name)
-  cmake_parse_arguments(ARG "QT" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;XVFB" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
   if(NOT sources)
@@ -63,9 +63,18 @@ function(emulsor_test name)
     set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
   endif()
   emulsor_target_options(test_${name})
-  gtest_discover_tests(test_${name}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EMULSOR_TESTING=1"
-      DISCOVERY_TIMEOUT 60)
+  if(ARG_XVFB)
+    # Pointer, pop-up and screen-grab tests: every test process gets its own X server.
+    set_target_properties(test_${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh)
+    gtest_discover_tests(test_${name}
+        PROPERTIES ENVIRONMENT "EMULSOR_TESTING=1" LABELS xvfb
+        DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(test_${name}
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EMULSOR_TESTING=1"
+        DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # emulsor_version_note(<target> [VERSION major.minor.patch.build])

@@ -11,7 +11,8 @@ packages=(
   zlib1g-dev libminizip-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs time
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-ipafont-gothic
+  xvfb xdotool x11-utils libx11-dev libxft-dev
 )
 
 missing=()
