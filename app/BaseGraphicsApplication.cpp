@@ -1,5 +1,7 @@
 #include "app/BaseGraphicsApplication.h"
 
+#include "app/ScreenMetrics.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -48,7 +50,6 @@ BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
     // The program's folder is searched for plug-ins too; the framework's own
     // folders stay, since its image-format plug-ins live there.
     addLibraryPath(applicationDirPath());
-    screenDpi_ = -1;
 }
 
 BaseGraphicsApplication::~BaseGraphicsApplication() = default;
@@ -113,25 +114,11 @@ QStringList BaseGraphicsApplication::SupportedSuffixes() {
 }
 
 int BaseGraphicsApplication::ScaleForDpi(int size, int dpi) {
-    if (dpi <= 96) {
-        return size;
-    }
-    if (dpi <= 120) {
-        return static_cast<int>(size * 1.25);
-    }
-    return static_cast<int>(size * ((dpi - 140) / 100.0 + 1.5));
+    return ::ScaleForDpi(size, dpi);
 }
 
 int BaseGraphicsApplication::ScreenDpiScale(int size) {
-    if (screenDpi_ < 0) {
-        const QScreen* screen = primaryScreen();
-        if (screen == nullptr) {
-            screenDpi_ = 96;
-            return size;
-        }
-        screenDpi_ = static_cast<int>(screen->logicalDotsPerInchX());
-    }
-    return ScaleForDpi(size, screenDpi_);
+    return ::ScreenDpiScale(size);
 }
 
 QString AppendString(const QString& first, const QString& second) {

@@ -42,10 +42,8 @@ public:
     // events open.
     virtual QStringList SupportedSuffixes();
 
-    // A size in pixels scaled for the screen's horizontal DPI (read once).
+    // A size in pixels scaled for the screen's horizontal DPI (app/ScreenMetrics.h).
     int ScreenDpiScale(int size);
-    // The rule: unchanged up to 96 DPI, x 1.25 up to 120, beyond that
-    // x ((dpi - 140) / 100 + 1.5), truncated.
     static int ScaleForDpi(int size, int dpi);
 
     // The folder of the all-users and of the per-user data of this product.
@@ -60,7 +58,6 @@ public slots:
 private:
     QTranslator productTranslator_;
     QTranslator frameworkTranslator_;
-    int screenDpi_ = -1;
 };
 
 // A copy of `first` with `second` appended.
