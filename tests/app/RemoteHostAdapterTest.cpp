@@ -1,16 +1,20 @@
 // RemoteHostAdapter in the test process, linked to linkpeer playing the plug-in ("attach"): the
-// interactive flow, the tiled source read and its cancel, the parameter record's size.
+// interactive flow, the tiled source read and its cancel, the parameter record's size, the mask
+// and the pyramid, the colour services, the write-back, the raise message.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "hostlink/RemoteHostAdapter.h"
@@ -220,7 +224,7 @@ TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest)
 
 TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
     WriteImage(8, 8);
-    Attach({"serve", "convert-image=-12100"});
+    Attach({"serve", "convert-image=-12100,-128,5,0"});
     QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
     ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
 
@@ -261,10 +265,24 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
               VLResult::kSuccess);
     EXPECT_EQ(image->buffer.data[2], 77);
     EXPECT_TRUE(Lines().filter("image").isEmpty());
-    image = rgb;
-    EXPECT_EQ(adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeLab, 3, false)),
-              VLResult::kOutOfMemory);
-    EXPECT_EQ(image, rgb);
+    // Through the editor (32): its codes normalised; a refused conversion keeps the image.
+    for (const VLResult expected :
+         {VLResult::kOutOfMemory, VLResult::kAborted, VLResult::kError, VLResult::kSuccess}) {
+        SCOPED_TRACE(expected.Value());
+        image = rgb;
+        EXPECT_EQ(
+            adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeLab, 3, false)),
+            expected);
+        if (expected == VLResult::kSuccess) {
+            ASSERT_NE(image, rgb);
+            EXPECT_EQ(image->layout.mode, PixelLayout::kModeLab);
+            EXPECT_EQ(image->buffer.data[2], 7);
+        } else {
+            EXPECT_EQ(image, rgb);
+            EXPECT_EQ(rgb->buffer.data[1], 200);
+        }
+    }
+    EXPECT_EQ(Lines().filter("image").size(), 4);
 
     // Display correction in place, the offset's negative part dropped.
     Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
@@ -320,6 +338,86 @@ TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
         ASSERT_TRUE(peer_.waitForFinished(5000));
         adapter_.reset();
     }
+}
+
+TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        // The editor's selection is the left half (x < 128).
+        WriteImage(256, 128, depth);
+        output_.clear();
+        Attach({"serve", "mask=1"});
+        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        ASSERT_TRUE(adapter_->HasMask());
+
+        Image<unsigned char> empty(PixelLayout::SingleChannel(), PixelRect());
+        EXPECT_EQ(adapter_->ReadScaledMask(empty, QSize(64, 32)), VLResult::kSuccess);
+        EXPECT_TRUE(Lines().filter("mask").isEmpty()) << "an empty read asks nothing";
+
+        VLImageBuffer edge(PixelRect(126, 3, 130, 4), 1, 1);
+        ASSERT_EQ(adapter_->ReadMask(edge.bounds, edge), VLResult::kSuccess);
+        EXPECT_EQ(std::vector<int>(edge.data, edge.data + 4), (std::vector<int>{255, 255, 0, 0}));
+        // Half size, read as a window that straddles the selection's edge.
+        Image<unsigned char> half(PixelLayout::SingleChannel(), PixelRect(50, 10, 78, 12));
+        ASSERT_EQ(adapter_->ReadScaledMask(half, QSize(128, 64)), VLResult::kSuccess);
+        EXPECT_EQ(half.buffer.PixelAddress(50, 10)[0], 255);
+        EXPECT_EQ(half.buffer.PixelAddress(60, 11)[0], 255);
+        EXPECT_EQ(half.buffer.PixelAddress(68, 11)[0], 0);
+        EXPECT_EQ(half.buffer.PixelAddress(77, 10)[0], 0);
+        EXPECT_EQ(Lines().filter("mask").size(), 1) << "the mask is fetched once";
+
+        // Making the image current builds the pyramid over its 8-bit copy and the mask.
+        QSignalSpy done(adapter_.get(), &IHostAdapter::ImagePyramidDone);
+        ASSERT_TRUE(adapter_->LoadFile(1, true));
+        ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }));
+        Image<unsigned char> quarter(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                     PixelRect(0, 0, 64, 32));
+        EXPECT_EQ(adapter_->ReadScaledPixels(quarter, QSize(64, 32), true), VLResult::kSuccess);
+        EXPECT_EQ(Lines().filter("square").size(), 1);
+        EXPECT_EQ(Lines().filter("mask").size(), 1);
+        adapter_->onFinishedRendering(1, 0);
+        ASSERT_TRUE(peer_.waitForFinished(5000));
+        adapter_.reset();
+    }
+}
+
+TEST_F(RemoteHostAdapterTest, AFailedMaskReadLeavesNoMaskAndNoPyramid) {
+    WriteImage(256, 128);
+    Attach({"serve", "mask=-1"});
+    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    QSignalSpy done(adapter_.get(), &IHostAdapter::ImagePyramidDone);
+    ASSERT_TRUE(adapter_->LoadFile(1, true));
+    EXPECT_FALSE(adapter_->MaskBuffer()) << "no fully selected stand-in after an error";
+    Image<unsigned char> half(PixelLayout::SingleChannel(), PixelRect(0, 0, 4, 4));
+    std::fill_n(half.buffer.data, half.buffer.rowBytes * 4, 9);
+    EXPECT_EQ(adapter_->ReadScaledMask(half, QSize(128, 64)), VLResult::kError);
+    EXPECT_EQ(half.buffer.data[0], 0) << "cleared before the read";
+    QTest::qWait(200);
+    EXPECT_EQ(done.count(), 0);
+    // Reads still work from the source cache.
+    Image<unsigned char> quarter(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                 PixelRect(0, 0, 64, 32));
+    EXPECT_EQ(adapter_->ReadScaledPixels(quarter, QSize(64, 32), true), VLResult::kSuccess);
+    adapter_->onFinishedRendering(1, 0);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+}
+
+TEST_F(RemoteHostAdapterTest, RaiseActivatesTheFilterWindow) {
+    QWidget other;
+    other.setObjectName("Other");
+    QWidget filterWindow;
+    filterWindow.setObjectName("FilterWindow");
+    filterWindow.show();
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &other; }));
+    WriteImage(8, 8);
+    Attach({"serve", "send=9"});
+    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &filterWindow; }));
+    adapter_->onFinishedRendering(1, 0);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
 }
 
 TEST_F(RemoteHostAdapterTest, HostNameAndVersionComeFromTheHostsVersionNote) {

@@ -183,6 +183,43 @@ TEST_F(ServerModeTest, SilentRunWritesBackWhatAWindowlessRunRenders) {
     }
 }
 
+TEST_F(ServerModeTest, TheWindowShownOnStartAnswersOkOrCancelToThePlugIn) {
+    struct Case {
+        const char* answer;
+        const char* sent;
+        const char* notSent;
+    };
+    for (const Case c : {Case{"ok", "got 5", "got 6"}, Case{"cancel", "got 6", "got 5"}}) {
+        SCOPED_TRACE(c.answer);
+        WriteImage(*MakeSampleScene(120, 80, 1));
+        WriteRecord(ParameterSet());
+        // The window presses the button itself once it is shown (the tests' seam).
+        environment_.insert("EMULSOR_TEST_ANSWER", c.answer);
+        const PeerRun run = RunPeer({"interactive"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "0") << ServerErrors().toStdString();
+        EXPECT_TRUE(run.lines.contains(c.sent));
+        EXPECT_FALSE(run.lines.contains(c.notSent));
+        // Shown on 7, hidden by the answer; after 8 (OK) or at once (Cancel) the run ends on 25.
+        const QString errors = ServerErrors();
+        const qsizetype shown = errors.indexOf("Editor window shown");
+        ASSERT_GE(shown, 0) << errors.toStdString();
+        EXPECT_GT(errors.indexOf("Editor window hidden", shown), shown);
+        EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+    }
+}
+
+TEST_F(ServerModeTest, AMessageWithoutAHandlerEndsTheRunWithTheGeneralError) {
+    WriteImage(*MakeSampleScene(64, 48, 1));
+    WriteRecord(ParameterSet());
+    const PeerRun run = RunPeer({"serve", "send=99"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "255");
+    EXPECT_TRUE(ServerErrors().contains("A general error occurred at runtime. Please try again."))
+        << ServerErrors().toStdString();
+    EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+}
+
 TEST_F(ServerModeTest, KeepAliveThenSilenceExitsCleanlyAfterItsDeadline) {
     const std::shared_ptr<VLImageBuffer> scene = MakeSampleScene(64, 48, 1);
     WriteImage(*scene);
