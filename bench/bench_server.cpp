@@ -49,17 +49,7 @@ std::string DepthFolder(const Workplace& place, int bytesPerSample) {
 
 bool WriteRaw(const std::string& path, const VLImageBuffer& image) {
     QFile raw(QString::fromStdString(path));
-    if (!raw.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const std::int32_t header[4] = {image.bounds.Width(), image.bounds.Height(),
-                                    image.bytesPerSample, image.channels};
-    raw.write(reinterpret_cast<const char*>(header), sizeof header);
-    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
-        raw.write(reinterpret_cast<const char*>(image.PixelAddress(image.bounds.left, y)),
-                  static_cast<qint64>(image.bounds.Width()) * image.pixelBytes);
-    }
-    return true;
+    return raw.open(QIODevice::WriteOnly) && raw.write(RawImageBytes(image)) > 0;
 }
 
 // The folders, the setting and the two pictures (raw for the plug-in double, TIFF for the
@@ -135,13 +125,21 @@ std::map<std::string, std::string> RunPeer(const std::string& folder) {
     return report;
 }
 
-void BM_ServerSilentRun(benchmark::State& state) {
+// The folder of the benchmark's depth; empty (the benchmark skipped) without the pictures.
+std::string FolderFor(benchmark::State& state) {
     const Workplace& place = Place();
     if (!place.ready) {
         state.SkipWithError("the pictures could not be made");
+        return std::string();
+    }
+    return DepthFolder(place, static_cast<int>(state.range(0)));
+}
+
+void BM_ServerSilentRun(benchmark::State& state) {
+    const std::string folder = FolderFor(state);
+    if (folder.empty()) {
         return;
     }
-    const std::string folder = DepthFolder(place, static_cast<int>(state.range(0)));
     double read = 0, write = 0, render = 0, peak = 0;
     for (auto _ : state) {
         const auto report = RunPeer(folder);
@@ -163,12 +161,10 @@ void BM_ServerSilentRun(benchmark::State& state) {
 }
 
 void BM_WindowlessRun(benchmark::State& state) {
-    const Workplace& place = Place();
-    if (!place.ready) {
-        state.SkipWithError("the pictures could not be made");
+    const std::string folder = FolderFor(state);
+    if (folder.empty()) {
         return;
     }
-    const std::string folder = DepthFolder(place, static_cast<int>(state.range(0)));
     const QString source = QString::fromStdString(folder + "/source.tif");
     const std::string target = folder + "/target.tif";
     double peak = 0;

@@ -86,6 +86,20 @@ protected:
         return QTest::qWaitFor(done, ms);
     }
 
+    // Until the image has been announced and the double's own question (14) answered: the double
+    // serves from then on.
+    void WaitUntilServed() {
+        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    }
+
+    // Tells the double that the run is over and waits for its end.
+    void EndSession() {
+        adapter_->onFinishedRendering(1, 0);
+        ASSERT_TRUE(peer_.waitForFinished(5000));
+        adapter_.reset();
+    }
+
     // The double's report lines so far.
     QStringList Lines() {
         while (peer_.waitForReadyRead(50)) {
@@ -158,8 +172,7 @@ TEST_F(RemoteHostAdapterTest, ASourceReadFetchesSquaresBottomRowFirst) {
     EXPECT_EQ(adapter_->ReadSourcePixels(part), VLResult::kSuccess);
     EXPECT_EQ(Lines().filter("square").size(), 9);
     EXPECT_EQ(part.PixelAddress(29, 39)[2], Sample(29, 39, 2));
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
@@ -168,8 +181,7 @@ TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
         WriteImage(30, 20, depth);
         output_.clear();
         Attach({"serve"});
-        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        WaitUntilServed();
         // An 8-bit destination is served from either depth; a wider one than the source never.
         VLImageBuffer narrow(PixelRect(0, 0, 30, 20), 1, 3);
         EXPECT_EQ(adapter_->ReadSourcePixels(narrow), VLResult::kSuccess);
@@ -188,9 +200,7 @@ TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
         EXPECT_EQ(part.PixelAddress(9, 9)[0], 255);
         EXPECT_EQ(Lines().filter("mask").size(), 1);
         EXPECT_EQ(Lines().filter("square").size(), 1);
-        adapter_->onFinishedRendering(1, 0);
-        ASSERT_TRUE(peer_.waitForFinished(5000));
-        adapter_.reset();
+        EndSession();
     }
 }
 
@@ -200,16 +210,13 @@ TEST_F(RemoteHostAdapterTest, ParameterBlocksWithBadNamesAreRefused) {
     ASSERT_TRUE(WaitFor([&] { return Lines().contains("get -1"); }));
     EXPECT_TRUE(Lines().contains("set -1"));
     EXPECT_EQ(adapter_->FileParameters(1), EmptySettingsRecord());
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest) {
     WriteImage(1001, 1001);
     Attach({"serve", "cancel-square=2"});
-    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-    // The double serves once its own question (14) has been answered.
-    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    WaitUntilServed();
     VLImageBuffer out(adapter_->ImageBounds(), 1, 3);
     EXPECT_EQ(adapter_->ReadSourcePixels(out), VLResult::kAborted);
     EXPECT_TRUE(adapter_->ImageReadFailed());
@@ -225,8 +232,7 @@ TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest)
 TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
     WriteImage(8, 8);
     Attach({"serve", "convert-image=-12100,-128,5,0"});
-    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    WaitUntilServed();
 
     HostColor out{9, 9, 9, 9};
     adapter_->ConvertColor(2, {1, 2, 3, 4}, 2, out);
@@ -293,8 +299,7 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
 
     adapter_->SetProgress(0.4567, QString());
     ASSERT_TRUE(WaitFor([&] { return Lines().contains("progress 456"); }));
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, ARefusedDisplayCorrectionLeavesThePixels) {
@@ -306,8 +311,7 @@ TEST_F(RemoteHostAdapterTest, ARefusedDisplayCorrectionLeavesThePixels) {
     adapter_->ColorCorrectForDisplay(shown, QPoint(1, 2), nullptr);
     EXPECT_TRUE(Lines().contains("correct 1 3 2 4 1"));
     EXPECT_EQ(shown.buffer.data[0], 5);
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
@@ -327,16 +331,13 @@ TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
         timeouts.writeTakeMs = 50;
         timeouts.writeWaitMs = 300;
         Attach({"serve", c.option}, timeouts);
-        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        WaitUntilServed();
         VLImageBuffer rows(PixelRect(0, 0, 20, 5), 1, 3);
         std::fill_n(rows.data, rows.rowBytes * 5, 9);
         EXPECT_EQ(adapter_->WriteResult(rows), VLResult::kSuccess);
         EXPECT_EQ(adapter_->WriteResult(rows), c.second);
         EXPECT_EQ(adapter_->WriteResult(rows), c.third);
-        adapter_->onFinishedRendering(1, 0);
-        ASSERT_TRUE(peer_.waitForFinished(5000));
-        adapter_.reset();
+        EndSession();
     }
 }
 
@@ -347,8 +348,7 @@ TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
         WriteImage(256, 128, depth);
         output_.clear();
         Attach({"serve", "mask=1"});
-        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        WaitUntilServed();
         ASSERT_TRUE(adapter_->HasMask());
 
         Image<unsigned char> empty(PixelLayout::SingleChannel(), PixelRect());
@@ -376,17 +376,14 @@ TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
         EXPECT_EQ(adapter_->ReadScaledPixels(quarter, QSize(64, 32), true), VLResult::kSuccess);
         EXPECT_EQ(Lines().filter("square").size(), 1);
         EXPECT_EQ(Lines().filter("mask").size(), 1);
-        adapter_->onFinishedRendering(1, 0);
-        ASSERT_TRUE(peer_.waitForFinished(5000));
-        adapter_.reset();
+        EndSession();
     }
 }
 
 TEST_F(RemoteHostAdapterTest, AFailedMaskReadLeavesNoMaskAndNoPyramid) {
     WriteImage(256, 128);
     Attach({"serve", "mask=-1"});
-    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    WaitUntilServed();
     QSignalSpy done(adapter_.get(), &IHostAdapter::ImagePyramidDone);
     ASSERT_TRUE(adapter_->LoadFile(1, true));
     EXPECT_FALSE(adapter_->MaskBuffer()) << "no fully selected stand-in after an error";
@@ -400,8 +397,7 @@ TEST_F(RemoteHostAdapterTest, AFailedMaskReadLeavesNoMaskAndNoPyramid) {
     Image<unsigned char> quarter(PixelLayout(PixelLayout::kModeRGB, 3, false),
                                  PixelRect(0, 0, 64, 32));
     EXPECT_EQ(adapter_->ReadScaledPixels(quarter, QSize(64, 32), true), VLResult::kSuccess);
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, RaiseActivatesTheFilterWindow) {
@@ -416,8 +412,7 @@ TEST_F(RemoteHostAdapterTest, RaiseActivatesTheFilterWindow) {
     WriteImage(8, 8);
     Attach({"serve", "send=9"});
     EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &filterWindow; }));
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, HostNameAndVersionComeFromTheHostsVersionNote) {

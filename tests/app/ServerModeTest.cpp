@@ -47,18 +47,6 @@ struct PeerRun {
     }
 };
 
-QByteArray RawOf(const VLImageBuffer& image) {
-    QByteArray raw;
-    const std::int32_t header[4] = {image.bounds.Width(), image.bounds.Height(),
-                                    image.bytesPerSample, image.channels};
-    raw.append(reinterpret_cast<const char*>(header), sizeof header);
-    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
-        raw.append(reinterpret_cast<const char*>(image.PixelAddress(image.bounds.left, y)),
-                   static_cast<qsizetype>(image.bounds.Width()) * image.pixelBytes);
-    }
-    return raw;
-}
-
 // Names of the link's objects still in /dev/shm.
 std::string LinkObjectsLeft(const QString& link) {
     std::string left;
@@ -96,7 +84,7 @@ protected:
     void WriteImage(const VLImageBuffer& image) {
         QFile raw(folder_.path() + "/image.raw");
         ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-        raw.write(RawOf(image));
+        raw.write(RawImageBytes(image));
     }
 
     void WriteRecord(const ParameterSet& set) {
@@ -165,9 +153,9 @@ TEST_F(ServerModeTest, SilentRunWritesBackWhatAWindowlessRunRenders) {
         QFile resultFile(folder_.path() + "/result.raw");
         ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
         const QByteArray result = resultFile.readAll().mid(16);
-        const QByteArray expected = RawOf(*io.image).mid(16);
+        const QByteArray expected = RawImageBytes(*io.image).mid(16);
         ASSERT_EQ(result.size(), expected.size());
-        ASSERT_NE(expected, RawOf(*scene).mid(16)) << "the setting changes the image";
+        ASSERT_NE(expected, RawImageBytes(*scene).mid(16)) << "the setting changes the image";
         int worst = 0;
         const int samples = static_cast<int>(result.size()) / bytesPerSample;
         for (int i = 0; i < samples; ++i) {
