@@ -196,20 +196,14 @@ void BM_WindowlessRun(benchmark::State& state) {
     state.counters["peak_MiB"] = peak;
 }
 
-BENCHMARK(BM_ServerSilentRun)
-    ->ArgName("bytes")
-    ->Arg(1)
-    ->Arg(2)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WindowlessRun)
-    ->ArgName("bytes")
-    ->Arg(1)
-    ->Arg(2)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+// Both depths, three processes each, timed by the program's own wall clock.
+void Runs(benchmark::internal::Benchmark* b) {
+    b->ArgName("bytes")->Arg(1)->Arg(2)->UseManualTime()->Iterations(3)->Unit(
+        benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_ServerSilentRun)->Apply(Runs);
+BENCHMARK(BM_WindowlessRun)->Apply(Runs);
 
 }  // namespace
 

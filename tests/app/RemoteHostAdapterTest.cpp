@@ -93,6 +93,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
     }
 
+    // A session with the double serving an RGB image of width x height: started, announced and
+    // ready for requests.
+    void Serve(int width, int height, int depth, const QStringList& options,
+               SessionTimeouts timeouts = {}) {
+        WriteImage(width, height, depth);
+        output_.clear();
+        Attach(QStringList{"serve"} + options, timeouts);
+        WaitUntilServed();
+    }
+
     // Tells the double that the run is over and waits for its end.
     void EndSession() {
         adapter_->onFinishedRendering(1, 0);
@@ -178,10 +188,7 @@ TEST_F(RemoteHostAdapterTest, ASourceReadFetchesSquaresBottomRowFirst) {
 TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
     for (const int depth : {1, 2}) {
         SCOPED_TRACE(depth);
-        WriteImage(30, 20, depth);
-        output_.clear();
-        Attach({"serve"});
-        WaitUntilServed();
+        Serve(30, 20, depth, {});
         // An 8-bit destination is served from either depth; a wider one than the source never.
         VLImageBuffer narrow(PixelRect(0, 0, 30, 20), 1, 3);
         EXPECT_EQ(adapter_->ReadSourcePixels(narrow), VLResult::kSuccess);
@@ -214,9 +221,7 @@ TEST_F(RemoteHostAdapterTest, ParameterBlocksWithBadNamesAreRefused) {
 }
 
 TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest) {
-    WriteImage(1001, 1001);
-    Attach({"serve", "cancel-square=2"});
-    WaitUntilServed();
+    Serve(1001, 1001, 1, {"cancel-square=2"});
     VLImageBuffer out(adapter_->ImageBounds(), 1, 3);
     EXPECT_EQ(adapter_->ReadSourcePixels(out), VLResult::kAborted);
     EXPECT_TRUE(adapter_->ImageReadFailed());
@@ -230,9 +235,7 @@ TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest)
 }
 
 TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
-    WriteImage(8, 8);
-    Attach({"serve", "convert-image=-12100,-128,5,0"});
-    WaitUntilServed();
+    Serve(8, 8, 1, {"convert-image=-12100,-128,5,0"});
 
     HostColor out{9, 9, 9, 9};
     adapter_->ConvertColor(2, {1, 2, 3, 4}, 2, out);
@@ -325,13 +328,10 @@ TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
                          Case{"fail-write=-1", VLResult::kError, VLResult::kError},
                          Case{"fail-write=0", VLResult::kSuccess, VLResult::kSuccess}}) {
         SCOPED_TRACE(c.option);
-        WriteImage(20, 10);
-        output_.clear();
         SessionTimeouts timeouts;
         timeouts.writeTakeMs = 50;
         timeouts.writeWaitMs = 300;
-        Attach({"serve", c.option}, timeouts);
-        WaitUntilServed();
+        Serve(20, 10, 1, {c.option}, timeouts);
         VLImageBuffer rows(PixelRect(0, 0, 20, 5), 1, 3);
         std::fill_n(rows.data, rows.rowBytes * 5, 9);
         EXPECT_EQ(adapter_->WriteResult(rows), VLResult::kSuccess);
@@ -345,10 +345,7 @@ TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
     for (const int depth : {1, 2}) {
         SCOPED_TRACE(depth);
         // The editor's selection is the left half (x < 128).
-        WriteImage(256, 128, depth);
-        output_.clear();
-        Attach({"serve", "mask=1"});
-        WaitUntilServed();
+        Serve(256, 128, depth, {"mask=1"});
         ASSERT_TRUE(adapter_->HasMask());
 
         Image<unsigned char> empty(PixelLayout::SingleChannel(), PixelRect());
@@ -381,9 +378,7 @@ TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
 }
 
 TEST_F(RemoteHostAdapterTest, AFailedMaskReadLeavesNoMaskAndNoPyramid) {
-    WriteImage(256, 128);
-    Attach({"serve", "mask=-1"});
-    WaitUntilServed();
+    Serve(256, 128, 1, {"mask=-1"});
     QSignalSpy done(adapter_.get(), &IHostAdapter::ImagePyramidDone);
     ASSERT_TRUE(adapter_->LoadFile(1, true));
     EXPECT_FALSE(adapter_->MaskBuffer()) << "no fully selected stand-in after an error";
