@@ -43,6 +43,9 @@ struct Workplace {
     bool ready = false;
 };
 
+// The folder made by Place(), removed at the end; empty while nothing was made.
+std::string madeRoot;
+
 std::string DepthFolder(const Workplace& place, int bytesPerSample) {
     return place.root + "/depth" + std::to_string(bytesPerSample);
 }
@@ -62,6 +65,7 @@ const Workplace& Place() {
             return made;
         }
         made.root = pattern;
+        madeRoot = made.root;
         const QString root = QString::fromStdString(made.root);
         QDir().mkpath(root + "/share");
         QDir().mkpath(root + "/home");
@@ -207,4 +211,16 @@ BENCHMARK(BM_WindowlessRun)->Apply(Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The pictures take some 650 MB: they go with the run.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!madeRoot.empty()) {
+        QDir(QString::fromStdString(madeRoot)).removeRecursively();
+    }
+    return 0;
+}
