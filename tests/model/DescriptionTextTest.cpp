@@ -18,7 +18,7 @@ TEST(WrapDescription, ShortTextsStayAndLongOnesBreakAfterTheWordPassingForty) {
     EXPECT_EQ(WrapDescription(five), "abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi \n");
 }
 
-TEST(WrapDescription, AWordWithALineBreakStartsANewLineWithoutABlank) {
+TEST(WrapDescription, ALineBreakInsideAWordKeepsTheBlankAfterTheWord) {
     const QString text =
         "first line of the text\nsecond line that goes on and on and on for a while";
     const QString wrapped = WrapDescription(text);
