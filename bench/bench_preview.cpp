@@ -172,23 +172,6 @@ void BM_PreviewParameterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewParameterChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The sample photograph enlarged to 6200 x 3875 (24 megapixels).
-std::shared_ptr<Image<unsigned char>> SamplePhotograph() {
-    QImage photo(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"));
-    if (photo.isNull()) {
-        return nullptr;
-    }
-    photo = photo.scaled(6200, 3875, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB888);
-    auto image =
-        std::make_shared<Image<unsigned char>>(PixelLayout(PixelLayout::kModeRGB, 3, false),
-                                               PixelRect(0, 0, photo.width(), photo.height()));
-    for (int y = 0; y < photo.height(); ++y) {
-        std::copy_n(photo.constScanLine(y), photo.width() * 3, image->Row(y));
-    }
-    return image;
-}
-
 // The filter context each benchmark runs in: 0 the generated picture with the default setting,
 // 1 the photograph with the colour preset. Made on first use; switching replaces it.
 bool UseContext(int kind) {
@@ -206,7 +189,7 @@ bool UseContext(int kind) {
         return false;
     }
     std::shared_ptr<Image<unsigned char>> picture =
-        kind == 0 ? MakePhotoImage(6000, 4000) : SamplePhotograph();
+        kind == 0 ? MakePhotoImage(6000, 4000) : SamplePhotograph(6200, 3875);
     if (!picture) {
         return false;
     }

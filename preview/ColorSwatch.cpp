@@ -4,35 +4,29 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QSettings>
 #include <algorithm>
 
 #include "model/VLColor.h"
+#include "system/Preferences.h"
 
 namespace {
 
-QColor StoredColor(const QSettings& settings, const QString& key, const QString& fallback) {
+QColor StoredColor(const QString& text) {
     VLColor color;
-    color.FromString(fallback);
-    color.FromString(settings.value(key, fallback).toString());
+    color.FromString(text);
     return color.ToQColor<QColor>();
 }
 
 }  // namespace
 
 void MakeColorSwatch(QBrush& brush) {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
-    switch (settings.value(QStringLiteral("Preview Matte"), 0).toInt()) {
+    const Preferences preferences;
+    switch (preferences.PreviewMatte()) {
         case 0: {
-            const int s =
-                std::max(1, settings.value(QStringLiteral("Preview Checkerboard Size"), 8).toInt());
+            const int s = std::max(1, preferences.PreviewCheckerboardSize());
             QImage texture(2 * s, 2 * s, QImage::Format_RGB32);
-            texture.fill(StoredColor(settings, QStringLiteral("Preview Checkerboard Color 1"),
-                                     QStringLiteral("RGB: 204 204 204 ")));
-            const QColor second =
-                StoredColor(settings, QStringLiteral("Preview Checkerboard Color 2"),
-                            QStringLiteral("RGB: 255 255 255 "));
+            texture.fill(StoredColor(preferences.PreviewCheckerboardColor1()));
+            const QColor second = StoredColor(preferences.PreviewCheckerboardColor2());
             QPainter painter(&texture);
             painter.fillRect(s, 0, s, s, second);
             painter.fillRect(0, s, s, s, second);
@@ -50,8 +44,7 @@ void MakeColorSwatch(QBrush& brush) {
             brush = QBrush(Qt::white);
             break;
         case 4:
-            brush = QBrush(StoredColor(settings, QStringLiteral("Custom Matte Color"),
-                                       QStringLiteral("RGB: 0 255 255 ")));
+            brush = QBrush(StoredColor(preferences.CustomMatteColor()));
             break;
         default:
             break;

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSettings>
+
 #include <QSignalBlocker>
 #include <QWheelEvent>
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "model/GeneralFilter.h"
 #include "preview/PaneAutoHide.h"
 #include "preview/PreviewMessage.h"
+#include "system/Preferences.h"
 
 namespace {
 
@@ -93,10 +94,8 @@ MultipleThumbnailsWidget::MultipleThumbnailsWidget(QWidget* parent, int minimumE
     }
     setMouseTracking(true);
 
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
     widthHint = 200;
-    stripHeight = settings.value(QStringLiteral("BatchWidgetHeight"), 200).toInt();
+    stripHeight = Preferences().BatchWidgetHeight();
     if (stripHeight <= 50) {
         stripHeight = 50;
     }
@@ -104,9 +103,7 @@ MultipleThumbnailsWidget::MultipleThumbnailsWidget(QWidget* parent, int minimumE
 }
 
 MultipleThumbnailsWidget::~MultipleThumbnailsWidget() {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
-    settings.setValue(QStringLiteral("BatchWidgetHeight"), stripHeight);
+    Preferences().SetBatchWidgetHeight(stripHeight);
     scrollAnimation->stop();
 }
 

@@ -7,10 +7,11 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
-#include <QSettings>
+
 #include <algorithm>
 
 #include "model/DescriptionText.h"
+#include "system/Preferences.h"
 #include "system/UsageValues.h"
 
 namespace {
@@ -76,10 +77,7 @@ PaneAutoHide::PaneAutoHide(QWidget* parent, int side_, QWidget* payload_, const 
                 &PaneAutoHide::opacityAnimationFinished);
     }
 
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
-    const bool storedDocked =
-        settings.value(QStringLiteral("PaneAutoHide-%1").arg(name), true).toBool();
+    const bool storedDocked = Preferences().PaneDocked(name);
     if (storedDocked) {
         payload->show();
         docked = false;
@@ -99,9 +97,7 @@ PaneAutoHide::~PaneAutoHide() {
 }
 
 void PaneAutoHide::Store(bool dockedState) {
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
-    settings.setValue(QStringLiteral("PaneAutoHide-%1").arg(objectName()), dockedState);
+    Preferences().SetPaneDocked(objectName(), dockedState);
 }
 
 void PaneAutoHide::SetIcon(bool dockedIcon) {

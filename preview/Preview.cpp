@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QGraphicsView>
 #include <QPainter>
-#include <QSettings>
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -11,6 +10,7 @@
 #include "model/GeneralFilter.h"
 #include "preview/ColorSwatch.h"
 #include "preview/PreviewMessage.h"
+#include "system/Preferences.h"
 #include "system/UsageValues.h"
 
 namespace {
@@ -43,9 +43,7 @@ QString SplitModeName(SPLITMODE mode) {
 }
 
 Preview::Preview(QObject* parent, IHostAdapter* imageSource)
-    : QGraphicsScene(parent),
-      source(imageSource),
-      backgroundKey(QStringLiteral("PreviewBackground")) {
+    : QGraphicsScene(parent), source(imageSource) {
     const QSize size = OutputSize();
     setSceneRect(0, 0, size.width(), size.height());
     needsSetup = true;
@@ -56,12 +54,10 @@ Preview::Preview(QObject* parent, IHostAdapter* imageSource)
     connect(&renderer, &TileRenderer::renderingError, this, &Preview::showError);
     connect(&renderer, &TileRenderer::FullResCompleted, this, &Preview::allDone);
     connect(&renderer, &TileRenderer::forcePipelineRerun, this, &Preview::forwardRerunRequest);
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
-    if (settings.contains(backgroundKey)) {
-        const QColor stored(settings.value(backgroundKey).toString());
-        if (stored.isValid()) {
-            backgroundColor = stored;
+    if (const std::optional<QString> stored = Preferences().PreviewBackground()) {
+        const QColor colour(*stored);
+        if (colour.isValid()) {
+            backgroundColor = colour;
         }
     }
     progressTimer.setInterval(100);
@@ -124,14 +120,7 @@ void Preview::RunFilterStep1() {
     }
     progress = 0.0;
     QTimer::singleShot(100, this, [this] { FullUpdate(); });
-    try {
-        renderer.Step1();
-    } catch (const PreviewErrorException& error) {
-        FailOutsidePaint(error);
-    } catch (const std::bad_alloc&) {
-        FailOutsidePaint(PreviewErrorException(-108));
-    } catch (...) {
-    }
+    RunStep([this] { renderer.Step1(); });
 }
 
 void Preview::RunFilterStep2() {
@@ -144,14 +133,7 @@ void Preview::RunFilterStep2() {
         return;
     }
     progressTimer.start(100);
-    try {
-        renderer.Step2();
-    } catch (const PreviewErrorException& error) {
-        FailOutsidePaint(error);
-    } catch (const std::bad_alloc&) {
-        FailOutsidePaint(PreviewErrorException(-108));
-    } catch (...) {
-    }
+    RunStep([this] { renderer.Step2(); });
 }
 
 void Preview::setSplitMode(SPLITMODE mode) {
@@ -184,9 +166,7 @@ void Preview::updateProgress() {
 
 void Preview::setBackgroundColor(const QColor& color) {
     backgroundColor = color;
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("FilterDialog"));
-    settings.setValue(backgroundKey, color.name());
+    Preferences().SetPreviewBackground(color.name());
     FullUpdate();
 }
 
@@ -215,6 +195,18 @@ QRect Preview::ViewportRect() const {
 QPoint Preview::ToScreen(QPoint viewportPoint) const {
     const QList<QGraphicsView*> all = views();
     return all.isEmpty() ? viewportPoint : all.first()->viewport()->mapToGlobal(viewportPoint);
+}
+
+void Preview::RunStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const PreviewErrorException& error) {
+        FailOutsidePaint(error);
+    } catch (const std::bad_alloc&) {
+        FailOutsidePaint(PreviewErrorException(-108));
+    } catch (...) {
+        // Anything else leaves the preview as it is.
+    }
 }
 
 void Preview::FailOutsidePaint(const PreviewErrorException& error) {

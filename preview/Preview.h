@@ -27,6 +27,7 @@
 #include <QSize>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
 #include "model/IHostAdapter.h"
 #include "model/ParameterSet.h"
@@ -85,7 +86,6 @@ public:
     bool progressShown = false;
     ShadowFrame shadow;
     QColor backgroundColor{140, 140, 140, 255};
-    QString backgroundKey;
 
 signals:
     void CurrentRectangleChanged(QRectF Footprint);
@@ -117,6 +117,8 @@ private:
     // Failure of a pass: errorState, the box after the pass, no set-up pending.
     void FailDuringPaint(const PreviewErrorException& error);
     void FailOutsidePaint(const PreviewErrorException& error);
+    // Runs a render step, turning its failures into the error state and the box.
+    void RunStep(const std::function<void()>& step);
     QRect ViewportRect() const;
     QPoint ToScreen(QPoint viewportPoint) const;
     void FullUpdate() { update(QRectF()); }

@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "model/GeneralFilter.h"
 #include "preview/PreviewMessage.h"
 #include "render/Renderer.h"
+#include "system/Preferences.h"
 
 namespace {
 
@@ -95,10 +95,6 @@ SelectingFiles::SelectingFiles(int selectedCount, int totalCount, QWidget* paren
 
 void SelectingFiles::toggled(bool /*on*/) {
     emit SelectionToggled();
-}
-
-QString SaveDialog::SettingsGroup() const {
-    return QStringLiteral("FilterDialog/") + PreviewFilterName();
 }
 
 SaveDialog::SaveDialog(QWidget* parent, const QList<int>& selectedIds)
@@ -230,21 +226,19 @@ SaveDialog::SaveDialog(QWidget* parent, const QList<int>& selectedIds)
         }
     }
 
-    QSettings settings;
-    jpegSlider->setValue(settings.value(QStringLiteral("JPEG Compression Level"), 80).toInt());
-    settings.beginGroup(SettingsGroup());
-    if (settings.value(QStringLiteral("Process Selection"), false).toBool()) {
+    const Preferences preferences;
+    const QString filter = PreviewFilterName();
+    jpegSlider->setValue(preferences.JpegCompressionLevel());
+    if (preferences.ProcessSelection(filter)) {
         selectingFiles->selectedRadio->setChecked(true);
     } else {
         selectingFiles->allRadio->setChecked(true);
     }
-    const bool same = settings.value(QStringLiteral("Save To Original Folder"), false).toBool();
+    const bool same = preferences.SaveToOriginalFolder(filter);
     sameFolderRadio->setChecked(same);
     otherFolderRadio->setChecked(!same);
-    folder = settings.value(QStringLiteral("Save Folder"), DefaultSaveFolder()).toString();
-    suffixEdit->setText(
-        settings.value(QStringLiteral("Save File Suffix"), tr("-") + PreviewFilterName())
-            .toString());
+    folder = preferences.SaveFolder(filter, DefaultSaveFolder());
+    suffixEdit->setText(preferences.SaveFileSuffix(filter, tr("-") + filter));
     OnSuffixChanged(suffixEdit->text());
     OnRadioButtonToggled(same);
     folderEdit->setText(FolderForDisplay(folder));
@@ -264,13 +258,13 @@ void SaveDialog::ResetOverwriteWarning() {
 }
 
 void SaveDialog::OnSaveClicked(bool /*checked*/) {
-    QSettings settings;
-    settings.setValue(QStringLiteral("JPEG Compression Level"), jpegSlider->value());
-    settings.beginGroup(SettingsGroup());
-    settings.setValue(QStringLiteral("Process Selection"), !selectingFiles->allRadio->isChecked());
-    settings.setValue(QStringLiteral("Save To Original Folder"), sameFolderRadio->isChecked());
-    settings.setValue(QStringLiteral("Save Folder"), folder);
-    settings.setValue(QStringLiteral("Save File Suffix"), suffixEdit->text());
+    Preferences preferences;
+    const QString filter = PreviewFilterName();
+    preferences.SetJpegCompressionLevel(jpegSlider->value());
+    preferences.SetProcessSelection(filter, !selectingFiles->allRadio->isChecked());
+    preferences.SetSaveToOriginalFolder(filter, sameFolderRadio->isChecked());
+    preferences.SetSaveFolder(filter, folder);
+    preferences.SetSaveFileSuffix(filter, suffixEdit->text());
 
     options.saveToOriginalFolder = sameFolderRadio->isChecked();
     options.processAll = selectingFiles->allRadio->isChecked();

@@ -102,5 +102,4 @@ private:
 
     void ResetOverwriteWarning();
     void UpdateJpegRow();
-    QString SettingsGroup() const;
 };

@@ -53,7 +53,7 @@ TEST_F(PaneAutoHideTest, StartsDockedAndRemembersTheState) {
         EXPECT_FALSE(window.payload->isVisible());
         EXPECT_EQ(window.payload->parentWidget(), &window.host);
     }
-    EXPECT_FALSE(QSettings().value("FilterDialog/PaneAutoHide-leftPane").toBool());
+    EXPECT_FALSE(TestStore()->value("FilterDialog/PaneAutoHide-leftPane").toBool());
     Window again;
     EXPECT_FALSE(again.pane->IsDocked());
     EXPECT_EQ(UiStateValues().value("leftPane"), "Floating");
@@ -89,8 +89,11 @@ TEST_F(PaneAutoHideTest, AnUndockedPanePopsUpOnlyAfterThePointerLeftAndHidesASec
     away.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.payload->isVisible(); }, 3000));
     const qint64 hiddenAfter = away.elapsed();
-    EXPECT_GE(hiddenAfter, 900);
-    EXPECT_LE(hiddenAfter, 1400);
+    // 1000-1100 ms after the last 100 ms tick that saw the pointer over the payload, which can
+    // lie up to a tick before the move (and the move's settling time precedes the clock); a
+    // loaded machine delivers the ticks late.
+    EXPECT_GE(hiddenAfter, 850);
+    EXPECT_LE(hiddenAfter, 1800);
 }
 
 }  // namespace

@@ -14,18 +14,6 @@ namespace {
 
 using PreviewSceneTest = PreviewFixture;
 
-std::shared_ptr<Image<unsigned char>> SizedPhotograph(int width, int height) {
-    QImage photo(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"));
-    photo = photo.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB888);
-    auto image = std::make_shared<Image<unsigned char>>(
-        PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, width, height));
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(photo.constScanLine(y), width * 3, image->Row(y));
-    }
-    return image;
-}
-
 // A shown view on the scene, fitted (the filter's initial zoom), rendered to its end.
 struct ShownPreview {
     explicit ShownPreview(IHostAdapter* source, QSize size = QSize(400, 300))
@@ -69,7 +57,7 @@ bool SameRow(const QImage& shown, int shownX, int shownY, const QImage& expected
 }
 
 TEST_F(PreviewSceneTest, ZoomIsClampedAndKeepsThreePixelsASide) {
-    Open(SizedPhotograph(2000, 1500));
+    Open(SamplePhotograph(2000, 1500));
     Preview scene(nullptr, source.get());
     QSignalSpy zoomed(&scene, &Preview::CurrentZoomChanged);
     struct Case {
@@ -84,7 +72,7 @@ TEST_F(PreviewSceneTest, ZoomIsClampedAndKeepsThreePixelsASide) {
     }
     EXPECT_EQ(zoomed.count(), 3) << "an unchanged zoom emits nothing";
 
-    Open(SizedPhotograph(200, 300));
+    Open(SamplePhotograph(200, 300));
     Preview narrow(nullptr, source.get());
     EXPECT_TRUE(narrow.SetZoom(0.01));
     EXPECT_DOUBLE_EQ(narrow.zoom, 0.015) << "3 / 200";
@@ -100,7 +88,7 @@ TEST_F(PreviewSceneTest, AnEmptySceneGetsNoInfiniteZoom) {
 }
 
 TEST_F(PreviewSceneTest, WithoutZoomNothingIsPaintedAndWithoutImageOnlyTheBackground) {
-    Open(SizedPhotograph(300, 200));
+    Open(SamplePhotograph(300, 200));
     Preview scene(nullptr, source.get());
     QImage canvas(100, 80, QImage::Format_RGB32);
     canvas.fill(Qt::magenta);
@@ -131,7 +119,7 @@ TEST_F(PreviewSceneTest, WithoutZoomNothingIsPaintedAndWithoutImageOnlyTheBackgr
 }
 
 TEST_F(PreviewSceneTest, SplitViewsShowTheUnfilteredHalfOfARealRender) {
-    Open(SizedPhotograph(150, 101));
+    Open(SamplePhotograph(150, 101));
     ApplyColourPreset();
     ShownPreview preview(source.get());
     ASSERT_DOUBLE_EQ(preview.scene.zoom, 1.0) << "the fit never enlarges";
@@ -188,7 +176,7 @@ TEST_F(PreviewSceneTest, SplitViewsShowTheUnfilteredHalfOfARealRender) {
 }
 
 TEST_F(PreviewSceneTest, TwoFailuresInARowGiveOneBoxAndOneCount) {
-    Open(SizedPhotograph(150, 101));
+    Open(SamplePhotograph(150, 101));
     Preview scene(nullptr, source.get());
     BoxLog::Instance().whileOpen = [&scene] { scene.showError(PreviewErrorException(-1)); };
     scene.showError(PreviewErrorException(-108));
@@ -200,7 +188,7 @@ TEST_F(PreviewSceneTest, TwoFailuresInARowGiveOneBoxAndOneCount) {
 }
 
 TEST_F(PreviewSceneTest, AFailureWhilePaintingOpensItsBoxAfterThePassAndStopsRetrying) {
-    Open(SizedPhotograph(150, 101));
+    Open(SamplePhotograph(150, 101));
     ShownPreview preview(source.get());
     // Out of memory while reading the visible area.
     source->scaledReadResult = VLResult::kOutOfMemory;

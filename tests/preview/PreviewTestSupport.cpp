@@ -4,6 +4,7 @@
 
 #include "model/SettingFile.h"
 #include "resources/EmulsorResources.h"
+#include "system/ProductInfo.h"
 
 QApplication& PreviewApp() {
     static int argc = 1;
@@ -17,20 +18,6 @@ QApplication& PreviewApp() {
         return created;
     }();
     return *app;
-}
-
-std::shared_ptr<Image<unsigned char>> SamplePhotograph(int longSide) {
-    QImage photo(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"));
-    EXPECT_FALSE(photo.isNull());
-    photo = photo.scaled(longSide, longSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB888);
-    auto image =
-        std::make_shared<Image<unsigned char>>(PixelLayout(PixelLayout::kModeRGB, 3, false),
-                                               PixelRect(0, 0, photo.width(), photo.height()));
-    for (int y = 0; y < photo.height(); ++y) {
-        std::copy_n(photo.constScanLine(y), photo.width() * 3, image->Row(y));
-    }
-    return image;
 }
 
 BoxLog& BoxLog::Instance() {
@@ -57,7 +44,7 @@ void RecordBox(const QString& title, const QString& text) {
 void PreviewFixture::SetUp() {
     PreviewApp();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings().clear();
+    TestStore()->clear();
     UsageCounters().clear();
     UiStateValues().clear();
     BoxLog::Instance() = BoxLog();
@@ -91,6 +78,10 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
         QTest::qWait(1);
     }
     return true;
+}
+
+std::unique_ptr<QSettings> TestStore() {
+    return std::make_unique<QSettings>(CompanyName(), ProductNameWithVersion());
 }
 
 void PreviewFixture::ApplyColourPreset() {

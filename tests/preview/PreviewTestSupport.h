@@ -23,9 +23,6 @@
 
 QApplication& PreviewApp();
 
-// The sample photograph as an 8-bit RGB image, reduced so that its longer side is `longSide`.
-std::shared_ptr<Image<unsigned char>> SamplePhotograph(int longSide);
-
 // What the replaced message box saw.
 struct BoxLog {
     int shown = 0;
@@ -51,6 +48,9 @@ protected:
     std::unique_ptr<MemoryImageSource> source;
     IGeneralFilter* context = nullptr;
 };
+
+// The settings store the program's Preferences read, for checks and set-ups.
+std::unique_ptr<QSettings> TestStore();
 
 // Processes events until pred() holds or timeoutMs pass.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);

@@ -85,9 +85,10 @@ TEST_F(SaveDialogTest, AnExistingOutputIsListedOnceBeforeContinuing) {
     EXPECT_FALSE(dialog.Options().processAll);
     EXPECT_FALSE(dialog.Options().saveToOriginalFolder);
     EXPECT_EQ(dialog.Options().suffix, "-Emulsor");
-    QSettings settings;
-    EXPECT_TRUE(settings.value("FilterDialog/Emulsor/Process Selection").toBool());
-    EXPECT_EQ(settings.value("FilterDialog/Emulsor/Save Folder").toString(), dialog.folder);
+    const std::unique_ptr<QSettings> settings = TestStore();
+    EXPECT_TRUE(settings->value("FilterDialog/Emulsor/Process Selection").toBool());
+    EXPECT_EQ(settings->value("FilterDialog/Emulsor/Save Folder").toString(), dialog.folder);
+    EXPECT_EQ(settings->value("JPEG Compression Level").toInt(), 80);
 }
 
 TEST_F(SaveDialogTest, CancelAndACancelledFolderQuestionStoreNothing) {
@@ -99,7 +100,7 @@ TEST_F(SaveDialogTest, CancelAndACancelledFolderQuestionStoreNothing) {
     dialog.jpegSlider->setValue(20);
     dialog.cancelButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+    EXPECT_TRUE(TestStore()->allKeys().isEmpty());
 }
 
 TEST(SaveFolderDisplay, OnlyALeadingHomeFolderIsHidden) {

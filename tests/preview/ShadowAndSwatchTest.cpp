@@ -62,18 +62,18 @@ TEST_F(MatteTest, TheStoredStyleChoosesTheBrush) {
     EXPECT_EQ(texture.pixelColor(2, 12), QColor(255, 255, 255));
     EXPECT_EQ(texture.pixelColor(12, 12), QColor(204, 204, 204));
 
-    QSettings settings;
+    const std::unique_ptr<QSettings> settings = TestStore();
     struct Case {
         int style;
         QColor colour;
     };
     for (const Case& c : {Case{1, Qt::black}, Case{2, Qt::gray}, Case{3, Qt::white},
                           Case{4, QColor(0, 255, 255)}}) {
-        settings.setValue("FilterDialog/Preview Matte", c.style);
+        settings->setValue("FilterDialog/Preview Matte", c.style);
         MakeColorSwatch(brush);
         EXPECT_EQ(brush.color(), c.colour) << c.style;
     }
-    settings.setValue("FilterDialog/Preview Matte", 9);
+    settings->setValue("FilterDialog/Preview Matte", 9);
     brush = QBrush(Qt::red);
     MakeColorSwatch(brush);
     EXPECT_EQ(brush.color(), QColor(Qt::red)) << "an unknown style leaves the brush";

@@ -173,7 +173,7 @@ TEST_F(StripTest, RemovingItemsMovesTheCurrentOneAndTheHeightIsKept) {
         EXPECT_EQ(changed.last().at(1).toInt(), 0);
         EXPECT_EQ(strip.widget.sizeHint(), QSize(200, 200)) << "nothing stored: 200";
     }
-    QSettings().setValue("FilterDialog/BatchWidgetHeight", 30);
+    TestStore()->setValue("FilterDialog/BatchWidgetHeight", 30);
     Strip low(0);
     EXPECT_EQ(low.widget.StripHeight(), 50);
 }

@@ -60,22 +60,6 @@ public:
     }
 };
 
-std::shared_ptr<Image<unsigned char>> Photograph(int width, int height, QRect crop = QRect()) {
-    QImage photo(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"));
-    if (!crop.isNull()) {
-        photo = photo.copy(crop);
-    }
-    photo = photo.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB888);
-    auto image =
-        std::make_shared<Image<unsigned char>>(PixelLayout(PixelLayout::kModeRGB, 3, false),
-                                               PixelRect(0, 0, photo.width(), photo.height()));
-    for (int y = 0; y < photo.height(); ++y) {
-        std::copy_n(photo.constScanLine(y), photo.width() * 3, image->Row(y));
-    }
-    return image;
-}
-
 bool Save(QWidget& widget, const QString& path) {
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -110,7 +94,7 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString suffix = japanese ? QStringLiteral("_ja") : QString();
 
-    MemoryImageSource source(Photograph(1680, 1050));
+    MemoryImageSource source(SamplePhotograph(1680, 1050));
     source.RemoveFiles(source.FileIds());
     QTemporaryDir files;
     const QStringList names = japanese ? QStringList{"砂丘の草.jpg", "海辺の朝.jpg", "灯台.tif",
@@ -184,13 +168,13 @@ int main(int argc, char** argv) {
         QTest::qWait(50);
         view->ZoomFit();
         for (int i = 0; i < ids.size(); ++i) {
-            const auto picture = Photograph(1680, 1050, crops[i]);
+            const auto picture = SamplePhotograph(1680, 1050, true, crops[i]);
             const auto [scale, rect] = MultipleThumbnailsWidget::FitScale(
                 QRect(0, 0, picture->Bounds().Width(), picture->Bounds().Height()),
                 QSize(strip->ItemEdge(), strip->ItemEdge()), 0.9, 0.9);
             (void)scale;
-            strip->UpdateThumbnail(ids[i], *Photograph(rect.width(), rect.height(), crops[i]),
-                                   true);
+            strip->UpdateThumbnail(
+                ids[i], *SamplePhotograph(rect.width(), rect.height(), true, crops[i]), true);
         }
         strip->SetCurrentIndex(0, QItemSelectionModel::ClearAndSelect, false, false, true);
         strip->item(2)->setSelected(true);
