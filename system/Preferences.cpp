@@ -34,6 +34,10 @@ std::optional<bool> Preferences::AnalyticsEnabled() const {
     return value.toBool();
 }
 
+void Preferences::SetAnalyticsEnabled(bool enabled) {
+    SetValue(Group::FilterDialog, {}, Pref::kAnalyticsEnabled, enabled);
+}
+
 int Preferences::OutputOnNewLayer() const {
     return Value(Group::FilterDialog, {}, Pref::kOutputOnNewLayer, 1).toInt();
 }
@@ -44,6 +48,30 @@ void Preferences::SetOutputOnNewLayer(bool on) {
 
 int Preferences::ReportCountLimitReached() const {
     return Value(Group::FilterDialog, {}, Pref::kReportCountLimitReached, 0).toInt();
+}
+
+void Preferences::SetReportCountLimitReached(int count) {
+    SetValue(Group::FilterDialog, {}, Pref::kReportCountLimitReached, count);
+}
+
+std::optional<QDateTime> Preferences::LastTimeMachineSpecsSent() const {
+    const QVariant value = Value(Group::FilterDialog, {}, Pref::kLastTimeMachineSpecsSent);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toDateTime();
+}
+
+void Preferences::SetLastTimeMachineSpecsSent(const QDateTime& when) {
+    SetValue(Group::FilterDialog, {}, Pref::kLastTimeMachineSpecsSent, when);
+}
+
+int Preferences::MachineSpecVersion() const {
+    return Value(Group::FilterDialog, {}, Pref::kMachineSpecVersion, 0).toInt();
+}
+
+void Preferences::SetMachineSpecVersion(int version) {
+    SetValue(Group::FilterDialog, {}, Pref::kMachineSpecVersion, version);
 }
 
 void Preferences::RemoveReportCountLimitReached() {

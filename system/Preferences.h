@@ -19,6 +19,7 @@
 // Writes are seen at once by every other object in the process and reach the
 // file at Sync() or when the writing object is destroyed.
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -45,13 +46,21 @@ public:
     // "FilterDialog".
     // Absent until the user has answered the consent question.
     std::optional<bool> AnalyticsEnabled() const;
+    void SetAnalyticsEnabled(bool enabled);
     // 1 or 0, default 1. Stored as an int: the plug-in's parameter and the
     // usage report take the integer, which a stored bool text would not give.
     int OutputOnNewLayer() const;
     void SetOutputOnNewLayer(bool on);
     // Count of starts that found the usage reports folder full, default 0.
     int ReportCountLimitReached() const;
+    void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
+    // When the machine description was last written (local time); absent before the first.
+    std::optional<QDateTime> LastTimeMachineSpecsSent() const;
+    void SetLastTimeMachineSpecsSent(const QDateTime& when);
+    // Version of the machine description last written, default 0.
+    int MachineSpecVersion() const;
+    void SetMachineSpecVersion(int version);
 
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.

@@ -1,10 +1,13 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
-// dark lens ring) and the style sheet's arrows (styles/arrow_*.png). The PNGs
-// in resources/ are this program's output; run it again after changing the
-// drawing:  make_icons resources
+// dark lens ring), the style sheet's arrows (styles/arrow_*.png) and the
+// about box's logos (product_logo.png, company_logo.png). The PNGs in
+// resources/ are this program's output; run it again after changing the
+// drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
 #include <QColor>
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
@@ -111,6 +114,48 @@ QImage DrawArrow(bool up, QColor colour) {
     return image;
 }
 
+// The product logo of the about box: the aperture and the product's name on
+// a transparent ground, light text for the dark style sheet.
+QImage DrawProductLogo() {
+    QImage image(440, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(16, 12, 96, 96), DrawIcon(128));
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setPixelSize(58);
+    name.setWeight(QFont::Light);
+    painter.setFont(name);
+    painter.setPen(QColor(0xe6, 0xe6, 0xe6));
+    const QRectF textArea(132, 0, 300, 120);
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Emulsor"));
+    const double nameWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("Emulsor "));
+    name.setWeight(QFont::Bold);
+    painter.setFont(name);
+    painter.setPen(QColor(0xe8, 0x96, 0x1e));
+    painter.drawText(textArea.adjusted(nameWidth, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("5"));
+    painter.end();
+    return image;
+}
+
+// The maker's mark: a "V" cut from a dark rounded square.
+QImage DrawCompanyLogo() {
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x6a, 0x6a, 0x6a), 1.5));
+    painter.setBrush(QColor(0x2c, 0x2c, 0x2c));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
+    painter.setPen(QPen(QColor(0xe8, 0x96, 0x1e), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF{QPointF(18, 19), QPointF(32, 46), QPointF(46, 19)});
+    painter.end();
+    return image;
+}
+
 bool Save(const QImage& image, const QString& path) {
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -122,6 +167,8 @@ bool Save(const QImage& image, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Text needs the platform's fonts.
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_icons <resources folder>\n");
         return 2;
@@ -144,5 +191,7 @@ int main(int argc, char** argv) {
         Save(DrawArrow(false, normal), root + QStringLiteral("/styles/arrow_down.png")) &&
         Save(DrawArrow(true, disabled), root + QStringLiteral("/styles/arrow_up_disabled.png")) &&
         Save(DrawArrow(false, disabled), root + QStringLiteral("/styles/arrow_down_disabled.png"));
-    return arrows ? 0 : 1;
+    const bool logos = Save(DrawProductLogo(), root + QStringLiteral("/product_logo.png")) &&
+                       Save(DrawCompanyLogo(), root + QStringLiteral("/company_logo.png"));
+    return arrows && logos ? 0 : 1;
 }
