@@ -41,8 +41,12 @@ protected:
     }
 };
 
+QString PagePath(const QString& tag) {
+    return QStringLiteral(":/analyticsDisclaimer_%1.htm").arg(tag);
+}
+
 QString ReadPage(const QString& tag) {
-    QFile file(QStringLiteral(":/analyticsDisclaimer_") + tag + QStringLiteral(".htm"));
+    QFile file(PagePath(tag));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return {};
     }
@@ -61,8 +65,7 @@ QString ConsentPageText() {
     InitEmulsorResources();
     for (const QString& language : QLocale().uiLanguages()) {
         const QString tag = NormalizeLocaleName(language);
-        if (QFile::exists(QStringLiteral(":/analyticsDisclaimer_") + tag +
-                          QStringLiteral(".htm"))) {
+        if (QFile::exists(PagePath(tag))) {
             return ReadPage(tag);
         }
     }

@@ -17,7 +17,7 @@ class QWidget;
 void RequestPermisionForAnalytics(QWidget* window);
 
 // The consent page for the default locale's UI languages, in the order the
-// locale lists them (":/analyticsDisclaimer_<tag>.htm", tag lower case with
-// "-"), its lines joined without line breaks; the English page when no
+// locale lists them (":/analyticsDisclaimer_%1.htm" with the tag in lower
+// case and "-"), its lines joined without line breaks; the English page when no
 // language has one.
 QString ConsentPageText();

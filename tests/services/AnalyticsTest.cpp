@@ -2,6 +2,7 @@
 // their document, the client id, consent, the pending-file limit, posting
 // passes, blocking, discarding and the wait at exit.
 #include <csignal>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QDir>
@@ -406,6 +407,50 @@ TEST_F(AnalyticsTest, DiscardingDeletesThePendingFilesAndStopsWritingAndPosting)
     QTest::qWait(300);
     EXPECT_TRUE(PendingReports().isEmpty());
     EXPECT_EQ(server.Posts(), 0);
+}
+
+TEST_F(AnalyticsTest, TheProcesssCGeneratorIsLeftAlone) {
+    std::srand(7);
+    const int expected = std::rand();
+    std::srand(7);
+    Analytics analytics;
+    analytics.AddEventValue("Session", "ExitPath", "OK");
+    analytics.WriteSessionReport();
+    EXPECT_EQ(PendingReports().size(), 1);
+    EXPECT_EQ(std::rand(), expected);
+}
+
+TEST_F(AnalyticsTest, PendingFilesArePostedNewestFirstTiesByName) {
+    SetConsent(true);
+    // Every post fails, so only the first pass's five are ever sent.
+    ReportServer server({"--mode", "fail"});
+    ASSERT_TRUE(server.Started());
+    QDir().mkpath(ReportsFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Pending {
+        const char* name;
+        int ageSeconds;
+    };
+    const Pending files[] = {{"9", 10}, {"8", 20}, {"7", 30}, {"6", 40},
+                             {"b", 50}, {"a", 50}, {"0", 60}};
+    for (const Pending& f : files) {
+        QFile file(ReportsFolder() + "/" + f.name + ".txt");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"name", f.name}}).toJson().toBase64());
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(
+            file.setFileTime(now.addSecs(-f.ageSeconds), QFileDevice::FileModificationTime));
+    }
+    Analytics analytics;
+    analytics.CreateNetworkManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Posts() == 5; }, 5000));
+    QTest::qWait(300);
+    QStringList posted;
+    for (const QJsonValue& document : server.Stats()["documents"].toArray()) {
+        posted.append(document["json"].toObject()["name"].toString());
+    }
+    posted.sort();
+    EXPECT_EQ(posted, QStringList({"6", "7", "8", "9", "a"}));
 }
 
 TEST_F(AnalyticsTest, TheEndpointIsAnInstallationSettingWithAnHttpsDefault) {
