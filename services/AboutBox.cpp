@@ -22,6 +22,21 @@ QString ReadCredits() {
     return {};
 }
 
+// A click is a left press and a left release on the same widget.
+void NoteLeftPress(const QMouseEvent* event, bool& pressed) {
+    if (event->button() == Qt::LeftButton) {
+        pressed = true;
+    }
+}
+
+bool EndsLeftClick(const QMouseEvent* event, bool& pressed) {
+    if (event->button() != Qt::LeftButton || !pressed) {
+        return false;
+    }
+    pressed = false;
+    return true;
+}
+
 }  // namespace
 
 AboutBoxLabel::AboutBoxLabel() = default;
@@ -29,14 +44,11 @@ AboutBoxLabel::AboutBoxLabel() = default;
 AboutBoxLabel::AboutBoxLabel(const QString& text) : QLabel(text) {}
 
 void AboutBoxLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        leftButtonPressed = true;
-    }
+    NoteLeftPress(event, leftButtonPressed);
 }
 
 void AboutBoxLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && leftButtonPressed) {
-        leftButtonPressed = false;
+    if (EndsLeftClick(event, leftButtonPressed)) {
         emit clicked();
     }
 }
@@ -95,14 +107,11 @@ QString AboutBox::ProductVersionString() {
 }
 
 void AboutBox::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        leftButtonPressed = true;
-    }
+    NoteLeftPress(event, leftButtonPressed);
 }
 
 void AboutBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && leftButtonPressed) {
-        leftButtonPressed = false;
+    if (EndsLeftClick(event, leftButtonPressed)) {
         accept();
     }
 }

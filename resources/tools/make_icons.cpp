@@ -35,9 +35,14 @@ QPointF LeaveCircle(QPointF centre, double radius, QPointF from, QPointF through
     return from + t * d;
 }
 
-QImage DrawIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+QImage TransparentImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    return image;
+}
+
+QImage DrawIcon(int size) {
+    QImage image = TransparentImage(size, size);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -101,8 +106,7 @@ QImage DrawIcon(int size) {
 
 // A small filled triangle pointing up or down, for spin boxes and combo boxes.
 QImage DrawArrow(bool up, QColor colour) {
-    QImage image(9, 9, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = TransparentImage(9, 9);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -117,8 +121,7 @@ QImage DrawArrow(bool up, QColor colour) {
 // The product logo of the about box: the aperture and the product's name on
 // a transparent ground, light text for the dark style sheet.
 QImage DrawProductLogo() {
-    QImage image(440, 120, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = TransparentImage(440, 120);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -142,8 +145,7 @@ QImage DrawProductLogo() {
 
 // The maker's mark: a "V" cut from a dark rounded square.
 QImage DrawCompanyLogo() {
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = TransparentImage(64, 64);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(0x6a, 0x6a, 0x6a), 1.5));

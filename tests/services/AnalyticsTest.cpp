@@ -58,6 +58,12 @@ protected:
         ResetServicesState();
         WriteClientId("entityresolver.guid");
     }
+
+    // Sets up the network and waits for the probe's success to unblock posting.
+    static bool StartPosting(Analytics& analytics) {
+        analytics.CreateNetworkManager();
+        return QTest::qWaitFor([&] { return !analytics.IsBlocked(); }, 5000);
+    }
 };
 
 TEST_F(AnalyticsTest, WithoutConsentFilesCarryTheHeaderInOrderAndNothingIsPosted) {
@@ -322,8 +328,7 @@ TEST_F(AnalyticsTest, AFileBeingPostedIsNotPostedAgain) {
     ReportServer server({"--delay-ms", "400"});
     ASSERT_TRUE(server.Started());
     Analytics analytics;
-    analytics.CreateNetworkManager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !analytics.IsBlocked(); }, 5000));
+    ASSERT_TRUE(StartPosting(analytics));
     // Each new file starts a pass while the earlier posts are still in flight.
     for (int i = 0; i < 4; ++i) {
         analytics.AddEventValue("Session", "Index", QString::number(i));
@@ -359,8 +364,7 @@ TEST_F(AnalyticsTest, AtExitAStallingServerIsWaitedForAtMostFiveSeconds) {
     ReportServer server({"--mode", "stall", "--stall-ms", "20000"});
     ASSERT_TRUE(server.Started());
     Analytics analytics;
-    analytics.CreateNetworkManager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !analytics.IsBlocked(); }, 5000));
+    ASSERT_TRUE(StartPosting(analytics));
     analytics.AddEventValue("Session", "ExitPath", "OK");
     QElapsedTimer clock;
     clock.start();
@@ -377,8 +381,7 @@ TEST_F(AnalyticsTest, AfterTheExitFlushRepliesStartNoNewPass) {
     ReportServer server({"--delay-ms", "300"});
     ASSERT_TRUE(server.Started());
     Analytics analytics;
-    analytics.CreateNetworkManager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !analytics.IsBlocked(); }, 5000));
+    ASSERT_TRUE(StartPosting(analytics));
     WriteFiles(7);
     analytics.FlushAtExit();
     EXPECT_EQ(analytics.PostsInFlight(), 0);
