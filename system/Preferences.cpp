@@ -78,6 +78,32 @@ void Preferences::RemoveReportCountLimitReached() {
     store->remove(KeyPath(Group::FilterDialog, {}, Pref::kReportCountLimitReached));
 }
 
+int Preferences::PreviewMatte() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewMatte, 0).toInt();
+}
+
+int Preferences::PreviewCheckerboardSize() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardSize, 8).toInt();
+}
+
+QString Preferences::PreviewCheckerboardColor1() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor1,
+                 QStringLiteral("RGB: 204 204 204 "))
+        .toString();
+}
+
+QString Preferences::PreviewCheckerboardColor2() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor2,
+                 QStringLiteral("RGB: 255 255 255 "))
+        .toString();
+}
+
+QString Preferences::CustomMatteColor() const {
+    return Value(Group::FilterDialog, {}, Pref::kCustomMatteColor,
+                 QStringLiteral("RGB: 0 255 255 "))
+        .toString();
+}
+
 bool Preferences::DisableGrain(const QString& filterName) const {
     return Value(Group::FilterDialog, filterName, Pref::kDisableGrain, false).toBool();
 }

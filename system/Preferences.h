@@ -62,6 +62,15 @@ public:
     int MachineSpecVersion() const;
     void SetMachineSpecVersion(int version);
 
+    // The preview background ("FilterDialog"): style 0..4 (default 0), the
+    // checkerboard's square size as stored (default 8; users of it bound it
+    // to 2..30) and the colours as VLColor texts with their defaults.
+    int PreviewMatte() const;
+    int PreviewCheckerboardSize() const;
+    QString PreviewCheckerboardColor1() const;
+    QString PreviewCheckerboardColor2() const;
+    QString CustomMatteColor() const;
+
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.
     // Default false.
