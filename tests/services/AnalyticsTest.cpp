@@ -233,6 +233,11 @@ TEST_F(AnalyticsTest, AnExistingReportNameIsNeverOverwritten) {
         written += info.size();
     }
     EXPECT_EQ(written, QFileInfo(folder.filePath(QStringLiteral("%1.txt").arg(freeNumber))).size());
+    // With every name taken the report is dropped; the program does not hang.
+    analytics.AddEventValue("Session", "ExitPath", "Exited");
+    analytics.WriteSessionReport();
+    EXPECT_EQ(folder.entryList({"*.txt"}, QDir::Files).size(), 32768);
+    EXPECT_FALSE(Decoded(QStringLiteral("%1.txt").arg(freeNumber)).contains("Exited"));
 }
 
 // Runs in a child process under a small file-size limit (see below).
