@@ -393,10 +393,12 @@ void LogFinalRender(VLResult result, const QDateTime& start, const VLImageBuffer
         reporter.AddEventValue(
             event, QStringLiteral("SettingModified"),
             parameters.value(Key::SEmo).toBool() ? QStringLiteral("YES") : QStringLiteral("NO"));
-        reporter.AddEventValue(event, QStringLiteral("SettingType"),
-                               parameters.value(Key::SEus).toBool()
-                                   ? QStringLiteral("UserSetting")
-                                   : QStringLiteral("FactorySetting"));
+        const QString settingType = parameters.value(Key::SEus).toBool()
+                                        ? QStringLiteral("UserSetting")
+                                        : QStringLiteral("FactorySetting");
+        // The report carries the type twice; the report server's figures count it so.
+        reporter.AddEventValue(event, QStringLiteral("SettingType"), settingType);
+        reporter.AddEventValue(event, QStringLiteral("SettingType"), settingType);
         const QString mode =
             context != nullptr ? context->GetFilter()->ModeName(parameters.value(Key::FiMO).toInt())
                                : QString();
