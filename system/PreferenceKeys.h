@@ -34,5 +34,7 @@ inline constexpr char kDisableGrain[] = "Disable Grain";
 // Bool, default true: the preview renders a reduced pass before the
 // full-resolution one (below zoom 2).
 inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";
+// String, default empty (the documents folder): where the last preset export went.
+inline constexpr char kExportFolder[] = "Export Folder";
 
 }  // namespace Pref

@@ -66,6 +66,14 @@ void Preferences::SetUseProgressivePreview(const QString& filterName, bool on) {
     SetValue(Group::FilterDialog, filterName, Pref::kUseProgressivePreview, on);
 }
 
+QString Preferences::ExportFolder(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kExportFolder, QString()).toString();
+}
+
+void Preferences::SetExportFolder(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kExportFolder, folder);
+}
+
 void Preferences::Sync() {
     store->sync();
 }

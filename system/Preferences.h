@@ -61,6 +61,9 @@ public:
     // Default true.
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
+    // Default empty.
+    QString ExportFolder(const QString& filterName) const;
+    void SetExportFolder(const QString& filterName, const QString& folder);
 
     // Writes pending changes to the file.
     void Sync();
