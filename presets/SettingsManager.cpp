@@ -57,6 +57,9 @@ void SettingsManager::ClearCatalogue() {
 }
 
 void SettingsManager::Initialize() {
+    GeneralFilter* const context = GeneralFilter::Instance();
+    factoryTree = context != nullptr ? TreeFolder(context->FactorySettingsFolder()) : QString();
+    userTree = TreeFolder(UserSettingsFolder());
     ClearCatalogue();
     if (!ReadManifest()) {
         ClearCatalogue();
@@ -72,12 +75,11 @@ void SettingsManager::Initialize() {
 }
 
 QString SettingsManager::FactoryPresetFolder() const {
-    GeneralFilter* const context = GeneralFilter::Instance();
-    return context != nullptr ? TreeFolder(context->FactorySettingsFolder()) : QString();
+    return factoryTree;
 }
 
 QString SettingsManager::UserPresetFolder() const {
-    return TreeFolder(UserSettingsFolder());
+    return userTree;
 }
 
 QString SettingsManager::UserSettingsFolder() const {
@@ -250,6 +252,7 @@ void SettingsManager::WriteFavorites() {
             bytes += it.key().toUtf8() + '\n';
         }
     }
+    QDir().mkpath(UserPresetFolder());
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);

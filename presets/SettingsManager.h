@@ -168,6 +168,10 @@ private:
     QWidget* DialogParent() const;
 
     QString recentCategory;
+    // The tree folders, looked up once per Initialize (the filter context
+    // answers them from the disk).
+    QString factoryTree;
+    QString userTree;
     ISettingsScene* scene = nullptr;
     QMap<QString, std::shared_ptr<SettingEntry>> entries;
     QStringList keys;

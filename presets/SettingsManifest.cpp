@@ -137,6 +137,9 @@ bool SettingsManager::WriteManifestFile(const QStringList& orderedKeys) const {
         }
         text += QStringLiteral("</") + language + QLatin1Char('>');
     }
+    // The user tree may not exist yet on a first start; without the cache
+    // every start would scan.
+    QDir().mkpath(UserPresetFolder());
     QSaveFile file(ManifestPath());
     if (!file.open(QIODevice::WriteOnly)) {
         return false;

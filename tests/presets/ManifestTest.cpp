@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include "PresetTestSupport.h"
@@ -33,7 +34,8 @@ void WaitForVerification(SettingsManager& catalogue) {
 }
 
 TEST(Manifest, EmptyCatalogueIsWrittenByteExact) {
-    PresetTrees trees;
+    PresetTrees trees;  // the user tree does not exist yet
+    ASSERT_FALSE(QFileInfo::exists(trees.User()));
     SettingsManager catalogue;
     RecordingScene scene;
     catalogue.AttachScene(&scene);

@@ -54,8 +54,9 @@ PresetTrees::PresetTrees(bool staged) : m_staged(staged), m_savedData(qgetenv("E
     qputenv("EMULSOR_DATA_DIR",
             staged ? QByteArray(EMULSOR_BINARY_DIR "/share") : m_data.path().toUtf8());
     qputenv("XDG_DATA_HOME", m_user.path().toUtf8());
-    QDir().mkpath(Factory());
-    QDir().mkpath(User());
+    if (!staged) {
+        QDir().mkpath(Factory());
+    }
     m_context = CreateGeneralFilter(&host, 0);
 }
 
