@@ -37,6 +37,7 @@
 #include "presets/VerifyManifestThread.h"
 
 class ISettingsScene;
+struct CurrentSettingCopy;
 class QWidget;
 
 struct SettingEntry {
@@ -156,8 +157,14 @@ private:
     // The verification's findings, applied on the GUI thread.
     void ApplyFindings(const ManifestFindings& findings);
     bool WriteManifestFile(const QStringList& orderedKeys) const;
-    void SaveUserPreset();
-    void SaveRecentPreset();
+    void SaveUserPreset(CurrentSettingCopy& current);
+    void SaveRecentPreset(CurrentSettingCopy& current);
+    // After a saved or edited preset's file is on disk: the old entry (when
+    // given) leaves, the new user preset is shown, cached, loaded, selected
+    // and becomes the filter's setting name.
+    void TakeSavedUserPreset(const QString& oldKey, bool selectNext, const QString& path,
+                             const QString& category, const QString& name,
+                             const QString& description, int mode);
     // Writes the set to path, or shows the write error; true on success.
     bool WritePresetFile(const QString& path, const ParameterSet& set, bool reportFailure);
     QString RelativeToUserTree(const QString& path) const;

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "model/SettingsFolders.h"
 #include "presets/ISettingsScene.h"
@@ -26,33 +29,21 @@
 namespace {
 
 QString EscapeAttribute(const QString& text) {
+    // Line breaks and tabs as character references, so that descriptions
+    // keep them through a write and a read.
+    static const std::pair<char16_t, const char*> kEntities[] = {
+        {u'&', "&amp;"}, {u'<', "&lt;"},   {u'>', "&gt;"},   {u'"', "&quot;"},
+        {u'\t', "&#9;"}, {u'\n', "&#10;"}, {u'\r', "&#13;"},
+    };
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
-        switch (c.unicode()) {
-            case '&':
-                escaped += QLatin1String("&amp;");
-                break;
-            case '<':
-                escaped += QLatin1String("&lt;");
-                break;
-            case '>':
-                escaped += QLatin1String("&gt;");
-                break;
-            case '"':
-                escaped += QLatin1String("&quot;");
-                break;
-            case '\t':
-                escaped += QLatin1String("&#9;");
-                break;
-            case '\n':
-                escaped += QLatin1String("&#10;");
-                break;
-            case '\r':
-                escaped += QLatin1String("&#13;");
-                break;
-            default:
-                escaped += c;
+        const auto* entity = std::find_if(std::begin(kEntities), std::end(kEntities),
+                                          [c](const auto& e) { return e.first == c.unicode(); });
+        if (entity != std::end(kEntities)) {
+            escaped += QLatin1String(entity->second);
+        } else {
+            escaped += c;
         }
     }
     return escaped;

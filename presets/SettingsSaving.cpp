@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <algorithm>
+#include <optional>
 
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
@@ -25,6 +26,14 @@
 #include "system/Preferences.h"
 #include "system/SystemServices.h"
 #include "system/UsageValues.h"
+
+// The current setting as the filter context gives it, with its filter mode.
+struct CurrentSettingCopy {
+    GeneralFilter& context;
+    Filter& filter;
+    int mode;
+    ParameterSet set;
+};
 
 namespace {
 
@@ -61,12 +70,16 @@ void ShowWriteError() {
               UserPrompt::kOk, UserPrompt::kOk);
 }
 
-// The current setting as the filter context gives it, and its filter mode.
-ParameterSet CurrentSetting(GeneralFilter& context, int& mode) {
-    mode = context.CurrentParameters().value(Key::FiMO).toInt();
+std::optional<CurrentSettingCopy> CopyCurrentSetting() {
+    GeneralFilter* const context = GeneralFilter::Instance();
+    if (context == nullptr || !context->GetFilter()) {
+        return std::nullopt;
+    }
     ParameterSet set = EmptySettingsRecord();
-    context.GetParameters(set);
-    return set;
+    context->GetParameters(set);
+    return CurrentSettingCopy{*context, *context->GetFilter(),
+                              context->CurrentParameters().value(Key::FiMO).toInt(),
+                              std::move(set)};
 }
 
 // "Factory Default": the registered default name of the set's filter mode.
@@ -143,34 +156,36 @@ void SettingsManager::SaveCurrent() {
 }
 
 void SettingsManager::SaveCurrent(bool recent) {
+    if (!recent) {
+        CountUsage("Setting Saved");  // the recent save is no user action
+    }
+    std::optional<CurrentSettingCopy> current = CopyCurrentSetting();
+    if (!current || UserPresetFolder().isEmpty()) {
+        return;
+    }
     if (recent) {
-        SaveRecentPreset();
+        SaveRecentPreset(*current);
     } else {
-        SaveUserPreset();
+        SaveUserPreset(*current);
     }
 }
 
-void SettingsManager::SaveUserPreset() {
-    CountUsage("Setting Saved");
-    GeneralFilter* const context = GeneralFilter::Instance();
-    if (context == nullptr || UserPresetFolder().isEmpty()) {
-        return;
-    }
-    int mode = 0;
-    ParameterSet set = CurrentSetting(*context, mode);
-    Filter& filter = *context->GetFilter();
+void SettingsManager::SaveUserPreset(CurrentSettingCopy& current) {
+    GeneralFilter& context = current.context;
+    Filter& filter = current.filter;
+    const int mode = current.mode;
+    ParameterSet& set = current.set;
     QString name = filter.SettingName(mode);
-    if (IsFactoryDefaultName(name, context->CurrentParameters())) {
+    if (IsFactoryDefaultName(name, context.CurrentParameters())) {
         name = tr("New Preset");
     }
     QString category = filter.SettingCategory(mode);
-    QString description = context->CurrentParameters().value(Key::SEde).toString();
+    QString description = context.CurrentParameters().value(Key::SEde).toString();
     if (!RunEditDialog(name, category, description, QString())) {
         return;
     }
-    const QString path = SaveFolder(category, name, UserSettingsFolder(), FilterShortName(),
-                                    SubFolderName(mode), false) +
-                         MakeSettingFileName(category, name);
+    const QString path = MakeSettingPath(category, name, UserSettingsFolder(), FilterShortName(),
+                                         SubFolderName(mode), false);
     const QString oldKey = FindSettingPath(category, name, true);
     if (!oldKey.isEmpty() && !ConfirmReplaceFile(DialogParent(), path, name)) {
         return;
@@ -180,24 +195,8 @@ void SettingsManager::SaveUserPreset() {
     if (!WritePresetFile(path, set, true)) {
         return;
     }
-    if (!oldKey.isEmpty()) {
-        if (scene != nullptr) {
-            scene->RemoveSetting(oldKey, false);
-        }
-        entries.remove(oldKey);
-    }
-    const int savedMode = set.value(Key::FiMO).toInt();
-    const QString key =
-        AddEntry(category, name, RelativeToUserTree(path), description, true, false, savedMode);
-    AddToScene(key);
-    DumpSettingsInfo();
-    LoadSetting(key, true);
-    if (scene != nullptr) {
-        scene->RefreshThumbnail(key);
-        scene->showUser();
-    }
-    filter.SetSettingCategory(category, savedMode);
-    filter.SetSettingName(name, savedMode);
+    TakeSavedUserPreset(oldKey, false, path, category, name, description,
+                        set.value(Key::FiMO).toInt());
 }
 
 void SettingsManager::SaveSettingAs(const QString& key) {
@@ -275,23 +274,34 @@ void SettingsManager::EditSetting(const QString& key) {
     }
     // The old file goes only after its successor is on disk; one that cannot
     // be removed keeps its entry, as it is still there.
-    if (!moved || DeleteFileWithMessage(DialogParent(), oldPath)) {
+    const bool oldGone = !moved || DeleteFileWithMessage(DialogParent(), oldPath);
+    TakeSavedUserPreset(oldGone ? key : QString(), true, newPath, category, name, description,
+                        mode);
+}
+
+void SettingsManager::TakeSavedUserPreset(const QString& oldKey, bool selectNext,
+                                          const QString& path, const QString& category,
+                                          const QString& name, const QString& description,
+                                          int mode) {
+    if (!oldKey.isEmpty()) {
         if (scene != nullptr) {
-            scene->RemoveSetting(key, true);
+            scene->RemoveSetting(oldKey, selectNext);
         }
-        entries.remove(key);
+        entries.remove(oldKey);
     }
-    const QString newKey =
-        AddEntry(category, name, RelativeToUserTree(newPath), description, true, false, mode);
-    AddToScene(newKey);
+    const QString key =
+        AddEntry(category, name, RelativeToUserTree(path), description, true, false, mode);
+    AddToScene(key);
     DumpSettingsInfo();
-    LoadSetting(newKey, true);
+    LoadSetting(key, true);
     if (scene != nullptr) {
-        scene->RefreshThumbnail(newKey);
+        scene->RefreshThumbnail(key);
         scene->showUser();
     }
-    context->GetFilter()->SetSettingCategory(category, mode);
-    context->GetFilter()->SetSettingName(name, mode);
+    if (GeneralFilter* const context = GeneralFilter::Instance(); context && context->GetFilter()) {
+        context->GetFilter()->SetSettingCategory(category, mode);
+        context->GetFilter()->SetSettingName(name, mode);
+    }
 }
 
 void SettingsManager::ExportSetting(const QString& key) {
@@ -359,14 +369,11 @@ void SettingsManager::ExportSetting(const QString& key) {
 
 // Recently used settings ------------------------------------------------
 
-void SettingsManager::SaveRecentPreset() {
-    GeneralFilter* const context = GeneralFilter::Instance();
-    if (context == nullptr || UserPresetFolder().isEmpty()) {
-        return;
-    }
-    int mode = 0;
-    ParameterSet set = CurrentSetting(*context, mode);
-    Filter& filter = *context->GetFilter();
+void SettingsManager::SaveRecentPreset(CurrentSettingCopy& current) {
+    GeneralFilter& context = current.context;
+    Filter& filter = current.filter;
+    const int mode = current.mode;
+    ParameterSet& set = current.set;
     const QDateTime now = Now();
     const QString name = now.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
     const QString fileName =
@@ -375,13 +382,13 @@ void SettingsManager::SaveRecentPreset() {
 
     const QString settingName = filter.SettingName(mode);
     QString description = tr("Based on ");
-    description += IsFactoryDefaultName(settingName, context->CurrentParameters())
+    description += IsFactoryDefaultName(settingName, context.CurrentParameters())
                        ? settingName
                        : filter.SettingCategory(mode) + QStringLiteral(" | ") + settingName;
     if (filter.IsModified(mode)) {
         description += QLatin1Char(' ') + tr("(modified)");
     }
-    IHostAdapter* const host = context->HostAdapter();
+    IHostAdapter* const host = context.HostAdapter();
     const QString imagePath =
         host != nullptr ? host->FilePath(host->CurrentFileIndex()) : QString();
     description += QStringLiteral("\n\n") + tr("Used on file: ") + imagePath;
