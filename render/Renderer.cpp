@@ -15,7 +15,7 @@
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
-#include "model/SettingsManager.h"
+#include "model/PresetNaming.h"
 #include "render/FinalRender.h"
 #include "render/RenderJob.h"
 #include "system/Preferences.h"
@@ -386,10 +386,8 @@ void LogFinalRender(VLResult result, const QDateTime& start, const VLImageBuffer
         IHostAdapter* source = context != nullptr ? context->HostAdapter() : nullptr;
         const QString category = LocalisedText(parameters, Key::SElc, Key::SEca);
         const QString name = LocalisedText(parameters, Key::SEls, Key::SEna);
-        reporter.AddEventValue(event, QStringLiteral("Category"),
-                               SettingsManager::EscapeFileName(category));
-        reporter.AddEventValue(event, QStringLiteral("Setting"),
-                               SettingsManager::EscapeFileName(name));
+        reporter.AddEventValue(event, QStringLiteral("Category"), EscapeFileName(category));
+        reporter.AddEventValue(event, QStringLiteral("Setting"), EscapeFileName(name));
         reporter.AddEventValue(
             event, QStringLiteral("SettingModified"),
             parameters.value(Key::SEmo).toBool() ? QStringLiteral("YES") : QStringLiteral("NO"));

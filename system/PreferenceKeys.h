@@ -62,6 +62,8 @@ inline constexpr char kDisableGrain[] = "Disable Grain";
 // Bool, default true: the preview renders a reduced pass before the
 // full-resolution one (below zoom 2).
 inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";
+// String, default empty (the documents folder): where the last preset export went.
+inline constexpr char kExportFolder[] = "Export Folder";
 
 // The preview, its panes and the save-to-folder dialog.
 // "FilterDialog": the preview's background colour as a colour name ("#8c8c8c"), absent until

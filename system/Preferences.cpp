@@ -186,6 +186,14 @@ void Preferences::SetSaveFileSuffix(const QString& filterName, const QString& su
     SetValue(Group::FilterDialog, filterName, Pref::kSaveFileSuffix, suffix);
 }
 
+QString Preferences::ExportFolder(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kExportFolder, QString()).toString();
+}
+
+void Preferences::SetExportFolder(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kExportFolder, folder);
+}
+
 void Preferences::Sync() {
     store->sync();
 }

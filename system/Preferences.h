@@ -79,6 +79,9 @@ public:
     // Default true.
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
+    // Default empty.
+    QString ExportFolder(const QString& filterName) const;
+    void SetExportFolder(const QString& filterName, const QString& folder);
 
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
