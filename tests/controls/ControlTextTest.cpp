@@ -4,18 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ControlsTestSupport.h"
 #include "app/ScreenMetrics.h"
 #include "controls/ControlText.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_controls";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TEST(ControlText, StyleSheetGivesPointsForPixels) {
     App();
