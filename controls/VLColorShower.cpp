@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "model/GeneralFilter.h"
@@ -206,7 +207,10 @@ VLColorShower::VLColorShower(QWidget* parent, const VLColor& initial)
     m_hashLabel = new QLabel(this);
     grid->addWidget(m_hashLabel, 8, 0, right);
     m_hex = new QLineEdit(this);
-    m_hex->setMaximumWidth(60);
+    // 60 pixels, or what three digit pairs need in this font and style.
+    m_hex->ensurePolished();
+    m_hex->setMaximumWidth(
+        std::max(60, m_hex->fontMetrics().horizontalAdvance(QStringLiteral("ff ff ff ")) + 24));
     m_hex->setMaxLength(8);
     m_hex->setValidator(new HexStringValidator(m_hex));
     m_hex->setInputMask(QStringLiteral("Hh hh hh"));
