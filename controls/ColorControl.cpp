@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "controls/ColorWell.h"
 #include "controls/ScreenPixel.h"
 #include "controls/VLColorDialog.h"
 #include "model/GeneralFilter.h"
@@ -56,13 +57,7 @@ void ColorControlSwatch::SetColor(const VLColor& color) {
 }
 
 void ColorControlSwatch::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.setPen(isEnabled() ? QColor(Qt::black) : QColor(0x99, 0x99, 0x99));
-    painter.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
-    if (isEnabled()) {
-        painter.fillRect(QRect(QPoint(2, 2), QPoint(width() - 3, height() - 3)),
-                         m_color.ToQColor());
-    }
+    PaintColorWell(*this, QColor(0x99, 0x99, 0x99), m_color.ToQColor());
 }
 
 void ColorControlSwatch::mousePressEvent(QMouseEvent* event) {

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "controls/ColorWell.h"
 #include "model/VLColor.h"
 
 namespace {
@@ -67,12 +68,7 @@ void ColorBar::currentColorChanged(const QColor& color) {
 }
 
 void ColorBar::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::lightGray));
-    painter.drawRect(QRect(QPoint(0, 0), QPoint(width() - 2, height() - 2)));
-    if (isEnabled()) {
-        painter.fillRect(QRect(QPoint(2, 2), QPoint(width() - 3, height() - 3)), m_color);
-    }
+    PaintColorWell(*this, QColor(Qt::lightGray), m_color);
 }
 
 void ColorBar::mousePressEvent(QMouseEvent* event) {

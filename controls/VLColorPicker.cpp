@@ -40,6 +40,34 @@ QColor ModelColor(int dominant, int d, int f, int s) {
     }
 }
 
+// A colour's components in the pickers' order for a dominant component: the dominant value
+// (the hue in degrees, -1 for a grey), then the first and second non-dominant values. False for
+// components without a pair.
+bool SplitColor(int dominant, const QColor& color, int& d, float& first, float& second) {
+    int firstId = 0;
+    int secondId = 0;
+    if (!NonDominantPair(dominant, firstId, secondId)) {
+        return false;
+    }
+    const QColor c = color.toRgb();
+    // Indexed by component id.
+    const int parts[6] = {c.hsvHue(), c.hsvSaturation(), c.value(), c.red(), c.green(), c.blue()};
+    d = parts[dominant];
+    first = static_cast<float>(parts[firstId]);
+    second = static_cast<float>(parts[secondId]);
+    return true;
+}
+
+// The ids of a dominant component's pair; the values stay. Components without a pair keep theirs.
+void SetPairIds(int dominant, VLColorComponentValue& first, VLColorComponentValue& second) {
+    int firstId = 0;
+    int secondId = 0;
+    if (NonDominantPair(dominant, firstId, secondId)) {
+        first.component = firstId;
+        second.component = secondId;
+    }
+}
+
 }  // namespace
 
 int StripHueToDegrees(int value) {
@@ -88,12 +116,7 @@ void VLColorLuminancePicker::DropImage() {
 
 void VLColorLuminancePicker::setDominantColorComponent(int component) {
     m_dominant = component;
-    int first = 0;
-    int second = 0;
-    if (NonDominantPair(component, first, second)) {
-        m_first.component = first;
-        m_second.component = second;
-    }
+    SetPairIds(component, m_first, m_second);
     emit needCurrentColor();
     DropImage();
     repaint();
@@ -118,40 +141,10 @@ void VLColorLuminancePicker::setNonDominantComponentValues(VLColorComponentValue
 }
 
 void VLColorLuminancePicker::setCurrentColor(const QColor& color) {
-    const QColor c = color.toRgb();
-    switch (m_dominant) {
-        case kComponentHue:
-            m_dominantValue = StripHueOf(c);
-            m_first.value = c.hsvSaturation();
-            m_second.value = c.value();
-            break;
-        case kComponentSaturation:
-            m_dominantValue = c.hsvSaturation();
-            m_first.value = c.hsvHue();
-            m_second.value = c.value();
-            break;
-        case kComponentValue:
-            m_dominantValue = c.value();
-            m_first.value = c.hsvHue();
-            m_second.value = c.hsvSaturation();
-            break;
-        case kComponentRed:
-            m_dominantValue = c.red();
-            m_first.value = c.green();
-            m_second.value = c.blue();
-            break;
-        case kComponentGreen:
-            m_dominantValue = c.green();
-            m_first.value = c.red();
-            m_second.value = c.blue();
-            break;
-        case kComponentBlue:
-            m_dominantValue = c.blue();
-            m_first.value = c.red();
-            m_second.value = c.green();
-            break;
-        default:
-            break;
+    int dominant = 0;
+    if (SplitColor(m_dominant, color, dominant, m_first.value, m_second.value)) {
+        // The strip holds the hue on its own 0..255 scale.
+        m_dominantValue = m_dominant == kComponentHue ? StripHueOf(color.toRgb()) : dominant;
     }
     DropImage();
     repaint();
@@ -238,12 +231,7 @@ void VLColorPicker::DropImage() {
 
 void VLColorPicker::setDominantColorComponent(int component) {
     m_dominant = component;
-    int first = 0;
-    int second = 0;
-    if (NonDominantPair(component, first, second)) {
-        m_first.component = first;
-        m_second.component = second;
-    }
+    SetPairIds(component, m_first, m_second);
     emit needCurrentColor();
 }
 
@@ -254,41 +242,7 @@ void VLColorPicker::setDominantValue(int value) {
 }
 
 void VLColorPicker::setCurrentColor(const QColor& color) {
-    const QColor c = color.toRgb();
-    switch (m_dominant) {
-        case kComponentHue:
-            m_dominantValue = c.hsvHue();
-            m_first.value = c.hsvSaturation();
-            m_second.value = c.value();
-            break;
-        case kComponentSaturation:
-            m_dominantValue = c.hsvSaturation();
-            m_first.value = c.hsvHue();
-            m_second.value = c.value();
-            break;
-        case kComponentValue:
-            m_dominantValue = c.value();
-            m_first.value = c.hsvHue();
-            m_second.value = c.hsvSaturation();
-            break;
-        case kComponentRed:
-            m_dominantValue = c.red();
-            m_first.value = c.green();
-            m_second.value = c.blue();
-            break;
-        case kComponentGreen:
-            m_dominantValue = c.green();
-            m_first.value = c.red();
-            m_second.value = c.blue();
-            break;
-        case kComponentBlue:
-            m_dominantValue = c.blue();
-            m_first.value = c.red();
-            m_second.value = c.green();
-            break;
-        default:
-            break;
-    }
+    SplitColor(m_dominant, color, m_dominantValue, m_first.value, m_second.value);
     DropImage();
     repaint();
 }

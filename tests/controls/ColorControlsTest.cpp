@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "controls/ColorControl.h"
 #include "controls/ColorConverterControl.h"
 #include "controls/DynamicColorControl.h"
@@ -14,6 +13,7 @@
 #include "controls/VLColorDialog.h"
 #include "controls/VLColorShower.h"
 #include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
 #include "system/Preferences.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "controls/VLColorDialog.h"
 #include "controls/VLColorPicker.h"
 #include "controls/VLColorShower.h"
+#include "support/ControlsTestSupport.h"
 #include "system/Preferences.h"
 
 namespace {

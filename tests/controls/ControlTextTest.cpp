@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "app/ScreenMetrics.h"
 #include "controls/ControlText.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "controls/RandomSeedControl.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 

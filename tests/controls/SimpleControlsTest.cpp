@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "controls/CheckboxControl.h"
 #include "controls/ListBoxControl.h"
 #include "controls/RadioGroupControl.h"
 #include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 

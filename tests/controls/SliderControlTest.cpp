@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ControlsTestSupport.h"
 #include "controls/SliderControl.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 

@@ -21,27 +21,18 @@
 #include "controls/ColorPickButton.h"
 #include "controls/SliderControl.h"
 #include "model/ParameterKeys.h"
-#include "resources/EmulsorResources.h"
-#include "support/TestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_controls_screen";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        UseTemporaryPreferences();
-        auto* created = new QApplication(argc, argv);
-        InitEmulsorResources();
-        return created;
-    }();
-    return *app;
-}
 
 // Runs xdotool with the arguments; true when it succeeded.
 bool XDo(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// A real press and release of the left button where the pointer is.
+bool PressAndRelease() {
+    return XDo({"mousedown", "1"}) && XDo({"mouseup", "1"});
 }
 
 bool MovePointer(const QPoint& global) {
@@ -93,8 +84,7 @@ TEST(ColorPickButton, ReleaseOverTheViewPicksItsPixelAndSwallowsThePress) {
     EXPECT_TRUE(original.at(0).at(0).toBool());
 
     ASSERT_TRUE(MovePointer(desk.ViewCentre()));
-    ASSERT_TRUE(XDo({"mousedown", "1"}));
-    ASSERT_TRUE(XDo({"mouseup", "1"}));
+    ASSERT_TRUE(PressAndRelease());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.IsPicking(); }, 3000));
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).toInt(), 0);
@@ -113,8 +103,7 @@ TEST(ColorPickButton, ReleaseElsewherePicksNothingAndThePressNeverReachesTheOthe
     QSignalSpy picked(&picker, &ColorPickButton::colorSelected);
     picker.click();
     ASSERT_TRUE(MovePointer(desk.ButtonCentre()));
-    ASSERT_TRUE(XDo({"mousedown", "1"}));
-    ASSERT_TRUE(XDo({"mouseup", "1"}));
+    ASSERT_TRUE(PressAndRelease());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.IsPicking(); }, 3000));
     QTest::qWait(50);
     EXPECT_EQ(picked.count(), 0);
@@ -146,8 +135,7 @@ TEST(ColorControl, EyedropperTakesTheScreenPixelIntoTheValueAndTheHistory) {
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor()->hotSpot(), QPoint(0, 15));
         ASSERT_TRUE(MovePointer(desk.ViewCentre() + QPoint(round, 0)));
-        ASSERT_TRUE(XDo({"mousedown", "1"}));
-        ASSERT_TRUE(XDo({"mouseup", "1"}));
+        ASSERT_TRUE(PressAndRelease());
         ASSERT_TRUE(QTest::qWaitFor([&] { return values.size() == round + 1; }, 3000));
         EXPECT_EQ(values.last(), yellow);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -18,7 +18,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-// The test binary's application (offscreen), with resources and temporary preferences.
+// The test binary's application, with resources and temporary preferences.
 QApplication& App();
 
 // "V key=value" for each ValueChanged and "U" for each AddUndoStep, in order.

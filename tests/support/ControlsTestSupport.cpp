@@ -1,4 +1,4 @@
-#include "ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 #include "model/GeneralFilter.h"
 #include "resources/EmulsorResources.h"
@@ -6,7 +6,7 @@
 
 QApplication& App() {
     static int argc = 1;
-    static char name[] = "test_controls";
+    static char name[] = "emulsor_control_tests";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         UseTemporaryPreferences();
