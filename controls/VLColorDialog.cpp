@@ -44,6 +44,8 @@ VLColorDialog::VLColorDialog(const VLColor& initial, QWidget* parent)
     m_cancelButton = m_buttonBox->addButton(QDialogButtonBox::Cancel);
     m_okButton = m_buttonBox->addButton(QDialogButtonBox::Ok);
     m_okButton->setDefault(true);
+    // Opens with the focus on OK, not inside a field (the hex field would show its block cursor).
+    m_okButton->setFocus(Qt::OtherFocusReason);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     right->addWidget(m_buttonBox);

@@ -207,10 +207,10 @@ VLColorShower::VLColorShower(QWidget* parent, const VLColor& initial)
     m_hashLabel = new QLabel(this);
     grid->addWidget(m_hashLabel, 8, 0, right);
     m_hex = new QLineEdit(this);
-    // 60 pixels, or what three digit pairs need in this font and style.
+    // 60 pixels, or what three pairs of the widest digits need in this font and style.
     m_hex->ensurePolished();
     m_hex->setMaximumWidth(
-        std::max(60, m_hex->fontMetrics().horizontalAdvance(QStringLiteral("ff ff ff ")) + 24));
+        std::max(60, m_hex->fontMetrics().horizontalAdvance(QStringLiteral("00 00 00")) + 24));
     m_hex->setMaxLength(8);
     m_hex->setValidator(new HexStringValidator(m_hex));
     m_hex->setInputMask(QStringLiteral("Hh hh hh"));
