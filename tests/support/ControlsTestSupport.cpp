@@ -1,8 +1,28 @@
 #include "support/ControlsTestSupport.h"
 
+#include <cstdio>
+
 #include "model/GeneralFilter.h"
 #include "resources/EmulsorResources.h"
 #include "support/TestSupport.h"
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform says this for every fixed-size dialog it shows; it is not ours to act on.
+void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text == QLatin1String("This plugin does not support propagateSizeHints()")) {
+        return;
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
+}
+
+}  // namespace
 
 QApplication& App() {
     static int argc = 1;
@@ -10,6 +30,7 @@ QApplication& App() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         UseTemporaryPreferences();
+        g_previousHandler = qInstallMessageHandler(QuietPlatformNotes);
         auto* created = new QApplication(argc, argv);
         InitEmulsorResources();
         return created;
