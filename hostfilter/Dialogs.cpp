@@ -103,9 +103,10 @@ public:
     }
     int AverageWidth() const { return std::max(1, TextWidth("abcdefghijklmnopqrstuvwxyz") / 26); }
 
-    // Breaks text into lines of at most width pixels, at blanks where there are any, else
-    // between characters (Japanese has no blanks).
+    // Breaks text into lines of at most width pixels: at blanks, or between any two
+    // characters for Japanese, whose blanks are not word breaks.
     std::vector<std::string> Wrap(const std::string& text, int width) const {
+        const bool atBlanks = !JapaneseUi();
         std::vector<std::string> lines;
         std::size_t start = 0;
         while (start <= text.size()) {
@@ -137,7 +138,8 @@ public:
                     fit = i + 1;
                 }
                 std::size_t cut = fit;
-                if (fit < paragraph.size() && lastBlank != std::string::npos && lastBlank > 0) {
+                if (atBlanks && fit < paragraph.size() && lastBlank != std::string::npos &&
+                    lastBlank > 0) {
                     cut = lastBlank + 1;
                 }
                 std::string line = paragraph.substr(0, cut);

@@ -391,6 +391,8 @@ int main(int argc, char** argv) {
         again.silent = true;
         again.descriptor = replay.Bytes();
         host.registry["Running from Emulsor 5 Layvance"] = std::make_shared<Descriptor>();
+        // The helper replays a recorded action.
+        host.playingInAction = 1;
         run = filter.Run(document, again);
         host.registry.erase("Running from Emulsor 5 Layvance");
         std::printf("replay-result %d\n", run.result);
