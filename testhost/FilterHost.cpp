@@ -70,12 +70,17 @@ void CommitOutput() {
     active.pendingOut = {0, 0, 0, 0};
 }
 
-sdk::OSErr AdvanceState() {
+// The editor's answer to the plug-in's requests; its own hand-over before each Continue sees no
+// injected fault.
+sdk::OSErr Serve(bool fromPlugin) {
     CommitOutput();
     sdk::FilterRecord& rec = *active.record;
     Document& d = *active.document;
     sdk::BigDocumentData& big = *active.big;
-    const Faults& faults = HostServices::Instance().faults;
+    Faults faults = HostServices::Instance().faults;
+    if (!fromPlugin) {
+        faults = Faults();
+    }
     const sdk::Rect32 mask = Clip(Read(rec.maskRect, big.maskRect32), d.width, d.height);
     const sdk::Rect32 in = Read(rec.inRect, big.inRect32);
     const sdk::Rect32 out = Clip(Read(rec.outRect, big.outRect32), d.width, d.height);
@@ -151,6 +156,10 @@ sdk::OSErr AdvanceState() {
         active.pendingLo = rec.outLoPlane;
     }
     return 0;
+}
+
+sdk::OSErr AdvanceState() {
+    return Serve(true);
 }
 
 sdk::Boolean TestAbort() {
@@ -297,7 +306,7 @@ RunResult FilterHost::Run(Document& document, const RunOptions& options) {
         call(sdk::kSelectorStart) == 0) {
         // Continue until the plug-in asks for nothing more, as the editor does.
         for (int round = 0; round < 1000; ++round) {
-            if (AdvanceState() != 0 || call(sdk::kSelectorContinue) != 0) {
+            if (Serve(false) != 0 || call(sdk::kSelectorContinue) != 0) {
                 break;
             }
             const sdk::Rect32 in = Read(record.inRect, big.inRect32);

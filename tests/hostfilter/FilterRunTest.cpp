@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 
 #include "hostfilter/FilterRunSupport.h"
 
@@ -52,5 +53,102 @@ TEST_P(FilterRunTest, SilentRunMatchesWindowlessRenderAndReplaysTheSame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FilterRunTest, ::testing::Values(1, 2));
+
+}  // namespace
+
+namespace {
+
+// What the host hears when something in the run is missing or refused; no window in any case.
+struct HostCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* errorText;  // in the plug-in's or testhost's standard error
+};
+
+class HostResultTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostResultTest, AnswersTheHostAsItShould) {
+    const HostCase& c = GetParam();
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 64, 48, 1);
+    QImage selection(64, 48, QImage::Format_Grayscale8);
+    selection.fill(200);
+    ASSERT_TRUE(selection.save(root.Path("selection.png")));
+    QStringList arguments = {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif")};
+    for (QString a : c.arguments) {
+        arguments << a.replace("@", root.Path(""));
+    }
+    root.Environment().insert("EMULSOR_DEBUG", "1");
+    const TesthostRun run = root.Testhost(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.errorText))) << run.errors.toStdString();
+    EXPECT_EQ(run.Fact("document-changed"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostResultTest,
+    ::testing::Values(
+        HostCase{"MissingCallback", {"--silent", "--missing-callback", "advanceState"}, 1, ""},
+        HostCase{
+            "MissingDisplayCallback", {"--silent", "--missing-callback", "displayPixels"}, 1, ""},
+        HostCase{"MaskCancelled",
+                 {"--silent", "--selection", "@selection.png", "--mask-result", "-128"},
+                 1,
+                 ""},
+        HostCase{"MaskOutOfMemory",
+                 {"--silent", "--selection", "@selection.png", "--mask-result", "-108"},
+                 2,
+                 "answered -108"},
+        // Without a display the box's text goes to standard error.
+        HostCase{"LockedTransparency",
+                 {"--transparency", "--locked-transparency"},
+                 1,
+                 "This filter requires editable transparency."},
+        HostCase{"PixelsRefused", {"--silent", "--input-result", "-128"}, 1, ""}),
+    [](const ::testing::TestParamInfo<HostCase>& param) { return std::string(param.param.name); });
+
+TEST(FilterLaunch, ServerThatCannotStartEndsStartWithMinusOneAndSays) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 32, 32, 1);
+    QFile values(root.Path("machine/native/Software/Velmora/Emulsor 5/values"));
+    ASSERT_TRUE(values.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    values.write(("ServerPath=" + root.Path("missing/emulsor") + "\n").toUtf8());
+    values.close();
+    root.Environment().insert("EMULSOR_DEBUG", "1");
+    const TesthostRun run = root.Testhost(
+        {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.contains(" Unable to launch server at " + root.Path("missing/emulsor") +
+                                    "\nError : 2"))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("answered -1"));
+}
+
+// A selection that covers only the left half: the right half and every transparency sample
+// keep their bytes; the selected half shows the setting.
+TEST(FilterSelection, PixelsOutsideTheSelectionAndTransparencyKeepTheirBytes) {
+    for (const int depth : {1, 2}) {
+        FilterRunRoot root;
+        root.MakeImage("photo.tif", 80, 60, depth);
+        root.MakeWarmSetting();
+        QImage selection(80, 60, QImage::Format_Grayscale8);
+        selection.fill(0);
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                selection.setPixel(x, y, qRgb(255, 255, 255));
+            }
+        }
+        ASSERT_TRUE(selection.save(root.Path("selection.png")));
+        const TesthostRun run =
+            root.Testhost({"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"),
+                           "--silent", "--parameters", root.Path("setting.rec"), "--selection",
+                           root.Path("selection.png"), "--transparency"});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.Fact("outside-kept"), 1) << depth;
+        EXPECT_EQ(run.Fact("alpha-kept"), 1) << depth;
+        EXPECT_EQ(run.Fact("document-changed"), 1) << depth;
+    }
+}
 
 }  // namespace
