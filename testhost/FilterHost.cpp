@@ -57,7 +57,16 @@ void CommitOutput() {
     Document& d = *active.document;
     const int32_t planes = active.record->outHiPlane - active.pendingLo + 1;
     const std::size_t sample = static_cast<std::size_t>(d.bytesPerSample);
+    const bool wholePixels = planes == d.planes && active.pendingLo == 0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
+        if (wholePixels) {
+            std::memcpy(
+                d.pixels.data() + static_cast<std::size_t>(y) * d.RowBytes() +
+                    static_cast<std::size_t>(r.left) * d.planes * sample,
+                active.outBuffer.data() + static_cast<std::size_t>(y - r.top) * active.outRowBytes,
+                static_cast<std::size_t>(r.right - r.left) * d.planes * sample);
+            continue;
+        }
         for (int32_t x = r.left; x < r.right; ++x) {
             const uint8_t* from = active.outBuffer.data() +
                                   static_cast<std::size_t>(y - r.top) * active.outRowBytes +
@@ -139,7 +148,16 @@ sdk::OSErr Serve(bool fromPlugin) {
         active.outBuffer.assign(
             static_cast<std::size_t>(active.outRowBytes) * (out.bottom - out.top), 0);
         // The buffer starts as the document's pixels, as the editor hands them over.
+        const bool wholeRows = planes == d.planes && rec.outLoPlane == 0;
         for (int32_t y = out.top; y < out.bottom; ++y) {
+            if (wholeRows) {
+                std::memcpy(active.outBuffer.data() +
+                                static_cast<std::size_t>(y - out.top) * active.outRowBytes,
+                            d.pixels.data() + static_cast<std::size_t>(y) * d.RowBytes() +
+                                static_cast<std::size_t>(out.left) * d.planes * sample,
+                            static_cast<std::size_t>(out.right - out.left) * d.planes * sample);
+                continue;
+            }
             for (int32_t x = out.left; x < out.right; ++x) {
                 std::memcpy(active.outBuffer.data() +
                                 static_cast<std::size_t>(y - out.top) * active.outRowBytes +

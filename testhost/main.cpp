@@ -102,6 +102,11 @@ bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io) {
     doc.pixels.assign(doc.RowBytes() * static_cast<std::size_t>(doc.height), 0);
     const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
     for (int y = 0; y < doc.height; ++y) {
+        if (doc.planes == 3) {
+            std::memcpy(doc.pixels.data() + y * doc.RowBytes(), image.PixelAddress(0, y),
+                        doc.RowBytes());
+            continue;
+        }
         for (int x = 0; x < doc.width; ++x) {
             uint8_t* to = doc.pixels.data() + y * doc.RowBytes() +
                           static_cast<std::size_t>(x) * doc.planes * sample;
@@ -136,6 +141,11 @@ bool SaveDocument(const Arguments& args, const Document& doc, ImageIO& io) {
     VLImageBuffer buffer(PixelRect(0, 0, doc.width, doc.height), doc.bytesPerSample, 3);
     const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
     for (int y = 0; y < doc.height; ++y) {
+        if (doc.planes == 3) {
+            std::memcpy(buffer.PixelAddress(0, y), doc.pixels.data() + y * doc.RowBytes(),
+                        doc.RowBytes());
+            continue;
+        }
         for (int x = 0; x < doc.width; ++x) {
             std::memcpy(buffer.PixelAddress(x, y),
                         doc.pixels.data() + y * doc.RowBytes() +
@@ -159,7 +169,8 @@ void ReportKept(const Document& before, const Document& after) {
     const std::size_t sample = static_cast<std::size_t>(before.bytesPerSample);
     bool outside = true;
     bool alpha = true;
-    for (int y = 0; y < before.height; ++y) {
+    const bool perPixel = !before.selection.empty() || before.planes == 4;
+    for (int y = 0; perPixel && y < before.height; ++y) {
         for (int x = 0; x < before.width; ++x) {
             const std::size_t at =
                 y * before.RowBytes() + static_cast<std::size_t>(x) * before.planes * sample;
