@@ -10,7 +10,8 @@
 // of the editor's session would have left it.
 // Faults: --mask-result <code>, --input-result <code>, --abort-after <polls>, --picker-cancel,
 // --missing-suite <registry|descriptor|handle|colorspace|zstring>, --missing-callback <name>,
-// --locked-transparency, --filter-case <n>.
+// --locked-transparency, --filter-case <n>, --end-kept-server (with --new-layer: the server the
+// first run kept alive is killed before the replay).
 //
 // Exit status: 0 when the plug-in reported success and the result was written, 1 when the run
 // was cancelled (or stopped after telling the user), 2 on an error; the plug-in's result code
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <chrono>
@@ -54,6 +57,7 @@ struct Arguments {
     bool silent = false;
     bool newLayer = false;
     bool lockedTransparency = false;
+    bool endKeptServer = false;
     int filterCase = 0;
 };
 
@@ -233,6 +237,32 @@ bool Ended(int pid, int waitMs) {
     return false;
 }
 
+// The programs the plug-in started (our children) still running after waitMs.
+int ServersLeft(int waitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        int status = 0;
+        while (waitpid(-1, &status, WNOHANG) > 0) {
+        }
+        int running = 0;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == getpid() && fields[0] != "Z") {
+                ++running;
+            }
+        }
+        if (running == 0 || std::chrono::steady_clock::now() >= end) {
+            return running;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 int ExitFor(const RunResult& run, bool written) {
     if (run.result == 0) {
         return written ? 0 : 2;
@@ -298,6 +328,8 @@ int main(int argc, char** argv) {
             args.silent = true;
         } else if (a == "--new-layer") {
             args.newLayer = true;
+        } else if (a == "--end-kept-server") {
+            args.endKeptServer = true;
         } else if (a == "--locked-transparency") {
             args.lockedTransparency = true;
         } else if (a == "--filter-case") {
@@ -395,6 +427,10 @@ int main(int argc, char** argv) {
         // document, from the stored parameters, while its run key is registered.
         const int kept = KeptServer(filter.parameters);
         std::printf("kept-server %d\n", kept);
+        if (args.endKeptServer && kept > 0) {
+            kill(kept, SIGKILL);
+            Ended(kept, 10000);
+        }
         Descriptor replay;
         Descriptor::FromBytes(run.recordedDescriptor, replay);
         replay.Put(sdk::FourCC("NLap"), true);
@@ -407,7 +443,7 @@ int main(int argc, char** argv) {
         run = filter.Run(document, again);
         host.registry.erase("Running from Emulsor 5 Layvance");
         std::printf("replay-result %d\n", run.result);
-        if (kept > 0) {
+        if (kept > 0 && !args.endKeptServer) {
             std::printf("kept-server-ended %d\n", Ended(kept, 10000) ? 1 : 0);
         }
     }
@@ -418,6 +454,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool written = SaveDocument(args, document, io);
+    std::printf("servers-left %d\n", ServersLeft(5000));
     std::fflush(stdout);
     dlclose(library);
     return ExitFor(run, written);

@@ -75,7 +75,7 @@ TesthostRun FilterRunRoot::Testhost(const QStringList& arguments, bool withDispl
         environment.insert("QT_QPA_PLATFORM", "offscreen");
     }
     host.setProcessEnvironment(environment);
-    host.start(EMULSOR_TESTHOST, QStringList{"filter", "--plugin", EMULSOR_HOSTFILTER} + arguments);
+    host.start(EMULSOR_TESTHOST, QStringList{"filter", "--plugin", plugin} + arguments);
     TesthostRun run;
     run.finished = host.waitForFinished(timeoutMs);
     if (!run.finished) {

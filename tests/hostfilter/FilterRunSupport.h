@@ -39,6 +39,8 @@ public:
                          int timeoutMs = 90000);
     int Launches() const;
     QProcessEnvironment& Environment() { return environment_; }
+    // The plug-in testhost loads; the built one unless a test copied it elsewhere.
+    QString plugin = EMULSOR_HOSTFILTER;
 
 private:
     QTemporaryDir root_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -66,6 +67,10 @@ struct HostCase {
     const char* errorText;  // in the plug-in's or testhost's standard error
 };
 
+void PrintTo(const HostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HostResultTest : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(HostResultTest, AnswersTheHostAsItShould) {
@@ -84,6 +89,7 @@ TEST_P(HostResultTest, AnswersTheHostAsItShould) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.errorText))) << run.errors.toStdString();
     EXPECT_EQ(run.Fact("document-changed"), 0);
+    EXPECT_EQ(run.Fact("servers-left"), 0) << "a live server is always told to quit";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--transparency", "--locked-transparency"},
                  1,
                  "This filter requires editable transparency."},
-        HostCase{"PixelsRefused", {"--silent", "--input-result", "-128"}, 1, ""}),
+        HostCase{"PixelsRefused", {"--silent", "--input-result", "-128"}, 1, ""},
+        HostCase{"PixelsFailed", {"--silent", "--input-result", "-30"}, 2, "answered -1"}),
     [](const ::testing::TestParamInfo<HostCase>& param) { return std::string(param.param.name); });
 
 TEST(FilterLaunch, ServerThatCannotStartEndsStartWithMinusOneAndSays) {
@@ -123,6 +130,23 @@ TEST(FilterLaunch, ServerThatCannotStartEndsStartWithMinusOneAndSays) {
                                     "\nError : 2"))
         << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains("answered -1"));
+}
+
+TEST(FilterLaunch, SymbolicLinkBesideThePluginComesBeforeTheKeyStore) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 32, 32, 1);
+    QDir().mkpath(root.Path("plugins"));
+    ASSERT_TRUE(QFile::copy(EMULSOR_HOSTFILTER, root.Path("plugins/hostfilter.so")));
+    ASSERT_TRUE(QFile::link(root.Path("launch.sh"), root.Path("plugins/Velmora Emulsor 5.lnk")));
+    QFile values(root.Path("machine/native/Software/Velmora/Emulsor 5/values"));
+    ASSERT_TRUE(values.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    values.write(("ServerPath=" + root.Path("missing/emulsor") + "\n").toUtf8());
+    values.close();
+    root.plugin = root.Path("plugins/hostfilter.so");
+    const TesthostRun run = root.Testhost(
+        {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(root.Launches(), 1);
 }
 
 // A selection that covers only the left half: the right half and every transparency sample

@@ -169,6 +169,56 @@ TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {
     EXPECT_EQ(root_.Launches(), 1) << "the replay re-attached";
 }
 
+TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
+    {
+        QSettings preferences(root_.Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
+        preferences.setValue("FilterDialog/Output On New Layer", 1);
+    }
+    QProcess host;
+    Start(host, {"--new-layer", "--end-kept-server"});
+    const QString window = WaitForWindow("--class", "emulsor");
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(500);
+    Press(window, true);
+    ASSERT_TRUE(host.waitForFinished(90000));
+    const QByteArray facts = host.readAllStandardOutput();
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
+    EXPECT_TRUE(facts.contains("document-changed 1"));
+    EXPECT_TRUE(facts.contains("servers-left 0"));
+    EXPECT_EQ(root_.Launches(), 2);
+}
+
+TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
+    QProcess host;
+    Start(host, {});
+    const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
+    ASSERT_FALSE(dialog.isEmpty());
+    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty());
+    Xdotool({"windowfocus", "--sync", dialog});
+    Xdotool({"key", "--window", dialog, "Return"});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 1);
+    const QByteArray facts = host.readAllStandardOutput();
+    EXPECT_TRUE(facts.contains("document-changed 0")) << facts.toStdString();
+    EXPECT_TRUE(facts.contains("descriptor-kept 1"));
+    EXPECT_TRUE(facts.contains("servers-left 0"));
+}
+
+TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
+    QProcess host;
+    Start(host, {"--transparency", "--locked-transparency"});
+    const QString box = WaitForWindow("--name", "^Error$");
+    ASSERT_FALSE(box.isEmpty());
+    QThread::msleep(300);
+    Screenshot("hostfilter-error-box.png");
+    Xdotool({"windowfocus", "--sync", box});
+    Xdotool({"key", "--window", box, "Return"});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(host.readAllStandardOutput().contains("document-changed 0"));
+}
+
 TEST_F(WindowRunTest, WaitDialogInEnglishAndJapanese) {
     for (const QString& language : {QStringLiteral("C"), QStringLiteral("ja_JP.UTF-8")}) {
         QProcess host;
