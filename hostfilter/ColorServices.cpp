@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hostfilter/BlockAttach.h"
 #include "hostfilter/FilterGlobals.h"
 #include "hostfilter/PluginState.h"
 
@@ -236,24 +237,15 @@ void FilterGlobals::OnColorCorrect(const msgBase* message) {
     reply.value = -1;
     const PixelRect rect = request.rect.ToPixelRect();
     const bool inPlace = request.inPlace != 0;
-    const auto open = [](IPCMemoryBuffer& block, const WireName& name, bool recreated) {
-        const std::optional<std::string> text = name.Text();
-        if (!text || text->empty()) {
-            return false;
-        }
-        if (recreated || block.Name() != *text) {
-            block.Attach(*text);
-        }
-        return true;
-    };
     const int32_t width = rect.Width();
     const int32_t height = rect.Height();
     const int32_t samples = request.samplesPerPixel;
     if (rect.IsEmpty() || width > 32767 || height > 32767 || request.bytesPerSample != 1 ||
         samples < 1 || samples > 8 || request.pixelBytes < 1 ||
         request.rowBytes < request.pixelBytes * (width - 1) + samples ||
-        !open(correctSourceBlock_, request.blockA, request.recreatedA != 0) ||
-        (!inPlace && !open(correctOutputBlock_, request.blockB, request.recreatedB != 0))) {
+        !AttachNamedBlock(correctSourceBlock_, request.blockA, request.recreatedA != 0) ||
+        (!inPlace &&
+         !AttachNamedBlock(correctOutputBlock_, request.blockB, request.recreatedB != 0))) {
         SendResponse(&reply, sizeof reply);
         return;
     }

@@ -4,22 +4,11 @@
 
 #include <cstring>
 
+#include "hostfilter/BlockAttach.h"
 #include "hostfilter/FilterGlobals.h"
 #include "hostfilter/PluginState.h"
 
 namespace {
-
-// Opens `name` into block unless it already maps it and nothing asks for a fresh open.
-bool SelectBlock(IPCMemoryBuffer& block, const WireName& name, bool reopen) {
-    const std::optional<std::string> text = name.Text();
-    if (!text || text->empty()) {
-        return false;
-    }
-    if (reopen || block.Name() != *text) {
-        block.Attach(*text);
-    }
-    return true;
-}
 
 // A view over the block's data for rect, or false when the rows would not fit the block.
 bool BlockView(const IPCMemoryBuffer& block, const PixelRect& rect, int32_t rowBytes,
@@ -50,7 +39,7 @@ void FilterGlobals::OnReadScaledInputPixels(const msgBase* message) {
     std::unique_ptr<VLImageBuffer> holder;
     const PixelRect rect = request.rect.ToPixelRect();
     if (request.samplingFactor < 1 || request.samplingFactor > 32767 ||
-        !SelectBlock(inputBlock_, request.block, request.reopen != 0) ||
+        !AttachNamedBlock(inputBlock_, request.block, request.reopen != 0) ||
         !BlockView(inputBlock_, rect, request.rowBytes, request.bytesPerSample, request.channels,
                    view, holder) ||
         request.bytesPerSample != HostBytesPerSample() || request.channels != InputPlaneCount()) {
@@ -94,7 +83,7 @@ void FilterGlobals::OnReadScaledMaskPixels(const msgBase* message) {
     VLImageBuffer* view = nullptr;
     std::unique_ptr<VLImageBuffer> holder;
     const PixelRect rect = request.rect.ToPixelRect();
-    if (!SelectBlock(maskBlock_, request.block, request.reopen != 0) ||
+    if (!AttachNamedBlock(maskBlock_, request.block, request.reopen != 0) ||
         !BlockView(maskBlock_, rect, request.rowBytes, request.bytesPerSample, request.channels,
                    view, holder) ||
         view->pixelBytes != maskImage->pixelBytes) {
@@ -122,7 +111,7 @@ void FilterGlobals::OnWritePixels(const msgBase* message) {
     const bool copyable = request.bytesPerSample == HostBytesPerSample() &&
                           (request.bytesPerSample == 1 || request.bytesPerSample == 2) &&
                           (samples == planes || samples == planes - 1);
-    if (!copyable || !SelectBlock(resultBlock_, request.block, request.recreated != 0) ||
+    if (!copyable || !AttachNamedBlock(resultBlock_, request.block, request.recreated != 0) ||
         !BlockView(resultBlock_, rect, request.rowBytes, request.bytesPerSample, samples, source,
                    holder)) {
         sendMessage(reply);

@@ -137,22 +137,26 @@ int32_t OutputPlaneCount() {
     return sum != 0 ? sum : r.planes;
 }
 
-bool InputHasAlpha() {
-    const auto& r = Record();
-    if (r.inLayerPlanes != 0 || r.inTransparencyMask != 0 || r.inNonLayerPlanes != 0 ||
-        r.planes != 0) {
-        return r.inTransparencyMask == 1;
+namespace {
+
+// With any plane count given (or planes set), the transparency count says; else none.
+bool HasTransparencyPlane(int16_t layer, int16_t transparency, int16_t nonLayer) {
+    if (layer != 0 || transparency != 0 || nonLayer != 0 || Record().planes != 0) {
+        return transparency == 1;
     }
     return false;
 }
 
+}  // namespace
+
+bool InputHasAlpha() {
+    const auto& r = Record();
+    return HasTransparencyPlane(r.inLayerPlanes, r.inTransparencyMask, r.inNonLayerPlanes);
+}
+
 bool OutputHasAlpha() {
     const auto& r = Record();
-    if (r.outLayerPlanes != 0 || r.outTransparencyMask != 0 || r.outNonLayerPlanes != 0 ||
-        r.planes != 0) {
-        return r.outTransparencyMask == 1;
-    }
-    return false;
+    return HasTransparencyPlane(r.outLayerPlanes, r.outTransparencyMask, r.outNonLayerPlanes);
 }
 
 PixelLayout HostPixelLayout() {

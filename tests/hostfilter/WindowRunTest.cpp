@@ -92,8 +92,45 @@ protected:
         ASSERT_TRUE(host.waitForStarted(10000));
     }
 
+    // A cancelled run: nothing changed and no server left behind.
+    void ExpectCancelled(QProcess& host) {
+        ASSERT_TRUE(host.waitForFinished(60000));
+        EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
+        const QByteArray facts = host.readAllStandardOutput();
+        EXPECT_TRUE(facts.contains("document-changed 0")) << facts.toStdString();
+        EXPECT_TRUE(facts.contains("handle-kept 1"));
+        EXPECT_TRUE(facts.contains("descriptor-kept 1"));
+        EXPECT_TRUE(facts.contains("servers-left 0"));
+    }
+
+    // A new-layer run accepted with OK and its replay; answers testhost's facts.
+    QByteArray RunNewLayer(const QStringList& extra) {
+        {
+            QSettings preferences(root_.Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
+            preferences.setValue("FilterDialog/Output On New Layer", 1);
+        }
+        QProcess host;
+        Start(host, QStringList{"--new-layer"} + extra);
+        const QString window = WaitForWindow("--class", "emulsor");
+        EXPECT_FALSE(window.isEmpty());
+        QThread::msleep(500);
+        Press(window, true);
+        EXPECT_TRUE(host.waitForFinished(90000));
+        const QByteArray facts = host.readAllStandardOutput();
+        EXPECT_EQ(host.exitCode(), 0)
+            << host.readAllStandardError().toStdString() << facts.toStdString();
+        EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
+        EXPECT_TRUE(facts.contains("document-changed 1"));
+        return facts;
+    }
+
     FilterRunRoot root_;
 };
+
+void PressKey(const QString& window, const char* key) {
+    Xdotool({"windowfocus", "--sync", window});
+    Xdotool({"key", "--window", window, key});
+}
 
 TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
     ASSERT_TRUE(QFile::copy(root_.Path("photo.tif"), root_.Path("reference.tif")));
@@ -123,12 +160,7 @@ TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {
     ASSERT_FALSE(window.isEmpty());
     QThread::msleep(500);
     Press(window, false);
-    ASSERT_TRUE(host.waitForFinished(60000));
-    EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
-    const QByteArray facts = host.readAllStandardOutput();
-    EXPECT_TRUE(facts.contains("document-changed 0")) << facts.toStdString();
-    EXPECT_TRUE(facts.contains("handle-kept 1"));
-    EXPECT_TRUE(facts.contains("descriptor-kept 1"));
+    ExpectCancelled(host);
 }
 
 TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
@@ -149,42 +181,13 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
 }
 
 TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {
-    {
-        QSettings preferences(root_.Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
-        preferences.setValue("FilterDialog/Output On New Layer", 1);
-    }
-    QProcess host;
-    Start(host, {"--new-layer"});
-    const QString window = WaitForWindow("--class", "emulsor");
-    ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(500);
-    Press(window, true);
-    ASSERT_TRUE(host.waitForFinished(90000));
-    const QByteArray facts = host.readAllStandardOutput();
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString()
-                                  << facts.toStdString();
-    EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
+    const QByteArray facts = RunNewLayer({});
     EXPECT_TRUE(facts.contains("kept-server-ended 1")) << facts.toStdString();
-    EXPECT_TRUE(facts.contains("document-changed 1"));
     EXPECT_EQ(root_.Launches(), 1) << "the replay re-attached";
 }
 
 TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
-    {
-        QSettings preferences(root_.Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
-        preferences.setValue("FilterDialog/Output On New Layer", 1);
-    }
-    QProcess host;
-    Start(host, {"--new-layer", "--end-kept-server"});
-    const QString window = WaitForWindow("--class", "emulsor");
-    ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(500);
-    Press(window, true);
-    ASSERT_TRUE(host.waitForFinished(90000));
-    const QByteArray facts = host.readAllStandardOutput();
-    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
-    EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
-    EXPECT_TRUE(facts.contains("document-changed 1"));
+    const QByteArray facts = RunNewLayer({"--end-kept-server"});
     EXPECT_TRUE(facts.contains("servers-left 0"));
     EXPECT_EQ(root_.Launches(), 2);
 }
@@ -195,14 +198,8 @@ TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
     const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
     ASSERT_FALSE(dialog.isEmpty());
     ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty());
-    Xdotool({"windowfocus", "--sync", dialog});
-    Xdotool({"key", "--window", dialog, "Return"});
-    ASSERT_TRUE(host.waitForFinished(60000));
-    EXPECT_EQ(host.exitCode(), 1);
-    const QByteArray facts = host.readAllStandardOutput();
-    EXPECT_TRUE(facts.contains("document-changed 0")) << facts.toStdString();
-    EXPECT_TRUE(facts.contains("descriptor-kept 1"));
-    EXPECT_TRUE(facts.contains("servers-left 0"));
+    PressKey(dialog, "Return");
+    ExpectCancelled(host);
 }
 
 TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
@@ -212,8 +209,7 @@ TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
     ASSERT_FALSE(box.isEmpty());
     QThread::msleep(300);
     Screenshot("hostfilter-error-box.png");
-    Xdotool({"windowfocus", "--sync", box});
-    Xdotool({"key", "--window", box, "Return"});
+    PressKey(box, "Return");
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 1);
     EXPECT_TRUE(host.readAllStandardOutput().contains("document-changed 0"));
