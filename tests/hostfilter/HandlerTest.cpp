@@ -22,7 +22,21 @@ namespace {
 // What the child reports through its pipe: one int32 per request it made.
 using Script = std::function<std::vector<int32_t>(ClientProxy& server, const std::string& link)>;
 
+// The host's output buffer: 10 x 10 pixels of the record's planes, handed over for any
+// output rectangle (the tests ask for exactly that one).
+sdk::FilterRecord* current = nullptr;
+std::vector<uint8_t> hostOut;
+
 sdk::OSErr AcceptEverything() {
+    const sdk::Rect16 r = current->outRect;
+    if (r.left < r.right && r.top < r.bottom) {
+        const int32_t rowBytes = 10 * current->planes * (current->depth / 8);
+        hostOut.resize(static_cast<std::size_t>(rowBytes) * 10);
+        current->outData = hostOut.data();
+        current->outRowBytes = rowBytes;
+    } else {
+        current->outData = nullptr;
+    }
     return 0;
 }
 
@@ -38,9 +52,11 @@ const sdk::ColorSpaceSuite kCountingSuite = {CountingConvert8};
 
 // Connects a FilterGlobals to a child running `script`, serves the child until it ends, and
 // answers what it reported.
-std::vector<int32_t> RunAgainstChild(const Script& script, const sdk::ColorSpaceSuite* suite) {
+std::vector<int32_t> RunAgainstChild(const Script& script, const sdk::ColorSpaceSuite* suite,
+                                     int32_t depth = 8) {
     sdk::FilterRecord record{};
-    record.depth = 8;
+    current = &record;
+    record.depth = depth;
     record.planes = 3;
     record.imageMode = sdk::kModeRGBColor;
     record.imageSize = {100, 100};
@@ -89,12 +105,16 @@ std::vector<int32_t> RunAgainstChild(const Script& script, const sdk::ColorSpace
 // Posts a write of `samples` samples per pixel over a 10 x 10 block of `blockBytes` bytes and
 // waits for the plug-in's answer (21).
 int32_t Write(ClientProxy& server, const std::string& link, int32_t samples, int32_t blockBytes,
-              int number) {
+              int number, int32_t bytesPerSample = 1) {
     IPCMemoryBuffer block("OutData", link + "_" + std::to_string(number), blockBytes, false);
+    for (int32_t i = 0; i + 1 < blockBytes; i += 2) {
+        const uint16_t full = 32768;
+        std::memcpy(block.Data() + i, &full, 2);
+    }
     msgWriteResult write;
     write.rect = WireRect::From(PixelRect(0, 0, 10, 10));
-    write.rowBytes = 10 * samples;
-    write.bytesPerSample = 1;
+    write.rowBytes = 10 * samples * bytesPerSample;
+    write.bytesPerSample = bytesPerSample;
     write.samplesPerPixel = samples;
     write.layoutChannels = 3;
     write.block.Assign(block.Name());
@@ -120,6 +140,18 @@ TEST(WriteBack, LayoutsTheHostCannotTakeAndShortBlocksAreRefused) {
         },
         nullptr);
     EXPECT_EQ(answers, (std::vector<int32_t>{0, -1, -1}));
+}
+
+TEST(WriteBack, SixteenBitFullValueArrivesUnchanged) {
+    const std::vector<int32_t> answers = RunAgainstChild(
+        [](ClientProxy& server, const std::string& link) {
+            return std::vector<int32_t>{Write(server, link, 3, 600, 1, 2)};
+        },
+        nullptr, 16);
+    ASSERT_EQ(answers, std::vector<int32_t>{0});
+    uint16_t last = 0;
+    std::memcpy(&last, hostOut.data() + hostOut.size() - 2, 2);
+    EXPECT_EQ(last, 32768);
 }
 
 int32_t Convert(ClientProxy& server, const std::string& link, int32_t width) {
