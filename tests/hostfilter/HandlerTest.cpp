@@ -52,10 +52,19 @@ const sdk::ColorSpaceSuite kCountingSuite = {CountingConvert8};
 
 // Connects a FilterGlobals to a child running `script`, serves the child until it ends, and
 // answers what it reported.
+int32_t progressDone = -1;
+int32_t progressTotal = -1;
+sdk::Boolean stopAsked = 0;
+
 std::vector<int32_t> RunAgainstChild(const Script& script, const sdk::ColorSpaceSuite* suite,
                                      int32_t depth = 8) {
     sdk::FilterRecord record{};
     current = &record;
+    record.progressProc = [](int32_t done, int32_t total) {
+        progressDone = done;
+        progressTotal = total;
+    };
+    record.abortProc = [] { return stopAsked; };
     record.depth = depth;
     record.planes = 3;
     record.imageMode = sdk::kModeRGBColor;
@@ -152,6 +161,48 @@ TEST(WriteBack, SixteenBitFullValueArrivesUnchanged) {
     uint16_t last = 0;
     std::memcpy(&last, hostOut.data() + hostOut.size() - 2, 2);
     EXPECT_EQ(last, 32768);
+}
+
+// Progress {done, 1000} and an abort poll; the child reports how many abort notices came back.
+int32_t Progress(ClientProxy& server, int32_t done) {
+    int32_t notices = 0;
+    server.RegisterHandler(Selector::Progress, [&notices](const msgBase*) { ++notices; });
+    msgProgress progress;
+    progress.done = done;
+    server.sendMessage(progress);
+    msgProgress poll;
+    poll.done = -1;
+    server.sendMessage(poll);
+    for (int i = 0; i < 10; ++i) {
+        server.ProcessNextRequest(50);
+    }
+    return notices;
+}
+
+TEST(Progress, ReportsWithinTheDescriptorsRangeAndAnswersAbortPollsOnlyWhenStopped) {
+    const struct {
+        double start;
+        double end;
+        sdk::Boolean stop;
+        int32_t reported;
+        int32_t notices;
+    } cases[] = {{0.0, 1.0, 0, 5000, 0}, {0.5, 1.0, 1, 7500, 1}};
+    for (const auto& c : cases) {
+        State().progressRangeStart = c.start;
+        State().progressRangeEnd = c.end;
+        stopAsked = c.stop;
+        const std::vector<int32_t> notices = RunAgainstChild(
+            [](ClientProxy& server, const std::string&) {
+                return std::vector<int32_t>{Progress(server, 500)};
+            },
+            nullptr);
+        EXPECT_EQ(progressDone, c.reported);
+        EXPECT_EQ(progressTotal, 10000);
+        EXPECT_EQ(notices, std::vector<int32_t>{c.notices});
+    }
+    State().progressRangeStart = 0.0;
+    State().progressRangeEnd = 1.0;
+    stopAsked = 0;
 }
 
 int32_t Convert(ClientProxy& server, const std::string& link, int32_t width) {
