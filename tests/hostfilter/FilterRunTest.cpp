@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include "hostfilter/FilterRunSupport.h"
 
@@ -172,6 +173,35 @@ TEST(FilterSelection, PixelsOutsideTheSelectionAndTransparencyKeepTheirBytes) {
         EXPECT_EQ(run.Fact("outside-kept"), 1) << depth;
         EXPECT_EQ(run.Fact("alpha-kept"), 1) << depth;
         EXPECT_EQ(run.Fact("document-changed"), 1) << depth;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+QStringList ProgramLines(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(PluginLibrary, ExportsOnlyItsEntryAndResourcesAndNeedsNoQt) {
+    QStringList exported;
+    for (const QString& line : ProgramLines("nm", {"-D", "--defined-only", EMULSOR_HOSTFILTER})) {
+        exported << line.section(' ', 2);
+    }
+    exported.sort();
+    EXPECT_EQ(exported,
+              (QStringList{"EmulsorEntryPoint", "EmulsorPropertyList", "EmulsorTerminology"}));
+    for (const QString& line : ProgramLines("ldd", {EMULSOR_HOSTFILTER})) {
+        EXPECT_FALSE(line.contains("Qt")) << line.toStdString();
+    }
+    for (const QString& line : ProgramLines("nm", {"-D", "--undefined-only", EMULSOR_HOSTFILTER})) {
+        const QString symbol = line.trimmed().section(' ', 1).section('@', 0, 0);
+        EXPECT_FALSE(symbol == "exit" || symbol == "signal" || symbol == "sigaction")
+            << symbol.toStdString();
     }
 }
 
