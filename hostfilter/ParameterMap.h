@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "sdk/FilterPluginSdk.h"
+
 class BadParameterCast : public std::bad_cast {
 public:
     const char* what() const noexcept override { return "A parameter has another kind."; }
@@ -51,10 +53,7 @@ private:
 using ParameterMap = std::map<int32_t, ParameterValue>;
 
 constexpr int32_t ParameterKey(const char (&code)[5]) {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
-                                (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
-                                (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
-                                static_cast<uint32_t>(static_cast<unsigned char>(code[3])));
+    return static_cast<int32_t>(sdk::FourCC(code));
 }
 
 std::vector<uint8_t> EncodeParameterMap(const ParameterMap& map);

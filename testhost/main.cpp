@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostlink/transport/SettingsRecordCodec.h"
 #include "imaging/io/ImageIO.h"
 #include "testhost/FilterHost.h"
 #include "testhost/HostServices.h"
@@ -205,23 +206,14 @@ int KeptServer(sdk::Handle parameters) {
         return 0;
     }
     const std::vector<uint8_t> bytes = HostServices::Instance().HandleBytes(parameters);
-    const uint32_t wanted = sdk::FourCC("NLri");
-    for (std::size_t at = 0; at + 9 <= bytes.size();) {
-        uint32_t key = 0;
-        int32_t length = 0;
-        std::memcpy(&key, &bytes[at], 4);
-        std::memcpy(&length, &bytes[at + 4], 4);
-        if (length < 0 || at + 9 + static_cast<std::size_t>(length) > bytes.size()) {
-            break;
+    int kept = 0;
+    for (const SettingsRecordEntry& entry : ReadSettingsRecord(bytes)) {
+        if (entry.key == static_cast<int32_t>(sdk::FourCC("NLri")) &&
+            std::holds_alternative<int32_t>(entry.value)) {
+            kept = std::get<int32_t>(entry.value);
         }
-        if (key == wanted && bytes[at + 8] == 2 && length == 4) {
-            int32_t value = 0;
-            std::memcpy(&value, &bytes[at + 9], 4);
-            return value;
-        }
-        at += 9 + static_cast<std::size_t>(length);
     }
-    return 0;
+    return kept;
 }
 
 bool Ended(int pid, int waitMs) {
