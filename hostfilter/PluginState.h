@@ -19,7 +19,7 @@ class FilterGlobals;
 
 struct PluginState {
     sdk::FilterRecord* record = nullptr;
-    sdk::SPBasicSuite* basic = nullptr;
+    sdk::SuiteBroker* basic = nullptr;
     const sdk::DescriptorRegistrySuite* registry = nullptr;
     const sdk::ActionDescriptorSuite* descriptors = nullptr;
     const sdk::HandleSuite* handles = nullptr;

@@ -219,7 +219,7 @@ struct BigDocumentData {
     Point32 wholeSize32;
 };
 
-struct SPBasicSuite {
+struct SuiteBroker {
     SPErr (*AcquireSuite)(const char* name, int32_t version, const void** suite);
     SPErr (*ReleaseSuite)(const char* name, int32_t version);
 };
@@ -265,7 +265,7 @@ struct FilterRecord {
     int16_t filterCase;
     Point16 wholeSize;
     DescriptorParameters* descriptorParameters;
-    SPBasicSuite* sSPBasic;
+    SuiteBroker* sSPBasic;
     int32_t depth;  // bits per sample; 0 counts as 8
     BigDocumentData* bigDocumentData;
     int16_t inLayerPlanes;

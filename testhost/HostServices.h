@@ -54,7 +54,7 @@ public:
     bool IsLive(sdk::Handle handle) const { return sizes_.count(handle) != 0; }
     std::vector<uint8_t> HandleBytes(sdk::Handle handle) const;
 
-    sdk::SPBasicSuite basic{};
+    sdk::SuiteBroker basic{};
     sdk::HandleProcs handleProcs{};
     sdk::BufferProcs bufferProcs{};
     sdk::PropertyProcs propertyProcs{};
