@@ -4,8 +4,11 @@
 // a temporary root, and the loopback report server (report_server.py).
 
 #include <QJsonObject>
+#include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -50,3 +53,14 @@ private:
 
 // The pending report files' names ("*.txt"), sorted.
 QStringList PendingReports();
+
+// Stands in for the browser (QDesktopServices::setUrlHandler(scheme, &recorder, "Open")).
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public slots:
+    void Open(const QUrl& url) { urls.append(url.toString()); }
+
+public:
+    QStringList urls;
+};
