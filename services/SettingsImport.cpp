@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
@@ -97,47 +98,72 @@ bool ReadText(const QFileInfo& file, QString& text) {
 
 }  // namespace
 
-bool ImportPreviousUserSettings(QWidget* /*parent*/, const QString& name, QString& result) {
+namespace {
+
+// Reads one source text into a set and names its target; false when the reader refused it.
+using Upgrader = std::function<bool(const QFileInfo& file, const QString& text,
+                                    ParameterSet& params, QString& target)>;
+
+// The loop both workers share: every "*.f1s" file of the legacy folder `name` is read, upgraded
+// and written unless its target exists; the folder's block goes to `result`. `targetFolder` is
+// made for every file; `filterName` names the written files' filter; `counted` adds each
+// reported file to the usage counter "ImportedSettings".
+bool ImportFolder(const QString& name, const QString& targetFolder, const QString& filterName,
+                  bool counted, const Upgrader& upgrade, QString& result) {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr) {
         return false;
     }
     const bool already = Preferences().UserSettingsImported();
-    const std::shared_ptr<Filter> filter = context->GetFilter();
-    const QString filterName = filter->FilterName();
     const QString root = context->UserSettingsFolder();
-    ParameterSet defaults = EmptySettingsRecord();
-    filter->FillDefaultParameters(defaults);
-
     QString failed;
     QString succeeded;
-    for (const QFileInfo& file : SourceFiles(filter->LegacySettingsPath(name))) {
-        QDir().mkpath(root + QLatin1Char('/') + filterName);
+    for (const QFileInfo& file : SourceFiles(context->GetFilter()->LegacySettingsPath(name))) {
+        QDir().mkpath(root + QLatin1Char('/') + targetFolder);
         QString text;
+        ParameterSet params;
+        QString target;
         Outcome outcome = Outcome::Failed;
-        if (ReadText(file, text)) {
-            ParameterSet params = defaults;
-            QString errors;
-            const bool ok = filter->ReadSettingXml(text, params, errors);
-            filter->UpgradeSettings(params);
-            if (ok) {
-                const QString language = SystemUiLanguage();
-                const QString settingName =
-                    params.value(Key::SEls).toMap().value(language).toString();
-                const QString category = params.value(Key::SElc).toMap().value(language).toString();
-                const QString target =
-                    MakeSettingPath(category, settingName, root, filterName, name, false);
-                outcome = WriteTarget(root, target, params, filterName);
-            }
+        if (ReadText(file, text) && upgrade(file, text, params, target)) {
+            outcome = WriteTarget(root, target, params, filterName);
         }
         if (outcome == Outcome::Skipped) {
             continue;
         }
         (outcome == Outcome::Written ? succeeded : failed) += Entry(file.fileName());
-        ++UsageCounters()[QStringLiteral("ImportedSettings")];
+        if (counted) {
+            ++UsageCounters()[QStringLiteral("ImportedSettings")];
+        }
     }
     AppendFolderBlock(result, name, already, failed, succeeded);
     return !succeeded.isEmpty();
+}
+
+}  // namespace
+
+bool ImportPreviousUserSettings(QWidget* /*parent*/, const QString& name, QString& result) {
+    GeneralFilter* context = GeneralFilter::Instance();
+    if (context == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<Filter> filter = context->GetFilter();
+    const QString filterName = filter->FilterName();
+    const QString root = context->UserSettingsFolder();
+    ParameterSet defaults = EmptySettingsRecord();
+    filter->FillDefaultParameters(defaults);
+    const auto upgrade = [&](const QFileInfo&, const QString& text, ParameterSet& params,
+                             QString& target) {
+        params = defaults;
+        QString errors;
+        const bool ok = filter->ReadSettingXml(text, params, errors);
+        filter->UpgradeSettings(params);
+        const QString language = SystemUiLanguage();
+        target = MakeSettingPath(params.value(Key::SElc).toMap().value(language).toString(),
+                                 params.value(Key::SEls).toMap().value(language).toString(), root,
+                                 filterName, name, false);
+        return ok;
+    };
+    return ImportFolder(name, filterName, filterName, true, upgrade, result);
 }
 
 bool ImportSettingsFromFolder(QWidget* /*parent*/, const QString& category, QString& result) {
@@ -145,36 +171,20 @@ bool ImportSettingsFromFolder(QWidget* /*parent*/, const QString& category, QStr
     if (context == nullptr) {
         return false;
     }
-    const bool already = Preferences().UserSettingsImported();
     const std::shared_ptr<Filter> filter = context->GetFilter();
-    const QString root = context->UserSettingsFolder();
-    const QString folder = root + QLatin1Char('/') + category;
-
-    QString failed;
-    QString succeeded;
-    for (const QFileInfo& file : SourceFiles(filter->LegacySettingsPath(category))) {
-        QDir().mkpath(folder);
-        QString text;
-        Outcome outcome = Outcome::Failed;
-        if (ReadText(file, text)) {
-            ParameterSet params = EmptySettingsRecord();
-            ParameterSet current = EmptySettingsRecord();
-            ReadSettingString(text, current);  // the current format first; its answer is not used
-            QString errors;
-            const bool ok = filter->ReadSetting(text, params, errors);
-            filter->UpgradeSettings(params);
-            if (ok) {
-                outcome = WriteTarget(root, folder + QLatin1Char('/') + file.fileName(), params,
-                                      category);
-            }
-        }
-        if (outcome == Outcome::Skipped) {
-            continue;
-        }
-        (outcome == Outcome::Written ? succeeded : failed) += Entry(file.fileName());
-    }
-    AppendFolderBlock(result, category, already, failed, succeeded);
-    return !succeeded.isEmpty();
+    const QString folder = context->UserSettingsFolder() + QLatin1Char('/') + category;
+    const auto upgrade = [&](const QFileInfo& file, const QString& text, ParameterSet& params,
+                             QString& target) {
+        params = EmptySettingsRecord();
+        ParameterSet current = EmptySettingsRecord();
+        ReadSettingString(text, current);  // the current format first; its answer is not used
+        QString errors;
+        const bool ok = filter->ReadSetting(text, params, errors);
+        filter->UpgradeSettings(params);
+        target = folder + QLatin1Char('/') + file.fileName();
+        return ok;
+    };
+    return ImportFolder(category, category, category, false, upgrade, result);
 }
 
 void PreferencesDialog::doUpdate() {

@@ -13,11 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ServicesTestSupport.h"
+#include "FilterContextFixture.h"
 #include "controls/ColorControl.h"
 #include "controls/SliderEditBox.h"
-#include "model/FakeHostAdapter.h"
-#include "model/GeneralFilter.h"
 #include "services/PreferencesDialog.h"
 #include "system/Preferences.h"
 
@@ -29,21 +27,8 @@ std::unique_ptr<QSettings> StoreFile() {
     return std::make_unique<QSettings>(Preferences().FileName(), QSettings::NativeFormat);
 }
 
-// Colours pass through the image source unchanged.
-class IdentityHost : public FakeHostAdapter {
-public:
-    void ConvertColor(int, const HostColor& in, int, HostColor& out) override { out = in; }
-};
-
-class PreferencesDialogTest : public ::testing::Test {
+class PreferencesDialogTest : public FilterContextTest<IdentityHost> {
 protected:
-    void SetUp() override {
-        ResetServicesState();
-        host.hostKind = 1;
-        context = CreateGeneralFilter(&host, 0);
-    }
-    void TearDown() override { DestroyGeneralFilter(context); }
-
     static QCheckBox* Box(QWidget& dialog, const QString& text) {
         for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
             if (box->text() == text) {
@@ -78,9 +63,6 @@ protected:
         }
         return nullptr;
     }
-
-    IdentityHost host;
-    IGeneralFilter* context = nullptr;
 };
 
 TEST_F(PreferencesDialogTest, AnEmptyStoreShowsTheDefaultsAndOkWritesEveryKeyButConsent) {

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ServicesTestSupport.h"
-#include "model/FakeHostAdapter.h"
-#include "model/GeneralFilter.h"
+#include "FilterContextFixture.h"
 #include "services/PreferencesDialog.h"
 #include "services/PreferencesHost.h"
 #include "system/Preferences.h"
@@ -47,46 +45,36 @@ void WriteLegacyPreset() {
         "</parameters></setting>\n");
 }
 
-class PreferencesHostTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetServicesState();
-        QDir(ServicesRoot() + "/home/Velmora").removeRecursively();
-        context = CreateGeneralFilter(&host, 0);
-        UsageCounters().clear();
-    }
-    void TearDown() override { DestroyGeneralFilter(context); }
+using PreferencesHostTest = FilterContextTest<>;
 
-    FakeHostAdapter host;
-    IGeneralFilter* context = nullptr;
-};
+// Runs the Preferences command; `answer` closes the dialog once it is up.
+void ShowPreferencesAnswering(HostWindow& window,
+                              const std::function<void(PreferencesDialog&)>& answer) {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget())) {
+            answer(*dialog);
+        }
+    });
+    poll.start(20);
+    ShowPreferences(window);
+}
 
 TEST_F(PreferencesHostTest, TheCommandRunsTheDialogAndRefreshesTheWindowEitherWay) {
     HostWindow window;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget())) {
-            dialog->findChild<QComboBox*>()->setCurrentIndex(3);
-            dialog->reject();
-        }
+    ShowPreferencesAnswering(window, [](PreferencesDialog& dialog) {
+        dialog.findChild<QComboBox*>()->setCurrentIndex(3);
+        dialog.reject();
     });
-    cancel.start(20);
-    ShowPreferences(window);
-    cancel.stop();
     EXPECT_EQ(window.closed, 1);
     EXPECT_EQ(window.selector.currentIndex(), 0);  // nothing stored on Cancel
     EXPECT_FALSE(window.selector.itemIcon(4).isNull());
     EXPECT_EQ(UsageCounters().value("PreferencesInvoked"), 1);
 
-    QTimer ok;
-    QObject::connect(&ok, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<PreferencesDialog*>(QApplication::activeModalWidget())) {
-            dialog->findChild<QComboBox*>()->setCurrentIndex(3);
-            dialog->OnOk();
-        }
+    ShowPreferencesAnswering(window, [](PreferencesDialog& dialog) {
+        dialog.findChild<QComboBox*>()->setCurrentIndex(3);
+        dialog.OnOk();
     });
-    ok.start(20);
-    ShowPreferences(window);
     EXPECT_EQ(window.closed, 2);
     EXPECT_EQ(window.selector.currentIndex(), 3);
     EXPECT_EQ(UsageCounters().value("PreferencesInvoked"), 2);

@@ -1,13 +1,10 @@
-// The news feed against a loopback server (feed_server.py): counting new items, the notice
-// texts, the failures that show nothing, and opening the news page.
+// The news feed against the loopback server (report_server.py serving feed files): counting new
+// items, the notice texts, the failures that show nothing, and opening the news page.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -23,48 +20,17 @@
 
 namespace {
 
-// The loopback feed server, serving the files of its own folder; its address goes into the
-// installation settings as the feed endpoint.
-class FeedServer {
-public:
-    FeedServer() : folder_(ServicesRoot() + "/feeds"), stats_(folder_ + "/stats.json") {
-        QDir(folder_).removeRecursively();
-        QDir().mkpath(folder_);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start("python3", {EMULSOR_SOURCE_DIR "/tests/services/feed_server.py", "--root",
-                                   folder_, "--stats", stats_});
-        if (process_.waitForStarted(10000)) {
-            while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-            }
-            port_ = process_.readLine().trimmed().toInt();
-        }
-    }
-    ~FeedServer() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool Started() const { return port_ > 0; }
-    QString Url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path);
-    }
-    void Serve(const QString& name, const QByteArray& body) const {
-        QFile file(folder_ + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(body);
-    }
-    int Gets() const {
-        QFile file(stats_);
-        return file.open(QIODevice::ReadOnly)
-                   ? QJsonDocument::fromJson(file.readAll()).object().value("gets").toInt()
-                   : 0;
-    }
+// The folder the report server serves feed files from.
+QString FeedFolder() {
+    return ServicesRoot() + "/feeds";
+}
 
-private:
-    QProcess process_;
-    QString folder_;
-    QString stats_;
-    int port_ = 0;
-};
+void Serve(const QString& name, const QByteArray& body) {
+    QDir().mkpath(FeedFolder());
+    QFile file(FeedFolder() + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body);
+}
 
 void UseFeed(const QString& url) {
     QFile settings(ServicesRoot() + "/machine/Emulsor 5.ini");
@@ -109,8 +75,9 @@ class RSSFeedTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetServicesState();
-        ASSERT_TRUE(server.Started());
-        UseFeed(server.Url("feed.xml"));
+        server = std::make_unique<ReportServer>(QStringList{"--files", FeedFolder()});
+        ASSERT_TRUE(server->Started());
+        UseFeed(server->Address("files/feed.xml"));
         SetLastView(kLastView);
     }
     void TearDown() override {
@@ -121,7 +88,7 @@ protected:
 
     // Builds a feed over the served document and waits for it to become ready.
     std::unique_ptr<RSSFeed> ReadyFeed(const QByteArray& body) {
-        server.Serve("feed.xml", body);
+        Serve("feed.xml", body);
         auto feed = std::make_unique<RSSFeed>();
         QSignalSpy ready(feed.get(), &RSSFeed::ReadyForInteraction);
         EXPECT_TRUE(ready.wait(10000));
@@ -131,13 +98,13 @@ protected:
 
     // Waits until the server has answered `gets` requests, then a little for the reply.
     void WaitForRequests(int gets) {
-        for (int i = 0; i < 100 && server.Gets() < gets; ++i) {
+        for (int i = 0; i < 100 && server->Gets() < gets; ++i) {
             QTest::qWait(50);
         }
         QTest::qWait(300);
     }
 
-    FeedServer server;
+    std::unique_ptr<ReportServer> server;
     UrlRecorder recorder;  // the browser, once a test installs it
 };
 
@@ -206,10 +173,10 @@ TEST_F(RSSFeedTest, FailedDownloadsShowNothing) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString refused = QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(closed.serverPort());
     closed.close();
-    for (const QString& url : {server.Url("status/500"), refused}) {
+    for (const QString& url : {server->Address("status/500"), refused}) {
         SCOPED_TRACE(url.toStdString());
         UseFeed(url);
-        const int before = server.Gets();
+        const int before = server->Gets();
         RSSFeed feed;
         QSignalSpy ready(&feed, &RSSFeed::ReadyForInteraction);
         WaitForRequests(url == refused ? before : before + 1);
@@ -221,7 +188,7 @@ TEST_F(RSSFeedTest, FailedDownloadsShowNothing) {
 }
 
 TEST_F(RSSFeedTest, NetworkOffSendsNoRequestAndTheDefaultViewTimeIsWritten) {
-    server.Serve("feed.xml", Feed({kNewer}));
+    Serve("feed.xml", Feed({kNewer}));
     {
         Preferences preferences;
         preferences.SetAllowNetworkConnection(false);
@@ -236,7 +203,7 @@ TEST_F(RSSFeedTest, NetworkOffSendsNoRequestAndTheDefaultViewTimeIsWritten) {
     EXPECT_LE(stored.toSecsSinceEpoch(), after.toSecsSinceEpoch() + 1);
     EXPECT_EQ(feed.LastViewTime(), stored);
     QTest::qWait(500);
-    EXPECT_EQ(server.Gets(), 0);
+    EXPECT_EQ(server->Gets(), 0);
 
     // The news page still opens and both keys are written, the flag unchanged.
     QDesktopServices::setUrlHandler("https", &recorder, "Open");

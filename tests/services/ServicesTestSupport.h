@@ -40,6 +40,8 @@ public:
     ~ReportServer();
     bool Started() const { return port_ > 0; }
     QString Endpoint() const;
+    // The address of a path on the server ("files/<name>", "status/<code>").
+    QString Address(const QString& path) const;
     // The statistics file the server rewrites after every request.
     QJsonObject Stats() const;
     int Gets() const { return Stats().value("gets").toInt(); }

@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ServicesTestSupport.h"
-#include "model/FakeHostAdapter.h"
-#include "model/GeneralFilter.h"
+#include "FilterContextFixture.h"
 #include "model/SettingFile.h"
 #include "services/PreferencesDialog.h"
 #include "system/Preferences.h"
@@ -74,19 +72,7 @@ QString RunImport(PreferencesDialog& dialog, int* signals_ = nullptr) {
     return shown;
 }
 
-class SettingsImportTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetServicesState();
-        QDir(ServicesRoot() + "/home/Velmora").removeRecursively();
-        context = CreateGeneralFilter(&host, 0);
-        UsageCounters().clear();
-    }
-    void TearDown() override { DestroyGeneralFilter(context); }
-
-    FakeHostAdapter host;
-    IGeneralFilter* context = nullptr;
-};
+using SettingsImportTest = FilterContextTest<>;
 
 TEST_F(SettingsImportTest, NoPreviousFoldersOpenNoWindowAndMarkTheImport) {
     PreferencesDialog dialog;
