@@ -6,15 +6,12 @@
 
 #include "app/ScreenMetrics.h"
 #include "controls/ControlText.h"
+#include "controls/ControlsTestSupport.h"
 
 namespace {
 
 QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_controls";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return ControlsApp();
 }
 
 TEST(ControlText, StyleSheetGivesPointsForPixels) {
