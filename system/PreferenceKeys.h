@@ -27,6 +27,9 @@ inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 // Int 1 or 0, default 1; the plug-in and the usage report take the integer.
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
+// Bool: a roll-up section is expanded. The key is the filter's name, "::", the section's
+// translated title and this suffix, so each UI language keeps its own state.
+inline constexpr char kRollUpVisibleSuffix[] = "::visible";
 
 // Keys of the "FilterDialog/<filter name>" subgroup.
 // Bool, default false.

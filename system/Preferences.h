@@ -62,6 +62,11 @@ public:
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
 
+    // "FilterDialog/<state key>": whether a roll-up section is expanded (the key is
+    // "<filter name>::<translated title>::visible"); absent until the section is first toggled.
+    std::optional<bool> RollUpVisible(const QString& stateKey) const;
+    void SetRollUpVisible(const QString& stateKey, bool visible);
+
     // Writes pending changes to the file.
     void Sync();
     // The store's file.
