@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <cstdio>
+
+#include "IconOutput.h"
 #include <functional>
 #include <utility>
 
@@ -144,14 +146,6 @@ QImage CentreIcon(QColor colour, bool reset) {
     painter.setBrush(colour);
     painter.drawEllipse(QPointF(8.5, 8.5), reset ? 2.6 : 1.6, reset ? 2.6 : 1.6);
     return image;
-}
-
-bool Save(const QImage& image, const QString& path) {
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

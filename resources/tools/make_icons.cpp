@@ -14,6 +14,8 @@
 #include <QtMath>
 #include <cstdio>
 
+#include "IconOutput.h"
+
 namespace {
 
 QPointF OnCircle(QPointF centre, double radius, double degrees) {
@@ -109,14 +111,6 @@ QImage DrawArrow(bool up, QColor colour) {
     painter.drawPolygon(up ? upward : down);
     painter.end();
     return image;
-}
-
-bool Save(const QImage& image, const QString& path) {
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
