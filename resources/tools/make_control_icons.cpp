@@ -1,7 +1,7 @@
-// Draws the parameter controls' icons into resources/icons: the roll-up and chooser arrows, the
-// split-toning ink cartridges with their masks, the texture buttons (random, flips, invert) and
-// the centre pick button. The PNGs there are this program's output; run it again after changing
-// the drawing:  make_control_icons resources
+// Draws the parameter controls' icons into resources/icons: the split-toning ink cartridges with
+// their masks, the texture buttons (random, flips, invert) and the centre pick button. The PNGs
+// there are this program's output; run it again after changing the drawing:  make_control_icons
+// resources
 
 #include <QColor>
 #include <QDir>
@@ -11,9 +11,9 @@
 #include <QPolygonF>
 #include <cstdio>
 
-#include "IconOutput.h"
 #include <functional>
 #include <utility>
+#include "IconOutput.h"
 
 namespace {
 
@@ -25,26 +25,6 @@ QImage Blank(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
-}
-
-QImage Triangle(int w, int h, const QPolygonF& shape, QColor colour) {
-    QImage image = Blank(w, h);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawPolygon(shape);
-    return image;
-}
-
-QImage DownArrow(QColor colour) {
-    return Triangle(17, 9, QPolygonF{{3.5, 1.5}, {13.5, 1.5}, {8.5, 7.5}}, colour);
-}
-
-QImage SideArrow(bool left, QColor colour) {
-    const QPolygonF right{{2.0, 3.5}, {2.0, 13.5}, {7.5, 8.5}};
-    const QPolygonF leftward{{7.0, 3.5}, {7.0, 13.5}, {1.5, 8.5}};
-    return Triangle(9, 17, left ? leftward : right, colour);
 }
 
 // The cartridge: a rounded cap with a point at the bottom whose tip marks the position.
@@ -165,12 +145,6 @@ int main(int argc, char** argv) {
     const auto flipV = [](QPainter& p) { DrawFlip(p, false); };
     const auto invert = [](QPainter& p) { DrawInvert(p); };
     const std::pair<QImage, const char*> images[] = {
-        {DownArrow(kLight), "D-Arrow-Side-Passive.png"},
-        {DownArrow(kHover), "D-Arrow-Side-Hover.png"},
-        {SideArrow(true, kLight), "L-Arrow-Side-Passive.png"},
-        {SideArrow(true, kHover), "L-Arrow-Side-Hover.png"},
-        {SideArrow(false, kLight), "R-Arrow-Side-Passive.png"},
-        {SideArrow(false, kHover), "R-Arrow-Side-Hover.png"},
         {Cartridge(false), "ink.png"},
         {Cartridge(true), "ink_selected.png"},
         {CartridgeMask(), "ink-mask.png"},
