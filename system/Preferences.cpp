@@ -34,6 +34,10 @@ std::optional<bool> Preferences::AnalyticsEnabled() const {
     return value.toBool();
 }
 
+void Preferences::SetAnalyticsEnabled(bool enabled) {
+    SetValue(Group::FilterDialog, {}, Pref::kAnalyticsEnabled, enabled);
+}
+
 int Preferences::OutputOnNewLayer() const {
     return Value(Group::FilterDialog, {}, Pref::kOutputOnNewLayer, 1).toInt();
 }
@@ -46,8 +50,58 @@ int Preferences::ReportCountLimitReached() const {
     return Value(Group::FilterDialog, {}, Pref::kReportCountLimitReached, 0).toInt();
 }
 
+void Preferences::SetReportCountLimitReached(int count) {
+    SetValue(Group::FilterDialog, {}, Pref::kReportCountLimitReached, count);
+}
+
+std::optional<QDateTime> Preferences::LastTimeMachineSpecsSent() const {
+    const QVariant value = Value(Group::FilterDialog, {}, Pref::kLastTimeMachineSpecsSent);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toDateTime();
+}
+
+void Preferences::SetLastTimeMachineSpecsSent(const QDateTime& when) {
+    SetValue(Group::FilterDialog, {}, Pref::kLastTimeMachineSpecsSent, when);
+}
+
+int Preferences::MachineSpecVersion() const {
+    return Value(Group::FilterDialog, {}, Pref::kMachineSpecVersion, 0).toInt();
+}
+
+void Preferences::SetMachineSpecVersion(int version) {
+    SetValue(Group::FilterDialog, {}, Pref::kMachineSpecVersion, version);
+}
+
 void Preferences::RemoveReportCountLimitReached() {
     store->remove(KeyPath(Group::FilterDialog, {}, Pref::kReportCountLimitReached));
+}
+
+int Preferences::PreviewMatte() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewMatte, 0).toInt();
+}
+
+int Preferences::PreviewCheckerboardSize() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardSize, 8).toInt();
+}
+
+QString Preferences::PreviewCheckerboardColor1() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor1,
+                 QStringLiteral("RGB: 204 204 204 "))
+        .toString();
+}
+
+QString Preferences::PreviewCheckerboardColor2() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor2,
+                 QStringLiteral("RGB: 255 255 255 "))
+        .toString();
+}
+
+QString Preferences::CustomMatteColor() const {
+    return Value(Group::FilterDialog, {}, Pref::kCustomMatteColor,
+                 QStringLiteral("RGB: 0 255 255 "))
+        .toString();
 }
 
 bool Preferences::DisableGrain(const QString& filterName) const {
@@ -96,32 +150,6 @@ void Preferences::SetPaneDocked(const QString& paneName, bool docked) {
     SetValue(Group::FilterDialog, {}, key.constData(), docked);
 }
 
-int Preferences::PreviewMatte() const {
-    return Value(Group::FilterDialog, {}, Pref::kPreviewMatte, 0).toInt();
-}
-
-int Preferences::PreviewCheckerboardSize() const {
-    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardSize, 8).toInt();
-}
-
-QString Preferences::PreviewCheckerboardColor1() const {
-    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor1,
-                 QStringLiteral("RGB: 204 204 204 "))
-        .toString();
-}
-
-QString Preferences::PreviewCheckerboardColor2() const {
-    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor2,
-                 QStringLiteral("RGB: 255 255 255 "))
-        .toString();
-}
-
-QString Preferences::CustomMatteColor() const {
-    return Value(Group::FilterDialog, {}, Pref::kCustomMatteColor,
-                 QStringLiteral("RGB: 0 255 255 "))
-        .toString();
-}
-
 void Preferences::SetJpegCompressionLevel(int level) {
     SetValue(Group::Root, {}, Pref::kJpegCompressionLevel, level);
 }
@@ -156,6 +184,14 @@ QString Preferences::SaveFileSuffix(const QString& filterName, const QString& fa
 
 void Preferences::SetSaveFileSuffix(const QString& filterName, const QString& suffix) {
     SetValue(Group::FilterDialog, filterName, Pref::kSaveFileSuffix, suffix);
+}
+
+QString Preferences::ExportFolder(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kExportFolder, QString()).toString();
+}
+
+void Preferences::SetExportFolder(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kExportFolder, folder);
 }
 
 void Preferences::Sync() {

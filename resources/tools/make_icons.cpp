@@ -1,10 +1,13 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
-// dark lens ring) and the style sheet's arrows (styles/arrow_*.png). The PNGs
-// in resources/ are this program's output; run it again after changing the
-// drawing:  make_icons resources
+// dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
+// panes' arrows, the zoom cursors and the about box's logos (product_logo.png,
+// company_logo.png). The PNGs in resources/ are this program's output; run it
+// again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
 #include <QColor>
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
@@ -33,6 +36,12 @@ QPointF LeaveCircle(QPointF centre, double radius, QPointF from, QPointF through
     const double c = QPointF::dotProduct(f, f) - radius * radius;
     const double t = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
     return from + t * d;
+}
+
+QImage TransparentImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 QImage DrawIcon(int size) {
@@ -164,9 +173,51 @@ QImage DrawZoomCursor(bool in) {
     return image;
 }
 
+// The product logo of the about box: the aperture and the product's name on
+// a transparent ground, light text for the dark style sheet.
+QImage DrawProductLogo() {
+    QImage image = TransparentImage(440, 120);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(16, 12, 96, 96), DrawIcon(128));
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setPixelSize(58);
+    name.setWeight(QFont::Light);
+    painter.setFont(name);
+    painter.setPen(QColor(0xe6, 0xe6, 0xe6));
+    const QRectF textArea(132, 0, 300, 120);
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Emulsor"));
+    const double nameWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("Emulsor "));
+    name.setWeight(QFont::Bold);
+    painter.setFont(name);
+    painter.setPen(QColor(0xe8, 0x96, 0x1e));
+    painter.drawText(textArea.adjusted(nameWidth, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("5"));
+    painter.end();
+    return image;
+}
+
+// The maker's mark: a "V" cut from a dark rounded square.
+QImage DrawCompanyLogo() {
+    QImage image = TransparentImage(64, 64);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x6a, 0x6a, 0x6a), 1.5));
+    painter.setBrush(QColor(0x2c, 0x2c, 0x2c));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
+    painter.setPen(QPen(QColor(0xe8, 0x96, 0x1e), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF{QPointF(18, 19), QPointF(32, 46), QPointF(46, 19)});
+    painter.end();
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Text needs the platform's fonts.
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_icons <resources folder>\n");
         return 2;
@@ -208,5 +259,7 @@ int main(int argc, char** argv) {
              root + QStringLiteral("/cursors/magnifying_glass_zoom_in_16_cursor.png")) &&
         Save(DrawZoomCursor(false),
              root + QStringLiteral("/cursors/magnifying_glass_zoom_out_16_cursor.png"));
-    return cursors ? 0 : 1;
+    const bool logos = Save(DrawProductLogo(), root + QStringLiteral("/product_logo.png")) &&
+                       Save(DrawCompanyLogo(), root + QStringLiteral("/company_logo.png"));
+    return cursors && logos ? 0 : 1;
 }
