@@ -8,7 +8,7 @@
 // true); a pop-up dismissed without a choice asks for the state before it opened
 // (restoreConfig). The lists are built when first needed, not with the control.
 //
-// All connections are direct. GUI thread only.
+// It never emits ValueChanged or AddUndoStep. All connections are direct. GUI thread only.
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "controls/ParameterControl.h"
 #include "controls/TextureCatalog.h"
 
 class QLabel;
@@ -82,7 +83,7 @@ private:
     RandomGenerator random;
 };
 
-class TextureSwitchControl : public QWidget {
+class TextureSwitchControl : public ParameterControl {
     Q_OBJECT
 public:
     // The factory textures of the kind ("Border", "LightLeak", "DustScratch"); a folder other
@@ -90,7 +91,7 @@ public:
     TextureSwitchControl(int key, const QString& toolTip, const QString& kind,
                          const QString& folder = QString());
 
-    QVector<int> Keys() const { return {key}; }
+    QVector<int> Keys() const override { return {key}; }
 
     // Shows the texture whose image file is the name and selects it in the pop-up; emits nothing.
     void UpdateThumbnail(const QString& fileName);
@@ -102,14 +103,13 @@ public:
     QString ShownName() const;
 
 signals:
-    void AddUndoStep();
     void TextureSelected(int key, const QString& text, bool commit);
     void saveCurrentState(int key);
     void restoreConfig(int key);
 
 public slots:
     // The texture chooser's value arrives through the browser, never from the window.
-    void SetValueWithKey(int, const QVariant&) {}
+    void SetValueWithKey(int, const QVariant&) override {}
     void OnChangeTextureClicked();
     void OnTextureSelected(TextureDef* entry, bool commit);
     void onPopupOpen();

@@ -14,6 +14,9 @@ inline constexpr char kFilterDialogGroup[] = "FilterDialog";
 inline constexpr char kRssFeedGroup[] = "RSSFeed";
 inline constexpr char kNotificationDismissGroup[] = "NotificationDismiss";
 inline constexpr char kFlickrGroup[] = "Flickr";
+// Group of the colour controls' six recent colours, keys "0" (newest) to "5", each a VLColor
+// text.
+inline constexpr char kColorHistoryGroup[] = "ColorHistory";
 
 // Root keys.
 // Int 0..100, default 50: larger means fewer, larger render regions.
@@ -21,6 +24,8 @@ inline constexpr char kFavorSpeedFactor[] = "Favor Speed Factor";
 // Int 0..100, default 80.
 inline constexpr char kJpegCompressionLevel[] = "JPEG Compression Level";
 inline constexpr char kForceSrgb[] = "Force sRGB Default Color Space";
+// Int, default 2: the component the colour dialog's strip shows (0 H, 1 S, 2 B, 3 R, 4 G, 5 B).
+inline constexpr char kColorPickerComponentId[] = "Color Picker Component Id";
 
 // Keys of the "RSSFeed" group.
 // Bool, default true: false means the news feed is never downloaded.

@@ -26,6 +26,24 @@ bool Preferences::ForceSrgb() const {
     return Value(Group::Root, {}, Pref::kForceSrgb, false).toBool();
 }
 
+int Preferences::ColorPickerComponentId() const {
+    return Value(Group::Root, {}, Pref::kColorPickerComponentId, 2).toInt();
+}
+
+void Preferences::SetColorPickerComponentId(int id) {
+    SetValue(Group::Root, {}, Pref::kColorPickerComponentId, id);
+}
+
+QString Preferences::ColorHistoryEntry(int index) const {
+    const QByteArray key = QByteArray::number(index);
+    return Value(Group::ColorHistory, {}, key.constData()).toString();
+}
+
+void Preferences::SetColorHistoryEntry(int index, const QString& color) {
+    const QByteArray key = QByteArray::number(index);
+    SetValue(Group::ColorHistory, {}, key.constData(), color);
+}
+
 std::optional<bool> Preferences::AnalyticsEnabled() const {
     const QVariant value = Value(Group::FilterDialog, {}, Pref::kAnalyticsEnabled);
     if (!value.isValid()) {
@@ -215,9 +233,12 @@ void Preferences::SetRollUpVisible(const QString& stateKey, bool visible) {
 
 QString Preferences::KeyPath(Group group, const QString& subgroup, const char* key) {
     // In the order of Group; the root has no name.
-    static constexpr const char* kGroupNames[] = {"", Pref::kFilterDialogGroup, Pref::kRssFeedGroup,
+    static constexpr const char* kGroupNames[] = {"",
+                                                  Pref::kFilterDialogGroup,
+                                                  Pref::kRssFeedGroup,
                                                   Pref::kNotificationDismissGroup,
-                                                  Pref::kFlickrGroup};
+                                                  Pref::kFlickrGroup,
+                                                  Pref::kColorHistoryGroup};
     QString path = QLatin1String(kGroupNames[static_cast<int>(group)]);
     for (const QString& part : {subgroup, QString(QLatin1String(key))}) {
         if (part.isEmpty()) {

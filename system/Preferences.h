@@ -42,6 +42,13 @@ public:
     int JpegCompressionLevel() const;
     // Default false: true shows the preview in sRGB instead of the display's profile.
     bool ForceSrgb() const;
+    // The colour dialog's dominant component as stored, default 2 (the caller checks the range).
+    int ColorPickerComponentId() const;
+    void SetColorPickerComponentId(int id);
+
+    // "ColorHistory": the recent colour under key "0".."5" as its text; empty when absent.
+    QString ColorHistoryEntry(int index) const;
+    void SetColorHistoryEntry(int index, const QString& color);
 
     // "FilterDialog".
     // Absent until the user has answered the consent question.
@@ -116,7 +123,7 @@ public:
     QString FileName() const;
 
 private:
-    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr };
+    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr, ColorHistory };
 
     static QString KeyPath(Group group, const QString& subgroup, const char* key);
     QVariant Value(Group group, const QString& subgroup, const char* key,

@@ -1,6 +1,7 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
 // dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
-// panes' arrows, the zoom cursors and the about box's logos (product_logo.png,
+// panes' arrows, the zoom cursors, the eyedroppers (icons/eyedropper_*.png,
+// cursors/), the colour menu's icon and the about box's logos (product_logo.png,
 // company_logo.png). The PNGs in resources/ are this program's output; run it
 // again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
@@ -213,6 +214,57 @@ QImage DrawCompanyLogo() {
     return image;
 }
 
+// A 16-pixel eyedropper lying from its tip at the bottom-left pixel (the cursor's hot spot) up
+// to its bulb at the top right; the tube holds `ink`.
+QImage DrawEyedropper(QColor ink) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor outline =
+        ink.lightness() > 140 ? QColor(0x20, 0x20, 0x20) : QColor(0xe8, 0xe8, 0xe8);
+    // Tube: a rotated rounded bar from near the tip to under the bulb.
+    painter.save();
+    painter.translate(0.5, 15.5);
+    painter.rotate(-45.0);
+    painter.setPen(QPen(outline, 1.0));
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(1.0, -2.0, 12.0, 4.0), 1.5, 1.5);
+    // Collar and bulb.
+    painter.setBrush(outline);
+    painter.drawRect(QRectF(12.0, -3.2, 2.0, 6.4));
+    painter.setBrush(QColor(0xc9, 0x84, 0x19));
+    painter.setPen(QPen(QColor(0x40, 0x28, 0x08), 1.0));
+    painter.drawRoundedRect(QRectF(14.0, -2.6, 6.0, 5.2), 2.4, 2.4);
+    painter.restore();
+    // The tip itself, so the hot spot is a visible pixel.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(outline);
+    painter.drawRect(QRectF(0.0, 14.0, 2.0, 2.0));
+    painter.end();
+    return image;
+}
+
+// The colour menu's button: three swatches and a small drop arrow.
+QImage DrawColorMenu() {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0x14, 0x14, 0x14), 1.0));
+    const QColor swatches[] = {QColor(0xd0, 0x4a, 0x3a), QColor(0x4c, 0xa0, 0x5a),
+                               QColor(0x3c, 0x6c, 0xc8)};
+    for (int i = 0; i < 3; ++i) {
+        painter.setBrush(swatches[i]);
+        painter.drawRect(QRect(1 + i * 5, 2, 4, 7));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xc8, 0xc8, 0xc8));
+    painter.drawPolygon(QPolygonF{QPointF(4.0, 11.0), QPointF(12.0, 11.0), QPointF(8.0, 15.0)});
+    painter.end();
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,5 +313,17 @@ int main(int argc, char** argv) {
              root + QStringLiteral("/cursors/magnifying_glass_zoom_out_16_cursor.png"));
     const bool logos = Save(DrawProductLogo(), root + QStringLiteral("/product_logo.png")) &&
                        Save(DrawCompanyLogo(), root + QStringLiteral("/company_logo.png"));
-    return cursors && logos ? 0 : 1;
+    const bool pickers =
+        Save(DrawEyedropper(QColor(0xc8, 0xc8, 0xc8)),
+             root + QStringLiteral("/icons/eyedropper_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
+             root + QStringLiteral("/icons/eyedropper_black_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0x80, 0x80, 0x80)),
+             root + QStringLiteral("/icons/eyedropper_gray_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0xff, 0xff, 0xff)),
+             root + QStringLiteral("/icons/eyedropper_white_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
+             root + QStringLiteral("/cursors/eyedropper_black_16_normal.png")) &&
+        Save(DrawColorMenu(), root + QStringLiteral("/icons/color_picker_menu_16_normal.png"));
+    return cursors && logos && pickers ? 0 : 1;
 }

@@ -6,13 +6,9 @@
 
 #include "app/ScreenMetrics.h"
 #include "controls/ControlText.h"
-#include "controls/ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
-
-QApplication& App() {
-    return ControlsApp();
-}
 
 TEST(ControlText, StyleSheetGivesPointsForPixels) {
     App();

@@ -6,15 +6,15 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-#include "controls/ControlsTestSupport.h"
 #include "controls/VLRollUpControl.h"
+#include "support/ControlsTestSupport.h"
 #include "system/UsageValues.h"
 
 namespace {
 
 class RollUpTest : public testing::Test {
 protected:
-    void SetUp() override { ControlsApp(); }
+    void SetUp() override { App(); }
 };
 
 TEST_F(RollUpTest, CollapsedSectionStaysCollapsedAfterARestart) {

@@ -4,8 +4,8 @@
 
 #include <QImage>
 
-#include "controls/ControlsTestSupport.h"
 #include "controls/SplitToningBar.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 

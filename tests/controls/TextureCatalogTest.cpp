@@ -4,15 +4,15 @@
 
 #include <QTemporaryDir>
 
-#include "controls/ControlsTestSupport.h"
 #include "controls/TextureCatalog.h"
 #include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 
 class TextureCatalogTest : public testing::Test {
 protected:
-    void SetUp() override { ControlsApp(); }
+    void SetUp() override { App(); }
     QString Folder() const { return dir.path(); }
     void Add(const QString& file, const QString& base, const QString& kind, const QString& name,
              const QString& category = QStringLiteral("Frames")) {

@@ -68,6 +68,12 @@ const std::vector<KeyCase>& KeyCases() {
          80, 35, 35},
         {"Force sRGB Default Color Space", [](const Preferences& p) { return p.ForceSrgb(); },
          false, true, true},
+        {"Color Picker Component Id",
+         [](const Preferences& p) { return p.ColorPickerComponentId(); }, 2, 4, 4},
+        {"ColorHistory/0", [](const Preferences& p) { return p.ColorHistoryEntry(0); }, QString(),
+         "RGB: 1 2 3 ", "RGB: 1 2 3 "},
+        {"ColorHistory/5", [](const Preferences& p) { return p.ColorHistoryEntry(5); }, QString(),
+         "HSB: 10 20 30 ", "HSB: 10 20 30 "},
         {"FilterDialog/AnalyticsEnabled",
          [](const Preferences& p) { return Optional(p.AnalyticsEnabled()); }, QVariant(), false,
          false},
@@ -155,6 +161,12 @@ TEST_F(PreferencesTest, WrittenValuesReadBackAndLieAtTheirKeyPaths) {
         {[](Preferences& p) { p.SetUseProgressivePreview(QString(), false); },
          [](const Preferences& p) { return p.UseProgressivePreview(QString()); },
          "FilterDialog/Use Progressive Preview", false, "false"},
+        {[](Preferences& p) { p.SetColorPickerComponentId(5); },
+         [](const Preferences& p) { return p.ColorPickerComponentId(); },
+         "Color Picker Component Id", 5, "5"},
+        {[](Preferences& p) { p.SetColorHistoryEntry(3, QStringLiteral("RGB: 9 8 7 ")); },
+         [](const Preferences& p) { return p.ColorHistoryEntry(3); }, "ColorHistory/3",
+         QStringLiteral("RGB: 9 8 7 "), "RGB: 9 8 7 "},
     };
     for (const Case& c : cases) {
         {

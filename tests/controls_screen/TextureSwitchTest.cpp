@@ -8,16 +8,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controls/ControlsTestSupport.h"
 #include "controls/TextureSwitchControl.h"
 #include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 
 class TextureSwitchTest : public testing::Test {
 protected:
     void SetUp() override {
-        ControlsApp();
+        App();
         int i = 0;
         for (const char* name : {"Alpha", "Beta", "Delta", "Gamma"}) {
             const QString base = QStringLiteral("t%1").arg(i++);

@@ -1,32 +1,82 @@
-#include "controls/ControlsTestSupport.h"
+#include "support/ControlsTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QImage>
-
 #include "model/FilterFactory.h"
+#include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/SingleLayer.h"
 #include "resources/EmulsorResources.h"
 #include "support/TestSupport.h"
 
-QApplication& ControlsApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *app;
-    UseTemporaryPreferences();
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The offscreen platform says this for every fixed-size dialog it shows; it is not ours to act on.
+void QuietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text == QLatin1String("This plugin does not support propagateSizeHints()")) {
+        return;
+    }
+    if (g_previousHandler != nullptr) {
+        g_previousHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
+}
+
+}  // namespace
+
+QApplication& App() {
     static int argc = 1;
-    static char name[] = "test_controls";
+    static char name[] = "emulsor_control_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    InitEmulsorResources();
-    static const auto filter = CreateFilter(0);  // registers the product's parameters
+    static QApplication* app = [] {
+        UseTemporaryPreferences();
+        g_previousHandler = qInstallMessageHandler(QuietPlatformNotes);
+        auto* created = new QApplication(argc, argv);
+        InitEmulsorResources();
+        return created;
+    }();
     return *app;
+}
+
+EmissionLog::EmissionLog(ParameterControl* control) {
+    QObject::connect(control, &ParameterControl::ValueChanged, control,
+                     [this](int key, const QVariant& value) {
+                         entries << QStringLiteral("V %1=%2").arg(key).arg(value.toString());
+                     });
+    QObject::connect(control, &ParameterControl::AddUndoStep, control,
+                     [this] { entries << QStringLiteral("U"); });
+}
+
+void FixedConversionHost::ConvertColor(int fromMode, const HostColor& in, int toMode,
+                                       HostColor& out) {
+    colorCalls.push_back({fromMode, in, toMode});
+    if (fromMode == toMode) {
+        out = in;
+    } else if (fromMode == 0 && toMode == 2) {
+        out = {in[0], in[1], in[2], 255};
+    } else if (fromMode == 2 && toMode == 0) {
+        out = {in[0], in[1], in[2], 255};
+    }
+}
+
+FilterContext::FilterContext(IHostAdapter* host) : m_context(CreateGeneralFilter(host, 0)) {}
+
+FilterContext::~FilterContext() {
+    DestroyGeneralFilter(m_context);
 }
 
 void WriteTexture(const QString& folder, const QString& imageFile, const QString& settingBase,
                   const QString& kind, const QString& category, const QString& name,
                   const QString& layerText) {
+    static const auto registered = CreateFilter(0);  // the product's parameters
     QDir().mkpath(folder);
     QFile image(folder + QLatin1Char('/') + imageFile);
     image.open(QIODevice::WriteOnly);
@@ -68,10 +118,9 @@ QString LayerText(const QString& fileName, double opacity, double zoom, bool ena
 
 namespace {
 
-// Fixtures build widgets as members, before their SetUp runs: the application comes first.
 class ControlsEnvironment : public testing::Environment {
 public:
-    void SetUp() override { ControlsApp(); }
+    void SetUp() override { App(); }
 };
 
 const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new ControlsEnvironment);

@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "controls/ControlsTestSupport.h"
 #include "controls/CurveCanvas.h"
 #include "model/ToneCurve.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kSide = kExtent + 4;
 class CurveCanvasTest : public testing::Test {
 protected:
     void SetUp() override {
-        ControlsApp();
+        App();
         curve.Reset(-1);
         CurveOrientationFlipped() = false;
         canvas.SetCurve(&curve);
