@@ -40,9 +40,10 @@ QString CurveFileName(const QString& chosen) {
 
 CurveFileResult WriteCurveFile(const QString& path, const QByteArray& text) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    // Unbuffered, so a write the system cuts short shows here and not only as a lost flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
         return CurveFileResult::kCannotOpen;
-    if (file.write(text) != text.size()) {
+    if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return CurveFileResult::kCannotWrite;
     }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "controls/CurveFile.h"
 #include "model/ToneCurve.h"
 
@@ -109,6 +112,27 @@ TEST(CurveFile, FailedWriteKeepsTheOldFile) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_NE(WriteCurveFile(dir.filePath(QStringLiteral("missing/curve.f1c")), "x"),
               CurveFileResult::kOk);
+
+    // A write that fails part-way (the file size limit stops it) leaves the old file whole.
+    const QString old = dir.filePath(QStringLiteral("old.f1c"));
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("OLD");
+    }
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CurveFileResult limited = WriteCurveFile(old, CurveFileText(SampleRecord()));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_NE(limited, CurveFileResult::kOk);
+    QFile kept(old);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("OLD"));
 
     // A failed read leaves the record as it was.
     ToneCurveRecord record;
