@@ -27,6 +27,10 @@ inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 // Int 1 or 0, default 1; the plug-in and the usage report take the integer.
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
+// Int, default 450: the presets pane's width; 100 or less (or a text) reads as 100.
+inline constexpr char kSettingsWidgetWidth[] = "SettingsWidgetWidth";
+// Int, default 3: thumbnails per row in the preset browser.
+inline constexpr char kPresetNumberColumns[] = "PresetNumberColumns";
 
 // Keys of the "FilterDialog/<filter name>" subgroup.
 // Bool, default false.

@@ -52,6 +52,12 @@ public:
     // Count of starts that found the usage reports folder full, default 0.
     int ReportCountLimitReached() const;
     void RemoveReportCountLimitReached();
+    // The presets pane's width: default 450; a stored 100 or less, or a text, gives 100.
+    int SettingsWidgetWidth() const;
+    void SetSettingsWidgetWidth(int width);
+    // Thumbnails per row in the preset browser, as stored; default 3.
+    int PresetNumberColumns() const;
+    void SetPresetNumberColumns(int columns);
 
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.
