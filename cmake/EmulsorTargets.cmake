@@ -63,17 +63,14 @@ function(emulsor_test name)
     set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
   endif()
   emulsor_target_options(test_${name})
+  # Every test process starts through run-test.sh (test mode, offscreen or a private X server).
+  set(runner ${PROJECT_SOURCE_DIR}/tests/support/run-test.sh)
   if(ARG_XVFB)
-    # Pointer, pop-up and screen-grab tests: every test process gets its own X server.
-    set_target_properties(test_${name} PROPERTIES
-        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh)
-    gtest_discover_tests(test_${name}
-        PROPERTIES ENVIRONMENT "EMULSOR_TESTING=1" LABELS xvfb
-        DISCOVERY_TIMEOUT 60)
+    set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner};--xvfb")
+    gtest_discover_tests(test_${name} PROPERTIES LABELS xvfb DISCOVERY_TIMEOUT 60)
   else()
-    gtest_discover_tests(test_${name}
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;EMULSOR_TESTING=1"
-        DISCOVERY_TIMEOUT 60)
+    set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
 

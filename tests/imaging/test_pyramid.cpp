@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "imaging/ImagePyramid.h"
 #include "imaging/ResamplingFilters.h"
@@ -284,22 +285,34 @@ TEST_F(PyramidTest, OutOfMemoryWhileAllocatingGivesMinus108) {
 }
 
 TEST_F(PyramidTest, CancelAndResetEndWithNothingRunning) {
+    // Each step holds until the test lets it go, so the cancels below always meet a running
+    // step however slowly the machine runs.
     std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
     pyramid.hook = [&](const ImagePyramid::StepTile&) {
         holding = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (int i = 0; i < 500 && !release.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return VLResult(VLResult::kSuccess);
     };
     ASSERT_EQ(pyramid.Build(Uniform({0, 0, 1001, 751}, 1), nullptr), 0);
     ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
     EXPECT_FALSE(pyramid.CancelBuild());  // a step runs: cancelled, not waited for
+    release = true;
     ASSERT_TRUE(Pump([&] { return pyramid.levels.empty(); }));
     EXPECT_EQ(completed, 0);
 
     holding = false;
+    release = false;
     ASSERT_EQ(pyramid.Build(Uniform({0, 0, 1001, 751}, 1), nullptr), 0);
     ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
     pyramid.Reset();
+    letGo.join();
     EXPECT_TRUE(pyramid.CancelBuild());
     EXPECT_TRUE(pyramid.levels.empty());
     Pump([] { return false; }, 100);
