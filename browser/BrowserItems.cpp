@@ -26,7 +26,9 @@
 
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("QObject", text); }
+QString Tr(const char* text) {
+    return QCoreApplication::translate("QObject", text);
+}
 
 const char* const kSaveToUser = QT_TRANSLATE_NOOP("QObject", "Save to Users Preset");
 const char* const kDelete = QT_TRANSLATE_NOOP("QObject", "Delete");
@@ -58,7 +60,9 @@ MyPixmapItem::MyPixmapItem(QGraphicsItem* parent)
 
 MyPixmapItem::~MyPixmapItem() = default;
 
-QRectF MyPixmapItem::boundingRect() const { return {0.0, 0.0, boxWidth_, boxHeight_}; }
+QRectF MyPixmapItem::boundingRect() const {
+    return {0.0, 0.0, boxWidth_, boxHeight_};
+}
 
 void MyPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*option*/,
                          QWidget* /*widget*/) {
@@ -321,7 +325,9 @@ SettingName::SettingName(SettingThumbnail* thumbnail) : QGraphicsItem(thumbnail)
 
 SettingName::~SettingName() = default;
 
-QRectF SettingName::boundingRect() const { return rect_; }
+QRectF SettingName::boundingRect() const {
+    return rect_;
+}
 
 void SettingName::SetRect(const QRectF& rect) {
     prepareGeometryChange();
@@ -332,8 +338,8 @@ void SettingName::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*opt
                         QWidget* /*widget*/) {
     const QRectF text = rect_.adjusted(3.0, 3.0, -3.0, -3.0);
     painter->setPen(Qt::white);
-    const QString shown = painter->fontMetrics().elidedText(text_, Qt::ElideMiddle,
-                                                            static_cast<int>(text.width()));
+    const QString shown =
+        painter->fontMetrics().elidedText(text_, Qt::ElideMiddle, static_cast<int>(text.width()));
     painter->drawText(text, Qt::AlignCenter, shown);
 }
 
@@ -370,12 +376,13 @@ ThumbGrid::ThumbGrid(QGraphicsItem* category, SettingsScene* scene)
 
 ThumbGrid::~ThumbGrid() = default;
 
-QRectF ThumbGrid::boundingRect() const { return {0.0, 0.0, double(width_), double(height_)}; }
+QRectF ThumbGrid::boundingRect() const {
+    return {0.0, 0.0, double(width_), double(height_)};
+}
 
 void ThumbGrid::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*option*/,
                       QWidget* /*widget*/) {
-    painter->drawRoundedRect(QRectF(0.0, 0.0, width_ - 1.0, height_), 8.0, 8.0,
-                             Qt::AbsoluteSize);
+    painter->drawRoundedRect(QRectF(0.0, 0.0, width_ - 1.0, height_), 8.0, 8.0, Qt::AbsoluteSize);
 }
 
 SettingThumbnail* ThumbGrid::AddThumbnail(const QString& name, const QString& tooltip) {
@@ -392,8 +399,7 @@ SettingThumbnail* ThumbGrid::AddThumbnail(const QString& name, const QString& to
     }
     thumbnail->SetFavorite(false);
     thumbnail->star_->hide();
-    const QString tip =
-        tooltip.isEmpty() ? name : QStringLiteral("%1\n\n%2").arg(name, tooltip);
+    const QString tip = tooltip.isEmpty() ? name : QStringLiteral("%1\n\n%2").arg(name, tooltip);
     thumbnail->setToolTip(tip);
     label->setToolTip(tip);
     thumbnail->name_ = name;
@@ -464,8 +470,8 @@ void ThumbGrid::Layout() {
         }
     }
     prepareGeometryChange();
-    height_ = static_cast<int>(kThumbGap + (scale * box.height() + kThumbGap + labelHeight) *
-                                               (row + 1));
+    height_ =
+        static_cast<int>(kThumbGap + (scale * box.height() + kThumbGap + labelHeight) * (row + 1));
     if (QGraphicsItem* category = parentItem()) {
         category->setVisible(anyVisible);
     }

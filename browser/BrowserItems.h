@@ -44,8 +44,7 @@ public:
     ~MyPixmapItem() override;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Shows `pixmap`, set at the item's current scale, in a box of w x h.
     void SetBoxedPixmap(const QPixmap& pixmap, double w, double h);
@@ -135,8 +134,7 @@ public:
     ~SettingName() override;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     void SetRect(const QRectF& rect);
     QRectF Rect() const { return rect_; }
@@ -160,8 +158,7 @@ public:
     ~ThumbGrid() override;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Makes a thumbnail of that name and tooltip text in its sorted place.
     SettingThumbnail* AddThumbnail(const QString& name, const QString& tooltip);

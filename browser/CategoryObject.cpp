@@ -46,7 +46,8 @@ void CategoryObject::HideHighlight() {
 }
 
 CategoryObject::CategoryObject(const QString& name, SettingsScene* scene)
-    : arrow_(new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")), this)),
+    : arrow_(
+          new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")), this)),
       header_(new QGraphicsSimpleTextItem(name, this)),
       grid_(nullptr),
       name_(name),
@@ -90,7 +91,9 @@ void CategoryObject::SetWidth(int width) {
     width_ = width;
 }
 
-qreal CategoryObject::thumbScale() const { return grid_ != nullptr ? grid_->scale() : 0.0; }
+qreal CategoryObject::thumbScale() const {
+    return grid_ != nullptr ? grid_->scale() : 0.0;
+}
 
 void CategoryObject::setThumbScale(qreal scale) {
     prepareGeometryChange();
@@ -99,23 +102,28 @@ void CategoryObject::setThumbScale(qreal scale) {
     arrow_->setRotation(90.0 * scale - 90.0);
 }
 
-bool CategoryObject::isCollapsed() const { return grid_->scale() == 0.0; }
+bool CategoryObject::isCollapsed() const {
+    return grid_->scale() == 0.0;
+}
 
 void CategoryObject::Animate(bool open) {
+    if (animation_ != nullptr) {
+        animation_->stop();  // deletes it, without its finished()
+    }
     auto* animation = new QPropertyAnimation(this, "thumbScale", this);
     animation->setDuration(kAnimationMs);
-    animation->setStartValue(grid_->scale());
     if (open) {
-        animation->setEndValue(1.0);
+        // Opened from just above 0, so the category counts as open from the start.
         prepareGeometryChange();
         grid_->setScale(kOpeningGridScale);
         scene_->UpdateSceneRect();
         arrow_->setRotation(kOpeningArrowRotation);
-    } else {
-        animation->setEndValue(0.0);
     }
+    animation->setStartValue(grid_->scale());
+    animation->setEndValue(open ? 1.0 : 0.0);
     animating_ = true;
     connect(animation, &QPropertyAnimation::finished, this, &CategoryObject::animationEnded);
+    animation_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -168,7 +176,9 @@ void CategoryObject::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {
     }
 }
 
-void CategoryObject::hoverLeaveEvent(QGraphicsSceneHoverEvent* /*event*/) { HideHighlight(); }
+void CategoryObject::hoverLeaveEvent(QGraphicsSceneHoverEvent* /*event*/) {
+    HideHighlight();
+}
 
 void CategoryObject::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
     if (AcceptsFileDrag(event)) {

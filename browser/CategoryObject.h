@@ -6,9 +6,11 @@
 // thumbnails shows. GUI thread only.
 
 #include <QGraphicsObject>
+#include <QPointer>
 #include <QString>
 
 class QGraphicsPixmapItem;
+class QPropertyAnimation;
 class QGraphicsRectItem;
 class QGraphicsSimpleTextItem;
 class SettingsScene;
@@ -23,8 +25,7 @@ public:
     ~CategoryObject() override;
 
     QRectF boundingRect() const override;
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-               QWidget* widget) override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     qreal thumbScale() const;
     void setThumbScale(qreal scale);
@@ -63,5 +64,7 @@ private:
     int width_ = -1;
     QString name_;
     bool animating_ = false;
+    // The running animation: a newer one replaces it, so the one started last decides.
+    QPointer<QPropertyAnimation> animation_;
     SettingsScene* scene_;
 };

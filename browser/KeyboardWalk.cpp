@@ -6,7 +6,9 @@ namespace {
 
 using Entries = std::vector<WalkEntry>;
 
-int Size(const Entries& entries) { return static_cast<int>(entries.size()); }
+int Size(const Entries& entries) {
+    return static_cast<int>(entries.size());
+}
 
 // One vertical walk from `from` in steps of `step` (+1 down, -1 up). An entry in another
 // category than the selected one is a target for now; the walk stops at the edge of that

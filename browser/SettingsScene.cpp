@@ -216,12 +216,24 @@ void SettingsScene::SetFilter(int kind, int mode) {
     }
 }
 
-void SettingsScene::showAll() { SetFilter(kFilterAll, 0); }
-void SettingsScene::showBlackAndWhite() { SetFilter(kFilterMode, Code::m7bw); }
-void SettingsScene::showColor() { SetFilter(kFilterMode, Code::m7cf); }
-void SettingsScene::showFavorite() { SetFilter(kFilterFavorites, 0); }
-void SettingsScene::showUser() { SetFilter(kFilterUser, 0); }
-void SettingsScene::showRecent() { SetFilter(kFilterRecent, 0); }
+void SettingsScene::showAll() {
+    SetFilter(kFilterAll, 0);
+}
+void SettingsScene::showBlackAndWhite() {
+    SetFilter(kFilterMode, Code::m7bw);
+}
+void SettingsScene::showColor() {
+    SetFilter(kFilterMode, Code::m7cf);
+}
+void SettingsScene::showFavorite() {
+    SetFilter(kFilterFavorites, 0);
+}
+void SettingsScene::showUser() {
+    SetFilter(kFilterUser, 0);
+}
+void SettingsScene::showRecent() {
+    SetFilter(kFilterRecent, 0);
+}
 
 void SettingsScene::ApplyFilter(bool expandSelected) {
     for (const auto& entry : std::as_const(entries_)) {
@@ -335,8 +347,7 @@ void SettingsScene::SelectByKey(const QString& key) {
 
 void SettingsScene::ScrollTo(SettingThumbnail* thumbnail) {
     if (!views().isEmpty()) {
-        views().constFirst()->ensureVisible(thumbnail, kEnsureVisibleMargin,
-                                            kEnsureVisibleMargin);
+        views().constFirst()->ensureVisible(thumbnail, kEnsureVisibleMargin, kEnsureVisibleMargin);
     }
 }
 
@@ -448,13 +459,16 @@ void SettingsScene::SelectVertical(bool down) {
     }
 }
 
-void SettingsScene::SelectSettingDown() { SelectVertical(true); }
-void SettingsScene::SelectSettingUp() { SelectVertical(false); }
+void SettingsScene::SelectSettingDown() {
+    SelectVertical(true);
+}
+void SettingsScene::SelectSettingUp() {
+    SelectVertical(false);
+}
 
 void SettingsScene::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (key == Qt::Key_Right || key == Qt::Key_Left || key == Qt::Key_Down ||
-        key == Qt::Key_Up) {
+    if (key == Qt::Key_Right || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Up) {
         if (event->isAutoRepeat()) {
             return;
         }
@@ -592,9 +606,8 @@ void SettingsScene::triggerRectChangeAction() {
 }
 
 bool SettingsScene::AnyCategoryAnimating() const {
-    return std::any_of(categories_.begin(), categories_.end(), [](const CategoryObject* c) {
-        return c->isVisible() && c->Animating();
-    });
+    return std::any_of(categories_.begin(), categories_.end(),
+                       [](const CategoryObject* c) { return c->isVisible() && c->Animating(); });
 }
 
 void SettingsScene::ExpandSelectedCategory() {

@@ -40,7 +40,13 @@ class SettingsScene : public QGraphicsScene {
 
 public:
     // Filter kinds.
-    enum { kFilterAll = 0, kFilterMode = 1, kFilterFavorites = 2, kFilterUser = 3, kFilterRecent = 4 };
+    enum {
+        kFilterAll = 0,
+        kFilterMode = 1,
+        kFilterFavorites = 2,
+        kFilterUser = 3,
+        kFilterRecent = 4
+    };
 
     SettingsScene();
     ~SettingsScene() override;

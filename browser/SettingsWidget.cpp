@@ -38,7 +38,9 @@ const char kDeleteButtonStyle[] =
 
 }  // namespace
 
-SettingsWidget* SettingsWidget::Current() { return g_current; }
+SettingsWidget* SettingsWidget::Current() {
+    return g_current;
+}
 
 QToolButton* SettingsWidget::MakeToolButton(const QString& normal, const QString& active,
                                             const QString& tip) {
@@ -89,11 +91,10 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
 
     searchLine_ = new LineEditWithButton(this);
 
-    deleteButton_ = MakeToolButton(QStringLiteral(":/icons/minus_normal"),
-                                   QStringLiteral(":/icons/minus_active"),
-                                   tr("Delete the selected preset"));
-    connect(scene_, &SettingsScene::userSettingSelected, this,
-            &SettingsWidget::enableDeleteButton);
+    deleteButton_ =
+        MakeToolButton(QStringLiteral(":/icons/minus_normal"),
+                       QStringLiteral(":/icons/minus_active"), tr("Delete the selected preset"));
+    connect(scene_, &SettingsScene::userSettingSelected, this, &SettingsWidget::enableDeleteButton);
     connect(scene_, &SettingsScene::factorySettingSelected, this,
             &SettingsWidget::disableDeleteButton);
     connect(deleteButton_, &QToolButton::clicked, this, [] {
@@ -102,8 +103,8 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
         }
     });
     QToolButton* newButton =
-        MakeToolButton(QStringLiteral(":/icons/plus_normal"),
-                       QStringLiteral(":/icons/plus_active"), tr("Create a new preset"));
+        MakeToolButton(QStringLiteral(":/icons/plus_normal"), QStringLiteral(":/icons/plus_active"),
+                       tr("Create a new preset"));
     connect(newButton, &QToolButton::clicked, this, [] {
         if (PresetBrowserCatalogue* catalogue = CurrentPresetBrowserCatalogue()) {
             catalogue->SaveCurrent(false);
@@ -181,8 +182,8 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     grip_->installEventFilter(this);
     outer->addWidget(grip_);
 
-    for (QToolButton* button : {deleteButton_, newButton, resetButton, collapseButton_,
-                                columnsButton_}) {
+    for (QToolButton* button :
+         {deleteButton_, newButton, resetButton, collapseButton_, columnsButton_}) {
         button->setAutoRaise(true);
     }
     if (PresetBrowserCatalogue* catalogue = CurrentPresetBrowserCatalogue()) {
@@ -205,9 +206,13 @@ SettingsWidget::~SettingsWidget() {
     }
 }
 
-QSize SettingsWidget::sizeHint() const { return {rememberedWidth_, hintHeight_}; }
+QSize SettingsWidget::sizeHint() const {
+    return {rememberedWidth_, hintHeight_};
+}
 
-void SettingsWidget::UpdateThumbnailSize() { scene_->ComputeThumbnailSize(); }
+void SettingsWidget::UpdateThumbnailSize() {
+    scene_->ComputeThumbnailSize();
+}
 
 void SettingsWidget::SelectSetting(const QString& category, const QString& name, bool user) {
     PresetBrowserCatalogue* catalogue = CurrentPresetBrowserCatalogue();
@@ -225,11 +230,17 @@ void SettingsWidget::ClearSelection() {
     disableDeleteButton();
 }
 
-void SettingsWidget::SelectNext() { scene_->SelectNextSetting(); }
+void SettingsWidget::SelectNext() {
+    scene_->SelectNextSetting();
+}
 
-void SettingsWidget::SelectPrevious() { scene_->SelectPreviousSetting(); }
+void SettingsWidget::SelectPrevious() {
+    scene_->SelectPreviousSetting();
+}
 
-void SettingsWidget::ShowAll() { scene_->showAll(); }
+void SettingsWidget::ShowAll() {
+    scene_->showAll();
+}
 
 void SettingsWidget::PressFilterButton(int kind, int mode) {
     for (QPushButton* button : std::as_const(filterButtons_)) {
@@ -258,9 +269,13 @@ void SettingsWidget::PressFilterButton(int kind, int mode) {
     filterButtons_.at(index)->setChecked(true);
 }
 
-void SettingsWidget::recalculateLayout() { scene_->UpdateSceneRect(); }
+void SettingsWidget::recalculateLayout() {
+    scene_->UpdateSceneRect();
+}
 
-void SettingsWidget::forwardUndoStep() { emit AddUndoStep(); }
+void SettingsWidget::forwardUndoStep() {
+    emit AddUndoStep();
+}
 
 void SettingsWidget::disableDeleteButton() {
     if (!deleteButton_->isHidden()) {
@@ -279,7 +294,9 @@ void SettingsWidget::enableDeleteButton() {
     }
 }
 
-void SettingsWidget::onHomePressed() { emit LoadNeutralSetting(); }
+void SettingsWidget::onHomePressed() {
+    emit LoadNeutralSetting();
+}
 
 void SettingsWidget::toggleNumberOfColumns() {
     UsageCounters()[QStringLiteral("ToggleNumberColumns")] += 1;
@@ -301,7 +318,9 @@ void SettingsWidget::toggleNumberOfColumns() {
     columnsButton_->setIcon(icon);
 }
 
-void SettingsWidget::collapseAll() { UsageCounters()[QStringLiteral("CollapseAll")] += 1; }
+void SettingsWidget::collapseAll() {
+    UsageCounters()[QStringLiteral("CollapseAll")] += 1;
+}
 
 void SettingsWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);

@@ -73,8 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QToolButton* MakeToolButton(const QString& normal, const QString& active,
-                                const QString& tip);
+    QToolButton* MakeToolButton(const QString& normal, const QString& active, const QString& tip);
 
     QWidget* grip_ = nullptr;
     int rememberedWidth_ = 450;

@@ -24,18 +24,26 @@ IHostAdapter* Host() {
     return context != nullptr ? context->HostAdapter() : nullptr;
 }
 
-bool HasCurrentImage(IHostAdapter* host) { return host != nullptr && host->CurrentFileIndex() != -1; }
+bool HasCurrentImage(IHostAdapter* host) {
+    return host != nullptr && host->CurrentFileIndex() != -1;
+}
 
 // Render purpose of a preset thumbnail.
 constexpr int32_t kThumbnailPurpose = 3;
 
-void ReleaseFactory() { ThumbnailFactory::Instance()->ResetCache(); }
+void ReleaseFactory() {
+    ThumbnailFactory::Instance()->ResetCache();
+}
 
 }  // namespace
 
-FactoryClient::FactoryClient() { ThumbnailFactory::Instance()->clients.insert(this); }
+FactoryClient::FactoryClient() {
+    ThumbnailFactory::Instance()->clients.insert(this);
+}
 
-FactoryClient::~FactoryClient() { ThumbnailFactory::Instance()->clients.erase(this); }
+FactoryClient::~FactoryClient() {
+    ThumbnailFactory::Instance()->clients.erase(this);
+}
 
 ThumbnailFactory* ThumbnailFactory::Instance() {
     static ThumbnailFactory factory;
@@ -85,8 +93,8 @@ void ThumbnailFactory::RebuildSource(QSize size) {
         placeholder = QPixmap();
         return;
     }
-    source = std::make_shared<Image<unsigned char>>(
-        host->PixelLayout(nullptr), PixelRect(0, 0, size.width(), size.height()));
+    source = std::make_shared<Image<unsigned char>>(host->PixelLayout(nullptr),
+                                                    PixelRect(0, 0, size.width(), size.height()));
     host->ReadScaledPixels(*source, size, true);
     placeholder = DisplayPixmap(host, *source, screenOrigin);
 }
@@ -117,8 +125,8 @@ QPixmap ThumbnailFactory::RequestThumbnail(FactoryClient* client, const QString&
         DropRequestsOf(client);
         {
             QMutexLocker lock(&queueLock);
-            queue.push_front(std::make_unique<Request>(
-                Request{entryKey, client, size.width(), size.height()}));
+            queue.push_front(
+                std::make_unique<Request>(Request{entryKey, client, size.width(), size.height()}));
         }
         ArmTimer();
     }
@@ -209,8 +217,8 @@ void ThumbnailFactory::RenderThumbnail(const Request& request) {
     const int32_t seed = parameters.contains(Key::RndS) ? parameters.value(Key::RndS).toInt() : 0;
     VLResult result = VLResult::kError;
     {
-        RenderJob job(nullptr, this, filter, zoom, true, parameters, host->JobFlag(), false,
-                      layout, host->DocumentBounds(), filterRect, host->ImageBounds(), seed,
+        RenderJob job(nullptr, this, filter, zoom, true, parameters, host->JobFlag(), false, layout,
+                      host->DocumentBounds(), filterRect, host->ImageBounds(), seed,
                       kThumbnailPurpose, input, output, nullptr, nullptr, bounds, bounds);
         result = RenderFinalImage(job);
     }

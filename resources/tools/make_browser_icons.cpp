@@ -75,7 +75,8 @@ void Reset(QPainter& p, double s, const QColor& c) {
     const QRectF circle(s * 0.22, s * 0.22, s * 0.56, s * 0.56);
     p.drawArc(circle, 100 * 16, 290 * 16);
     QPolygonF head;
-    head << QPointF(s * 0.36, s * 0.1) << QPointF(s * 0.56, s * 0.22) << QPointF(s * 0.38, s * 0.36);
+    head << QPointF(s * 0.36, s * 0.1) << QPointF(s * 0.56, s * 0.22)
+         << QPointF(s * 0.38, s * 0.36);
     p.setBrush(c);
     p.setPen(QPen(c, 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolygon(head);
