@@ -64,6 +64,9 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
 
     view_ = new QGraphicsView(scene_, this);
     view_->setStyleSheet(QStringLiteral("QGraphicsView{background-color:#292929;}"));
+    // Without a frame the scene, as wide as the view less its scroll bar, fits the viewport.
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     const struct {
         const char* text;
@@ -87,7 +90,11 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
         connect(button, &QPushButton::clicked, scene_, filter.slot);
         filterButtons_.append(button);
     }
-    setStyleSheet(QStringLiteral("QPushButton:checked{background-color: #999999;color:black}"));
+    // The filter buttons share the row evenly: no least width of their own, so a long text
+    // keeps its room in a narrow pane.
+    setStyleSheet(
+        QStringLiteral("QPushButton:checked{background-color: #999999;color:black}"
+                       "QPushButton{padding: 4px 4px; min-width: 0px;}"));
 
     searchLine_ = new LineEditWithButton(this);
 
@@ -130,6 +137,7 @@ SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {
     auto* title = new QLabel(tr("Presets"), this);
     title->setStyleSheet(QStringLiteral("%1 { font-size:%2pt; %3}")
                              .arg(QStringLiteral("*"), QString::number(12.75), QString()));
+    title->setContentsMargins(5, 0, 0, 0);
     titleRow_->addWidget(title);
     titleRow_->addStretch(15);
     titleRow_->addWidget(deleteButton_);
@@ -329,7 +337,9 @@ void SettingsWidget::paintEvent(QPaintEvent* event) {
 
 void SettingsWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int width = view_->width() - view_->verticalScrollBar()->sizeHint().width();
+    // The bar's room is kept whether it shows or not, so showing it moves nothing.
+    const QScrollBar* bar = view_->verticalScrollBar();
+    const int width = view_->width() - (bar->isVisible() ? bar->width() : bar->sizeHint().width());
     const bool changed = scene_->SetViewWidth(width);
     scene_->UpdateSceneRect();
     scene_->RestartResizeClock(changed);

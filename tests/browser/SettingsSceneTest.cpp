@@ -14,13 +14,13 @@
 #include <QToolButton>
 #include <memory>
 
-#include "BrowserTestSupport.h"
 #include "browser/BrowserItems.h"
 #include "browser/CategoryObject.h"
 #include "browser/LineEditWithButton.h"
 #include "browser/SettingsScene.h"
 #include "browser/SettingsWidget.h"
 #include "browser/ThumbnailFactory.h"
+#include "browser/support/BrowserTestSupport.h"
 #include "model/ParameterKeys.h"
 
 namespace {

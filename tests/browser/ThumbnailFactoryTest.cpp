@@ -6,9 +6,9 @@
 #include <QImage>
 #include <memory>
 
-#include "BrowserTestSupport.h"
 #include "app/StandaloneHostAdapter.h"
 #include "browser/ThumbnailFactory.h"
+#include "browser/support/BrowserTestSupport.h"
 
 namespace {
 

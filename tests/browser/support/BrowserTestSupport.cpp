@@ -1,4 +1,4 @@
-#include "BrowserTestSupport.h"
+#include "browser/support/BrowserTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
