@@ -16,6 +16,7 @@
 
 #include "app/BaseGraphicsApplication.h"
 #include "model/GeneralFilter.h"
+#include "system/SystemServices.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void PlaceholderWindow::Initialize() {
     auto* buttons = new QHBoxLayout();
     auto* open = new QPushButton(tr("Open..."), this);
     auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancelButton_ = cancel;
     okButton_ = new QPushButton(tr("OK"), this);
     buttons->addWidget(open);
     buttons->addStretch(1);
@@ -148,6 +150,25 @@ void PlaceholderWindow::ShowCurrentImage() {
                           .arg(QFileInfo(shownPath_).fileName())
                           .arg(bounds.Width())
                           .arg(bounds.Height()));
+}
+
+void PlaceholderWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    DebugOutput(QStringLiteral("Editor window shown"));
+    const QString answer = qEnvironmentVariable("EMULSOR_TEST_ANSWER");
+    QPushButton* button = answer == QLatin1String("ok")       ? okButton_
+                          : answer == QLatin1String("cancel") ? cancelButton_
+                                                              : nullptr;
+    if (button != nullptr && !answered_) {
+        answered_ = true;
+        // Pressed from the event loop, as a user's click would come.
+        QTimer::singleShot(0, button, &QPushButton::click);
+    }
+}
+
+void PlaceholderWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    DebugOutput(QStringLiteral("Editor window hidden"));
 }
 
 void PlaceholderWindow::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,9 @@
 //   - WasCancelled is true from construction and cleared only by OK;
 //   - mainWindowClosed() is sent by the close handling once the window has
 //     decided to close (the window hides right after).
+// Showing and hiding leave a debug line ("Editor window shown" / "hidden").
+// For the end-to-end tests of the program, EMULSOR_TEST_ANSWER=ok or cancel
+// makes the window press that button itself once it has been shown.
 // GUI thread only.
 
 #include <QLabel>
@@ -47,6 +50,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void ShowCurrentImage();
@@ -56,6 +61,8 @@ private:
     QLabel* image_ = nullptr;
     QLabel* caption_ = nullptr;
     QPushButton* okButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    bool answered_ = false;
     QString shownPath_;
     QString lastFolder_;
 };

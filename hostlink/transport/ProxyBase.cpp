@@ -8,8 +8,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/DebugOutput.h"
+
+namespace {
+
+// True when /proc shows the process as a zombie (or dead); false when it cannot tell.
+bool HasEnded(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    std::FILE* stat = std::fopen(path, "re");
+    if (stat == nullptr) {
+        return false;
+    }
+    char text[512];
+    const std::size_t length = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[length] = '\0';
+    // "pid (name) S ...": the name may hold anything, so the state follows the last ')'.
+    const char* close = std::strrchr(text, ')');
+    if (close == nullptr || close[1] != ' ') {
+        return false;
+    }
+    return close[2] == 'Z' || close[2] == 'X';
+}
+
+}  // namespace
 
 PeerProcess::PeerProcess(int processId, bool child) : processId_(processId) {
     if (child && processId > 0) {
@@ -34,7 +60,11 @@ bool PeerProcess::IsRunning() const {
     if (processId_ < 0) {
         return false;  // never a process group
     }
-    return kill(static_cast<pid_t>(processId_), 0) == 0 || errno == EPERM;
+    if (kill(static_cast<pid_t>(processId_), 0) != 0 && errno != EPERM) {
+        return false;
+    }
+    // A process that has ended stays a zombie until its own parent reaps it; it is gone for us.
+    return !HasEnded(static_cast<pid_t>(processId_));
 }
 
 ProxyBase::ProxyBase() : requestLock_(std::make_shared<Mutex>()) {}

@@ -24,8 +24,9 @@
 #include "hostlink/transport/Mutex.h"
 #include "hostlink/transport/ProxyChannel.h"
 
-// The peer process: a child of ours is watched through a pidfd (a zombie is
-// gone), any other through kill(pid, 0). Id 0 counts as alive.
+// The peer process: a child of ours is watched through a pidfd, any other
+// through kill(pid, 0) and its state in /proc; a zombie is gone either way.
+// Id 0 counts as alive.
 class PeerProcess {
 public:
     explicit PeerProcess(int processId, bool child = false);

@@ -1,16 +1,20 @@
 // RemoteHostAdapter in the test process, linked to linkpeer playing the plug-in ("attach"): the
-// interactive flow, the tiled source read and its cancel, the parameter record's size.
+// interactive flow, the tiled source read and its cancel, the parameter record's size, the mask
+// and the pyramid, the colour services, the write-back, the raise message.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "hostlink/RemoteHostAdapter.h"
@@ -80,6 +84,30 @@ protected:
 
     bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
         return QTest::qWaitFor(done, ms);
+    }
+
+    // Until the image has been announced and the double's own question (14) answered: the double
+    // serves from then on.
+    void WaitUntilServed() {
+        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
+        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    }
+
+    // A session with the double serving an RGB image of width x height: started, announced and
+    // ready for requests.
+    void Serve(int width, int height, int depth, const QStringList& options,
+               SessionTimeouts timeouts = {}) {
+        WriteImage(width, height, depth);
+        output_.clear();
+        Attach(QStringList{"serve"} + options, timeouts);
+        WaitUntilServed();
+    }
+
+    // Tells the double that the run is over and waits for its end.
+    void EndSession() {
+        adapter_->onFinishedRendering(1, 0);
+        ASSERT_TRUE(peer_.waitForFinished(5000));
+        adapter_.reset();
     }
 
     // The double's report lines so far.
@@ -154,18 +182,13 @@ TEST_F(RemoteHostAdapterTest, ASourceReadFetchesSquaresBottomRowFirst) {
     EXPECT_EQ(adapter_->ReadSourcePixels(part), VLResult::kSuccess);
     EXPECT_EQ(Lines().filter("square").size(), 9);
     EXPECT_EQ(part.PixelAddress(29, 39)[2], Sample(29, 39, 2));
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
     for (const int depth : {1, 2}) {
         SCOPED_TRACE(depth);
-        WriteImage(30, 20, depth);
-        output_.clear();
-        Attach({"serve"});
-        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        Serve(30, 20, depth, {});
         // An 8-bit destination is served from either depth; a wider one than the source never.
         VLImageBuffer narrow(PixelRect(0, 0, 30, 20), 1, 3);
         EXPECT_EQ(adapter_->ReadSourcePixels(narrow), VLResult::kSuccess);
@@ -184,9 +207,7 @@ TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
         EXPECT_EQ(part.PixelAddress(9, 9)[0], 255);
         EXPECT_EQ(Lines().filter("mask").size(), 1);
         EXPECT_EQ(Lines().filter("square").size(), 1);
-        adapter_->onFinishedRendering(1, 0);
-        ASSERT_TRUE(peer_.waitForFinished(5000));
-        adapter_.reset();
+        EndSession();
     }
 }
 
@@ -196,16 +217,11 @@ TEST_F(RemoteHostAdapterTest, ParameterBlocksWithBadNamesAreRefused) {
     ASSERT_TRUE(WaitFor([&] { return Lines().contains("get -1"); }));
     EXPECT_TRUE(Lines().contains("set -1"));
     EXPECT_EQ(adapter_->FileParameters(1), EmptySettingsRecord());
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest) {
-    WriteImage(1001, 1001);
-    Attach({"serve", "cancel-square=2"});
-    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-    // The double serves once its own question (14) has been answered.
-    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    Serve(1001, 1001, 1, {"cancel-square=2"});
     VLImageBuffer out(adapter_->ImageBounds(), 1, 3);
     EXPECT_EQ(adapter_->ReadSourcePixels(out), VLResult::kAborted);
     EXPECT_TRUE(adapter_->ImageReadFailed());
@@ -219,10 +235,7 @@ TEST_F(RemoteHostAdapterTest, ACancelInTheEditorEndsTheReadWithOneCancelRequest)
 }
 
 TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
-    WriteImage(8, 8);
-    Attach({"serve", "convert-image=-12100"});
-    QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-    ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+    Serve(8, 8, 1, {"convert-image=-12100,-128,5,0"});
 
     HostColor out{9, 9, 9, 9};
     adapter_->ConvertColor(2, {1, 2, 3, 4}, 2, out);
@@ -261,10 +274,24 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
               VLResult::kSuccess);
     EXPECT_EQ(image->buffer.data[2], 77);
     EXPECT_TRUE(Lines().filter("image").isEmpty());
-    image = rgb;
-    EXPECT_EQ(adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeLab, 3, false)),
-              VLResult::kOutOfMemory);
-    EXPECT_EQ(image, rgb);
+    // Through the editor (32): its codes normalised; a refused conversion keeps the image.
+    for (const VLResult expected :
+         {VLResult::kOutOfMemory, VLResult::kAborted, VLResult::kError, VLResult::kSuccess}) {
+        SCOPED_TRACE(expected.Value());
+        image = rgb;
+        EXPECT_EQ(
+            adapter_->ConvertImageColorSpace(image, PixelLayout(PixelLayout::kModeLab, 3, false)),
+            expected);
+        if (expected == VLResult::kSuccess) {
+            ASSERT_NE(image, rgb);
+            EXPECT_EQ(image->layout.mode, PixelLayout::kModeLab);
+            EXPECT_EQ(image->buffer.data[2], 7);
+        } else {
+            EXPECT_EQ(image, rgb);
+            EXPECT_EQ(rgb->buffer.data[1], 200);
+        }
+    }
+    EXPECT_EQ(Lines().filter("image").size(), 4);
 
     // Display correction in place, the offset's negative part dropped.
     Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
@@ -275,8 +302,7 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
 
     adapter_->SetProgress(0.4567, QString());
     ASSERT_TRUE(WaitFor([&] { return Lines().contains("progress 456"); }));
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, ARefusedDisplayCorrectionLeavesThePixels) {
@@ -288,8 +314,7 @@ TEST_F(RemoteHostAdapterTest, ARefusedDisplayCorrectionLeavesThePixels) {
     adapter_->ColorCorrectForDisplay(shown, QPoint(1, 2), nullptr);
     EXPECT_TRUE(Lines().contains("correct 1 3 2 4 1"));
     EXPECT_EQ(shown.buffer.data[0], 5);
-    adapter_->onFinishedRendering(1, 0);
-    ASSERT_TRUE(peer_.waitForFinished(5000));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
@@ -303,23 +328,86 @@ TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
                          Case{"fail-write=-1", VLResult::kError, VLResult::kError},
                          Case{"fail-write=0", VLResult::kSuccess, VLResult::kSuccess}}) {
         SCOPED_TRACE(c.option);
-        WriteImage(20, 10);
-        output_.clear();
         SessionTimeouts timeouts;
         timeouts.writeTakeMs = 50;
         timeouts.writeWaitMs = 300;
-        Attach({"serve", c.option}, timeouts);
-        QSignalSpy added(adapter_.get(), &IHostAdapter::FilesAdded);
-        ASSERT_TRUE(WaitFor([&] { return added.count() == 1 && Lines().contains("record 13"); }));
+        Serve(20, 10, 1, {c.option}, timeouts);
         VLImageBuffer rows(PixelRect(0, 0, 20, 5), 1, 3);
         std::fill_n(rows.data, rows.rowBytes * 5, 9);
         EXPECT_EQ(adapter_->WriteResult(rows), VLResult::kSuccess);
         EXPECT_EQ(adapter_->WriteResult(rows), c.second);
         EXPECT_EQ(adapter_->WriteResult(rows), c.third);
-        adapter_->onFinishedRendering(1, 0);
-        ASSERT_TRUE(peer_.waitForFinished(5000));
-        adapter_.reset();
+        EndSession();
     }
+}
+
+TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        // The editor's selection is the left half (x < 128).
+        Serve(256, 128, depth, {"mask=1"});
+        ASSERT_TRUE(adapter_->HasMask());
+
+        Image<unsigned char> empty(PixelLayout::SingleChannel(), PixelRect());
+        EXPECT_EQ(adapter_->ReadScaledMask(empty, QSize(64, 32)), VLResult::kSuccess);
+        EXPECT_TRUE(Lines().filter("mask").isEmpty()) << "an empty read asks nothing";
+
+        VLImageBuffer edge(PixelRect(126, 3, 130, 4), 1, 1);
+        ASSERT_EQ(adapter_->ReadMask(edge.bounds, edge), VLResult::kSuccess);
+        EXPECT_EQ(std::vector<int>(edge.data, edge.data + 4), (std::vector<int>{255, 255, 0, 0}));
+        // Half size, read as a window that straddles the selection's edge.
+        Image<unsigned char> half(PixelLayout::SingleChannel(), PixelRect(50, 10, 78, 12));
+        ASSERT_EQ(adapter_->ReadScaledMask(half, QSize(128, 64)), VLResult::kSuccess);
+        EXPECT_EQ(half.buffer.PixelAddress(50, 10)[0], 255);
+        EXPECT_EQ(half.buffer.PixelAddress(60, 11)[0], 255);
+        EXPECT_EQ(half.buffer.PixelAddress(68, 11)[0], 0);
+        EXPECT_EQ(half.buffer.PixelAddress(77, 10)[0], 0);
+        EXPECT_EQ(Lines().filter("mask").size(), 1) << "the mask is fetched once";
+
+        // Making the image current builds the pyramid over its 8-bit copy and the mask.
+        QSignalSpy done(adapter_.get(), &IHostAdapter::ImagePyramidDone);
+        ASSERT_TRUE(adapter_->LoadFile(1, true));
+        ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }));
+        Image<unsigned char> quarter(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                     PixelRect(0, 0, 64, 32));
+        EXPECT_EQ(adapter_->ReadScaledPixels(quarter, QSize(64, 32), true), VLResult::kSuccess);
+        EXPECT_EQ(Lines().filter("square").size(), 1);
+        EXPECT_EQ(Lines().filter("mask").size(), 1);
+        EndSession();
+    }
+}
+
+TEST_F(RemoteHostAdapterTest, AFailedMaskReadLeavesNoMaskAndNoPyramid) {
+    Serve(256, 128, 1, {"mask=-1"});
+    QSignalSpy done(adapter_.get(), &IHostAdapter::ImagePyramidDone);
+    ASSERT_TRUE(adapter_->LoadFile(1, true));
+    EXPECT_FALSE(adapter_->MaskBuffer()) << "no fully selected stand-in after an error";
+    Image<unsigned char> half(PixelLayout::SingleChannel(), PixelRect(0, 0, 4, 4));
+    std::fill_n(half.buffer.data, half.buffer.rowBytes * 4, 9);
+    EXPECT_EQ(adapter_->ReadScaledMask(half, QSize(128, 64)), VLResult::kError);
+    EXPECT_EQ(half.buffer.data[0], 0) << "cleared before the read";
+    QTest::qWait(200);
+    EXPECT_EQ(done.count(), 0);
+    // Reads still work from the source cache.
+    Image<unsigned char> quarter(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                 PixelRect(0, 0, 64, 32));
+    EXPECT_EQ(adapter_->ReadScaledPixels(quarter, QSize(64, 32), true), VLResult::kSuccess);
+    EndSession();
+}
+
+TEST_F(RemoteHostAdapterTest, RaiseActivatesTheFilterWindow) {
+    QWidget other;
+    other.setObjectName("Other");
+    QWidget filterWindow;
+    filterWindow.setObjectName("FilterWindow");
+    filterWindow.show();
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &other; }));
+    WriteImage(8, 8);
+    Attach({"serve", "send=9"});
+    EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &filterWindow; }));
+    EndSession();
 }
 
 TEST_F(RemoteHostAdapterTest, HostNameAndVersionComeFromTheHostsVersionNote) {

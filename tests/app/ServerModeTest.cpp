@@ -47,18 +47,6 @@ struct PeerRun {
     }
 };
 
-QByteArray RawOf(const VLImageBuffer& image) {
-    QByteArray raw;
-    const std::int32_t header[4] = {image.bounds.Width(), image.bounds.Height(),
-                                    image.bytesPerSample, image.channels};
-    raw.append(reinterpret_cast<const char*>(header), sizeof header);
-    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
-        raw.append(reinterpret_cast<const char*>(image.PixelAddress(image.bounds.left, y)),
-                   static_cast<qsizetype>(image.bounds.Width()) * image.pixelBytes);
-    }
-    return raw;
-}
-
 // Names of the link's objects still in /dev/shm.
 std::string LinkObjectsLeft(const QString& link) {
     std::string left;
@@ -96,7 +84,7 @@ protected:
     void WriteImage(const VLImageBuffer& image) {
         QFile raw(folder_.path() + "/image.raw");
         ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
-        raw.write(RawOf(image));
+        raw.write(RawImageBytes(image));
     }
 
     void WriteRecord(const ParameterSet& set) {
@@ -165,9 +153,9 @@ TEST_F(ServerModeTest, SilentRunWritesBackWhatAWindowlessRunRenders) {
         QFile resultFile(folder_.path() + "/result.raw");
         ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
         const QByteArray result = resultFile.readAll().mid(16);
-        const QByteArray expected = RawOf(*io.image).mid(16);
+        const QByteArray expected = RawImageBytes(*io.image).mid(16);
         ASSERT_EQ(result.size(), expected.size());
-        ASSERT_NE(expected, RawOf(*scene).mid(16)) << "the setting changes the image";
+        ASSERT_NE(expected, RawImageBytes(*scene).mid(16)) << "the setting changes the image";
         int worst = 0;
         const int samples = static_cast<int>(result.size()) / bytesPerSample;
         for (int i = 0; i < samples; ++i) {
@@ -181,6 +169,43 @@ TEST_F(ServerModeTest, SilentRunWritesBackWhatAWindowlessRunRenders) {
         }
         EXPECT_LE(worst, bytesPerSample == 1 ? kMaxSampleDifference8 : kMaxSampleDifference16);
     }
+}
+
+TEST_F(ServerModeTest, TheWindowShownOnStartAnswersOkOrCancelToThePlugIn) {
+    struct Case {
+        const char* answer;
+        const char* sent;
+        const char* notSent;
+    };
+    for (const Case c : {Case{"ok", "got 5", "got 6"}, Case{"cancel", "got 6", "got 5"}}) {
+        SCOPED_TRACE(c.answer);
+        WriteImage(*MakeSampleScene(120, 80, 1));
+        WriteRecord(ParameterSet());
+        // The window presses the button itself once it is shown (the tests' seam).
+        environment_.insert("EMULSOR_TEST_ANSWER", c.answer);
+        const PeerRun run = RunPeer({"interactive"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "0") << ServerErrors().toStdString();
+        EXPECT_TRUE(run.lines.contains(c.sent));
+        EXPECT_FALSE(run.lines.contains(c.notSent));
+        // Shown on 7, hidden by the answer; after 8 (OK) or at once (Cancel) the run ends on 25.
+        const QString errors = ServerErrors();
+        const qsizetype shown = errors.indexOf("Editor window shown");
+        ASSERT_GE(shown, 0) << errors.toStdString();
+        EXPECT_GT(errors.indexOf("Editor window hidden", shown), shown);
+        EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+    }
+}
+
+TEST_F(ServerModeTest, AMessageWithoutAHandlerEndsTheRunWithTheGeneralError) {
+    WriteImage(*MakeSampleScene(64, 48, 1));
+    WriteRecord(ParameterSet());
+    const PeerRun run = RunPeer({"serve", "send=99"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "255");
+    EXPECT_TRUE(ServerErrors().contains("A general error occurred at runtime. Please try again."))
+        << ServerErrors().toStdString();
+    EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
 }
 
 TEST_F(ServerModeTest, KeepAliveThenSilenceExitsCleanlyAfterItsDeadline) {

@@ -162,3 +162,37 @@ TEST_F(Link, RequestLoopServesThePeerAndNoticesItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A process that has ended but was not reaped: a zombie whose parent is another process.
+TEST(PeerProcessWatch, AnEndedProcessIsGoneBeforeItsParentReapsIt) {
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        // The zombie's parent: it never waits for its child.
+        const pid_t child = fork();
+        if (child == 0) {
+            _exit(0);
+        }
+        (void)!write(channel[1], &child, sizeof child);
+        for (;;) {
+            pause();
+        }
+    }
+    close(channel[1]);
+    pid_t zombie = -1;
+    ASSERT_EQ(read(channel[0], &zombie, sizeof zombie), static_cast<ssize_t>(sizeof zombie));
+    close(channel[0]);
+    // Its end is not reported to us; wait until kill(pid, 0) alone would still see it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(kill(zombie, 0), 0);
+    EXPECT_FALSE(PeerProcess(zombie).IsRunning());
+    EXPECT_TRUE(PeerProcess(parent).IsRunning());
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+}
+
+}  // namespace

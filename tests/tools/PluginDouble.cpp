@@ -5,8 +5,9 @@
 // host, the image of <folder>/image.raw and the settings record of <folder>/setting.rec, plays
 // the scenario, serves the program's pixel, mask and write requests from memory and reports
 // on standard output, one line each: "server <pid>", "square <l> <r> <t> <b> <reopen>",
-// "write <l> <r> <t> <b>", "finished <id> <result>", "progress <done>", "exit <code> <ms>".
-// The program's standard error goes to <folder>/server.err; the written result to
+// "write <l> <r> <t> <b>", "finished <id> <result>", "progress <done>", "exit <code> <ms>"; the
+// silent run adds "time session|read|write|render <ms>" and "peak <kB>" (the program's peak
+// memory). The program's standard error goes to <folder>/server.err; the written result to
 // <folder>/result.raw.
 //
 // Scenarios:
@@ -14,18 +15,22 @@
 //   keepalive  2, 3, then 27 with seconds=<n> (default 2) and silence until the program ends;
 //              with ping-after-ms=<m> a ping after m ms, a wait past the deadline, then 25.
 //   hang       2, 3, then it only serves (the test kills it).
-//   interactive  2, 3, 10, 7; answers 5 with 8, then sends 25 and ends; on 6 it sends 25 and
-//              ends.
+//   interactive  2, 3, 10, 7; answers 5 with 8, then sends 25; on 6 it sends 25; then it ends
+//              (a program it started, it waits for).
 //   serve      2, 3, 14 (answer printed as "record <n>"), then it serves until 6 or 24 arrives,
 //              sends 25 and ends.
 // Options: cancel-square=<k> answers -128 to the k-th pixel request (1 = first);
 //          fail-write=<v> answers 21 with v; no-write-answer=1 never answers 20; convert-image=<v>
-//          answers 32 with v; correct=<v> answers 34 with v.
+//          answers 32 with v (v1,v2,... in turn, the last repeating); correct=<v> answers 34 with
+//          v; mask=1 serves a mask of the image's left half (announced as present), mask=<v>
+//          answers every mask request with v; send=<s1>,<s2>,... (serve) posts these bare selectors
+//          after the record's size.
 //
 // Raw images: int32 width, height, bytes per sample, channels, then the rows without padding.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +42,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +101,10 @@ public:
     }
 
     pid_t ServerPid() const { return serverPid_; }
+    // Whether the test process is the program's end (no program was started).
+    bool Attached() const { return program_ == "attach"; }
+    // The ended program's peak resident memory in kB (0 before its end).
+    long ServerPeakKb() const { return serverPeakKb_; }
 
     // The keep-alive with any count: the server owns this end's channel from now on.
     void SendKeepAliveFor(std::int32_t seconds) {
@@ -110,7 +120,9 @@ public:
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         while (Clock::now() < end) {
             int status = 0;
-            if (waitpid(serverPid_, &status, WNOHANG) == serverPid_) {
+            rusage usage{};
+            if (wait4(serverPid_, &status, WNOHANG, &usage) == serverPid_) {
+                serverPeakKb_ = usage.ru_maxrss;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -149,12 +161,48 @@ private:
     std::string program_;
     std::string folder_;
     pid_t serverPid_ = -1;
+    long serverPeakKb_ = 0;
+};
+
+// From the first to the end of the last of a kind of exchange, for the benchmark's report.
+struct Span {
+    std::optional<Clock::time_point> first;
+    Clock::time_point last;
+    void Begin() {
+        if (!first) {
+            first = Clock::now();
+        }
+    }
+    void End() { last = Clock::now(); }
+    long Ms() const {
+        return first ? static_cast<long>(
+                           std::chrono::duration_cast<std::chrono::milliseconds>(last - *first)
+                               .count())
+                     : -1;
+    }
 };
 
 int Option(const std::map<std::string, std::string>& options, const std::string& name,
            int fallback) {
     const auto it = options.find(name);
     return it != options.end() ? std::atoi(it->second.c_str()) : fallback;
+}
+
+// A comma-separated list of ints; empty when the option is not given.
+std::vector<int> Options(const std::map<std::string, std::string>& options,
+                         const std::string& name) {
+    std::vector<int> values;
+    const auto it = options.find(name);
+    if (it == options.end()) {
+        return values;
+    }
+    std::size_t from = 0;
+    while (from <= it->second.size()) {
+        const std::size_t comma = std::min(it->second.find(',', from), it->second.size());
+        values.push_back(std::atoi(it->second.substr(from, comma - from).c_str()));
+        from = comma + 1;
+    }
+    return values;
 }
 
 }  // namespace
@@ -194,6 +242,9 @@ int RunPluginDouble(int argc, char** argv) {
         const int failWrite = Option(options, "fail-write", 0);
         const bool unanswered = Option(options, "no-write-answer", 0) != 0;
         int squares = 0;
+        Span reading;
+        Span writing;
+        Span rendering;
         bool finished = false;
         std::unique_ptr<IPCMemoryBuffer> inBlock;
         std::unique_ptr<IPCMemoryBuffer> outBlock;
@@ -229,6 +280,7 @@ int RunPluginDouble(int argc, char** argv) {
             const auto request = ReadMessage<msgReadScaledInputPixels>(m);
             const PixelRect r = request.rect.ToPixelRect();
             ++squares;
+            reading.Begin();
             std::printf("square %d %d %d %d %d\n", r.left, r.right, r.top, r.bottom,
                         request.reopen);
             msgReadScaledInputPixelsResponse reply;
@@ -247,17 +299,50 @@ int RunPluginDouble(int argc, char** argv) {
                 reply.value = 0;
             }
             plugin.SendResponse(&reply, sizeof reply);
+            reading.End();
         });
-        plugin.RegisterHandler(Selector::ReadScaledMaskPixels, [&](const msgBase*) {
-            std::printf("mask\n");
+        // mask=1: a selection of the image's left half, at the image's depth; another non-zero
+        // value is the result of every mask request.
+        const int maskOption = Option(options, "mask", 0);
+        std::unique_ptr<IPCMemoryBuffer> maskBlock;
+        plugin.RegisterHandler(Selector::ReadScaledMaskPixels, [&](const msgBase* m) {
+            const auto request = ReadMessage<msgReadScaledMaskPixels>(m);
+            const PixelRect r = request.rect.ToPixelRect();
+            std::printf("mask %d %d %d %d %d\n", r.left, r.right, r.top, r.bottom, request.reopen);
             msgReadScaledMaskPixelsResponse reply;
             reply.hasMask = 0;
+            if (maskOption == 1) {
+                reply.hasMask = 1;
+                reply.result = -1;
+                const std::int32_t depth = image.bytesPerSample;
+                if (open(maskBlock, request.block, request.reopen != 0) && !r.IsEmpty() &&
+                    r.left >= 0 && r.top >= 0 && r.right <= image.width &&
+                    r.bottom <= image.height && request.bytesPerSample == depth &&
+                    request.rowBytes >= r.Width() * depth &&
+                    static_cast<std::int64_t>(request.rowBytes) * r.Height() <= maskBlock->Size()) {
+                    for (int y = 0; y < r.Height(); ++y) {
+                        std::uint8_t* row =
+                            maskBlock->Data() + static_cast<std::size_t>(y) * request.rowBytes;
+                        for (int x = 0; x < r.Width(); ++x) {
+                            const std::uint16_t v =
+                                r.left + x < image.width / 2 ? (depth == 1 ? 255 : 32768) : 0;
+                            std::memcpy(row + static_cast<std::size_t>(x) * depth, &v,
+                                        static_cast<std::size_t>(depth));
+                        }
+                    }
+                    reply.result = 0;
+                }
+            } else if (maskOption != 0) {
+                reply.hasMask = 1;
+                reply.result = maskOption;
+            }
             plugin.SendResponse(&reply, sizeof reply);
         });
         plugin.RegisterHandler(Selector::WriteResult, [&](const msgBase* m) {
             const auto message = ReadMessage<msgWriteResult>(m);
             const PixelRect r = message.rect.ToPixelRect();
             std::printf("write %d %d %d %d\n", r.left, r.right, r.top, r.bottom);
+            writing.Begin();
             msgResultWritten reply;
             reply.value = -1;
             if (open(outBlock, message.block, message.recreated != 0) &&
@@ -274,6 +359,7 @@ int RunPluginDouble(int argc, char** argv) {
             if (!unanswered) {
                 plugin.sendMessage(reply);
             }
+            writing.End();
         });
         plugin.RegisterHandler(Selector::Progress, [&](const msgBase* m) {
             const auto progress = ReadMessage<msgProgress>(m);
@@ -285,6 +371,7 @@ int RunPluginDouble(int argc, char** argv) {
             const auto message = ReadMessage<msgRenderFinished>(m);
             std::printf("finished %d %d\n", message.imageId, message.result);
             finished = true;
+            rendering.End();
         });
         // Colours: each channel + 1, the count reported. Images: the result of
         // convert-image=<v> (0 fills the target with 7). Display: each byte inverted in place.
@@ -297,13 +384,16 @@ int RunPluginDouble(int argc, char** argv) {
             std::printf("convert %d\n", ++conversions);
             plugin.SendResponse(&reply, sizeof reply);
         });
-        const int convertImage = Option(options, "convert-image", 0);
+        const std::vector<int> convertImage = Options(options, "convert-image");
+        std::size_t imageConversions = 0;
         plugin.RegisterHandler(Selector::ConvertByteImageColorSpace, [&](const msgBase* m) {
             const auto request = ReadMessage<msgConvertByteImageColorSpace>(m);
             std::unique_ptr<IPCMemoryBuffer> block;
             msgConverByteImageColorSpaceResponse reply;
-            reply.value = convertImage;
-            if (convertImage == 0 && open(block, request.block, true)) {
+            reply.value = convertImage.empty()
+                              ? 0
+                              : convertImage[std::min(imageConversions++, convertImage.size() - 1)];
+            if (reply.value == 0 && open(block, request.block, true)) {
                 std::memset(block->Data(), 7, static_cast<std::size_t>(block->Size()));
             }
             std::printf("image %d\n", request.targetMode);
@@ -337,6 +427,7 @@ int RunPluginDouble(int argc, char** argv) {
             cancelled = true;
         });
 
+        const auto launched = Clock::now();
         plugin.Connect();
         std::printf("link %s\n", plugin.LinkName().c_str());
         std::fflush(stdout);
@@ -353,6 +444,7 @@ int RunPluginDouble(int argc, char** argv) {
         announced.imageRect = WireRect::From(whole);
         announced.savedSizeRect = WireRect::From(whole);
         announced.maskRect = WireRect::From(whole);
+        announced.hasMask = Option(options, "mask", 0) != 0 ? 1 : 0;
         announced.layoutMode = 0;
         announced.layoutChannels = static_cast<std::uint8_t>(image.channels);
         plugin.sendMessage(announced);
@@ -378,13 +470,18 @@ int RunPluginDouble(int argc, char** argv) {
             plugin.SendRequestAwaitResponse<msgGetParametersResponse>(
                 get, Selector::GetParametersResponse);
             plugin.sendMessage(msgRenderRequest{});
+            rendering.Begin();
             const auto end = Clock::now() + std::chrono::seconds(60);
             while (!finished && Clock::now() < end && plugin.IsClientAlive()) {
                 plugin.ProcessNextRequest(50);
             }
-            WriteRaw(plugin.Folder() + "/result.raw", result);
             plugin.SendQuit();
             exitCode = plugin.WaitForServer(30000);
+            const Span session{launched, Clock::now()};
+            WriteRaw(plugin.Folder() + "/result.raw", result);
+            std::printf("time session %ld\ntime read %ld\ntime write %ld\ntime render %ld\n",
+                        session.Ms(), reading.Ms(), writing.Ms(), rendering.Ms());
+            std::printf("peak %ld\n", plugin.ServerPeakKb());
         } else if (scenario == "keepalive") {
             plugin.SendKeepAliveFor(Option(options, "seconds", 2));
             const auto keptAt = Clock::now();
@@ -420,6 +517,9 @@ int RunPluginDouble(int argc, char** argv) {
                     msgGetParametersSize{}, Selector::GetParametersSizeResponse);
                 std::printf("record %d\n", length.value);
                 std::fflush(stdout);
+                for (const int selector : Options(options, "send")) {
+                    plugin.sendMessage(msgBase{selector});
+                }
                 if (Option(options, "bad-names", 0) != 0) {
                     // Names that fill their field with no end.
                     msgSetParameters set;
@@ -444,10 +544,16 @@ int RunPluginDouble(int argc, char** argv) {
             if (accepted) {
                 plugin.sendMessage(msgAcceptAck{});
             }
-            plugin.SendQuit();
+            if (plugin.IsClientAlive()) {
+                plugin.SendQuit();
+            }
             std::fflush(stdout);
-            // The parent still reads this end's messages; the channel goes when it has.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (plugin.Attached()) {
+                // The parent still reads this end's messages; the channel goes when it has.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            } else {
+                exitCode = plugin.WaitForServer(30000);
+            }
         } else if (scenario == "hang") {
             const auto end = Clock::now() + std::chrono::seconds(60);
             while (Clock::now() < end) {

@@ -176,3 +176,18 @@ QString WriteFactorySetting(const QString& dataFolder, const QString& category, 
     }
     return path;
 }
+
+QByteArray RawImageBytes(const VLImageBuffer& image) {
+    QByteArray raw;
+    const std::int32_t header[4] = {image.bounds.Width(), image.bounds.Height(),
+                                    image.bytesPerSample, image.channels};
+    raw.reserve(static_cast<qsizetype>(sizeof header) +
+                static_cast<qsizetype>(image.bounds.Width()) * image.bounds.Height() *
+                    image.pixelBytes);
+    raw.append(reinterpret_cast<const char*>(header), sizeof header);
+    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
+        raw.append(reinterpret_cast<const char*>(image.PixelAddress(image.bounds.left, y)),
+                   static_cast<qsizetype>(image.bounds.Width()) * image.pixelBytes);
+    }
+    return raw;
+}

@@ -27,6 +27,10 @@ QByteArray MakeTestProfile();
 bool WriteSampleImage(const QString& path, const VLImageBuffer& buffer, const QByteArray& profile,
                       double dpi, QString* error);
 
+// The buffer in the raw form linkpeer's plug-in double reads and writes: int32 width, height,
+// bytes per sample and channels, then the rows without padding.
+QByteArray RawImageBytes(const VLImageBuffer& image);
+
 // Writes a factory setting of the colour-film mode with the registered
 // defaults, named `name` in `category`, below `dataFolder` (what
 // EMULSOR_DATA_DIR names) and answers its path; empty on failure.
