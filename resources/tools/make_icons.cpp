@@ -1,6 +1,7 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
-// dark lens ring) and the style sheet's arrows (styles/arrow_*.png). The PNGs
-// in resources/ are this program's output; run it again after changing the
+// dark lens ring), the style sheet's arrows (styles/arrow_*.png) and the preset
+// browser's icons (icons/browser/*.png, BrowserIcons.cpp). The PNGs in
+// resources/ are this program's output; run it again after changing the
 // drawing:  make_icons resources
 
 #include <QColor>
@@ -13,6 +14,8 @@
 #include <QRadialGradient>
 #include <QtMath>
 #include <cstdio>
+
+#include "BrowserIcons.h"
 
 namespace {
 
@@ -111,15 +114,15 @@ QImage DrawArrow(bool up, QColor colour) {
     return image;
 }
 
-bool Save(const QImage& image, const QString& path) {
+}  // namespace
+
+bool SaveIcon(const QImage& image, const QString& path) {
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
     return true;
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -133,16 +136,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const int size : {128, 48, 24, 16}) {
-        if (!Save(DrawIcon(size), QStringLiteral("%1/icons/app_%2.png").arg(root).arg(size))) {
+        if (!SaveIcon(DrawIcon(size), QStringLiteral("%1/icons/app_%2.png").arg(root).arg(size))) {
             return 1;
         }
     }
     const QColor normal(0xc8, 0xc8, 0xc8);
     const QColor disabled(0x5a, 0x5a, 0x5a);
     const bool arrows =
-        Save(DrawArrow(true, normal), root + QStringLiteral("/styles/arrow_up.png")) &&
-        Save(DrawArrow(false, normal), root + QStringLiteral("/styles/arrow_down.png")) &&
-        Save(DrawArrow(true, disabled), root + QStringLiteral("/styles/arrow_up_disabled.png")) &&
-        Save(DrawArrow(false, disabled), root + QStringLiteral("/styles/arrow_down_disabled.png"));
-    return arrows ? 0 : 1;
+        SaveIcon(DrawArrow(true, normal), root + QStringLiteral("/styles/arrow_up.png")) &&
+        SaveIcon(DrawArrow(false, normal), root + QStringLiteral("/styles/arrow_down.png")) &&
+        SaveIcon(DrawArrow(true, disabled),
+                 root + QStringLiteral("/styles/arrow_up_disabled.png")) &&
+        SaveIcon(DrawArrow(false, disabled),
+                 root + QStringLiteral("/styles/arrow_down_disabled.png"));
+    return arrows && DrawBrowserIcons(root) ? 0 : 1;
 }

@@ -1,8 +1,9 @@
-// Draws the preset browser's icons (icons/browser/*.png): the favourite stars, the busy
-// spinner, the category arrow, the presets pane's tool buttons and the search line's search
-// and clear marks. Light strokes on transparent ground for the dark style sheet; "active" is
-// the hovered look (brighter, amber accent). The PNGs in resources/ are this program's output;
-// run it again after changing the drawing:  make_browser_icons resources
+// The preset browser's icons (icons/browser/*.png), drawn by make_icons: the favourite stars,
+// the busy spinner, the category arrow, the presets pane's tool buttons and the search line's
+// search and clear marks. Light strokes on transparent ground for the dark style sheet; "active"
+// is the hovered look (amber).
+
+#include "BrowserIcons.h"
 
 #include <QColor>
 #include <QDir>
@@ -148,23 +149,14 @@ void Spinner(QPainter& p, double s, const QColor& /*colour*/) {
     }
 }
 
-bool Save(const QImage& image, const QString& path) {
-    if (!image.save(path)) {
-        std::fprintf(stderr, "make_browser_icons: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_browser_icons <resources folder>\n");
-        return 2;
+bool DrawBrowserIcons(const QString& resourcesFolder) {
+    const QString folder = resourcesFolder + QStringLiteral("/icons/browser");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
+        return false;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/icons/browser");
-    QDir().mkpath(folder);
     struct Icon {
         const char* name;
         int size;
@@ -198,9 +190,10 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Icon& icon : icons) {
-        ok = Save(Draw(icon.size, icon.colour, icon.drawing),
-                  folder + QLatin1Char('/') + QLatin1String(icon.name) + QStringLiteral(".png")) &&
+        ok = SaveIcon(
+                 Draw(icon.size, icon.colour, icon.drawing),
+                 folder + QLatin1Char('/') + QLatin1String(icon.name) + QStringLiteral(".png")) &&
              ok;
     }
-    return ok ? 0 : 1;
+    return ok;
 }
