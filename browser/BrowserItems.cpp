@@ -40,6 +40,8 @@ constexpr double kSpinnerLeastGridScale = 0.1;
 
 }  // namespace
 
+namespace {
+
 bool AcceptsFileDrag(QGraphicsSceneDragDropEvent* event) {
     GeneralFilter* context = GeneralFilter::Instance();
     IHostAdapter* host = context != nullptr ? context->HostAdapter() : nullptr;
@@ -47,7 +49,19 @@ bool AcceptsFileDrag(QGraphicsSceneDragDropEvent* event) {
            host->HostKind() == 1;
 }
 
-void DropFiles(QGraphicsSceneDragDropEvent* event) {
+}  // namespace
+
+void AcceptFileDrag(QGraphicsSceneDragDropEvent* event) {
+    if (AcceptsFileDrag(event)) {
+        event->accept();
+    }
+}
+
+void DropFiles(QGraphicsSceneDragDropEvent* event, const std::function<void()>& baseDrop) {
+    if (!AcceptsFileDrag(event)) {
+        return;
+    }
+    baseDrop();
     if (PresetBrowserWindow* window = CurrentPresetBrowserWindow()) {
         window->urlsDropped(event->mimeData()->urls());
     }
@@ -272,16 +286,11 @@ void SettingThumbnail::contextMenuEvent(QGraphicsSceneContextMenuEvent* event) {
 }
 
 void SettingThumbnail::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
-    if (AcceptsFileDrag(event)) {
-        event->accept();
-    }
+    AcceptFileDrag(event);
 }
 
 void SettingThumbnail::dropEvent(QGraphicsSceneDragDropEvent* event) {
-    if (AcceptsFileDrag(event)) {
-        MyPixmapItem::dropEvent(event);
-        DropFiles(event);
-    }
+    DropFiles(event, [this, event] { MyPixmapItem::dropEvent(event); });
 }
 
 void SettingThumbnail::hoverEnterEvent(QGraphicsSceneHoverEvent* /*event*/) {
@@ -344,16 +353,11 @@ void SettingName::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*opt
 }
 
 void SettingName::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
-    if (AcceptsFileDrag(event)) {
-        event->accept();
-    }
+    AcceptFileDrag(event);
 }
 
 void SettingName::dropEvent(QGraphicsSceneDragDropEvent* event) {
-    if (AcceptsFileDrag(event)) {
-        QGraphicsItem::dropEvent(event);
-        DropFiles(event);
-    }
+    DropFiles(event, [this, event] { QGraphicsItem::dropEvent(event); });
 }
 
 void SettingName::mousePressEvent(QGraphicsSceneMouseEvent* event) {

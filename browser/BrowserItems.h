@@ -20,6 +20,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "browser/ThumbnailFactory.h"
 #include "model/ParameterKeys.h"
@@ -188,6 +189,7 @@ private:
 };
 
 // Shared by the category, thumbnail and name items: drags of files are taken in standalone
-// mode only, and a drop opens the files through the editor window.
-bool AcceptsFileDrag(QGraphicsSceneDragDropEvent* event);
-void DropFiles(QGraphicsSceneDragDropEvent* event);
+// mode only, and a drop runs the item's base handling, then opens the files through the editor
+// window.
+void AcceptFileDrag(QGraphicsSceneDragDropEvent* event);
+void DropFiles(QGraphicsSceneDragDropEvent* event, const std::function<void()>& baseDrop);

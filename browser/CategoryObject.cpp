@@ -181,14 +181,9 @@ void CategoryObject::hoverLeaveEvent(QGraphicsSceneHoverEvent* /*event*/) {
 }
 
 void CategoryObject::dragEnterEvent(QGraphicsSceneDragDropEvent* event) {
-    if (AcceptsFileDrag(event)) {
-        event->accept();
-    }
+    AcceptFileDrag(event);
 }
 
 void CategoryObject::dropEvent(QGraphicsSceneDragDropEvent* event) {
-    if (AcceptsFileDrag(event)) {
-        QGraphicsObject::dropEvent(event);
-        DropFiles(event);
-    }
+    DropFiles(event, [this, event] { QGraphicsObject::dropEvent(event); });
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsRectItem>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -471,6 +473,43 @@ TEST_F(SettingsSceneTest, APixmapOfAnOutdatedSizeIsIgnoredAndItsSpinnerGoes) {
     thumbnail->ReceiveThumbnail(right);
     EXPECT_FALSE(thumbnail->ShowsPlaceholder());
     EXPECT_EQ(thumbnail->pixmap().size(), wanted);
+}
+
+TEST_F(SettingsSceneTest, FilesDroppedOnAThumbnailOrItsNameGoToTheWindow) {
+    class DropWindow : public PresetBrowserWindow {
+    public:
+        QWidget* Window() override { return nullptr; }
+        int AvailablePreviewWidth() override { return 0; }
+        void urlsDropped(const QList<QUrl>& urls) override { dropped += urls; }
+        QList<QUrl> dropped;
+    } window;
+    SetPresetBrowserWindow(&window);
+    MakePane({Preset("A", "one")});
+    OpenAll();
+    SettingThumbnail* thumbnail = Thumb(Preset("A", "one").key);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/photos/a.jpg")});
+    QMimeData text;
+    text.setText("no files");
+    for (QGraphicsItem* item : {static_cast<QGraphicsItem*>(thumbnail),
+                                static_cast<QGraphicsItem*>(thumbnail->Label())}) {
+        QGraphicsSceneDragDropEvent enter(QEvent::GraphicsSceneDragEnter);
+        enter.setMimeData(&files);
+        enter.ignore();
+        Scene().sendEvent(item, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QGraphicsSceneDragDropEvent refused(QEvent::GraphicsSceneDragEnter);
+        refused.setMimeData(&text);
+        refused.ignore();
+        Scene().sendEvent(item, &refused);
+        EXPECT_FALSE(refused.isAccepted());
+        QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+        drop.setMimeData(&files);
+        Scene().sendEvent(item, &drop);
+    }
+    EXPECT_EQ(window.dropped.size(), 2);
+    EXPECT_EQ(window.dropped.value(0), QUrl::fromLocalFile("/photos/a.jpg"));
+    SetPresetBrowserWindow(nullptr);
 }
 
 }  // namespace
