@@ -454,6 +454,28 @@ TEST_F(SettingsSceneTest, OnlyVisibleThumbnailsOfOpenCategoriesRender) {
     EXPECT_LE(ThumbnailFactory::Instance()->RendersDone() - before, inView + 3);
 }
 
+TEST_F(SettingsSceneTest, ScrollingAsksForPixmapsOnlyAfterAPause) {
+    ASSERT_TRUE(OpenSamplePhotograph());
+    MakePane();
+    pane_->resize(500, 300);
+    Scene().Categories().constFirst()->expand();
+    ThumbnailFactory* factory = ThumbnailFactory::Instance();
+    const auto idle = [factory] { return factory->QueuedRequests() == 0 && !factory->busy; };
+    ASSERT_TRUE(WaitFor([this] { return !Scene().AnyCategoryAnimating(); }));
+    ASSERT_TRUE(WaitFor(idle, 30000));
+    QScrollBar* bar = pane_->View()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    const int before = factory->RendersDone();
+    // Scrolls in quick succession: the debounce timer has not fired yet.
+    for (int step = 1; step <= 10; ++step) {
+        bar->setValue(step * 20);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(factory->RendersDone(), before);
+    EXPECT_EQ(factory->QueuedRequests(), 0);
+    ASSERT_TRUE(WaitFor([factory, before] { return factory->RendersDone() > before; }, 3000));
+}
+
 TEST_F(SettingsSceneTest, APixmapOfAnOutdatedSizeIsIgnoredAndItsSpinnerGoes) {
     ASSERT_TRUE(OpenSamplePhotograph());
     MakePane({Preset("A", "one")});
