@@ -39,4 +39,24 @@ inline constexpr char kDisableGrain[] = "Disable Grain";
 // full-resolution one (below zoom 2).
 inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";
 
+// The preview, its panes and the save-to-folder dialog.
+// "FilterDialog": the preview's background colour as a colour name ("#8c8c8c"), absent until
+// chosen; the strip's height, int, default 200; a pane's docked state, bool, default true, under
+// the prefix followed by the pane's object name; the matte under transparent images and around
+// the navigator's picture: style int 0..4 (default 0, the checkerboard), the checkerboard's square
+// size int (default 8) and its two colours, and the custom colour, as VLColor text.
+inline constexpr char kPreviewBackground[] = "PreviewBackground";
+inline constexpr char kBatchWidgetHeight[] = "BatchWidgetHeight";
+inline constexpr char kPaneAutoHidePrefix[] = "PaneAutoHide-";
+inline constexpr char kPreviewMatte[] = "Preview Matte";
+inline constexpr char kPreviewCheckerboardSize[] = "Preview Checkerboard Size";
+inline constexpr char kPreviewCheckerboardColor1[] = "Preview Checkerboard Color 1";
+inline constexpr char kPreviewCheckerboardColor2[] = "Preview Checkerboard Color 2";
+inline constexpr char kCustomMatteColor[] = "Custom Matte Color";
+// "FilterDialog/<filter name>": the save-to-folder choices.
+inline constexpr char kProcessSelection[] = "Process Selection";
+inline constexpr char kSaveToOriginalFolder[] = "Save To Original Folder";
+inline constexpr char kSaveFolder[] = "Save Folder";
+inline constexpr char kSaveFileSuffix[] = "Save File Suffix";
+
 }  // namespace Pref

@@ -87,6 +87,98 @@ void Preferences::SetUseProgressivePreview(const QString& filterName, bool on) {
     SetValue(Group::FilterDialog, filterName, Pref::kUseProgressivePreview, on);
 }
 
+std::optional<QString> Preferences::PreviewBackground() const {
+    const QVariant value = Value(Group::FilterDialog, {}, Pref::kPreviewBackground);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+void Preferences::SetPreviewBackground(const QString& colorName) {
+    SetValue(Group::FilterDialog, {}, Pref::kPreviewBackground, colorName);
+}
+
+int Preferences::BatchWidgetHeight() const {
+    return Value(Group::FilterDialog, {}, Pref::kBatchWidgetHeight, 200).toInt();
+}
+
+void Preferences::SetBatchWidgetHeight(int height) {
+    SetValue(Group::FilterDialog, {}, Pref::kBatchWidgetHeight, height);
+}
+
+bool Preferences::PaneDocked(const QString& paneName) const {
+    const QByteArray key = QByteArray(Pref::kPaneAutoHidePrefix) + paneName.toUtf8();
+    return Value(Group::FilterDialog, {}, key.constData(), true).toBool();
+}
+
+void Preferences::SetPaneDocked(const QString& paneName, bool docked) {
+    const QByteArray key = QByteArray(Pref::kPaneAutoHidePrefix) + paneName.toUtf8();
+    SetValue(Group::FilterDialog, {}, key.constData(), docked);
+}
+
+int Preferences::PreviewMatte() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewMatte, 0).toInt();
+}
+
+int Preferences::PreviewCheckerboardSize() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardSize, 8).toInt();
+}
+
+QString Preferences::PreviewCheckerboardColor1() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor1,
+                 QStringLiteral("RGB: 204 204 204 "))
+        .toString();
+}
+
+QString Preferences::PreviewCheckerboardColor2() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor2,
+                 QStringLiteral("RGB: 255 255 255 "))
+        .toString();
+}
+
+QString Preferences::CustomMatteColor() const {
+    return Value(Group::FilterDialog, {}, Pref::kCustomMatteColor,
+                 QStringLiteral("RGB: 0 255 255 "))
+        .toString();
+}
+
+void Preferences::SetJpegCompressionLevel(int level) {
+    SetValue(Group::Root, {}, Pref::kJpegCompressionLevel, level);
+}
+
+bool Preferences::ProcessSelection(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kProcessSelection, false).toBool();
+}
+
+void Preferences::SetProcessSelection(const QString& filterName, bool selection) {
+    SetValue(Group::FilterDialog, filterName, Pref::kProcessSelection, selection);
+}
+
+bool Preferences::SaveToOriginalFolder(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSaveToOriginalFolder, false).toBool();
+}
+
+void Preferences::SetSaveToOriginalFolder(const QString& filterName, bool original) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSaveToOriginalFolder, original);
+}
+
+QString Preferences::SaveFolder(const QString& filterName, const QString& fallback) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSaveFolder, fallback).toString();
+}
+
+void Preferences::SetSaveFolder(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSaveFolder, folder);
+}
+
+QString Preferences::SaveFileSuffix(const QString& filterName, const QString& fallback) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSaveFileSuffix, fallback).toString();
+}
+
+void Preferences::SetSaveFileSuffix(const QString& filterName, const QString& suffix) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSaveFileSuffix, suffix);
+}
+
 void Preferences::Sync() {
     store->sync();
 }

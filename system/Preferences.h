@@ -68,6 +68,36 @@ public:
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
 
+    // The preview, its panes and the save-to-folder dialog.
+    // "FilterDialog": the background colour's name, absent until chosen.
+    std::optional<QString> PreviewBackground() const;
+    void SetPreviewBackground(const QString& colorName);
+    // Default 200.
+    int BatchWidgetHeight() const;
+    void SetBatchWidgetHeight(int height);
+    // The pane of that object name is docked; default true.
+    bool PaneDocked(const QString& paneName) const;
+    void SetPaneDocked(const QString& paneName, bool docked);
+    // Matte style 0..4, default 0; square size default 8; colours as VLColor text, defaults
+    // "RGB: 204 204 204 ", "RGB: 255 255 255 " and (custom) "RGB: 0 255 255 ".
+    int PreviewMatte() const;
+    int PreviewCheckerboardSize() const;
+    QString PreviewCheckerboardColor1() const;
+    QString PreviewCheckerboardColor2() const;
+    QString CustomMatteColor() const;
+    // Root: the JPEG quality the save-to-folder dialog sets.
+    void SetJpegCompressionLevel(int level);
+    // "FilterDialog/<filterName>": the save-to-folder choices; the folder's and the suffix's
+    // defaults depend on the machine and the filter, so the caller gives them.
+    bool ProcessSelection(const QString& filterName) const;
+    void SetProcessSelection(const QString& filterName, bool selection);
+    bool SaveToOriginalFolder(const QString& filterName) const;
+    void SetSaveToOriginalFolder(const QString& filterName, bool original);
+    QString SaveFolder(const QString& filterName, const QString& fallback) const;
+    void SetSaveFolder(const QString& filterName, const QString& folder);
+    QString SaveFileSuffix(const QString& filterName, const QString& fallback) const;
+    void SetSaveFileSuffix(const QString& filterName, const QString& suffix);
+
     // Writes pending changes to the file.
     void Sync();
     // The store's file.

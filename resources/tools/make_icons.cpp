@@ -10,6 +10,7 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QtMath>
@@ -114,6 +115,56 @@ QImage DrawArrow(bool up, QColor colour) {
     return image;
 }
 
+// The side panes' bar arrow (12 x 12): a chevron pointing left, right, down or up; grey when
+// passive, amber under the pointer.
+QImage DrawPaneArrow(char direction, bool hover) {
+    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(hover ? QColor(0xf0, 0xa8, 0x30) : QColor(0x9a, 0x9a, 0x9a), 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.translate(6.0, 6.0);
+    const int turns = direction == 'R' ? 0 : direction == 'D' ? 1 : direction == 'L' ? 2 : 3;
+    painter.rotate(90.0 * turns);
+    painter.drawPolyline(QPolygonF{QPointF(-2.0, -4.0), QPointF(2.0, 0.0), QPointF(-2.0, 4.0)});
+    painter.end();
+    return image;
+}
+
+// The preview's zoom cursors (16 x 16, hot spot at the lens centre 6, 5): a magnifying glass with
+// a plus or a minus, white with a dark outline so it shows on any picture.
+QImage DrawZoomCursor(bool in) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(6.0, 5.5);
+    for (const bool outline : {true, false}) {
+        const QColor colour = outline ? QColor(20, 20, 20) : QColor(250, 250, 250);
+        const double widen = outline ? 1.6 : 0.0;
+        QPen pen(colour, 1.4 + widen);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 4.3, 4.3);
+        QPen handle(colour, 2.4 + widen);
+        handle.setCapStyle(Qt::RoundCap);
+        painter.setPen(handle);
+        painter.drawLine(QPointF(9.4, 9.0), QPointF(13.8, 13.4));
+        QPen sign(colour, 1.2 + widen * 0.6);
+        painter.setPen(sign);
+        painter.drawLine(QPointF(4.0, 5.5), QPointF(8.0, 5.5));
+        if (in) {
+            painter.drawLine(QPointF(6.0, 3.5), QPointF(6.0, 7.5));
+        }
+    }
+    painter.end();
+    return image;
+}
+
 }  // namespace
 
 bool SaveIcon(const QImage& image, const QString& path) {
@@ -149,5 +200,24 @@ int main(int argc, char** argv) {
                  root + QStringLiteral("/styles/arrow_up_disabled.png")) &&
         SaveIcon(DrawArrow(false, disabled),
                  root + QStringLiteral("/styles/arrow_down_disabled.png"));
-    return arrows && DrawBrowserIcons(root) ? 0 : 1;
+    if (!arrows || !QDir().mkpath(root + QStringLiteral("/cursors"))) {
+        return 1;
+    }
+    for (const char direction : {'L', 'R', 'U', 'D'}) {
+        for (const bool hover : {false, true}) {
+            const QString path = QStringLiteral("%1/icons/%2-Arrow-Side-%3.png")
+                                     .arg(root)
+                                     .arg(QChar(direction))
+                                     .arg(hover ? "Hover" : "Passive");
+            if (!SaveIcon(DrawPaneArrow(direction, hover), path)) {
+                return 1;
+            }
+        }
+    }
+    const bool cursors =
+        SaveIcon(DrawZoomCursor(true),
+                 root + QStringLiteral("/cursors/magnifying_glass_zoom_in_16_cursor.png")) &&
+        SaveIcon(DrawZoomCursor(false),
+                 root + QStringLiteral("/cursors/magnifying_glass_zoom_out_16_cursor.png"));
+    return cursors && DrawBrowserIcons(root) ? 0 : 1;
 }
