@@ -20,6 +20,7 @@
 #include "browser/LineEditWithButton.h"
 #include "browser/SettingsScene.h"
 #include "model/ParameterKeys.h"
+#include "preview/PaneAutoHide.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
 
@@ -376,7 +377,7 @@ bool SettingsWidget::eventFilter(QObject* watched, QEvent* event) {
                 change = width() > layout()->minimumSize().width();
             }
             if (change) {
-                if (parentWidget() == nullptr || !parentWidget()->inherits("PaneAutoHide")) {
+                if (qobject_cast<PaneAutoHide*>(parentWidget()) == nullptr) {
                     setGeometry(x(), y(), w, height());
                 }
                 rememberedWidth_ = w;
