@@ -22,6 +22,7 @@
 #include "browser/ThumbnailFactory.h"
 #include "browser/support/BrowserTestSupport.h"
 #include "imaging/ThreadCount.h"
+#include "presets/SettingsManager.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ public:
 };
 
 void BM_AttachAndFirstLayout(benchmark::State& state) {
-    CatalogueDouble catalogue;
+    // The program's catalogue, built once before the runs (as at start-up).
+    SetPresetBrowserCatalogue(nullptr);
+    const int presets = static_cast<int>(SettingsManager::Instance()->Entries().size());
     for (auto _ : state) {
         SettingsWidget pane;
         pane.resize(450, 800);
@@ -42,12 +45,12 @@ void BM_AttachAndFirstLayout(benchmark::State& state) {
         ThumbnailFactory::Instance()->ResetCache();
         state.ResumeTiming();
     }
-    state.counters["presets"] = static_cast<double>(catalogue.presets.size());
+    state.counters["presets"] = presets;
 }
 BENCHMARK(BM_AttachAndFirstLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SearchKeystroke(benchmark::State& state) {
-    CatalogueDouble catalogue;
+    SetPresetBrowserCatalogue(nullptr);
     SettingsWidget pane;
     pane.resize(450, 800);
     pane.UpdateThumbnailSize();
@@ -67,7 +70,7 @@ void BM_ThumbnailsPerSecond(benchmark::State& state) {
     QThreadPool::globalInstance()->setMaxThreadCount(threads);
     ThumbnailFactory* factory = ThumbnailFactory::Instance();
     factory->SetPresetReader({});
-    CatalogueDouble catalogue;  // reads the presets over the current setting
+    SetPresetBrowserCatalogue(nullptr);  // the program's catalogue reads each preset
     const QList<ListedPreset>& presets = FactoryPresets();
     constexpr int kCount = 48;
     int rendered = 0;

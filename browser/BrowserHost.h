@@ -5,10 +5,12 @@
 //
 // - PresetBrowserWindow, implemented by the editor window: the width it leaves beside its
 //   preview (the most the presets pane may grow to), and the files dropped on the browser.
-// - PresetBrowserCatalogue, implemented over the preset catalogue: the operations the browser
-//   starts on presets, all named by their preset entry key.
+// - PresetBrowserCatalogue: the operations the browser starts on presets, all named by their
+//   preset entry key; the program's catalogue (SettingsManager) unless another one is installed
+//   (tests and benchmarks install doubles).
 //
 // Neither is owned here; the installer keeps it alive while installed. GUI thread only.
+// The catalogue drives the scene in turn through its own interface, ISettingsScene.
 
 #include <QList>
 #include <QString>
@@ -54,7 +56,7 @@ public:
     virtual void SaveCurrent(bool recent) = 0;
 };
 
-// Installs the window / catalogue (null removes it).
+// Installs the window / catalogue (null removes it: no window, the program's catalogue).
 void SetPresetBrowserWindow(PresetBrowserWindow* window);
 PresetBrowserWindow* CurrentPresetBrowserWindow();
 void SetPresetBrowserCatalogue(PresetBrowserCatalogue* catalogue);

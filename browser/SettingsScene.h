@@ -30,12 +30,13 @@
 #include <QVariant>
 
 #include "browser/KeyboardWalk.h"
+#include "presets/ISettingsScene.h"
 
 class CategoryObject;
 class QGraphicsRectItem;
 class SettingThumbnail;
 
-class SettingsScene : public QGraphicsScene {
+class SettingsScene : public QGraphicsScene, public ISettingsScene {
     Q_OBJECT
 
 public:
@@ -52,17 +53,17 @@ public:
     ~SettingsScene() override;
 
     // What the catalogue drives.
-    void Clear();
+    void Clear() override;
     void AddSetting(const QString& key, const QString& category, const QString& name,
-                    const QString& tooltip);
-    void RemoveSetting(const QString& key, bool selectNext);
+                    const QString& tooltip) override;
+    void RemoveSetting(const QString& key, bool selectNext) override;
     void SetSettingData(const QString& key, int dataKey, const QVariant& value);
     // The same with the data key as its four characters ("favs").
-    void SetSettingData(const QString& key, const QString& dataKey, const QVariant& value);
-    void RefreshThumbnail(const QString& key);
-    QStringList OrderedKeys() const;
-    void SelectByKey(const QString& key);
-    QString SelectedKey() const { return selectedKey_; }
+    void SetSettingData(const QString& key, const QString& dataKey, const QVariant& value) override;
+    void RefreshThumbnail(const QString& key) override;
+    QStringList OrderedKeys() const override;
+    void SelectByKey(const QString& key) override;
+    QString SelectedKey() const override { return selectedKey_; }
 
     // Frames, opens, scrolls to and announces a preset, without loading it.
     void ShowSetting(const QString& key);
@@ -120,11 +121,11 @@ signals:
     void pressHome();
 
 public slots:
-    void showAll();
+    void showAll() override;
     void showBlackAndWhite();
     void showColor();
     void showFavorite();
-    void showUser();
+    void showUser() override;
     void showRecent();
     void forwardSelection();
     void SelectNextSetting();

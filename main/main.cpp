@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -22,6 +23,7 @@
 #include "hostlink/RemoteHostAdapter.h"
 #include "imaging/io/LiveTemporaries.h"
 #include "services/Analytics.h"
+#include "services/AnalyticsConsent.h"
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
@@ -52,10 +54,19 @@ int main(int argc, char** argv) {
     // An interrupted batch leaves no half-written file beside the photographs.
     RemoveLiveTemporariesOnSignals();
     ChooseMessageOutput(argc, argv);
-    SetUsageReporter(&Analytics::Instance());
+    SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
-    SetEditorWindowFactory(PlaceholderWindowFactory());
+    // The editor window asks for the usage reports' consent shortly after it is made.
+    SetEditorWindowFactory(
+        [windows = PlaceholderWindowFactory()](QWidget* parent, Qt::WindowFlags flags, int kind) {
+            std::shared_ptr<EditorWindow> window = windows(parent, flags, kind);
+            if (window) {
+                QWidget* widget = window->Window();
+                QTimer::singleShot(200, widget, [widget] { RequestPermisionForAnalytics(widget); });
+            }
+            return window;
+        });
     SetServerHostAdapterFactory([](const QString& linkName, qint32 clientProcessId) {
         return static_cast<IHostAdapter*>(new RemoteHostAdapter(linkName, clientProcessId));
     });

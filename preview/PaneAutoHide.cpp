@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "model/DescriptionText.h"
+#include "model/PresetNaming.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
 

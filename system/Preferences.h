@@ -19,6 +19,7 @@
 // Writes are seen at once by every other object in the process and reach the
 // file at Sync() or when the writing object is destroyed.
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -41,16 +42,25 @@ public:
     int JpegCompressionLevel() const;
     // Default false: true shows the preview in sRGB instead of the display's profile.
     bool ForceSrgb() const;
+    // The colour dialog's dominant component as stored, default 2 (the caller checks the range).
+    int ColorPickerComponentId() const;
+    void SetColorPickerComponentId(int id);
+
+    // "ColorHistory": the recent colour under key "0".."5" as its text; empty when absent.
+    QString ColorHistoryEntry(int index) const;
+    void SetColorHistoryEntry(int index, const QString& color);
 
     // "FilterDialog".
     // Absent until the user has answered the consent question.
     std::optional<bool> AnalyticsEnabled() const;
+    void SetAnalyticsEnabled(bool enabled);
     // 1 or 0, default 1. Stored as an int: the plug-in's parameter and the
     // usage report take the integer, which a stored bool text would not give.
     int OutputOnNewLayer() const;
     void SetOutputOnNewLayer(bool on);
     // Count of starts that found the usage reports folder full, default 0.
     int ReportCountLimitReached() const;
+    void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
     // The presets pane's width: default 450; a stored 100 or less, or a text, gives 100.
     int SettingsWidgetWidth() const;
@@ -58,6 +68,21 @@ public:
     // Thumbnails per row in the preset browser, as stored; default 3.
     int PresetNumberColumns() const;
     void SetPresetNumberColumns(int columns);
+    // When the machine description was last written (local time); absent before the first.
+    std::optional<QDateTime> LastTimeMachineSpecsSent() const;
+    void SetLastTimeMachineSpecsSent(const QDateTime& when);
+    // Version of the machine description last written, default 0.
+    int MachineSpecVersion() const;
+    void SetMachineSpecVersion(int version);
+
+    // The preview background ("FilterDialog"): style 0..4 (default 0), the
+    // checkerboard's square size as stored (default 8; users of it bound it
+    // to 2..30) and the colours as VLColor texts with their defaults.
+    int PreviewMatte() const;
+    int PreviewCheckerboardSize() const;
+    QString PreviewCheckerboardColor1() const;
+    QString PreviewCheckerboardColor2() const;
+    QString CustomMatteColor() const;
 
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.
@@ -67,6 +92,9 @@ public:
     // Default true.
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
+    // Default empty.
+    QString ExportFolder(const QString& filterName) const;
+    void SetExportFolder(const QString& filterName, const QString& folder);
 
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
@@ -78,13 +106,6 @@ public:
     // The pane of that object name is docked; default true.
     bool PaneDocked(const QString& paneName) const;
     void SetPaneDocked(const QString& paneName, bool docked);
-    // Matte style 0..4, default 0; square size default 8; colours as VLColor text, defaults
-    // "RGB: 204 204 204 ", "RGB: 255 255 255 " and (custom) "RGB: 0 255 255 ".
-    int PreviewMatte() const;
-    int PreviewCheckerboardSize() const;
-    QString PreviewCheckerboardColor1() const;
-    QString PreviewCheckerboardColor2() const;
-    QString CustomMatteColor() const;
     // Root: the JPEG quality the save-to-folder dialog sets.
     void SetJpegCompressionLevel(int level);
     // "FilterDialog/<filterName>": the save-to-folder choices; the folder's and the suffix's
@@ -104,7 +125,7 @@ public:
     QString FileName() const;
 
 private:
-    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr };
+    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr, ColorHistory };
 
     static QString KeyPath(Group group, const QString& subgroup, const char* key);
     QVariant Value(Group group, const QString& subgroup, const char* key,

@@ -17,9 +17,9 @@
 #include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "model/PresetNaming.h"
 #include "model/SettingFile.h"
 #include "model/SettingUpgrade.h"
-#include "model/SettingsManager.h"
 #include "model/SingleLayer.h"
 
 namespace {

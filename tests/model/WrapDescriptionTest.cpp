@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "model/DescriptionText.h"
+#include "model/PresetNaming.h"
 
 namespace {
 
