@@ -37,11 +37,13 @@ void BM_AttachAndFirstLayout(benchmark::State& state) {
     SetPresetBrowserCatalogue(nullptr);
     const int presets = static_cast<int>(SettingsManager::Instance()->Entries().size());
     for (auto _ : state) {
-        SettingsWidget pane;
-        pane.resize(450, 800);
-        pane.UpdateThumbnailSize();
-        benchmark::DoNotOptimize(pane.Scene()->sceneRect());
+        auto pane = std::make_unique<SettingsWidget>();
+        pane->resize(450, 800);
+        pane->UpdateThumbnailSize();
+        benchmark::DoNotOptimize(pane->Scene()->sceneRect());
+        // Closing the pane (it stores its width) is not part of the start.
         state.PauseTiming();
+        pane.reset();
         ThumbnailFactory::Instance()->ResetCache();
         state.ResumeTiming();
     }

@@ -38,7 +38,7 @@ IHostAdapter* Host() {
 }  // namespace
 
 SettingsScene::SettingsScene() {
-    columns_ = Preferences().PresetNumberColumns();
+    columns_ = preferences_.PresetNumberColumns();
     connect(&iconSizeTimer_, &QTimer::timeout, this, &SettingsScene::triggerNewIconSize);
     connect(&rectChangeTimer_, &QTimer::timeout, this, &SettingsScene::triggerRectChangeAction);
     connect(&spinnerTimer_, &QTimer::timeout, this, &SettingsScene::animateSpinners);
@@ -634,7 +634,7 @@ void SettingsScene::collapseAll() {
 
 void SettingsScene::toggleNumberOfColumns() {
     columns_ = columns_ == 3 ? 2 : 3;
-    Preferences().SetPresetNumberColumns(columns_);
+    preferences_.SetPresetNumberColumns(columns_);
     UpdateSceneRect();
     RequestVisiblePixmaps();
     UpdateSelectionFrame();

@@ -31,6 +31,7 @@
 
 #include "browser/KeyboardWalk.h"
 #include "presets/ISettingsScene.h"
+#include "system/Preferences.h"
 
 class CategoryObject;
 class QGraphicsRectItem;
@@ -150,6 +151,9 @@ private:
     std::vector<WalkEntry> WalkEntries(const QStringList& keys) const;
     void SelectVertical(bool down);
 
+    // Kept for the scene's life, so that its writes reach the file from the event loop instead
+    // of each one waiting for the disk.
+    Preferences preferences_;
     QList<CategoryObject*> categories_;
     QMap<QString, QPair<CategoryObject*, SettingThumbnail*>> entries_;
     mutable QStringList orderedKeys_;

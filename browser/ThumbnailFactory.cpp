@@ -54,6 +54,9 @@ ThumbnailFactory::ThumbnailFactory() {
     GeneralFilter* context = GeneralFilter::Instance();
     const int kind = context != nullptr && context->GetFilter() ? context->GetFilter()->Kind() : 0;
     filter = CreateFilter(kind);
+    turnTimer.setSingleShot(true);
+    turnTimer.setInterval(0);
+    connect(&turnTimer, &QTimer::timeout, this, &ThumbnailFactory::processQueue);
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { Release(); });
         // Without exec() there is no aboutToQuit: the post routines run while the application
@@ -65,6 +68,8 @@ ThumbnailFactory::ThumbnailFactory() {
 ThumbnailFactory::~ThumbnailFactory() = default;
 
 void ThumbnailFactory::Release() {
+    turnTimer.stop();
+    timerArmed = false;
     ResetCache();
     placeholder = QPixmap();
     source.reset();
@@ -136,7 +141,7 @@ QPixmap ThumbnailFactory::RequestThumbnail(FactoryClient* client, const QString&
 void ThumbnailFactory::ArmTimer() {
     if (!timerArmed) {
         timerArmed = true;
-        QTimer::singleShot(0, this, &ThumbnailFactory::processQueue);
+        turnTimer.start();
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <list>
 #include <memory>
@@ -100,6 +101,9 @@ private:
     void Release();
 
     bool timerArmed = false;
+    // A zero-interval timer fires once per turn of the event loop, after the events already
+    // waiting (a posted call could run twice in one turn).
+    QTimer turnTimer;
     std::list<std::unique_ptr<Request>> queue;
     QMutex queueLock;
     QSize sourceSize{-1, -1};
