@@ -39,11 +39,6 @@ protected:
         ThumbnailFactory::Instance()->ResetCache();
     }
     SettingsScene& Scene() { return *pane_->Scene(); }
-    bool Idle() {
-        ThumbnailFactory* factory = ThumbnailFactory::Instance();
-        return WaitFor([factory] { return factory->QueuedRequests() == 0 && !factory->busy; },
-                       60000);
-    }
     QPoint ViewPoint(QGraphicsItem* item) {
         const QTransform device = item->deviceTransform(pane_->View()->viewportTransform());
         return device.map(item->boundingRect().center()).toPoint();
@@ -56,24 +51,13 @@ TEST_F(RealCatalogueTest, OnlyVisibleThumbnailsRenderAndAClickLoadsOnceOnTheNext
     CategoryObject* first = Scene().Categories().constFirst();
     first->expand();
     ASSERT_TRUE(WaitFor([this] { return !Scene().AnyCategoryAnimating(); }));
-    ASSERT_TRUE(Idle());
-    QGraphicsView* view = pane_->View();
-    const QRectF visible =
-        view->mapToScene(QRect(0, 0, view->width(), view->height())).boundingRect();
-    int inView = 0;
-    for (CategoryObject* category : Scene().Categories()) {
-        for (SettingThumbnail* thumbnail : category->Grid()->Items()) {
-            const bool seen =
-                category == first && thumbnail->sceneBoundingRect().intersects(visible);
-            inView += seen ? 1 : 0;
-            EXPECT_EQ(thumbnail->ShowsPlaceholder(), !seen) << thumbnail->Name().toStdString();
-        }
-    }
-    EXPECT_GT(inView, 0);
+    ASSERT_TRUE(RendererIdle());
+    EXPECT_GT(ExpectOnlyVisibleRendered(Scene(), first), 0);
 
     SettingThumbnail* target = first->Grid()->Items().at(1);
     QSignalSpy undo(pane_.get(), &SettingsWidget::AddUndoStep);
     QSignalSpy loaded(GeneralFilter::Instance(), &GeneralFilter::newSettingLoaded);
+    QGraphicsView* view = pane_->View();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, ViewPoint(target->Label()));
     EXPECT_EQ(loaded.count(), 0);
     QCoreApplication::processEvents();

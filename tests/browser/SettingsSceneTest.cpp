@@ -424,33 +424,9 @@ TEST_F(SettingsSceneTest, OnlyVisibleThumbnailsOfOpenCategoriesRender) {
     CategoryObject* first = Scene().Categories().constFirst();
     first->expand();
     ASSERT_TRUE(WaitFor([this] { return !Scene().AnyCategoryAnimating(); }));
-    ASSERT_TRUE(WaitFor(
-        [] {
-            return ThumbnailFactory::Instance()->QueuedRequests() == 0 &&
-                   !ThumbnailFactory::Instance()->busy;
-        },
-        30000));
-    QGraphicsView* view = pane_->View();
-    const QRectF visible =
-        view->mapToScene(QRect(0, 0, view->width(), view->height())).boundingRect();
-    int rendered = 0;
-    int inView = 0;
-    for (CategoryObject* category : Scene().Categories()) {
-        for (SettingThumbnail* thumbnail : category->Grid()->Items()) {
-            const bool seen =
-                category == first && thumbnail->sceneBoundingRect().intersects(visible);
-            inView += seen ? 1 : 0;
-            rendered += thumbnail->ShowsPlaceholder() ? 0 : 1;
-            if (!seen) {
-                EXPECT_TRUE(thumbnail->ShowsPlaceholder()) << thumbnail->Name().toStdString();
-            } else {
-                EXPECT_EQ(thumbnail->pixmap().size(), thumbnail->WantedSize());
-                EXPECT_EQ(thumbnail->Spinner(), nullptr);
-            }
-        }
-    }
+    ASSERT_TRUE(RendererIdle());
+    const int inView = ExpectOnlyVisibleRendered(Scene(), first);
     EXPECT_GT(inView, 0);
-    EXPECT_EQ(rendered, inView);
     EXPECT_LE(ThumbnailFactory::Instance()->RendersDone() - before, inView + 3);
 }
 

@@ -1,15 +1,20 @@
 #include "browser/support/BrowserTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/StandaloneHostAdapter.h"
+#include "browser/BrowserItems.h"
+#include "browser/CategoryObject.h"
 #include "browser/SettingsScene.h"
+#include "browser/ThumbnailFactory.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
@@ -85,6 +90,31 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+bool RendererIdle(int ms) {
+    ThumbnailFactory* factory = ThumbnailFactory::Instance();
+    return WaitFor([factory] { return factory->QueuedRequests() == 0 && !factory->busy; }, ms);
+}
+
+int ExpectOnlyVisibleRendered(SettingsScene& scene, const CategoryObject* open) {
+    QGraphicsView* view = scene.views().constFirst();
+    const QRectF visible =
+        view->mapToScene(QRect(0, 0, view->width(), view->height())).boundingRect();
+    int inView = 0;
+    for (CategoryObject* category : scene.Categories()) {
+        for (SettingThumbnail* thumbnail : category->Grid()->Items()) {
+            const bool seen =
+                category == open && thumbnail->sceneBoundingRect().intersects(visible);
+            inView += seen ? 1 : 0;
+            EXPECT_EQ(thumbnail->ShowsPlaceholder(), !seen) << thumbnail->Name().toStdString();
+            if (seen) {
+                EXPECT_EQ(thumbnail->pixmap().size(), thumbnail->WantedSize());
+                EXPECT_EQ(thumbnail->Spinner(), nullptr);
+            }
+        }
+    }
+    return inView;
 }
 
 const QList<ListedPreset>& FactoryPresets() {

@@ -20,6 +20,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+class CategoryObject;
 class SettingsScene;
 class StandaloneHostAdapter;
 
@@ -35,6 +36,13 @@ void CloseImages();
 QString FactoryTree();
 // Runs the event loop until `done` or `ms` pass; true when done.
 bool WaitFor(const std::function<bool()>& done, int ms = 5000);
+
+// Waits until the thumbnail renderer has nothing queued and nothing running.
+bool RendererIdle(int ms = 60000);
+// Expects that exactly the thumbnails of `open` inside the first view's rectangle show rendered
+// pixmaps of their wanted size, without spinners, and every other thumbnail its placeholder;
+// answers how many were in view.
+int ExpectOnlyVisibleRendered(SettingsScene& scene, const CategoryObject* open);
 
 // One preset as the catalogue shows it.
 struct ListedPreset {
