@@ -139,4 +139,17 @@ TEST_F(ThumbnailFactoryTest, ResetCacheEmptiesTheQueueAndClearsTheAbort) {
     EXPECT_EQ(log_, QStringList({"A"}));
 }
 
+// The factory outlives the application: at quit it lets go of its pixmaps, queue and timer.
+TEST_F(ThumbnailFactoryTest, QuittingReleasesThePixmapsAndTheQueue) {
+    ASSERT_TRUE(OpenSamplePhotograph());
+    RecordingClient a("A", &log_);
+    EXPECT_FALSE(factory_->RequestThumbnail(&a, ">/a.f1s", QSize(60, 40)).isNull());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                          Qt::DirectConnection));
+    EXPECT_EQ(factory_->QueuedRequests(), 0);
+    EXPECT_TRUE(factory_->CurrentPixmap().isNull());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log_.isEmpty());
+}
+
 }  // namespace
