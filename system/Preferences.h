@@ -62,6 +62,12 @@ public:
     int ReportCountLimitReached() const;
     void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
+    // The presets pane's width: default 450; a stored 100 or less, or a text, gives 100.
+    int SettingsWidgetWidth() const;
+    void SetSettingsWidgetWidth(int width);
+    // Thumbnails per row in the preset browser, as stored; default 3.
+    int PresetNumberColumns() const;
+    void SetPresetNumberColumns(int columns);
     // When the machine description was last written (local time); absent before the first.
     std::optional<QDateTime> LastTimeMachineSpecsSent() const;
     void SetLastTimeMachineSpecsSent(const QDateTime& when);

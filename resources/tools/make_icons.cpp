@@ -1,8 +1,9 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
 // dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
 // panes' arrows, the zoom cursors, the eyedroppers (icons/eyedropper_*.png,
-// cursors/), the colour menu's icon and the about box's logos (product_logo.png,
-// company_logo.png). The PNGs in resources/ are this program's output; run it
+// cursors/), the colour menu's icon, the about box's logos (product_logo.png,
+// company_logo.png) and the preset browser's icons (icons/browser/*.png,
+// BrowserIcons.cpp). The PNGs in resources/ are this program's output; run it
 // again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
 #include <QColor>
@@ -19,6 +20,7 @@
 #include <QtMath>
 #include <cstdio>
 
+#include "BrowserIcons.h"
 #include "IconOutput.h"
 
 namespace {
@@ -325,5 +327,5 @@ int main(int argc, char** argv) {
         Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
              root + QStringLiteral("/cursors/eyedropper_black_16_normal.png")) &&
         Save(DrawColorMenu(), root + QStringLiteral("/icons/color_picker_menu_16_normal.png"));
-    return cursors && logos && pickers ? 0 : 1;
+    return cursors && logos && pickers && DrawBrowserIcons(root) ? 0 : 1;
 }
