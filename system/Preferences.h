@@ -70,6 +70,12 @@ public:
     void SetTooltipsEnabled(bool on);
     bool UserSettingsImported() const;
     void SetUserSettingsImported(bool imported);
+    // The presets pane's width: default 450; a stored 100 or less, or a text, gives 100.
+    int SettingsWidgetWidth() const;
+    void SetSettingsWidgetWidth(int width);
+    // Thumbnails per row in the preset browser, as stored; default 3.
+    int PresetNumberColumns() const;
+    void SetPresetNumberColumns(int columns);
     // When the machine description was last written (local time); absent before the first.
     std::optional<QDateTime> LastTimeMachineSpecsSent() const;
     void SetLastTimeMachineSpecsSent(const QDateTime& when);
@@ -115,6 +121,10 @@ public:
     QString ExportFolder(const QString& filterName) const;
     void SetExportFolder(const QString& filterName, const QString& folder);
 
+    // "FilterDialog/<state key>": whether a roll-up section is expanded (the key is
+    // "<filter name>::<translated title>::visible"); absent until the section is first toggled.
+    std::optional<bool> RollUpVisible(const QString& stateKey) const;
+    void SetRollUpVisible(const QString& stateKey, bool visible);
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
     std::optional<QString> PreviewBackground() const;
