@@ -33,6 +33,12 @@ inline constexpr char kAllowNetworkConnection[] = "Allow Network Connection";
 // Date-time, absent until the news feed writes it.
 inline constexpr char kLastMessageViewTime[] = "Last Message View Time";
 
+// Keys of the "NotificationDismiss" group, one per notice kind (critical, warning, tip).
+// Bool, default false: true means notices of that kind are no longer shown.
+inline constexpr char kNotificationCritical[] = "NotificationCritical";
+inline constexpr char kNotificationWarning[] = "NotificationWarning";
+inline constexpr char kNotificationTip[] = "NotificationTip";
+
 // Keys of the "FilterDialog" group.
 // Bool, absent until the user has answered the consent question: absent means
 // reports are written but not sent, false neither.

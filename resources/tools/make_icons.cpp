@@ -267,6 +267,35 @@ QImage DrawColorMenu() {
     return image;
 }
 
+// The notification banner's kinds, 32 x 32: 0 tip (a blue disc with "i"), 1 warning (an amber
+// triangle with "!"), 2 critical (a red disc with "!").
+QImage DrawNoticeIcon(int kind) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor fills[] = {QColor(0x3c, 0x7c, 0xd0), QColor(0xe8, 0xa8, 0x30),
+                            QColor(0xd0, 0x3c, 0x34)};
+    painter.setBrush(fills[kind]);
+    if (kind == 1) {
+        painter.drawPolygon(QPolygonF{QPointF(16.0, 2.5), QPointF(30.5, 28.5), QPointF(1.5, 28.5)});
+    } else {
+        painter.drawEllipse(QRectF(2.0, 2.0, 28.0, 28.0));
+    }
+    painter.setBrush(kind == 1 ? QColor(0x20, 0x1a, 0x10) : QColor(0xff, 0xff, 0xff));
+    const double top = kind == 1 ? 10.5 : 8.0;
+    if (kind == 0) {
+        painter.drawEllipse(QRectF(14.25, 7.5, 3.5, 3.5));
+        painter.drawRoundedRect(QRectF(14.5, 12.5, 3.0, 12.0), 1.0, 1.0);
+    } else {
+        painter.drawRoundedRect(QRectF(14.5, top, 3.0, 10.5), 1.0, 1.0);
+        painter.drawEllipse(QRectF(14.25, top + 12.5, 3.5, 3.5));
+    }
+    painter.end();
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -327,5 +356,9 @@ int main(int argc, char** argv) {
         Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
              root + QStringLiteral("/cursors/eyedropper_black_16_normal.png")) &&
         Save(DrawColorMenu(), root + QStringLiteral("/icons/color_picker_menu_16_normal.png"));
-    return cursors && logos && pickers && DrawBrowserIcons(root) ? 0 : 1;
+    const bool notices =
+        Save(DrawNoticeIcon(0), root + QStringLiteral("/icons/notify_tip_32.png")) &&
+        Save(DrawNoticeIcon(1), root + QStringLiteral("/icons/notify_warning_32.png")) &&
+        Save(DrawNoticeIcon(2), root + QStringLiteral("/icons/notify_critical_32.png"));
+    return cursors && logos && pickers && notices && DrawBrowserIcons(root) ? 0 : 1;
 }
