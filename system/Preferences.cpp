@@ -212,6 +212,18 @@ void Preferences::SetExportFolder(const QString& filterName, const QString& fold
     SetValue(Group::FilterDialog, filterName, Pref::kExportFolder, folder);
 }
 
+bool Preferences::PresetGroupboxOpen(const QString& filterName, int disclosureId) const {
+    const QByteArray key =
+        QString::fromLatin1(Pref::kPresetGroupboxOpen).arg(disclosureId).toLatin1();
+    return Value(Group::FilterDialog, filterName, key.constData(), false).toBool();
+}
+
+void Preferences::SetPresetGroupboxOpen(const QString& filterName, int disclosureId, bool open) {
+    const QByteArray key =
+        QString::fromLatin1(Pref::kPresetGroupboxOpen).arg(disclosureId).toLatin1();
+    SetValue(Group::FilterDialog, filterName, key.constData(), open);
+}
+
 void Preferences::Sync() {
     store->sync();
 }

@@ -89,6 +89,9 @@ public:
     // Default empty.
     QString ExportFolder(const QString& filterName) const;
     void SetExportFolder(const QString& filterName, const QString& folder);
+    // Default false: the open state of the section preset groups of a disclosure id.
+    bool PresetGroupboxOpen(const QString& filterName, int disclosureId) const;
+    void SetPresetGroupboxOpen(const QString& filterName, int disclosureId, bool open);
 
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
