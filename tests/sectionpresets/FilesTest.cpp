@@ -147,6 +147,7 @@ TEST_F(FocusFiles, AnUnreadablePresetIsNotRenamedIntoAnEmptyOne) {
     section.Load("User: Warm__A", {});
     const QByteArray broken("<setting set=\"Emulsor 5\" filter=\"Focus\"");
     WriteBytes(User("Warm__A"), broken);
+    OnNextDialog([](EditSettingsDlg& dialog) { dialog.reject(); });  // should it still open
     QMetaObject::invokeMethod(section.group.get(), "RenamePresetSelected");
     EXPECT_EQ(prompts.prompt.Texts().value(0), "The preset 'Warm__A.f1s' could not be read.");
     EXPECT_EQ(ReadBytes(User("Warm__A")), broken);

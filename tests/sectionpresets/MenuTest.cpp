@@ -228,16 +228,16 @@ TEST_F(ComboKeys, AClickOnTheOpenMenuClosesItAndTheGuardRunsOnAMonotonicClock) {
     PresetComboBox& combo = *section.group->comboBox();
     QMenu& menu = *section.group->presetMenu();
     QSignalSpy expanded(&combo, &PresetComboBox::menuExpanded);
-    // Closed ten milliseconds before a midnight: a time of day would put the guard at the end of
-    // the day and keep the menu from opening.
-    g_now = 86'400'000 - 10;
+    // Closed a tenth of a second before midnight: on a time of day the guard would end at
+    // 23:59:59.950, and every time after midnight would lie before it.
+    g_now = 86'400'000 - 100;
     combo.showPopup();
     ASSERT_TRUE(menu.isVisible());
     menu.hide();        // the click outside the menu closes it first ...
     combo.showPopup();  // ... then reaches the combo box, within the guard
     EXPECT_FALSE(menu.isVisible());
     EXPECT_EQ(expanded.size(), 1);
-    g_now += 60;  // past midnight
+    g_now += 200;  // past midnight
     combo.showPopup();
     EXPECT_TRUE(menu.isVisible());
     EXPECT_EQ(expanded.size(), 2);
