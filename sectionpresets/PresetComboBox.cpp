@@ -20,23 +20,24 @@ PresetComboBox::Clock g_clock = &MonotonicMilliseconds;
 
 constexpr qint64 kReopenGuardMs = 50;
 
-// The menu's entries in order, each submenu replaced by its entries, separators left out.
-void CollectEntries(const QMenu* menu, QList<QAction*>& entries) {
+}  // namespace
+
+PresetComboBox::PresetComboBox(QWidget* parent) : QComboBox(parent) {}
+
+QList<QAction*> PresetComboBox::MenuEntries(const QMenu* menu) {
+    QList<QAction*> entries;
     for (QAction* action : menu->actions()) {
         if (action->isSeparator()) {
             continue;
         }
         if (action->menu() != nullptr) {
-            CollectEntries(action->menu(), entries);
+            entries.append(MenuEntries(action->menu()));
         } else {
             entries.append(action);
         }
     }
+    return entries;
 }
-
-}  // namespace
-
-PresetComboBox::PresetComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void PresetComboBox::SetClockForTesting(Clock clock) {
     g_clock = clock != nullptr ? clock : &MonotonicMilliseconds;
@@ -78,8 +79,7 @@ void PresetComboBox::keyPressEvent(QKeyEvent* event) {
         attachedMenu == nullptr) {
         return;
     }
-    QList<QAction*> entries;
-    CollectEntries(attachedMenu, entries);
+    const QList<QAction*> entries = MenuEntries(attachedMenu);
     const qsizetype at = entries.indexOf(current.data());
     if (at < 0) {
         return;

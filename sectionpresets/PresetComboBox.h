@@ -29,6 +29,10 @@ public:
     void SetCurrentEntry(QAction* entry) { current = entry; }
     bool isMenuShown() const { return menuShown; }
 
+    // The menu's entries in order, each submenu replaced by its entries, separators left out:
+    // the order Up and Down step through.
+    static QList<QAction*> MenuEntries(const QMenu* menu);
+
     // Milliseconds on a monotonic clock; tests replace it (null restores the real one).
     using Clock = qint64 (*)();
     static void SetClockForTesting(Clock clock);

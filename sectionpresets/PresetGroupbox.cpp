@@ -474,30 +474,24 @@ void PresetGroupbox::MakeModeCustomWithName(const QString& name) {
 }
 
 void PresetGroupbox::MakeModeNotCustom() {
-    m_currentReference.setKind(m_currentReference.previousKind());
-    if (!m_currentReference.previousShownName().isEmpty()) {
-        m_currentReference.setShownName(m_currentReference.previousShownName());
-    }
-    const QString name = m_currentReference.Name();
-    m_currentReference.Category();
-    if (m_currentReference.kind() == PresetDescriptor::kCustom) {
-        m_currentReference.setKind(PresetDescriptor::kUser);
-    }
-    m_currentReference.setShownName(name);
-    m_currentReference.setFileName(EscapeFileName(m_currentReference.fileName()));
-    BuildPresetMenu();
+    LeaveCustomMode(nullptr);
 }
 
 void PresetGroupbox::MakeModeNotCustomWithName(const QString& name) {
+    LeaveCustomMode(&name);
+}
+
+void PresetGroupbox::LeaveCustomMode(const QString* name) {
     m_currentReference.setKind(m_currentReference.previousKind());
     if (!m_currentReference.previousShownName().isEmpty()) {
         m_currentReference.setShownName(m_currentReference.previousShownName());
     }
-    m_currentReference.Category();
+    const QString shownName = name != nullptr ? *name : m_currentReference.Name();
+    m_currentReference.Category();  // may resolve the shown name again
     if (m_currentReference.kind() == PresetDescriptor::kCustom) {
         m_currentReference.setKind(PresetDescriptor::kUser);
     }
-    m_currentReference.setShownName(name);
+    m_currentReference.setShownName(shownName);
     m_currentReference.setFileName(EscapeFileName(m_currentReference.fileName()));
     BuildPresetMenu();
 }

@@ -110,6 +110,12 @@ protected slots:
 
 private:
     void EmitReference();
+    // Back from Custom to the previous kind (User for a Custom one), with the given shown name or
+    // the previous one.
+    void LeaveCustomMode(const QString* name);
+    // The user preset file of the dialog's texts, once the replace question (when it exists) was
+    // answered Yes; empty otherwise.
+    QString ConfirmedTargetPath(const QString& fileName, const QString& name);
     // A stored value as the members take it: a flattened map rebuilt for a map-typed key.
     static QVariant MemberValue(int key, const QVariant& value);
     QString UserFolderPath() const;

@@ -56,6 +56,15 @@ bool PresetGroupbox::WritePreset(const QString& path, const ParameterSet& set) {
     return false;
 }
 
+QString PresetGroupbox::ConfirmedTargetPath(const QString& fileName, const QString& name) {
+    const QString path = ResolveInsideFolder(UserFolderPath(), fileName);
+    if (path.isEmpty()) {
+        WritePreset(path, {});  // reports that nothing can be written
+        return QString();
+    }
+    return ConfirmReplaceFile(this, path, name) ? path : QString();
+}
+
 void PresetGroupbox::SavePresetSelected() {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr || m_userSectionRoot.isEmpty()) {
@@ -70,8 +79,8 @@ void PresetGroupbox::SavePresetSelected() {
         return;
     }
     const QString fileName = MakeSettingFileName(texts.category, texts.name);
-    const QString path = ResolveInsideFolder(UserFolderPath(), fileName);
-    if (!ConfirmReplaceFile(this, path, texts.name)) {
+    const QString path = ConfirmedTargetPath(fileName, texts.name);
+    if (path.isEmpty()) {
         return;
     }
     ParameterSet preset = EmptySettingsRecord();
@@ -110,8 +119,8 @@ void PresetGroupbox::RenamePresetSelected() {
         return;
     }
     const QString fileName = MakeSettingFileName(texts.category, texts.name);
-    const QString path = ResolveInsideFolder(UserFolderPath(), fileName);
-    if (!ConfirmReplaceFile(this, path, texts.name)) {
+    const QString path = ConfirmedTargetPath(fileName, texts.name);
+    if (path.isEmpty()) {
         return;
     }
     SetPresetTexts(preset, texts);

@@ -7,19 +7,6 @@
 
 namespace {
 
-void CollectEntries(const QMenu* menu, QList<QAction*>& entries) {
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) {
-            continue;
-        }
-        if (action->menu() != nullptr) {
-            CollectEntries(action->menu(), entries);
-        } else {
-            entries.append(action);
-        }
-    }
-}
-
 const QList<int> kFocusKeys{Key::CFbo, Key::CFbr, Key::CFlb, Key::CFsa,
                             Key::CFsr, Key::CFst, Key::CFsl};
 
@@ -131,9 +118,7 @@ QString FocusSection::UserFolder() const {
 }
 
 QList<QAction*> FocusSection::Entries() const {
-    QList<QAction*> entries;
-    CollectEntries(group->presetMenu(), entries);
-    return entries;
+    return PresetComboBox::MenuEntries(group->presetMenu());
 }
 
 QStringList FocusSection::TopLevel() const {
