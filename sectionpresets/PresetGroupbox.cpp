@@ -138,9 +138,17 @@ QString PresetGroupbox::UserFolderPath() const {
 // Menus ------------------------------------------------------------------------------------------
 
 void PresetGroupbox::BuildPresetMenu() {
-    m_presetMenu->clear();
+    // A choice rebuilds the menu from inside the chosen entry's signal: the old entries and
+    // submenus go once control is back in the event loop.
+    const QList<QAction*> oldEntries = m_presetMenu->actions();
+    for (QAction* action : oldEntries) {
+        m_presetMenu->removeAction(action);
+        if (action->parent() == m_presetMenu) {
+            action->deleteLater();
+        }
+    }
     for (QMenu* submenu : m_presetMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
-        delete submenu;
+        submenu->deleteLater();
     }
     m_factoryCategorySubmenus.clear();
     m_userCategorySubmenus.clear();

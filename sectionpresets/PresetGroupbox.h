@@ -14,6 +14,10 @@
 // members' values, hovering an entry previews it in the members, and closing the menu puts the
 // snapshot back; a chosen entry is then applied by its own slot with one undo step.
 //
+// The window connects the filter context's newSettingLoaded() to VerifyPreset() after its own
+// handler, so the loaded values have reached every control and group before they are compared;
+// only a visible group is verified.
+//
 // Texts are translated in the context "PresetGroupbox" ("%1 (*modified)" and every comparison
 // with "Custom" in "QObject"). Message boxes go through the current prompt. GUI thread only.
 
@@ -113,9 +117,6 @@ private:
     // Back from Custom to the previous kind (User for a Custom one), with the given shown name or
     // the previous one.
     void LeaveCustomMode(const QString* name);
-    // The user preset file of the dialog's texts, once the replace question (when it exists) was
-    // answered Yes; empty otherwise.
-    QString ConfirmedTargetPath(const QString& fileName, const QString& name);
     // A stored value as the members take it: a flattened map rebuilt for a map-typed key.
     static QVariant MemberValue(int key, const QVariant& value);
     QString UserFolderPath() const;

@@ -26,15 +26,20 @@ struct PresetTexts {
     QString description;
 };
 
-bool RunPropertiesDialog(QWidget* parent, const QStringList& categories, PresetTexts& texts) {
+// Runs the properties dialog and, when its file exists, the replace question: the target path in
+// the folder, or empty when the user stopped.
+QString AskForTarget(QWidget* parent, const QString& folder, const QStringList& categories,
+                     PresetTexts& texts, QString& fileName) {
     EditSettingsDlg dialog(parent, texts.name, texts.category, categories, texts.description, true);
     if (dialog.exec() != QDialog::Accepted) {
-        return false;
+        return QString();
     }
     texts.name = dialog.Name();
     texts.category = dialog.Category();
     texts.description = dialog.Description();
-    return true;
+    fileName = MakeSettingFileName(texts.category, texts.name);
+    const QString path = ResolveInsideFolder(folder, fileName);
+    return !path.isEmpty() && ConfirmReplaceFile(parent, path, texts.name) ? path : QString();
 }
 
 // Only the user interface language's texts.
@@ -56,15 +61,6 @@ bool PresetGroupbox::WritePreset(const QString& path, const ParameterSet& set) {
     return false;
 }
 
-QString PresetGroupbox::ConfirmedTargetPath(const QString& fileName, const QString& name) {
-    const QString path = ResolveInsideFolder(UserFolderPath(), fileName);
-    if (path.isEmpty()) {
-        WritePreset(path, {});  // reports that nothing can be written
-        return QString();
-    }
-    return ConfirmReplaceFile(this, path, name) ? path : QString();
-}
-
 void PresetGroupbox::SavePresetSelected() {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr || m_userSectionRoot.isEmpty()) {
@@ -75,11 +71,8 @@ void PresetGroupbox::SavePresetSelected() {
     if (texts.name == tr("Custom")) {
         texts.name = tr("New Setting");
     }
-    if (!RunPropertiesDialog(this, UserCategories(), texts)) {
-        return;
-    }
-    const QString fileName = MakeSettingFileName(texts.category, texts.name);
-    const QString path = ConfirmedTargetPath(fileName, texts.name);
+    QString fileName;
+    const QString path = AskForTarget(this, UserFolderPath(), UserCategories(), texts, fileName);
     if (path.isEmpty()) {
         return;
     }
@@ -115,11 +108,8 @@ void PresetGroupbox::RenamePresetSelected() {
         return;
     }
     texts.description = preset.value(Key::SEld).toMap().value(SystemUiLanguage()).toString();
-    if (!RunPropertiesDialog(this, UserCategories(), texts)) {
-        return;
-    }
-    const QString fileName = MakeSettingFileName(texts.category, texts.name);
-    const QString path = ConfirmedTargetPath(fileName, texts.name);
+    QString fileName;
+    const QString path = AskForTarget(this, UserFolderPath(), UserCategories(), texts, fileName);
     if (path.isEmpty()) {
         return;
     }
