@@ -1,6 +1,7 @@
 #include "system/Preferences.h"
 
 #include <QSettings>
+#include <algorithm>
 
 #include "system/PreferenceKeys.h"
 #include "system/ProductInfo.h"
@@ -94,6 +95,26 @@ void Preferences::SetMachineSpecVersion(int version) {
 
 void Preferences::RemoveReportCountLimitReached() {
     store->remove(KeyPath(Group::FilterDialog, {}, Pref::kReportCountLimitReached));
+}
+
+int Preferences::SettingsWidgetWidth() const {
+    const QVariant stored = Value(Group::FilterDialog, {}, Pref::kSettingsWidgetWidth);
+    if (!stored.isValid()) {
+        return 450;
+    }
+    return std::max(100, stored.toInt());
+}
+
+void Preferences::SetSettingsWidgetWidth(int width) {
+    SetValue(Group::FilterDialog, {}, Pref::kSettingsWidgetWidth, width);
+}
+
+int Preferences::PresetNumberColumns() const {
+    return Value(Group::FilterDialog, {}, Pref::kPresetNumberColumns, 3).toInt();
+}
+
+void Preferences::SetPresetNumberColumns(int columns) {
+    SetValue(Group::FilterDialog, {}, Pref::kPresetNumberColumns, columns);
 }
 
 int Preferences::PreviewMatte() const {
@@ -230,6 +251,17 @@ void Preferences::Sync() {
 
 QString Preferences::FileName() const {
     return store->fileName();
+}
+
+std::optional<bool> Preferences::RollUpVisible(const QString& stateKey) const {
+    const QVariant value = Value(Group::FilterDialog, stateKey, "");
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toBool();
+}
+
+void Preferences::SetRollUpVisible(const QString& stateKey, bool visible) {
+    SetValue(Group::FilterDialog, stateKey, "", visible);
 }
 
 QString Preferences::KeyPath(Group group, const QString& subgroup, const char* key) {

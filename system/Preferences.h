@@ -62,6 +62,12 @@ public:
     int ReportCountLimitReached() const;
     void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
+    // The presets pane's width: default 450; a stored 100 or less, or a text, gives 100.
+    int SettingsWidgetWidth() const;
+    void SetSettingsWidgetWidth(int width);
+    // Thumbnails per row in the preset browser, as stored; default 3.
+    int PresetNumberColumns() const;
+    void SetPresetNumberColumns(int columns);
     // When the machine description was last written (local time); absent before the first.
     std::optional<QDateTime> LastTimeMachineSpecsSent() const;
     void SetLastTimeMachineSpecsSent(const QDateTime& when);
@@ -93,6 +99,10 @@ public:
     bool PresetGroupboxOpen(const QString& filterName, int disclosureId) const;
     void SetPresetGroupboxOpen(const QString& filterName, int disclosureId, bool open);
 
+    // "FilterDialog/<state key>": whether a roll-up section is expanded (the key is
+    // "<filter name>::<translated title>::visible"); absent until the section is first toggled.
+    std::optional<bool> RollUpVisible(const QString& stateKey) const;
+    void SetRollUpVisible(const QString& stateKey, bool visible);
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
     std::optional<QString> PreviewBackground() const;

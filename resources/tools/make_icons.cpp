@@ -1,8 +1,9 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
 // dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
 // panes' arrows, the zoom cursors, the eyedroppers (icons/eyedropper_*.png,
-// cursors/), the colour menu's icon and the about box's logos (product_logo.png,
-// company_logo.png). The PNGs in resources/ are this program's output; run it
+// cursors/), the colour menu's icon, the about box's logos (product_logo.png,
+// company_logo.png) and the preset browser's icons (icons/browser/*.png,
+// BrowserIcons.cpp). The PNGs in resources/ are this program's output; run it
 // again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
 #include <QColor>
@@ -18,6 +19,9 @@
 #include <QRadialGradient>
 #include <QtMath>
 #include <cstdio>
+
+#include "BrowserIcons.h"
+#include "IconOutput.h"
 
 namespace {
 
@@ -300,14 +304,6 @@ QImage DrawDisclosure(bool opened) {
     return image;
 }
 
-bool Save(const QImage& image, const QString& path) {
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,5 +368,5 @@ int main(int argc, char** argv) {
         Save(DrawManagePreset(), root + QStringLiteral("/icons/manage_preset.png")) &&
         Save(DrawDisclosure(false), root + QStringLiteral("/icons/disclosure_closed.png")) &&
         Save(DrawDisclosure(true), root + QStringLiteral("/icons/disclosure_opened.png"));
-    return cursors && logos && pickers && presets ? 0 : 1;
+    return cursors && logos && pickers && presets && DrawBrowserIcons(root) ? 0 : 1;
 }

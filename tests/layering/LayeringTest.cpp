@@ -38,13 +38,13 @@ const std::map<std::string, int>& LayerRanks() {
         {"presets", 12},
         {"preview", 13},
         {"sharing", 13},
+        {"sectionpresets", 13},
         {"browser", 14},
         {"window", 15},
         {"hostfilter", 16},
         {"layerplug", 16},
         {"setup", 16},
         {"main", 17},
-        {"sectionpresets", 13},
     };
     return ranks;
 }
