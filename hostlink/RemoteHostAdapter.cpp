@@ -119,9 +119,17 @@ void RemoteHostAdapter::processClientMessage() {
         if (deadlineWasSet || !exitDeadline) {
             exitDeadline.reset();
         }
+        if (pollTimer.isActive() && pollTimer.interval() != sessionTimeouts.activePollMs) {
+            pollTimer.setInterval(sessionTimeouts.activePollMs);
+        }
         return;
     }
     const auto now = std::chrono::steady_clock::now();
+    const int restingPollMs = started ? sessionTimeouts.startedPollMs : sessionTimeouts.pollMs;
+    if (pollTimer.interval() != restingPollMs &&
+        now - lastMessage > std::chrono::milliseconds(sessionTimeouts.activeSpanMs)) {
+        pollTimer.setInterval(restingPollMs);
+    }
     if (exitDeadline && now > *exitDeadline) {
         ExitAtDeadline();
     }
