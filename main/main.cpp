@@ -15,7 +15,6 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBoxPrompt.h"
-#include "app/PlaceholderWindow.h"
 #include "app/ServerHostAdapter.h"
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
@@ -25,6 +24,7 @@
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
+#include "window/FilterWindow.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     SetUsageReporter(&Analytics::Instance());
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
-    SetEditorWindowFactory(PlaceholderWindowFactory());
+    SetEditorWindowFactory(FilterWindowFactory());
     SetServerHostAdapterFactory([](const QString& linkName, qint32 clientProcessId) {
         return static_cast<IHostAdapter*>(new RemoteHostAdapter(linkName, clientProcessId));
     });

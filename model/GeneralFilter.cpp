@@ -42,15 +42,14 @@ QVariantMap ParseFlatMap(const QString& text) {
     return map;
 }
 
-// The file name of a setting as the preset catalogue writes it.
+}  // namespace
+
 QString SettingFileName(const QString& category, const QString& name) {
     const QString plain = category.isEmpty()
                               ? name + QLatin1String(".f1s")
                               : category + QLatin1String("__") + name + QLatin1String(".f1s");
     return SettingsManager::EscapeFileName(plain);
 }
-
-}  // namespace
 
 GeneralFilter::GeneralFilter(IHostAdapter* hostAdapter)
     : QObject(nullptr), m_currentParameters(EmptySettingsRecord()), m_hostAdapter(hostAdapter) {}

@@ -27,6 +27,24 @@ inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 // Int 1 or 0, default 1; the plug-in and the usage report take the integer.
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
+// The editor window: the screens it was saved on (a Qt 4.8 big-endian stream: int32 count, then
+// one QRect per screen), its saved geometry, the last filter mode's name, whether closing with
+// unsaved images asks (bool, default true; the spelling is the stored one), whether tool tips
+// show (bool, default true), whether a previous version's user settings were imported (bool,
+// default false) and the navigator's quick zoom (double, default 0.5).
+inline constexpr char kScreens[] = "screens";
+inline constexpr char kGeometry[] = "geometry";
+inline constexpr char kLastMode[] = "Last Mode";
+inline constexpr char kUnsavedWarningEnabled[] = "UnavedWarningEnabled";
+inline constexpr char kTooltipsEnabled[] = "TooltipsEnabled";
+inline constexpr char kUserSettingsImported[] = "User Settings Imported";
+inline constexpr char kZoomChoice[] = "zoom_choice";
+// "FilterDialog/<filter name>": the open tab (int), the preview's split mode (int), the last used
+// setting (setting XML text) and the folder the open dialog starts in.
+inline constexpr char kLastTab[] = "last tab";
+inline constexpr char kSplitMode[] = "split mode";
+inline constexpr char kLastUsed[] = "last used";
+inline constexpr char kDefaultFileOpen[] = "Default File Open";
 
 // Keys of the "FilterDialog/<filter name>" subgroup.
 // Bool, default false.

@@ -19,6 +19,7 @@
 // Writes are seen at once by every other object in the process and reach the
 // file at Sync() or when the writing object is destroyed.
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -52,6 +53,23 @@ public:
     // Count of starts that found the usage reports folder full, default 0.
     int ReportCountLimitReached() const;
     void RemoveReportCountLimitReached();
+    // The editor window's state: the screens and geometry it was saved with (empty when never
+    // saved), the last filter mode's name, the unsaved-changes question (default true), tool
+    // tips (default true), the import of a previous version's user settings (default false) and
+    // the navigator's quick zoom (default 0.5).
+    bool HasScreens() const;
+    QByteArray Screens() const;
+    void SetScreens(const QByteArray& screens);
+    QByteArray Geometry() const;
+    void SetGeometry(const QByteArray& geometry);
+    void SetLastMode(const QString& mode);
+    bool UnsavedWarningEnabled() const;
+    void SetUnsavedWarningEnabled(bool on);
+    bool TooltipsEnabled() const;
+    void SetTooltipsEnabled(bool on);
+    bool UserSettingsImported() const;
+    double ZoomChoice() const;
+    void SetZoomChoice(double zoom);
 
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.
@@ -61,6 +79,16 @@ public:
     // Default true.
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
+    // The editor window's open tab (default 0), split mode (default 0), last used setting text
+    // (default empty) and the folder its open dialog starts in (default the home folder).
+    int LastTab(const QString& filterName) const;
+    void SetLastTab(const QString& filterName, int tab);
+    int SplitMode(const QString& filterName) const;
+    void SetSplitMode(const QString& filterName, int mode);
+    QString LastUsed(const QString& filterName) const;
+    void SetLastUsed(const QString& filterName, const QString& text);
+    QString DefaultFileOpen(const QString& filterName) const;
+    void SetDefaultFileOpen(const QString& filterName, const QString& folder);
 
     // Writes pending changes to the file.
     void Sync();
