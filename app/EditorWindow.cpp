@@ -1,6 +1,9 @@
 #include "app/EditorWindow.h"
 
+#include <QCoreApplication>
 #include <utility>
+
+#include "app/BaseGraphicsApplication.h"
 
 namespace {
 
@@ -17,4 +20,10 @@ void SetEditorWindowFactory(EditorWindowFactory factory) {
 
 const EditorWindowFactory& CurrentEditorWindowFactory() {
     return InstalledFactory();
+}
+
+QWidget* CurrentEditorWindowWidget() {
+    auto* application = qobject_cast<BaseGraphicsApplication*>(QCoreApplication::instance());
+    EditorWindow* window = application ? application->CurrentFilterWindow() : nullptr;
+    return window ? window->Window() : nullptr;
 }

@@ -35,3 +35,7 @@ using EditorWindowFactory =
 void SetEditorWindowFactory(EditorWindowFactory factory);
 // The installed factory; empty until one is installed.
 const EditorWindowFactory& CurrentEditorWindowFactory();
+
+// The top-level widget of the application's open editor window; null without
+// one (no widget application, or no window made yet).
+QWidget* CurrentEditorWindowWidget();

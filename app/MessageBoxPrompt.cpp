@@ -8,11 +8,23 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "app/EditorWindow.h"
+
 namespace {
 
 QWidget* OwnerOf(const UserPrompt::Request& request) {
-    return request.owner == UserPrompt::Owner::kActiveWindow ? QApplication::activeWindow()
-                                                             : nullptr;
+    switch (request.owner) {
+        case UserPrompt::Owner::kNone:
+            return nullptr;
+        case UserPrompt::Owner::kEditorWindow:
+            if (QWidget* window = CurrentEditorWindowWidget()) {
+                return window;
+            }
+            break;
+        case UserPrompt::Owner::kActiveWindow:
+            break;
+    }
+    return QApplication::activeWindow();
 }
 
 int ShowReport(const UserPrompt::Request& request) {

@@ -376,7 +376,7 @@ void StandaloneHostApplication::sendSessionSpecs() {
     Preferences preferences;
     sendUIUsage();
     UsageReporter& analytics = CurrentUsageReporter();
-    AddSessionSpecs(analytics, analytics.IsActive(), hostAdapter, startTime,
+    AddSessionSpecs(analytics, analytics.IsCollecting(), hostAdapter, startTime,
                     QDateTime::currentDateTime(), preferences);
 }
 

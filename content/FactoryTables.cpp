@@ -10,7 +10,7 @@
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
-#include "model/SettingsManager.h"
+#include "model/PresetNaming.h"
 #include "model/SingleLayer.h"
 #include "model/ToneCurve.h"
 #include "model/VLColor.h"
@@ -742,16 +742,15 @@ QList<MainPreset> NeutralMainPresets() {
 }
 
 QString SectionPresetFileName(const QString& name) {
-    return SettingsManager::EscapeFileName(name + QStringLiteral(".f1s"));
+    return EscapeFileName(name + QStringLiteral(".f1s"));
 }
 
 QString MainPresetFileName(const QString& category, const QString& name) {
-    return SettingsManager::EscapeFileName(category + QStringLiteral("__") + name +
-                                           QStringLiteral(".f1s"));
+    return EscapeFileName(category + QStringLiteral("__") + name + QStringLiteral(".f1s"));
 }
 
 QString FactoryReference(const QString& presetName) {
-    return QStringLiteral("Factory: ") + SettingsManager::EscapeFileName(presetName);
+    return QStringLiteral("Factory: ") + EscapeFileName(presetName);
 }
 
 void SetEnglishTexts(ParameterSet& set, const QString& name, const QString& category,
@@ -818,8 +817,8 @@ ParameterSet MainPresetSetting(const FactoryTables& tables, const MainPreset& pr
     }
     if (textured) {
         // The layers no longer match the neutral texture preset they started from.
-        set.insert(Key::PRtx, QStringLiteral("Custom_Factory: ") +
-                                  SettingsManager::EscapeFileName(QStringLiteral("*Off")));
+        set.insert(Key::PRtx,
+                   QStringLiteral("Custom_Factory: ") + EscapeFileName(QStringLiteral("*Off")));
     }
     SetEnglishTexts(set, preset.name, preset.category, preset.description);
     return set;

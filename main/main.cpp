@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // An interrupted batch leaves no half-written file beside the photographs.
     RemoveLiveTemporariesOnSignals();
     ChooseMessageOutput(argc, argv);
-    SetUsageReporter(&Analytics::Instance());
+    SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
     SetEditorWindowFactory(FilterWindowFactory());

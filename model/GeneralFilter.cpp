@@ -9,10 +9,10 @@
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "model/PresetNaming.h"
 #include "model/SettingFile.h"
 #include "model/SettingNames.h"
 #include "model/SettingsFolders.h"
-#include "model/SettingsManager.h"
 #include "system/ProductInfo.h"
 
 namespace {
@@ -48,7 +48,7 @@ QString SettingFileName(const QString& category, const QString& name) {
     const QString plain = category.isEmpty()
                               ? name + QLatin1String(".f1s")
                               : category + QLatin1String("__") + name + QLatin1String(".f1s");
-    return SettingsManager::EscapeFileName(plain);
+    return EscapeFileName(plain);
 }
 
 GeneralFilter::GeneralFilter(IHostAdapter* hostAdapter)

@@ -1,11 +1,11 @@
 #include "model/PresetDescriptor.h"
 
-#include "model/SettingsManager.h"
+#include "model/PresetNaming.h"
 
 PresetDescriptor::PresetDescriptor() = default;
 
 PresetDescriptor::PresetDescriptor(int kind, const QString& groupFolder, const QString& name)
-    : m_kind(kind), m_fileName(SettingsManager::EscapeFileName(name)), m_groupFolder(groupFolder) {}
+    : m_kind(kind), m_fileName(EscapeFileName(name)), m_groupFolder(groupFolder) {}
 
 QString PresetDescriptor::ToString() const {
     switch (m_kind) {

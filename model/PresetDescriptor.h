@@ -2,7 +2,7 @@
 // PresetDescriptor: a section preset reference, the value of a PR... key.
 // Text form: a kind prefix ("Factory: ", "User: ", "Custom_Factory: ",
 // "Custom: " for kinds 0..3; none for any other kind) followed directly by the
-// preset's file-safe name (SettingsManager::EscapeFileName). The group folder
+// preset's file-safe name (EscapeFileName). The group folder
 // is supplied by whoever reads the text; names shown to the user are resolved
 // from the preset file and kept in memory only.
 

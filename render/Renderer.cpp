@@ -15,7 +15,7 @@
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
-#include "model/SettingsManager.h"
+#include "model/PresetNaming.h"
 #include "render/FinalRender.h"
 #include "render/RenderJob.h"
 #include "system/Preferences.h"
@@ -386,17 +386,17 @@ void LogFinalRender(VLResult result, const QDateTime& start, const VLImageBuffer
         IHostAdapter* source = context != nullptr ? context->HostAdapter() : nullptr;
         const QString category = LocalisedText(parameters, Key::SElc, Key::SEca);
         const QString name = LocalisedText(parameters, Key::SEls, Key::SEna);
-        reporter.AddEventValue(event, QStringLiteral("Category"),
-                               SettingsManager::EscapeFileName(category));
-        reporter.AddEventValue(event, QStringLiteral("Setting"),
-                               SettingsManager::EscapeFileName(name));
+        reporter.AddEventValue(event, QStringLiteral("Category"), EscapeFileName(category));
+        reporter.AddEventValue(event, QStringLiteral("Setting"), EscapeFileName(name));
         reporter.AddEventValue(
             event, QStringLiteral("SettingModified"),
             parameters.value(Key::SEmo).toBool() ? QStringLiteral("YES") : QStringLiteral("NO"));
-        reporter.AddEventValue(event, QStringLiteral("SettingType"),
-                               parameters.value(Key::SEus).toBool()
-                                   ? QStringLiteral("UserSetting")
-                                   : QStringLiteral("FactorySetting"));
+        const QString settingType = parameters.value(Key::SEus).toBool()
+                                        ? QStringLiteral("UserSetting")
+                                        : QStringLiteral("FactorySetting");
+        // The report carries the type twice; the report server's figures count it so.
+        reporter.AddEventValue(event, QStringLiteral("SettingType"), settingType);
+        reporter.AddEventValue(event, QStringLiteral("SettingType"), settingType);
         const QString mode =
             context != nullptr ? context->GetFilter()->ModeName(parameters.value(Key::FiMO).toInt())
                                : QString();

@@ -13,6 +13,7 @@ packages=(
   libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs time
   fonts-dejavu-core fonts-ipafont-gothic
   xvfb xdotool x11-utils libx11-dev libxft-dev
+  python3
 )
 
 missing=()

@@ -1,51 +1,122 @@
 #pragma once
-// Analytics: the process-wide usage reporter. This is the reporter's
-// interface as the application shell and the renderers call it; the
-// reporter itself (consent, client id, pending report files, uploads) joins
-// later. Until then it is never active: it keeps the values of the current
-// report in memory so the callers' summaries can be inspected, writes no
-// file and sends nothing.
+// Analytics: the process-wide usage reporter. It collects anonymous usage
+// events in memory, writes them at the callers' checkpoints as report files
+// (Base64 of one UTF-8 JSON document each) into the per-user reports folder,
+// and posts those files to the report endpoint once the user has agreed;
+// the server's acceptance deletes a file, a decline deletes them all.
 //
-// main installs it as the process's UsageReporter. GUI thread only.
+// Without the per-machine client id file the reporter writes and sends
+// nothing for the whole process. "AnalyticsEnabled" absent means: write,
+// don't post; false: neither.
+//
+// Posting is driven by events only (a new file, an accepted post, an empty
+// file); at most kMaxPostsInFlight posts run at once, and any failed reply
+// blocks posting until a later post succeeds.
+//
+// GUI thread only. The program reaches the reporter through Instance() (made
+// on first use, never destroyed: its network manager must not outlive the
+// application object's teardown order); tests make their own.
 
-#include <QList>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QMap>
-#include <QPair>
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <random>
 
-#include "system/UsageReport.h"
+class QNetworkAccessManager;
+class QNetworkReply;
+class UsageReporter;
 
-class Analytics : public UsageReporter {
+class Analytics : public QObject {
+    Q_OBJECT
+
 public:
-    // The reporter, made on first use.
-    static Analytics& Instance();
+    static constexpr int kMaxPostsInFlight = 5;
+    // Starts that find this many pending files write none.
+    static constexpr int kPendingFileLimit = 500;
+    static constexpr int kExitWaitMs = 5000;
 
-    // A client id and room for another pending report; never, for now.
-    bool IsActive() const override { return false; }
+    // The reporter, made and configured on first use.
+    static Analytics* Instance();
 
-    // Prepares the network access for uploads (nothing to prepare yet).
-    void CreateNetworkManager() override {}
+    // Reads the client id, the consent and the pending files now; the
+    // program uses Instance() instead.
+    Analytics();
+    ~Analytics() override;
 
-    // Appends the value under the event and key of the current report.
-    void AddEventValue(const QString& event, const QString& key, const QString& value) override;
+    // Appends the value under the event and key of the collected events.
+    void AddEventValue(QString event, QString key, QString value);
 
-    // Writes the current report as a pending report when the reporter is
-    // active and holds a value; an inactive reporter writes nothing.
-    void WriteSessionReport() override;
+    // Writes the collected events as one report file (when collecting and
+    // anything was collected) and empties them.
+    void WriteSessionReport();
 
-    // Ends the session: writes the current report (as WriteSessionReport).
-    void FlushAtExit() override;
+    // Turns sending on when the user has agreed and a client id was read,
+    // and probes the endpoint with a GET whose success unblocks posting.
+    void CreateNetworkManager();
 
-    // The current report's values in the order they were added.
-    struct Value {
-        QString event;
-        QString key;
-        QString value;
-    };
-    const QList<Value>& CurrentReport() const { return current_; }
+    // Stops writing and sending and deletes every pending report file.
+    void DiscardPendingReports();
+
+    // Writes the last report file and waits, at most kExitWaitMs, for the
+    // posts in flight.
+    void FlushAtExit();
+
+    bool IsCollecting() const { return collecting; }
+    bool IsSending() const { return sending; }
+    bool IsBlocked() const { return blocked; }
+    QString ReportsFolder() const { return reportsFolder; }
+    QString ReportEndpoint() const { return reportEndpoint; }
+    int PostsInFlight() const { return static_cast<int>(pendingPosts.size()); }
+
+    // The header and events as the report file holds them, before Base64.
+    QByteArray ReportDocument() const;
+
+    // The text as a JSON string literal: quotes and backslashes escaped,
+    // code points below 32 as \u00XX.
+    static QString JsonString(const QString& text);
+
+    // The client id file of the machine, whatever the letter case of its
+    // name ("EntityResolver.guid" / "entityresolver.guid"); empty when none.
+    static QString ClientIdFilePath();
+
+    // The id at the start of the text (36-character form, braces allowed);
+    // null when there is none.
+    static QUuid ParseClientId(const QByteArray& text);
+
+public slots:
+    void replyFinished(QNetworkReply* reply);
+    void sendPendingReports();
 
 private:
-    Analytics() = default;
+    void SchedulePass();
+    // Writes the bytes under a new "<number>.txt" name without replacing
+    // an existing file; false leaves no file.
+    bool WriteReportFile(const QByteArray& bytes);
 
-    QList<Value> current_;
+    QNetworkAccessManager* networkManager = nullptr;
+    // Event -> key -> values (each a JSON string literal); QMap orders its
+    // QString keys by UTF-16 code units.
+    QMap<QString, QMap<QString, QStringList>> events;
+    QHash<QNetworkReply*, QString> pendingPosts;
+    QString reportsFolder;
+    bool sending = false;
+    bool collecting = false;
+    QDateTime startTime;
+    QUuid clientId;
+    QString product;
+    QString reportEndpoint;
+    bool blocked = true;
+    bool exiting = false;
+    // Report names come from the reporter's own generator, so the process's
+    // C generator is never reseeded.
+    std::minstd_rand nameGenerator;
 };
+
+// The reporter as the application shell and the renderers see it: forwards
+// to Analytics::Instance(), which is made at the first call.
+UsageReporter& AnalyticsUsageReporter();

@@ -27,12 +27,34 @@ bool Preferences::ForceSrgb() const {
     return Value(Group::Root, {}, Pref::kForceSrgb, false).toBool();
 }
 
+int Preferences::ColorPickerComponentId() const {
+    return Value(Group::Root, {}, Pref::kColorPickerComponentId, 2).toInt();
+}
+
+void Preferences::SetColorPickerComponentId(int id) {
+    SetValue(Group::Root, {}, Pref::kColorPickerComponentId, id);
+}
+
+QString Preferences::ColorHistoryEntry(int index) const {
+    const QByteArray key = QByteArray::number(index);
+    return Value(Group::ColorHistory, {}, key.constData()).toString();
+}
+
+void Preferences::SetColorHistoryEntry(int index, const QString& color) {
+    const QByteArray key = QByteArray::number(index);
+    SetValue(Group::ColorHistory, {}, key.constData(), color);
+}
+
 std::optional<bool> Preferences::AnalyticsEnabled() const {
     const QVariant value = Value(Group::FilterDialog, {}, Pref::kAnalyticsEnabled);
     if (!value.isValid()) {
         return std::nullopt;
     }
     return value.toBool();
+}
+
+void Preferences::SetAnalyticsEnabled(bool enabled) {
+    SetValue(Group::FilterDialog, {}, Pref::kAnalyticsEnabled, enabled);
 }
 
 int Preferences::OutputOnNewLayer() const {
@@ -47,8 +69,58 @@ int Preferences::ReportCountLimitReached() const {
     return Value(Group::FilterDialog, {}, Pref::kReportCountLimitReached, 0).toInt();
 }
 
+void Preferences::SetReportCountLimitReached(int count) {
+    SetValue(Group::FilterDialog, {}, Pref::kReportCountLimitReached, count);
+}
+
+std::optional<QDateTime> Preferences::LastTimeMachineSpecsSent() const {
+    const QVariant value = Value(Group::FilterDialog, {}, Pref::kLastTimeMachineSpecsSent);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toDateTime();
+}
+
+void Preferences::SetLastTimeMachineSpecsSent(const QDateTime& when) {
+    SetValue(Group::FilterDialog, {}, Pref::kLastTimeMachineSpecsSent, when);
+}
+
+int Preferences::MachineSpecVersion() const {
+    return Value(Group::FilterDialog, {}, Pref::kMachineSpecVersion, 0).toInt();
+}
+
+void Preferences::SetMachineSpecVersion(int version) {
+    SetValue(Group::FilterDialog, {}, Pref::kMachineSpecVersion, version);
+}
+
 void Preferences::RemoveReportCountLimitReached() {
     store->remove(KeyPath(Group::FilterDialog, {}, Pref::kReportCountLimitReached));
+}
+
+int Preferences::PreviewMatte() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewMatte, 0).toInt();
+}
+
+int Preferences::PreviewCheckerboardSize() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardSize, 8).toInt();
+}
+
+QString Preferences::PreviewCheckerboardColor1() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor1,
+                 QStringLiteral("RGB: 204 204 204 "))
+        .toString();
+}
+
+QString Preferences::PreviewCheckerboardColor2() const {
+    return Value(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor2,
+                 QStringLiteral("RGB: 255 255 255 "))
+        .toString();
+}
+
+QString Preferences::CustomMatteColor() const {
+    return Value(Group::FilterDialog, {}, Pref::kCustomMatteColor,
+                 QStringLiteral("RGB: 0 255 255 "))
+        .toString();
 }
 
 bool Preferences::DisableGrain(const QString& filterName) const {
@@ -92,11 +164,11 @@ void Preferences::SetLastMode(const QString& mode) {
 }
 
 bool Preferences::UnsavedWarningEnabled() const {
-    return Value(Group::FilterDialog, {}, Pref::kUnsavedWarningEnabled, true).toBool();
+    return Value(Group::FilterDialog, {}, Pref::kUnavedWarningEnabled, true).toBool();
 }
 
 void Preferences::SetUnsavedWarningEnabled(bool on) {
-    SetValue(Group::FilterDialog, {}, Pref::kUnsavedWarningEnabled, on);
+    SetValue(Group::FilterDialog, {}, Pref::kUnavedWarningEnabled, on);
 }
 
 bool Preferences::TooltipsEnabled() const {
@@ -152,6 +224,80 @@ void Preferences::SetDefaultFileOpen(const QString& filterName, const QString& f
     SetValue(Group::FilterDialog, filterName, Pref::kDefaultFileOpen, folder);
 }
 
+std::optional<QString> Preferences::PreviewBackground() const {
+    const QVariant value = Value(Group::FilterDialog, {}, Pref::kPreviewBackground);
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+void Preferences::SetPreviewBackground(const QString& colorName) {
+    SetValue(Group::FilterDialog, {}, Pref::kPreviewBackground, colorName);
+}
+
+int Preferences::BatchWidgetHeight() const {
+    return Value(Group::FilterDialog, {}, Pref::kBatchWidgetHeight, 200).toInt();
+}
+
+void Preferences::SetBatchWidgetHeight(int height) {
+    SetValue(Group::FilterDialog, {}, Pref::kBatchWidgetHeight, height);
+}
+
+bool Preferences::PaneDocked(const QString& paneName) const {
+    const QByteArray key = QByteArray(Pref::kPaneAutoHidePrefix) + paneName.toUtf8();
+    return Value(Group::FilterDialog, {}, key.constData(), true).toBool();
+}
+
+void Preferences::SetPaneDocked(const QString& paneName, bool docked) {
+    const QByteArray key = QByteArray(Pref::kPaneAutoHidePrefix) + paneName.toUtf8();
+    SetValue(Group::FilterDialog, {}, key.constData(), docked);
+}
+
+void Preferences::SetJpegCompressionLevel(int level) {
+    SetValue(Group::Root, {}, Pref::kJpegCompressionLevel, level);
+}
+
+bool Preferences::ProcessSelection(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kProcessSelection, false).toBool();
+}
+
+void Preferences::SetProcessSelection(const QString& filterName, bool selection) {
+    SetValue(Group::FilterDialog, filterName, Pref::kProcessSelection, selection);
+}
+
+bool Preferences::SaveToOriginalFolder(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSaveToOriginalFolder, false).toBool();
+}
+
+void Preferences::SetSaveToOriginalFolder(const QString& filterName, bool original) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSaveToOriginalFolder, original);
+}
+
+QString Preferences::SaveFolder(const QString& filterName, const QString& fallback) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSaveFolder, fallback).toString();
+}
+
+void Preferences::SetSaveFolder(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSaveFolder, folder);
+}
+
+QString Preferences::SaveFileSuffix(const QString& filterName, const QString& fallback) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSaveFileSuffix, fallback).toString();
+}
+
+void Preferences::SetSaveFileSuffix(const QString& filterName, const QString& suffix) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSaveFileSuffix, suffix);
+}
+
+QString Preferences::ExportFolder(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kExportFolder, QString()).toString();
+}
+
+void Preferences::SetExportFolder(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kExportFolder, folder);
+}
+
 void Preferences::Sync() {
     store->sync();
 }
@@ -162,9 +308,12 @@ QString Preferences::FileName() const {
 
 QString Preferences::KeyPath(Group group, const QString& subgroup, const char* key) {
     // In the order of Group; the root has no name.
-    static constexpr const char* kGroupNames[] = {"", Pref::kFilterDialogGroup, Pref::kRssFeedGroup,
+    static constexpr const char* kGroupNames[] = {"",
+                                                  Pref::kFilterDialogGroup,
+                                                  Pref::kRssFeedGroup,
                                                   Pref::kNotificationDismissGroup,
-                                                  Pref::kFlickrGroup};
+                                                  Pref::kFlickrGroup,
+                                                  Pref::kColorHistoryGroup};
     QString path = QLatin1String(kGroupNames[static_cast<int>(group)]);
     for (const QString& part : {subgroup, QString(QLatin1String(key))}) {
         if (part.isEmpty()) {

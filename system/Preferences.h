@@ -20,6 +20,7 @@
 // file at Sync() or when the writing object is destroyed.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -42,16 +43,25 @@ public:
     int JpegCompressionLevel() const;
     // Default false: true shows the preview in sRGB instead of the display's profile.
     bool ForceSrgb() const;
+    // The colour dialog's dominant component as stored, default 2 (the caller checks the range).
+    int ColorPickerComponentId() const;
+    void SetColorPickerComponentId(int id);
+
+    // "ColorHistory": the recent colour under key "0".."5" as its text; empty when absent.
+    QString ColorHistoryEntry(int index) const;
+    void SetColorHistoryEntry(int index, const QString& color);
 
     // "FilterDialog".
     // Absent until the user has answered the consent question.
     std::optional<bool> AnalyticsEnabled() const;
+    void SetAnalyticsEnabled(bool enabled);
     // 1 or 0, default 1. Stored as an int: the plug-in's parameter and the
     // usage report take the integer, which a stored bool text would not give.
     int OutputOnNewLayer() const;
     void SetOutputOnNewLayer(bool on);
     // Count of starts that found the usage reports folder full, default 0.
     int ReportCountLimitReached() const;
+    void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
     // The editor window's state: the screens and geometry it was saved with (empty when never
     // saved), the last filter mode's name, the unsaved-changes question (default true), tool
@@ -70,6 +80,21 @@ public:
     bool UserSettingsImported() const;
     double ZoomChoice() const;
     void SetZoomChoice(double zoom);
+    // When the machine description was last written (local time); absent before the first.
+    std::optional<QDateTime> LastTimeMachineSpecsSent() const;
+    void SetLastTimeMachineSpecsSent(const QDateTime& when);
+    // Version of the machine description last written, default 0.
+    int MachineSpecVersion() const;
+    void SetMachineSpecVersion(int version);
+
+    // The preview background ("FilterDialog"): style 0..4 (default 0), the
+    // checkerboard's square size as stored (default 8; users of it bound it
+    // to 2..30) and the colours as VLColor texts with their defaults.
+    int PreviewMatte() const;
+    int PreviewCheckerboardSize() const;
+    QString PreviewCheckerboardColor1() const;
+    QString PreviewCheckerboardColor2() const;
+    QString CustomMatteColor() const;
 
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.
@@ -89,6 +114,32 @@ public:
     void SetLastUsed(const QString& filterName, const QString& text);
     QString DefaultFileOpen(const QString& filterName) const;
     void SetDefaultFileOpen(const QString& filterName, const QString& folder);
+    // Default empty.
+    QString ExportFolder(const QString& filterName) const;
+    void SetExportFolder(const QString& filterName, const QString& folder);
+
+    // The preview, its panes and the save-to-folder dialog.
+    // "FilterDialog": the background colour's name, absent until chosen.
+    std::optional<QString> PreviewBackground() const;
+    void SetPreviewBackground(const QString& colorName);
+    // Default 200.
+    int BatchWidgetHeight() const;
+    void SetBatchWidgetHeight(int height);
+    // The pane of that object name is docked; default true.
+    bool PaneDocked(const QString& paneName) const;
+    void SetPaneDocked(const QString& paneName, bool docked);
+    // Root: the JPEG quality the save-to-folder dialog sets.
+    void SetJpegCompressionLevel(int level);
+    // "FilterDialog/<filterName>": the save-to-folder choices; the folder's and the suffix's
+    // defaults depend on the machine and the filter, so the caller gives them.
+    bool ProcessSelection(const QString& filterName) const;
+    void SetProcessSelection(const QString& filterName, bool selection);
+    bool SaveToOriginalFolder(const QString& filterName) const;
+    void SetSaveToOriginalFolder(const QString& filterName, bool original);
+    QString SaveFolder(const QString& filterName, const QString& fallback) const;
+    void SetSaveFolder(const QString& filterName, const QString& folder);
+    QString SaveFileSuffix(const QString& filterName, const QString& fallback) const;
+    void SetSaveFileSuffix(const QString& filterName, const QString& suffix);
 
     // Writes pending changes to the file.
     void Sync();
@@ -96,7 +147,7 @@ public:
     QString FileName() const;
 
 private:
-    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr };
+    enum class Group { Root, FilterDialog, RssFeed, NotificationDismiss, Flickr, ColorHistory };
 
     static QString KeyPath(Group group, const QString& subgroup, const char* key);
     QVariant Value(Group group, const QString& subgroup, const char* key,

@@ -16,7 +16,8 @@ QString ProductName();
 // The product name, a blank and the major version: "Emulsor 5".
 QString ProductNameWithVersion();
 
-// The program's product version text ("5.0.0"), compiled in from the build;
+// The program's product version text with build number and revision
+// ("5.0.0.703 24363"), compiled in from the build;
 // "?.?.?" when the build gave none. The about box shows it and the usage
 // reports send it.
 QString ProductVersionText();

@@ -17,9 +17,9 @@ public:
     // Writes the current report when there is anything to write.
     virtual void WriteSessionReport() = 0;
 
-    // Whether reports are collected and sent at all (consent given, room
-    // for another report); the one that keeps nothing never is.
-    virtual bool IsActive() const { return false; }
+    // Whether collected values reach report files (a client id, no refusal,
+    // room for another report); the one that keeps nothing never does.
+    virtual bool IsCollecting() const { return false; }
 
     // Prepares the network access for uploads.
     virtual void CreateNetworkManager() {}

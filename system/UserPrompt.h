@@ -34,7 +34,9 @@ public:
     enum class Style { kMessageBox, kTextReport };
 
     // Which window the prompt belongs to.
-    enum class Owner { kNone, kActiveWindow };
+    // kEditorWindow: the application's open editor window, else the active
+    // window.
+    enum class Owner { kNone, kActiveWindow, kEditorWindow };
 
     struct Request {
         QString title;

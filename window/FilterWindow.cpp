@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,12 +22,19 @@
 #include "model/ParamReaders.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "preview/MultipleThumbnailsWidget.h"
+#include "preview/PaneAutoHide.h"
+#include "preview/Preview.h"
+#include "preview/PreviewView.h"
+#include "preview/ThumbnailWidget.h"
 #include "render/Renderer.h"
+#include "services/AnalyticsConsent.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/SystemServices.h"
 #include "system/UsageValues.h"
 #include "system/UserPrompt.h"
+#include "window/ControlLayoutWidget.h"
 #include "window/CustomButton.h"
 #include "window/WindowNeighbours.h"
 
@@ -108,11 +116,7 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
     step2Delay = 500;
     lastAutoSwitch.invalidate();
 
-    QTimer::singleShot(200, this, [] {
-        if (Neighbours().requestAnalyticsPermission) {
-            Neighbours().requestAnalyticsPermission();
-        }
-    });
+    QTimer::singleShot(200, this, [this] { RequestPermisionForAnalytics(this); });
 }
 
 FilterWindow::~FilterWindow() {
@@ -141,45 +145,96 @@ void FilterWindow::Initialize() {
 }
 
 void FilterWindow::BuildLayout() {
+    IHostAdapter* source = Source();
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
-    auto* grid = new QGridLayout(central);
-    grid->setContentsMargins(0, 0, 0, 0);
+    mainLayout = new QGridLayout(central);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    setCentralWidget(central);
 
+    // The preview in the middle.
+    CreatePreviewArea();
     centralPanel = new QWidget(central);
     centralPanel->setObjectName(QStringLiteral("centralPanelWidget"));
-    centralPanel->setMinimumSize(400, 300);
-    grid->addWidget(centralPanel, 0, 0);
+    auto* centralLayout = new QVBoxLayout(centralPanel);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(previewView, 1);
+    mainLayout->addWidget(centralPanel, 0, 0);
 
-    auto* right = new QWidget(central);
-    right->setObjectName(QStringLiteral("rightPane"));
-    right->setFixedWidth(ParameterPaneWidth());
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addStretch(1);
+    // The right pane: the navigator, the parameter pane, OK and Cancel.
+    rightPaneWidget = new QWidget();
+    rightPaneWidget->setObjectName(QStringLiteral("rightSidePane"));
+    rightPaneWidget->setMinimumWidth(ParameterPaneMinimumWidth());
+    rightPaneWidget->setFixedWidth(ParameterPaneWidth() + PaneMargin());
+    auto* rightLayout = new QVBoxLayout(rightPaneWidget);
+    rightLayout->setContentsMargins(PaneMargin() / 2, 4, PaneMargin() / 2, 4);
+    navigator = new ThumbnailWidget(source, LabelWidth());
+    navigator->setObjectName(QStringLiteral("Thumbnail"));
+    navigator->setToolTip(
+        tr("Movable box shows how much of your image is visible in the preview window"));
+    rightLayout->addWidget(navigator, 0, Qt::AlignHCenter);
+    parameterPane = new ControlLayoutWidget(LayoutType());
+    connect(parameterPane, &ControlLayoutWidget::currentChanged, this,
+            [this](int) { currentTabChanged(); });
+    rightLayout->addWidget(parameterPane, 1);
 
-    auto* buttons = new QWidget(right);
-    buttons->setObjectName(QStringLiteral("bottomRightWidget"));
-    auto* buttonLayout = new QHBoxLayout(buttons);
-    cancelButton = new QPushButton(buttons);
+    bottomRightWidget = new QWidget(rightPaneWidget);
+    bottomRightWidget->setObjectName(QStringLiteral("bottomRightWidget"));
+    auto* buttonLayout = new QHBoxLayout(bottomRightWidget);
+    buttonLayout->setContentsMargins(0, 6, 0, 2);
+    cancelButton = new QPushButton(bottomRightWidget);
     cancelButton->setObjectName(QStringLiteral("mainCancelButton"));
-    okButton = new QPushButton(buttons);
+    okButton = new QPushButton(bottomRightWidget);
     okButton->setObjectName(QStringLiteral("mainOKButton"));
-    okButton->setDefault(false);
-    okButton->setAutoDefault(false);
-    cancelButton->setAutoDefault(false);
-    const QString buttonStyle =
-        MakeFontSizeStyleSheet(QStringLiteral("QPushButton"), 14, QString());
-    okButton->setStyleSheet(buttonStyle);
-    cancelButton->setStyleSheet(buttonStyle);
-    buttonLayout->addWidget(cancelButton);
-    buttonLayout->addWidget(okButton);
-    rightLayout->addWidget(buttons);
-    grid->addWidget(right, 0, 1);
-    setCentralWidget(central);
+    for (QPushButton* button : {okButton, cancelButton}) {
+        button->setAutoDefault(false);
+        button->setStyleSheet(MakeFontSizeStyleSheet(QStringLiteral("QPushButton"), 14, QString()));
+        button->setMinimumHeight(30);
+    }
+    buttonLayout->addWidget(cancelButton, 1);
+    buttonLayout->addWidget(okButton, 1);
+    rightLayout->addWidget(bottomRightWidget);
+    rightPane = new PaneAutoHide(this, 2, rightPaneWidget, QStringLiteral("rightPane"), false);
+    mainLayout->addWidget(rightPane, 0, 1);
+
+    // The strip of open images below.
+    batchStrip = new MultipleThumbnailsWidget(this, 75, 0.0f, 1, false, 0, false);
+    batchStrip->setToolTip(tr("Select the photo to process. Use the %1 and Shift keys to select "
+                              "multiple photos.")
+                               .arg(tr("Ctrl")));
+    bottomPane = new PaneAutoHide(this, 3, batchStrip, QStringLiteral("bottomPane"), false);
+    bottomPane->hide();
+    mainLayout->addWidget(bottomPane, 1, 0, 1, 2);
 
     connect(okButton, &QPushButton::clicked, this, &FilterWindow::OnOk);
     connect(cancelButton, &QPushButton::clicked, this, &FilterWindow::OnCancel);
+    connect(batchStrip, &MultipleThumbnailsWidget::CurrentItemChangedSignal, this,
+            &FilterWindow::UpdateForNewImageSelected);
+    connect(batchStrip, &MultipleThumbnailsWidget::MaximumItemSizeChanged, batchStrip,
+            [this](int) { batchStrip->RebuildPendingList(); });
+    connect(batchStrip, &MultipleThumbnailsWidget::removeSelected, this,
+            &FilterWindow::removeSelected);
+    connect(batchStrip, &MultipleThumbnailsWidget::droppedData, this, &FilterWindow::urlsDropped);
+    connect(previewScene, &Preview::CurrentRectangleChanged, navigator,
+            &ThumbnailWidget::setCurrentRectangle);
+    connect(navigator, &ThumbnailWidget::viewRecentered, previewView, &PreviewView::recenterView);
+
+    auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &FilterWindow::Undo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &FilterWindow::Redo);
+    shortcut(QKeySequence(Qt::Key_F5), &FilterWindow::LoadNeutralSettings);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), qOverload<>(&FilterWindow::LoadLastSettings));
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &FilterWindow::Save);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &FilterWindow::ShowPreferences);
+    shortcut(QKeySequence(Qt::Key_F1), &FilterWindow::Help);
+    if (HostKind() == 1) {
+        shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &FilterWindow::showFileOpen);
+        shortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), &FilterWindow::removeSelected);
+    }
+
     UpdateButtonTexts();
     BuildParameterTabs();
 
@@ -221,7 +276,7 @@ void FilterWindow::OnOk() {
     QList<int> ids;
     const int kind = source->HostKind();
     if (kind == 1) {
-        const std::optional<SaveToFolderChoice> choice = AskSaveToFolder(this, SelectedImageIds());
+        const std::optional<SaveToFolderOptions> choice = AskSaveToFolder(this, SelectedImageIds());
         if (choice) {
             auto progress =
                 std::make_unique<StandAloneProgressAbort>(source->HasMultipleFiles(), nullptr);
@@ -341,6 +396,11 @@ void FilterWindow::showEvent(QShowEvent* event) {
         answered_ = true;
         QTimer::singleShot(0, button, &QPushButton::click);
     }
+}
+
+void FilterWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    DebugOutput(QStringLiteral("Editor window hidden"));
 }
 
 // --- A new setting, the title, tool modes -----------------------------------------------------

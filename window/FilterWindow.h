@@ -37,6 +37,7 @@
 
 #include "app/EditorWindow.h"
 #include "model/ParameterSet.h"
+#include "preview/SaveDialog.h"
 #include "render/ProgressAbortDelegate.h"
 
 class Filter;
@@ -55,6 +56,11 @@ class QToolButton;
 class ParameterControl;
 class ControlLayoutWidget;
 class CustomButton;
+class MultipleThumbnailsWidget;
+class PaneAutoHide;
+class Preview;
+class PreviewView;
+class ThumbnailWidget;
 
 // The render state the batch-strip thumbnail render keeps per image: an image and its layout.
 struct BatchThumbnailRecord {
@@ -72,21 +78,13 @@ bool DecodeScreens(const QByteArray& bytes, QList<QRect>& screens);
 // screen still exists and contains its saved rectangle.
 bool SavedScreensStillFit(const QList<QRect>& saved, const QList<QRect>& current);
 
-// What standalone OK asks before rendering: all images or the selected ones, beside the
-// originals or in one folder, and the file-name suffix.
-struct SaveToFolderChoice {
-    bool processAll = false;
-    bool saveToOriginalFolder = false;
-    QString folder;
-    QString suffix;
-};
 // Asks the save-to-folder question for the selected images; no answer when cancelled.
 using SaveToFolderQuestion =
-    std::function<std::optional<SaveToFolderChoice>(QWidget* parent, const QList<int>& selected)>;
+    std::function<std::optional<SaveToFolderOptions>(QWidget* parent, const QList<int>& selected)>;
 // Replaces the save-to-folder dialog (an empty function puts it back).
 void SetSaveToFolderQuestionForTesting(SaveToFolderQuestion question);
 // Asks the installed question, else runs the save-to-folder dialog.
-std::optional<SaveToFolderChoice> AskSaveToFolder(QWidget* parent, const QList<int>& selected);
+std::optional<SaveToFolderOptions> AskSaveToFolder(QWidget* parent, const QList<int>& selected);
 
 // The open dialog for several images: (parent, caption, folder, filter) -> the chosen files.
 using FileOpenQuestion = std::function<QStringList(QWidget* parent, const QString& caption,
@@ -138,6 +136,16 @@ public:
     std::shared_ptr<QImage> stripPlaceholder;
 
     ControlLayoutWidget* parameterPane = nullptr;
+    Preview* previewScene = nullptr;
+    PreviewView* previewView = nullptr;
+    ThumbnailWidget* navigator = nullptr;
+    MultipleThumbnailsWidget* batchStrip = nullptr;
+    PaneAutoHide* rightPane = nullptr;
+    PaneAutoHide* bottomPane = nullptr;
+    QWidget* rightPaneWidget = nullptr;
+    QWidget* bottomRightWidget = nullptr;
+    QToolButton* nextImageButton = nullptr;
+    QToolButton* previousImageButton = nullptr;
     QComboBox* splitModeBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
@@ -150,6 +158,7 @@ public:
     QAction* oneToOneAction = nullptr;
     QAction* fitAction = nullptr;
     QWidget* centralPanel = nullptr;
+    QGridLayout* mainLayout = nullptr;
 
     // How many key presses the application-wide filter has consumed.
     int consumedKeyPresses = 0;
@@ -272,10 +281,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+    // The preview scene and view with their wiring, shortcuts and context menu.
+    void CreatePreviewArea();
     // Sets the OK and Cancel texts and tool tips by host kind.
     void UpdateButtonTexts();
     // The application's unsaved-changes test.

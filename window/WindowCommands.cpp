@@ -8,6 +8,7 @@
 
 #include "app/BaseGraphicsApplication.h"
 #include "model/GeneralFilter.h"
+#include "services/AboutBox.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/UsageValues.h"
@@ -48,9 +49,8 @@ void FilterWindow::Help() {
 
 void FilterWindow::OnHelpMenuAbout() {
     UsageCounters()[QStringLiteral("AboutBoxShown")] += 1;
-    if (Neighbours().showAbout) {
-        Neighbours().showAbout(this);
-    }
+    AboutBox box(this);
+    box.exec();
 }
 
 void FilterWindow::ShowPreferences() {

@@ -76,10 +76,8 @@ struct WindowNeighbours {
     // The notification banner: shows (type, text, info, url) or hides.
     std::function<void(int type, const QString& text, int info, const QString& url)> showNotice;
     std::function<void()> hideNotice;
-    // Photo sharing of the listed images; the usage-report consent question; the about box.
+    // Photo sharing of the listed images.
     std::function<void(QWidget* parent, const QList<int>& ids)> shareImages;
-    std::function<void()> requestAnalyticsPermission;
-    std::function<void(QWidget* parent)> showAbout;
     // The catalogue's rescan after settings were imported.
     std::function<void()> scanForImportedSettings;
 };

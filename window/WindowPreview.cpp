@@ -1,12 +1,27 @@
 // FilterWindow: its parts that talk to the preview area, the strip of open images and the
 // parameter pane.
 
-#include "window/FilterWindow.h"
-
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
 
+#include "controls/ParameterControl.h"
 #include "model/GeneralFilter.h"
-#include "system/UsageValues.h"
+#include "model/ParameterKeys.h"
+#include "preview/MultipleThumbnailsWidget.h"
+#include "preview/PaneAutoHide.h"
+#include "preview/Preview.h"
+#include "preview/PreviewView.h"
+#include "preview/SaveDialog.h"
+#include "preview/ThumbnailWidget.h"
+#include "window/ControlLayoutWidget.h"
+#include "window/FilterWindow.h"
 #include "window/WindowNeighbours.h"
 
 namespace {
@@ -22,83 +37,351 @@ void SetSaveToFolderQuestionForTesting(SaveToFolderQuestion question) {
     SaveQuestion() = std::move(question);
 }
 
-std::optional<SaveToFolderChoice> AskSaveToFolder(QWidget* parent, const QList<int>& selected) {
+std::optional<SaveToFolderOptions> AskSaveToFolder(QWidget* parent, const QList<int>& selected) {
     if (SaveQuestion()) {
         return SaveQuestion()(parent, selected);
     }
-    return std::nullopt;
+    SaveDialog dialog(parent, selected);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Options();
+}
+
+void FilterWindow::CreatePreviewArea() {
+    IHostAdapter* source = Source();
+    previewScene = new Preview(this, source);
+    previewView = new PreviewView(source, previewScene);
+    previewView->setObjectName(QStringLiteral("PreviewView"));
+    connect(this, &FilterWindow::FilterStep1, previewScene, &Preview::RunFilterStep1);
+    connect(this, &FilterWindow::FilterStep2, previewScene, &Preview::RunFilterStep2);
+    connect(this, &FilterWindow::rerunFilterComingSoon, previewScene, &Preview::abortRendering);
+    connect(previewScene, &Preview::forcePipelineRerun, this, [this] { TriggerRedraw(3); });
+    connect(previewScene, &Preview::PreviewProcessingDone, this,
+            [this] { previewProcessingDone = true; });
+    connect(previewView, &PreviewView::droppedData, this, &FilterWindow::urlsDropped);
+    connect(previewView, &PreviewView::ZoomWasSetToOneToOne, this, [this] {
+        zoomFollowsChoice = 0;
+        if (oneToOneAction != nullptr) {
+            oneToOneAction->setChecked(true);
+        }
+    });
+    connect(previewView, &PreviewView::ZoomWasFit, this, [this](double) {
+        if (fitAction != nullptr) {
+            fitAction->setChecked(true);
+        }
+    });
+    connect(previewView, &PreviewView::geometryChanged, this,
+            [this](RedrawReason reason) { TriggerRedraw(static_cast<int>(reason)); });
+
+    auto* zoomGroup = new QActionGroup(this);
+    oneToOneAction = new QAction(tr("1:1"), zoomGroup);
+    fitAction = new QAction(tr("Fit"), zoomGroup);
+    auto* zoomIn = new QAction(tr("Zoom In"), this);
+    auto* zoomOut = new QAction(tr("Zoom Out"), this);
+    for (QAction* action : {oneToOneAction, fitAction}) {
+        action->setCheckable(true);
+    }
+    connect(oneToOneAction, &QAction::triggered, previewView, &PreviewView::ZoomOneToOne);
+    connect(fitAction, &QAction::triggered, previewView, &PreviewView::ZoomFit);
+    connect(zoomIn, &QAction::triggered, previewView, &PreviewView::ZoomIn);
+    connect(zoomOut, &QAction::triggered, previewView, &PreviewView::ZoomOut);
+    connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+0")), this), &QShortcut::activated,
+            previewView, &PreviewView::ZoomFit);
+    connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+ALT+0")), this), &QShortcut::activated,
+            previewView, &PreviewView::ZoomOneToOne);
+
+    auto* menu = new QMenu(this);
+    const struct {
+        const char* text;
+        const char* color;
+    } backgrounds[] = {
+        {QT_TR_NOOP("White Background"), "#ffffff"},
+        {QT_TR_NOOP("Light Gray Background"), "#c8c8c8"},
+        {QT_TR_NOOP("Medium Gray Background"), "#8c8c8c"},
+        {QT_TR_NOOP("Dark Gray Background"), "#3c3c3c"},
+        {QT_TR_NOOP("Black Background"), "#000000"},
+    };
+    auto* backgroundGroup = new QActionGroup(menu);
+    for (const auto& background : backgrounds) {
+        QAction* action = menu->addAction(tr(background.text));
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(background.color));
+        backgroundGroup->addAction(action);
+        if (QColor(QString::fromLatin1(background.color)).name() ==
+            previewScene->SplitSettings().name()) {
+            action->setChecked(true);
+        }
+    }
+    menu->addSection(tr("Zoom"));
+    menu->addActions({oneToOneAction, fitAction, zoomIn, zoomOut});
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        const QString name = action->data().toString();
+        if (!name.isEmpty() && QColor::isValidColorName(name)) {
+            previewScene->setBackgroundColor(QColor(name));
+        }
+    });
+    previewView->SetContextMenu(menu);
+
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &FilterWindow::OnCancel);
+    for (const int key : {Qt::Key_Enter, Qt::Key_Return}) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                &FilterWindow::OnEnterKey);
+    }
 }
 
 bool FilterWindow::PreviewRendering() {
-    return false;
+    return previewScene != nullptr && (previewScene->renderer.lowResTile.IsRendering() ||
+                                       previewScene->renderer.fullResTile.IsRendering());
 }
 
-void FilterWindow::PreviewUseTool(int /*mode*/) {}
+void FilterWindow::PreviewUseTool(int mode) {
+    if (previewView == nullptr) {
+        return;
+    }
+    // Drops a cursor the view set for its previous tool.
+    previewView->viewport()->unsetCursor();
+    switch (mode) {
+        case 1:
+            previewView->useInPreviewTool();
+            break;
+        case 2:
+            previewView->useZoomTool();
+            break;
+        default:
+            previewView->useHandDrag();
+            break;
+    }
+}
 
 int FilterWindow::PreviewMinimumWidth() {
-    return 0;
+    return previewView != nullptr ? previewView->minimumWidth() : 0;
 }
 
-void FilterWindow::AbortPreview() {}
-
-void FilterWindow::ReloadImageViews() {}
-
-void FilterWindow::SetPreviewSplitMode(int /*mode*/) {}
-
-bool FilterWindow::SetShowOriginal(bool /*original*/) {
-    return false;
+void FilterWindow::AbortPreview() {
+    if (previewScene != nullptr) {
+        previewScene->abortRendering();
+    }
 }
 
-void FilterWindow::PreviewSpace(bool /*pressed*/) {}
-
-void FilterWindow::ForwardModifierKey(QObject* /*target*/, QKeyEvent* /*event*/) {}
-
-void FilterWindow::PreviewZoomFit() {}
-
-void FilterWindow::PreviewZoomOneToOne() {}
-
-bool FilterWindow::PreviewSetZoomLevel(double /*zoom*/) {
-    return false;
+void FilterWindow::ReloadImageViews() {
+    if (previewView != nullptr) {
+        previewView->ResetSceneRect();
+    }
+    if (navigator != nullptr) {
+        navigator->NewImage();
+    }
 }
 
-void FilterWindow::ManageinPreviewControlVisibility() {}
+void FilterWindow::SetPreviewSplitMode(int mode) {
+    if (previewScene != nullptr) {
+        previewScene->setSplitMode(static_cast<SPLITMODE>(mode));
+        previewScene->update();
+    }
+}
+
+bool FilterWindow::SetShowOriginal(bool original) {
+    if (previewScene == nullptr) {
+        return false;
+    }
+    previewScene->setShowOriginal(original);
+    return true;
+}
+
+void FilterWindow::PreviewSpace(bool pressed) {
+    SetHandKeyDown(pressed);
+    if (previewView == nullptr) {
+        return;
+    }
+    if (pressed) {
+        previewView->spacePressed();
+    } else {
+        previewView->spaceReleased();
+    }
+}
+
+void FilterWindow::ForwardModifierKey(QObject* target, QKeyEvent* event) {
+    if (previewView == nullptr || target == previewView) {
+        return;
+    }
+    // Not spontaneous: the view's temporary zoom tools follow the key, nothing else does.
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(),
+                   event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(previewView, &copy);
+}
+
+void FilterWindow::PreviewZoomFit() {
+    if (previewView != nullptr) {
+        previewView->ZoomFit();
+    }
+}
+
+void FilterWindow::PreviewZoomOneToOne() {
+    if (previewView != nullptr) {
+        previewView->ZoomOneToOne();
+    }
+}
+
+bool FilterWindow::PreviewSetZoomLevel(double zoom) {
+    if (previewView == nullptr) {
+        return false;
+    }
+    previewView->setZoomLevel(zoom);
+    return true;
+}
+
+void FilterWindow::ManageinPreviewControlVisibility() {
+    // The product's filter places no in-preview controls in the scene; a filter with an
+    // in-preview tool shows its handles in mode 1 only.
+}
 
 bool FilterWindow::HasBatchStrip() const {
-    return false;
+    return batchStrip != nullptr;
 }
 
 QList<int> FilterWindow::SelectedImageIds() {
-    return {};
+    if (batchStrip != nullptr) {
+        return batchStrip->SelectedIndices();
+    }
+    IHostAdapter* source = Source();
+    return source != nullptr ? source->FileIds() : QList<int>();
 }
 
-void FilterWindow::ConnectStripRemovals() {}
+void FilterWindow::ConnectStripRemovals() {
+    if (batchStrip != nullptr) {
+        connect(Source(), &IHostAdapter::FilesRemoved, batchStrip,
+                &MultipleThumbnailsWidget::filesRemoved, Qt::UniqueConnection);
+    }
+}
 
-void FilterWindow::UpdateStepButtons() {}
+void FilterWindow::UpdateStepButtons() {
+    if (batchStrip == nullptr) {
+        return;
+    }
+    const int row = batchStrip->currentRow();
+    if (nextImageButton != nullptr) {
+        nextImageButton->setEnabled(row < batchStrip->count() - 1);
+    }
+    if (previousImageButton != nullptr) {
+        previousImageButton->setEnabled(row > 0);
+    }
+}
 
-void FilterWindow::StripSelectAll() {}
+void FilterWindow::StripSelectAll() {
+    if (batchStrip != nullptr) {
+        batchStrip->SelectAll(true);
+    }
+}
 
-void FilterWindow::StripSelectCurrentOnly() {}
+void FilterWindow::StripSelectCurrentOnly() {
+    if (batchStrip != nullptr) {
+        batchStrip->SelectCurrentOnly();
+    }
+}
 
 bool FilterWindow::StripHasFocus() const {
-    return false;
+    return batchStrip != nullptr && batchStrip->hasFocus();
 }
 
-void FilterWindow::filesAdded(const QList<int>& /*ids*/) {}
+void FilterWindow::filesAdded(const QList<int>& ids) {
+    IHostAdapter* source = Source();
+    if (batchStrip == nullptr || source == nullptr) {
+        return;
+    }
+    const int edge = batchStrip->ItemEdge();
+    const QImage scaled =
+        stripPlaceholder->scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB888);
+    Image<unsigned char> placeholder(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                     PixelRect(0, 0, scaled.width(), scaled.height()));
+    for (int y = 0; y < scaled.height(); ++y) {
+        std::copy_n(scaled.constScanLine(y), static_cast<size_t>(scaled.width()) * 3,
+                    placeholder.Row(y));
+    }
+    const int firstRow = batchStrip->count();
+    for (const int id : ids) {
+        batchThumbnails[id] = BatchThumbnailRecord();
+        if (source->FileParameters(id).isEmpty()) {
+            ParameterSet set;
+            CopyCurrentParameters(set);
+            source->SetFileParameters(id, set);
+        }
+        const QString name = QFileInfo(source->FilePath(id)).fileName();
+        batchStrip->AddImage(id, placeholder, name, name);
+    }
+    // The first additions always switch; more within 3 s of a switch are only appended.
+    if (!ids.isEmpty() && (!lastAutoSwitch.isValid() || lastAutoSwitch.elapsed() > 3000)) {
+        lastAutoSwitch.start();
+        UpdateForNewImageLoaded(0, ids.first());
+        batchStrip->SetCurrentIndex(firstRow, QItemSelectionModel::ClearAndSelect, false, false,
+                                    true);
+    }
+    if (bottomPane != nullptr) {
+        bottomPane->setVisible(source->HasMultipleFiles());
+    }
+    if (firstRow == 0) {
+        batchStrip->SelectAll(true);
+    }
+    UpdateButtonTexts();
+    UpdateStepButtons();
+}
 
 void FilterWindow::removeSelected() {
+    if (batchStrip != nullptr) {
+        const QList<int> ids = batchStrip->SelectedIndices();
+        if (!ids.isEmpty()) {
+            if (IHostAdapter* source = Source()) {
+                source->RemoveFiles(ids);
+            }
+            batchStrip->filesRemoved(ids);
+        }
+    }
     UpdateButtonTexts();
 }
 
-void FilterWindow::MoveNext() {}
-
-void FilterWindow::MovePrevious() {}
-
-void FilterWindow::SelectAllNone() {}
-
-int FilterWindow::CurrentParameterTab() const {
-    return 0;
+void FilterWindow::MoveNext() {
+    if (batchStrip != nullptr) {
+        batchStrip->GotoNextImage();
+    }
 }
 
-void FilterWindow::SetCurrentParameterTab(int /*tab*/) {}
+void FilterWindow::MovePrevious() {
+    if (batchStrip != nullptr) {
+        batchStrip->GotoPreviousImage();
+    }
+}
 
-void FilterWindow::PushValueToControls(int /*key*/, const QVariant& /*value*/) {}
+void FilterWindow::SelectAllNone() {
+    if (batchStrip == nullptr) {
+        return;
+    }
+    if (batchStrip->SelectedIndices().size() == 1) {
+        batchStrip->SelectAll(true);
+    } else {
+        batchStrip->SelectCurrentOnly();
+    }
+}
+
+int FilterWindow::CurrentParameterTab() const {
+    return parameterPane != nullptr && parameterPane->tabWidget != nullptr
+               ? parameterPane->tabWidget->currentIndex()
+               : 0;
+}
+
+void FilterWindow::SetCurrentParameterTab(int tab) {
+    if (parameterPane != nullptr && parameterPane->tabWidget != nullptr) {
+        parameterPane->tabWidget->setCurrentIndex(tab);
+    }
+}
+
+void FilterWindow::PushValueToControls(int key, const QVariant& value) {
+    // QMultiMap::values lists the most recently added first.
+    const QList<ParameterControl*> controls = parameterControls.values(key);
+    if (controls.size() < 2) {
+        return;
+    }
+    for (ParameterControl* control : controls) {
+        control->SetValueWithKey(key, value);
+    }
+}

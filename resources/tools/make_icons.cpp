@@ -1,14 +1,19 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
-// dark lens ring) and the style sheet's arrows (styles/arrow_*.png). The PNGs
-// in resources/ are this program's output; run it again after changing the
-// drawing:  make_icons resources
+// dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
+// panes' arrows, the zoom cursors, the eyedroppers (icons/eyedropper_*.png,
+// cursors/), the colour menu's icon and the about box's logos (product_logo.png,
+// company_logo.png). The PNGs in resources/ are this program's output; run it
+// again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
 #include <QColor>
 #include <QDir>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QtMath>
@@ -30,6 +35,12 @@ QPointF LeaveCircle(QPointF centre, double radius, QPointF from, QPointF through
     const double c = QPointF::dotProduct(f, f) - radius * radius;
     const double t = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
     return from + t * d;
+}
+
+QImage TransparentImage(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 QImage DrawIcon(int size) {
@@ -111,6 +122,147 @@ QImage DrawArrow(bool up, QColor colour) {
     return image;
 }
 
+// The side panes' bar arrow (12 x 12): a chevron pointing left, right, down or up; grey when
+// passive, amber under the pointer.
+QImage DrawPaneArrow(char direction, bool hover) {
+    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(hover ? QColor(0xf0, 0xa8, 0x30) : QColor(0x9a, 0x9a, 0x9a), 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.translate(6.0, 6.0);
+    const int turns = direction == 'R' ? 0 : direction == 'D' ? 1 : direction == 'L' ? 2 : 3;
+    painter.rotate(90.0 * turns);
+    painter.drawPolyline(QPolygonF{QPointF(-2.0, -4.0), QPointF(2.0, 0.0), QPointF(-2.0, 4.0)});
+    painter.end();
+    return image;
+}
+
+// The preview's zoom cursors (16 x 16, hot spot at the lens centre 6, 5): a magnifying glass with
+// a plus or a minus, white with a dark outline so it shows on any picture.
+QImage DrawZoomCursor(bool in) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(6.0, 5.5);
+    for (const bool outline : {true, false}) {
+        const QColor colour = outline ? QColor(20, 20, 20) : QColor(250, 250, 250);
+        const double widen = outline ? 1.6 : 0.0;
+        QPen pen(colour, 1.4 + widen);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 4.3, 4.3);
+        QPen handle(colour, 2.4 + widen);
+        handle.setCapStyle(Qt::RoundCap);
+        painter.setPen(handle);
+        painter.drawLine(QPointF(9.4, 9.0), QPointF(13.8, 13.4));
+        QPen sign(colour, 1.2 + widen * 0.6);
+        painter.setPen(sign);
+        painter.drawLine(QPointF(4.0, 5.5), QPointF(8.0, 5.5));
+        if (in) {
+            painter.drawLine(QPointF(6.0, 3.5), QPointF(6.0, 7.5));
+        }
+    }
+    painter.end();
+    return image;
+}
+
+// The product logo of the about box: the aperture and the product's name on
+// a transparent ground, light text for the dark style sheet.
+QImage DrawProductLogo() {
+    QImage image = TransparentImage(440, 120);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(16, 12, 96, 96), DrawIcon(128));
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setPixelSize(58);
+    name.setWeight(QFont::Light);
+    painter.setFont(name);
+    painter.setPen(QColor(0xe6, 0xe6, 0xe6));
+    const QRectF textArea(132, 0, 300, 120);
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Emulsor"));
+    const double nameWidth = painter.fontMetrics().horizontalAdvance(QStringLiteral("Emulsor "));
+    name.setWeight(QFont::Bold);
+    painter.setFont(name);
+    painter.setPen(QColor(0xe8, 0x96, 0x1e));
+    painter.drawText(textArea.adjusted(nameWidth, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("5"));
+    painter.end();
+    return image;
+}
+
+// The maker's mark: a "V" cut from a dark rounded square.
+QImage DrawCompanyLogo() {
+    QImage image = TransparentImage(64, 64);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x6a, 0x6a, 0x6a), 1.5));
+    painter.setBrush(QColor(0x2c, 0x2c, 0x2c));
+    painter.drawRoundedRect(QRectF(4, 4, 56, 56), 10, 10);
+    painter.setPen(QPen(QColor(0xe8, 0x96, 0x1e), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(QPolygonF{QPointF(18, 19), QPointF(32, 46), QPointF(46, 19)});
+    painter.end();
+    return image;
+}
+
+// A 16-pixel eyedropper lying from its tip at the bottom-left pixel (the cursor's hot spot) up
+// to its bulb at the top right; the tube holds `ink`.
+QImage DrawEyedropper(QColor ink) {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor outline =
+        ink.lightness() > 140 ? QColor(0x20, 0x20, 0x20) : QColor(0xe8, 0xe8, 0xe8);
+    // Tube: a rotated rounded bar from near the tip to under the bulb.
+    painter.save();
+    painter.translate(0.5, 15.5);
+    painter.rotate(-45.0);
+    painter.setPen(QPen(outline, 1.0));
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(1.0, -2.0, 12.0, 4.0), 1.5, 1.5);
+    // Collar and bulb.
+    painter.setBrush(outline);
+    painter.drawRect(QRectF(12.0, -3.2, 2.0, 6.4));
+    painter.setBrush(QColor(0xc9, 0x84, 0x19));
+    painter.setPen(QPen(QColor(0x40, 0x28, 0x08), 1.0));
+    painter.drawRoundedRect(QRectF(14.0, -2.6, 6.0, 5.2), 2.4, 2.4);
+    painter.restore();
+    // The tip itself, so the hot spot is a visible pixel.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(outline);
+    painter.drawRect(QRectF(0.0, 14.0, 2.0, 2.0));
+    painter.end();
+    return image;
+}
+
+// The colour menu's button: three swatches and a small drop arrow.
+QImage DrawColorMenu() {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0x14, 0x14, 0x14), 1.0));
+    const QColor swatches[] = {QColor(0xd0, 0x4a, 0x3a), QColor(0x4c, 0xa0, 0x5a),
+                               QColor(0x3c, 0x6c, 0xc8)};
+    for (int i = 0; i < 3; ++i) {
+        painter.setBrush(swatches[i]);
+        painter.drawRect(QRect(1 + i * 5, 2, 4, 7));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xc8, 0xc8, 0xc8));
+    painter.drawPolygon(QPolygonF{QPointF(4.0, 11.0), QPointF(12.0, 11.0), QPointF(8.0, 15.0)});
+    painter.end();
+    return image;
+}
+
 bool Save(const QImage& image, const QString& path) {
     if (!image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -122,6 +274,8 @@ bool Save(const QImage& image, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Text needs the platform's fonts.
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_icons <resources folder>\n");
         return 2;
@@ -144,5 +298,38 @@ int main(int argc, char** argv) {
         Save(DrawArrow(false, normal), root + QStringLiteral("/styles/arrow_down.png")) &&
         Save(DrawArrow(true, disabled), root + QStringLiteral("/styles/arrow_up_disabled.png")) &&
         Save(DrawArrow(false, disabled), root + QStringLiteral("/styles/arrow_down_disabled.png"));
-    return arrows ? 0 : 1;
+    if (!arrows || !QDir().mkpath(root + QStringLiteral("/cursors"))) {
+        return 1;
+    }
+    for (const char direction : {'L', 'R', 'U', 'D'}) {
+        for (const bool hover : {false, true}) {
+            const QString path = QStringLiteral("%1/icons/%2-Arrow-Side-%3.png")
+                                     .arg(root)
+                                     .arg(QChar(direction))
+                                     .arg(hover ? "Hover" : "Passive");
+            if (!Save(DrawPaneArrow(direction, hover), path)) {
+                return 1;
+            }
+        }
+    }
+    const bool cursors =
+        Save(DrawZoomCursor(true),
+             root + QStringLiteral("/cursors/magnifying_glass_zoom_in_16_cursor.png")) &&
+        Save(DrawZoomCursor(false),
+             root + QStringLiteral("/cursors/magnifying_glass_zoom_out_16_cursor.png"));
+    const bool logos = Save(DrawProductLogo(), root + QStringLiteral("/product_logo.png")) &&
+                       Save(DrawCompanyLogo(), root + QStringLiteral("/company_logo.png"));
+    const bool pickers =
+        Save(DrawEyedropper(QColor(0xc8, 0xc8, 0xc8)),
+             root + QStringLiteral("/icons/eyedropper_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
+             root + QStringLiteral("/icons/eyedropper_black_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0x80, 0x80, 0x80)),
+             root + QStringLiteral("/icons/eyedropper_gray_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0xff, 0xff, 0xff)),
+             root + QStringLiteral("/icons/eyedropper_white_16_normal.png")) &&
+        Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
+             root + QStringLiteral("/cursors/eyedropper_black_16_normal.png")) &&
+        Save(DrawColorMenu(), root + QStringLiteral("/icons/color_picker_menu_16_normal.png"));
+    return cursors && logos && pickers ? 0 : 1;
 }

@@ -204,14 +204,14 @@ TEST(RunSummary, SessionValues) {
     const Case cases[] = {
         {1,
          false,
-         {"Session/LaunchedAs=Standalone", "Session/Version=5.0.0", "Session/SessionLength=2.5"}},
+         {"Session/LaunchedAs=Standalone", "Session/Version=5.0.0.0", "Session/SessionLength=2.5"}},
         {2,
          false,
-         {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=External", "Session/Version=5.0.0",
-          "Session/SessionLength=2.5"}},
+         {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=External",
+          "Session/Version=5.0.0.0", "Session/SessionLength=2.5"}},
         {3,
          true,
-         {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=Plugin", "Session/Version=5.0.0",
+         {"Session/HostVersion=Manager 3.1", "Session/LaunchedAs=Plugin", "Session/Version=5.0.0.0",
           "Session/SessionLength=2.5", "Session/ReportCountLimitReached=4"}},
     };
     for (const Case& c : cases) {

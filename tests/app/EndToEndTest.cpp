@@ -13,7 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <map>
 #include <set>
@@ -230,6 +232,63 @@ TEST_F(EndToEndTest, RendersEveryFileInPlaceKeepingProfileAndMetadata) {
         EXPECT_NE(after.at(name).inode, states.at(name).inode) << name.toStdString();
         EXPECT_EQ(Tags(file), before[file]) << name.toStdString();
     }
+}
+
+// Before the consent question was answered, a run with the machine's client
+// id leaves its usage reports in the folder and sends nothing.
+TEST_F(EndToEndTest, WithoutAnAnswerUsageReportsAreWrittenAndNotSent) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString machine = root_.path() + "/machine";
+    QDir().mkpath(machine);
+    QDir().mkpath(root_.path() + "/share/Velmora");
+    QFile settings(machine + "/Emulsor 5.ini");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QStringLiteral("[Endpoints]\nUsageReports=http://127.0.0.1:%1/api/json\n")
+                       .arg(server.serverPort())
+                       .toUtf8());
+    settings.close();
+    // Written by the installer in lower case.
+    QFile id(root_.path() + "/share/Velmora/entityresolver.guid");
+    ASSERT_TRUE(id.open(QIODevice::WriteOnly));
+    id.write("{0f8fad5b-d9cb-469f-a165-70867728950e}\n");
+    id.close();
+    QProcessEnvironment environment = environment_;
+    environment.insert("EMULSOR_MACHINE_CONFIG", machine);
+
+    const ProgramRun run =
+        RunProgram({"-no-ui", "-s:factory|Tests|Warm Light", File("a.jpg")}, environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+
+    const QDir reports(root_.path() + "/home/Velmora/Emulsor 5/reports");
+    const QStringList names = reports.entryList({"*.txt"}, QDir::Files);
+    ASSERT_GE(names.size(), 2) << "the render's report and the session's";
+    QSet<QString> timestamps;
+    int settingTypes = -1;
+    for (const QString& name : names) {
+        QFile file(reports.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = QByteArray::fromBase64(file.readAll());
+        const QJsonObject session = QJsonDocument::fromJson(text).object()["Session"].toObject();
+        ASSERT_FALSE(session.isEmpty()) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(
+            "{\"Session\":{\"client\":\"0f8fad5b-d9cb-469f-a165-70867728950e\",\"timestamp\":\""))
+            << text.toStdString();
+        const qsizetype product = text.indexOf("\",\"product\":\"Emulsor 5\",\"version\":\"");
+        EXPECT_GT(product, 0) << text.toStdString();
+        EXPECT_GT(text.indexOf("\",\"entries\":{"), product);
+        timestamps.insert(session["timestamp"].toString());
+        const QJsonObject render = session["entries"].toObject()["FinalRender"].toObject();
+        if (render.contains("SettingType")) {
+            settingTypes = static_cast<int>(render["SettingType"].toArray().size());
+            EXPECT_EQ(render["SettingType"].toArray()[0].toString(), "FactorySetting");
+        }
+    }
+    EXPECT_EQ(timestamps.size(), 1);
+    EXPECT_EQ(settingTypes, 2);
+    EXPECT_FALSE(server.hasPendingConnections() || server.waitForNewConnection(200))
+        << "nothing is sent before the user has agreed";
 }
 
 TEST_F(EndToEndTest, UserSettingsAndFoldersWork) {

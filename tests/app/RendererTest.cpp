@@ -233,7 +233,7 @@ TEST_F(RendererTest, ABrokenFileInTheMiddleIsReportedAndTheOthersAreSaved) {
         << reporter_.values.join(", ").toStdString();
     EXPECT_TRUE(reporter_.values.contains("Area=48x32"));
     EXPECT_TRUE(reporter_.values.contains("ColorDepth=16"));
-    EXPECT_TRUE(reporter_.values.contains("SettingType=FactorySetting"));
+    EXPECT_EQ(reporter_.values.count("SettingType=FactorySetting"), 4);
 }
 
 // Files opened without a setting carry an empty set, and a set may lack keys:

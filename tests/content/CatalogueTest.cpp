@@ -18,9 +18,9 @@
 #include "film/effects/TextureFiles.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "model/PresetNaming.h"
 #include "model/SettingFile.h"
 #include "model/SettingUpgrade.h"
-#include "model/SettingsManager.h"
 #include "model/SingleLayer.h"
 
 namespace {
@@ -144,8 +144,7 @@ TEST(FactoryCatalogue, NeutralMainPresetsHoldTheRegisteredDefaultsOfTheirMode) {
                                      std::pair{QStringLiteral("Neutral (B&W)"), Code::m7bw}}) {
         SCOPED_TRACE(Text(name));
         const QString path = FactoryRoot() + QStringLiteral("/Emulsor/") +
-                             SettingsManager::EscapeFileName(QStringLiteral("Neutral__") + name +
-                                                             QStringLiteral(".f1s"));
+                             MainPresetFileName(QStringLiteral("Neutral"), name);
         QString readName, category, description;
         int readMode = 0;
         ASSERT_TRUE(ReadSettingInfo(path, QStringLiteral("Emulsor"), readName, category,

@@ -6,16 +6,9 @@
 
 #include "app/ScreenMetrics.h"
 #include "controls/ControlText.h"
+#include "support/ControlsTestSupport.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_controls";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TEST(ControlText, StyleSheetGivesPointsForPixels) {
     App();

@@ -7,8 +7,8 @@
 
 #include "ModelTestSupport.h"
 #include "model/PresetDescriptor.h"
+#include "model/PresetNaming.h"
 #include "model/SettingsFolders.h"
-#include "model/SettingsManager.h"
 #include "model/TextureLayerList.h"
 
 namespace {
@@ -30,8 +30,7 @@ TEST(EscapeFileName, ReplacesInTheGivenOrder) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SettingsManager::EscapeFileName(QString::fromUtf8(c.text)),
-                  QString::fromUtf8(c.escaped))
+        EXPECT_EQ(EscapeFileName(QString::fromUtf8(c.text)), QString::fromUtf8(c.escaped))
             << c.text;
     }
 }
@@ -63,7 +62,7 @@ TEST(ResolveInsideFolder, RefusesPathsThatLeaveTheFolder) {
     // Escaped outside names never leave the folder.
     for (const char* hostile : {"../../etc/passwd", "..\\..\\boot", "/abs", "..", "a/../../b"}) {
         const QString name = QString::fromUtf8(hostile);
-        const QString fileName = SettingsManager::EscapeFileName(name + "__" + name + ".f1s");
+        const QString fileName = EscapeFileName(name + "__" + name + ".f1s");
         const QString path = ResolveInsideFolder(folder, "Emulsor/" + fileName);
         EXPECT_TRUE(path.startsWith(folder + "/Emulsor/"))
             << hostile << " -> " << path.toStdString();

@@ -5,6 +5,8 @@
 // the display conversion is the identity. Reads can be told to fail and are counted. Header only,
 // so the benchmark can use it too.
 
+#include <QImage>
+#include <QRect>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +45,34 @@ inline std::shared_ptr<Image<unsigned char>> MakePhotoImage(int width, int heigh
     }
     return image;
 }
+
+#ifdef EMULSOR_SOURCE_DIR
+// The sample photograph (content/sample/dune_grass.jpg) as an 8-bit RGB image: the part `crop`
+// (all of it when null) scaled to width x height, or into it when keepAspect is set; an empty
+// pointer when the file cannot be read.
+inline std::shared_ptr<Image<unsigned char>> SamplePhotograph(int width, int height,
+                                                              bool keepAspect = false,
+                                                              QRect crop = QRect()) {
+    QImage photo(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"));
+    if (photo.isNull()) {
+        return nullptr;
+    }
+    if (!crop.isNull()) {
+        photo = photo.copy(crop);
+    }
+    photo = photo
+                .scaled(width, height, keepAspect ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB888);
+    auto image =
+        std::make_shared<Image<unsigned char>>(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                               PixelRect(0, 0, photo.width(), photo.height()));
+    for (int y = 0; y < photo.height(); ++y) {
+        std::copy_n(photo.constScanLine(y), photo.width() * 3, image->Row(y));
+    }
+    return image;
+}
+#endif
 
 class MemoryImageSource : public FakeHostAdapter {
 public:

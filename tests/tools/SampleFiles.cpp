@@ -13,8 +13,8 @@
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterSet.h"
+#include "model/PresetNaming.h"
 #include "model/SettingFile.h"
-#include "model/SettingsManager.h"
 
 namespace {
 
@@ -165,9 +165,9 @@ QString WriteFactorySetting(const QString& dataFolder, const QString& category, 
     for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
         set.insert(it.key(), it.value());
     }
-    const QString file = SettingsManager::EscapeFileName(
-        category.isEmpty() ? name + QStringLiteral(".f1s")
-                           : category + QStringLiteral("__") + name + QStringLiteral(".f1s"));
+    const QString file = EscapeFileName(category.isEmpty() ? name + QStringLiteral(".f1s")
+                                                           : category + QStringLiteral("__") +
+                                                                 name + QStringLiteral(".f1s"));
     const QString path = QDir(dataFolder)
                              .absoluteFilePath(QStringLiteral("Velmora/Emulsor 5/") +
                                                filter->FilterName() + QLatin1Char('/') + file);

@@ -48,7 +48,7 @@ TEST_F(OkTest, StandaloneCancelledSaveDialogRendersNothingAndKeepsEveryUnsavedFl
     int asked = 0;
     SetSaveToFolderQuestionForTesting([&](QWidget*, const QList<int>&) {
         ++asked;
-        return std::optional<SaveToFolderChoice>();
+        return std::optional<SaveToFolderOptions>();
     });
     ScopedRecordingPrompt prompt;
     window->OnOk();
@@ -71,11 +71,11 @@ TEST_F(OkTest, StandaloneOkClearsOnlyTheImagesReallySavedAndReportsTheFailure) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     SetSaveToFolderQuestionForTesting([&](QWidget*, const QList<int>&) {
-        SaveToFolderChoice choice;
+        SaveToFolderOptions choice;
         choice.processAll = true;
         choice.folder = blocker + "/";
         choice.suffix = QStringLiteral("_out");
-        return std::optional<SaveToFolderChoice>(choice);
+        return std::optional<SaveToFolderOptions>(choice);
     });
     ScopedRecordingPrompt prompt;
     window->OnOk();
@@ -85,11 +85,11 @@ TEST_F(OkTest, StandaloneOkClearsOnlyTheImagesReallySavedAndReportsTheFailure) {
 
     // The same into a folder that takes it: saved, and the flag is cleared.
     SetSaveToFolderQuestionForTesting([&](QWidget*, const QList<int>&) {
-        SaveToFolderChoice choice;
+        SaveToFolderOptions choice;
         choice.processAll = true;
         choice.saveToOriginalFolder = true;
         choice.suffix = QStringLiteral("_out");
-        return std::optional<SaveToFolderChoice>(choice);
+        return std::optional<SaveToFolderOptions>(choice);
     });
     window->OnOk();
     EXPECT_TRUE(QFileInfo::exists(dir_.path() + "/photo0_out.jpg"));

@@ -7,6 +7,7 @@
 #include "WindowTestSupport.h"
 #include "app/AppTestSupport.h"
 #include "model/ParameterKeys.h"
+#include "preview/MultipleThumbnailsWidget.h"
 #include "system/Preferences.h"
 #include "tools/SampleFiles.h"
 #include "window/WindowNeighbours.h"
@@ -138,12 +139,22 @@ TEST_F(BatchTest, OfTwoQuickPicksOnlyTheSecondLoads) {
     EXPECT_EQ(window->imageLoads - loads, 1);
 }
 
-TEST_F(BatchTest, EachImageKeepsItsOwnSettingAcrossSwitches) {
+TEST_F(BatchTest, EditsReachTheSelectedImagesAndEachKeepsItsOwnSettingAcrossSwitches) {
     FilterWindow* window = MakeWindow();
     const QList<int> ids = OpenImages(WriteImages(2, QStringLiteral("tif")));
+    // Opened together: the first on show, all selected, each with a copy of the current set.
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
+    ASSERT_EQ(window->batchStrip->SelectedIndices().size(), 2);
+    window->OnUIParameterChanged(Key::CFfd, 20);
+    for (const int id : ids) {
+        EXPECT_EQ(adapter_.FileParameters(id).value(Key::CFfd).toInt(), 20) << id;
+        EXPECT_TRUE(adapter_.FileParameters(id).value(Key::FUsC).toBool()) << id;
+    }
+    window->batchStrip->SelectCurrentOnly();
     window->OnUIParameterChanged(Key::CFfd, 70);
+    EXPECT_EQ(adapter_.FileParameters(ids.at(1)).value(Key::CFfd).toInt(), 20);
     window->UpdateForNewImageSelected(ids.at(0), ids.at(1));
-    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 0);
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 20);
     window->UpdateForNewImageSelected(ids.at(1), ids.at(0));
     EXPECT_EQ(Current().value(Key::CFfd).toInt(), 70);
 }

@@ -24,7 +24,11 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 void WindowTest::SetUp() {
-    QSettings(CompanyName(), ProductNameWithVersion()).clear();
+    QSettings settings(CompanyName(), ProductNameWithVersion());
+    settings.clear();
+    // The consent question was answered: the window asks nothing modal after it opens.
+    settings.setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
+    settings.sync();
     IGeneralFilter* created = CreateGeneralFilter(&adapter_, 0);
     ASSERT_NE(created, nullptr);
     context_ = GeneralFilter::Instance();
@@ -50,6 +54,8 @@ void WindowTest::TearDown() {
 FilterWindow* WindowTest::MakeWindow() {
     window_ = std::make_unique<FilterWindow>(nullptr, Qt::Window);
     window_->Initialize();
+    // The queued start: the window takes the open images and follows later additions.
+    QCoreApplication::processEvents();
     return window_.get();
 }
 
@@ -84,14 +90,13 @@ QList<int> WindowTest::OpenImages(const QStringList& paths) {
             added.append(id);
         }
     }
-    // Each new image starts with the set that was current, as the strip's additions give it.
-    for (const int id : added) {
-        if (adapter_.FileParameters(id).isEmpty()) {
-            adapter_.SetFileParameters(id, Current());
+    // Without a window each new image still starts with the set that was current.
+    if (!window_) {
+        for (const int id : added) {
+            if (adapter_.FileParameters(id).isEmpty()) {
+                adapter_.SetFileParameters(id, Current());
+            }
         }
-    }
-    if (window_ && !added.isEmpty()) {
-        window_->UpdateForNewImageSelected(adapter_.CurrentFileIndex(), added.first());
     }
     return added;
 }

@@ -33,7 +33,8 @@ protected:
     // Writes `count` sample photographs named <stem><i>.<suffix> into the test's folder (or
     // `folder`) and answers their paths.
     QStringList WriteImages(int count, const QString& suffix, const QString& folder = QString());
-    // Opens the files in the image source and shows the first of them in the window.
+    // Opens the files in the image source; the window adds them to its strip and, the first time,
+    // shows the first of them.
     QList<int> OpenImages(const QStringList& paths);
 
     // The current set of the filter context.

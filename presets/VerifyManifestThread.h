@@ -1,0 +1,43 @@
+#pragma once
+// VerifyManifestThread: the once-per-start check of "manifest.xml" against
+// the disk. It works only on the copy of the catalogue it is given (the two
+// tree folders, every entry's key and full path), only lists folders and
+// tests files, deletes nothing, and hands its findings to the catalogue on
+// the GUI thread through a queued call. The catalogue waits for it before it
+// goes.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class SettingsManager;
+
+// What the check needs, copied on the GUI thread.
+struct ManifestSnapshot {
+    QString factoryFolder;
+    QString userFolder;
+    QSet<QString> keys;
+    QStringList fullPaths;  // in key order
+};
+
+struct ManifestFindings {
+    bool factoryStale = false;  // a factory file the catalogue lacks
+    bool entryMissing = false;  // an entry whose file is gone
+    bool newUserFiles = false;  // a user file the catalogue lacks
+};
+
+// The check itself, on whatever thread calls it.
+ManifestFindings VerifyManifest(const ManifestSnapshot& snapshot);
+
+class VerifyManifestThread : public QThread {
+public:
+    VerifyManifestThread(SettingsManager* catalogue, ManifestSnapshot snapshot);
+
+protected:
+    void run() override;
+
+private:
+    SettingsManager* catalogue;
+    ManifestSnapshot snapshot;
+};

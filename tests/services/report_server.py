@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Loopback stand-in for the usage report server, for the reporter's tests.
+
+Serves POST and GET on /api/json at 127.0.0.1 on a free port and prints the
+port on the first line of standard output. Every post is decoded here with
+base64 and json, independently of the program's writer. After each request
+the statistics are written as JSON to the --stats file (atomically):
+gets, posts, max_in_flight, content_types, documents (decoded posts) and
+bad (posts that did not decode).
+
+--mode accept  answers 200 to everything
+--mode fail    answers 500 to posts (the GET probe still succeeds)
+--mode stall   holds every post for --stall-ms before answering 200
+--delay-ms N   holds every post N ms before answering, so posts overlap
+"""
+
+import argparse
+import base64
+import binascii
+import json
+import os
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+lock = threading.Lock()
+stats = {"gets": 0, "posts": 0, "in_flight": 0, "max_in_flight": 0,
+         "content_types": [], "documents": [], "bad": []}
+
+
+def save(path):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as out:
+        json.dump(stats, out)
+    os.replace(tmp, path)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--mode", default="accept", choices=["accept", "fail", "stall"])
+    parser.add_argument("--delay-ms", type=int, default=0)
+    parser.add_argument("--stall-ms", type=int, default=15000)
+    parser.add_argument("--stats", required=True)
+    args = parser.parse_args()
+
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *unused):
+            pass
+
+        def answer(self, status):
+            self.send_response(status)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+
+        def do_GET(self):
+            with lock:
+                stats["gets"] += 1
+                save(args.stats)
+            self.answer(200 if self.path == "/api/json" else 404)
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+            with lock:
+                stats["posts"] += 1
+                stats["in_flight"] += 1
+                stats["max_in_flight"] = max(stats["max_in_flight"], stats["in_flight"])
+                stats["content_types"].append(self.headers.get("Content-Type", ""))
+                try:
+                    text = base64.b64decode(body, validate=True).decode("utf-8")
+                    stats["documents"].append({"text": text, "json": json.loads(text)})
+                except (binascii.Error, UnicodeDecodeError, ValueError) as error:
+                    stats["bad"].append(str(error))
+                save(args.stats)
+            hold = args.stall_ms if args.mode == "stall" else args.delay_ms
+            time.sleep(hold / 1000.0)
+            with lock:
+                stats["in_flight"] -= 1
+                save(args.stats)
+            ok = self.path == "/api/json" and args.mode != "fail"
+            try:
+                self.answer(200 if ok else 500)
+            except OSError:
+                pass  # the client gave up waiting
+
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    with lock:
+        save(args.stats)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
