@@ -1,11 +1,7 @@
 #include "window/WindowNeighbours.h"
 
-#include <QFileInfo>
-
 #include "model/GeneralFilter.h"
-#include "model/ParameterKeys.h"
-#include "model/SettingFile.h"
-#include "model/SettingsFolders.h"
+#include "presets/SettingsManager.h"
 
 WindowNeighbours& Neighbours() {
     static WindowNeighbours neighbours;
@@ -13,42 +9,39 @@ WindowNeighbours& Neighbours() {
 }
 
 PresetCatalogueLink& Catalogue() {
-    static FolderPresetCatalogue folders;
+    static CatalogueOfSettings settings;
     PresetCatalogueLink* installed = Neighbours().catalogue;
-    return installed != nullptr ? *installed : folders;
+    return installed != nullptr ? *installed : settings;
 }
 
-QString FolderPresetCatalogue::FindSettingPath(const QString& category, const QString& name,
-                                               bool user) {
-    GeneralFilter* context = GeneralFilter::Instance();
-    if (context == nullptr || name.trimmed().isEmpty()) {
-        return QString();
-    }
-    const QString root = user ? UserSettingsRoot() : FactorySettingsRoot();
-    // Names come from setting files and the host: escaped, and refused when they would leave
-    // the settings folder.
-    const QString path =
-        ResolveInsideFolder(root, context->GetFilter()->FilterName() + QLatin1Char('/') +
-                                      SettingFileName(category, name.trimmed()));
-    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
-}
+namespace {
 
-bool FolderPresetCatalogue::LoadSetting(const QString& path, bool /*select*/) {
+// Runs the step and tells whether it loaded a setting into the filter context.
+template <typename Step>
+bool LoadsASetting(Step step) {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr) {
         return false;
     }
-    ParameterSet set;
-    context->GetFilter()->FillDefaultParameters(set);
-    if (!ReadSettingFile(path, set)) {
-        return false;
-    }
-    const QString userRoot = UserSettingsRoot();
-    set.insert(Key::SEus, !userRoot.isEmpty() && path.startsWith(userRoot + QLatin1Char('/')));
-    return context->ApplySetting(set) == VLResult::kSuccess;
+    int loads = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(context, &GeneralFilter::newSettingLoaded, [&loads] { ++loads; });
+    step();
+    QObject::disconnect(counting);
+    return loads > 0;
 }
 
-bool FolderPresetCatalogue::SaveCurrent(bool /*recent*/) {
-    // Saving under a name the user gives needs the catalogue's own dialog.
-    return false;
+}  // namespace
+
+QString CatalogueOfSettings::FindSettingPath(const QString& category, const QString& name,
+                                             bool user) {
+    return SettingsManager::Instance()->FindSettingPath(category, name, user);
+}
+
+bool CatalogueOfSettings::LoadSetting(const QString& path, bool select) {
+    return LoadsASetting([&] { SettingsManager::Instance()->LoadSetting(path, select); });
+}
+
+bool CatalogueOfSettings::SaveCurrent(bool recent) {
+    return LoadsASetting([&] { SettingsManager::Instance()->SaveCurrent(recent); });
 }

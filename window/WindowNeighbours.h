@@ -5,10 +5,6 @@
 // reached through the hooks below, installed by the subsystem when it exists; until then a call
 // does nothing and a question answers the neutral value, so the window runs without them.
 //
-// The preset catalogue has a stand-in of its own: settings are looked up and loaded straight
-// from the factory and user settings folders, by category and name, through the same
-// containment check as every setting named from outside.
-//
 // GUI thread only.
 
 #include <QList>
@@ -34,17 +30,18 @@ public:
 class PresetCatalogueLink {
 public:
     virtual ~PresetCatalogueLink() = default;
-    // The file of the setting, empty when the catalogue has none of that name.
+    // The catalogue's key of the setting, empty when it has none of that name.
     virtual QString FindSettingPath(const QString& category, const QString& name, bool user) = 0;
-    // Loads the setting file into the filter context (newSettingLoaded follows on success).
+    // Loads that setting into the filter context (newSettingLoaded follows); true when it did.
     virtual bool LoadSetting(const QString& path, bool select) = 0;
     // Saves the current setting as a user setting, asking for its name; with `recent` also
     // files it under "Recently Used". True when a file was written.
     virtual bool SaveCurrent(bool recent) = 0;
 };
 
-// The catalogue that looks settings up in the settings folders.
-class FolderPresetCatalogue : public PresetCatalogueLink {
+// The process's preset catalogue (SettingsManager) behind that interface. Whether a save wrote a
+// file shows in the setting it loads afterwards: a save the user cancelled loads nothing.
+class CatalogueOfSettings : public PresetCatalogueLink {
 public:
     QString FindSettingPath(const QString& category, const QString& name, bool user) override;
     bool LoadSetting(const QString& path, bool select) override;
@@ -60,7 +57,7 @@ struct ThumbnailRendererFlags {
 // The process's links; the browser link is null until a browser exists.
 struct WindowNeighbours {
     SettingsBrowserLink* browser = nullptr;
-    PresetCatalogueLink* catalogue = nullptr;  // null means FolderPresetCatalogue
+    PresetCatalogueLink* catalogue = nullptr;  // null means CatalogueOfSettings
     ThumbnailRendererFlags thumbnails;
 
     // Preferences: runs the dialog modally; runs the import of a previous version's user
@@ -83,5 +80,5 @@ struct WindowNeighbours {
 };
 
 WindowNeighbours& Neighbours();
-// The installed catalogue, or the folder stand-in.
+// The installed catalogue, or the process's own.
 PresetCatalogueLink& Catalogue();

@@ -164,6 +164,7 @@ TEST_F(BatchTest, TheLastUsedSettingRestoresItsValuesModifiedFlagAndOneUndoStep)
     ASSERT_FALSE(
         WriteFactorySetting(TestDataFolder(), QStringLiteral("Warm"), QStringLiteral("Amber"), 35)
             .isEmpty());
+    RescanCatalogue();
     ParameterSet set;
     context_->GetFilter()->FillDefaultParameters(set);
     set.insert(Key::SEca, QStringLiteral("Warm"));
@@ -195,7 +196,7 @@ TEST_F(BatchTest, NoLastUsedSettingLoadsTheNeutralOneWithOneUndoStep) {
 }
 
 // A catalogue whose save dialog the user may cancel.
-class ScriptedCatalogue : public FolderPresetCatalogue {
+class ScriptedCatalogue : public CatalogueOfSettings {
 public:
     bool SaveCurrent(bool recent) override {
         if (!recent) {

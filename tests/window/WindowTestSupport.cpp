@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QThread>
 
 #include "app/AppTestSupport.h"
+#include "presets/SettingsManager.h"
 #include "system/ProductInfo.h"
 #include "tools/SampleFiles.h"
 #include "window/WindowNeighbours.h"
@@ -39,7 +41,23 @@ void WindowTest::SetUp() {
     ASSERT_FALSE(WriteFactorySetting(TestDataFolder(), QStringLiteral("Neutral"),
                                      QStringLiteral("Neutral"), 0)
                      .isEmpty());
+    RescanCatalogue();
     CountNextModification() = true;
+}
+
+void RescanCatalogue() {
+    SettingsManager* catalogue = SettingsManager::Instance();
+    // A verification still on its way would apply its findings of the old files afterwards.
+    const auto settle = [catalogue] {
+        if (VerifyManifestThread* verification = catalogue->VerificationThread()) {
+            verification->wait();
+        }
+        QCoreApplication::processEvents();
+    };
+    settle();
+    QFile::remove(catalogue->ManifestPath());
+    catalogue->Initialize();
+    settle();
 }
 
 void WindowTest::TearDown() {

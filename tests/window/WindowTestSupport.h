@@ -46,5 +46,8 @@ protected:
     std::unique_ptr<FilterWindow> window_;
 };
 
+// The preset catalogue reads the setting files anew (after a test wrote some).
+void RescanCatalogue();
+
 // Waits (processing events) until the condition holds or the time is up.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
