@@ -203,9 +203,12 @@ void FilterWindow::BuildLayout() {
     batchStrip->setToolTip(tr("Select the photo to process. Use the %1 and Shift keys to select "
                               "multiple photos.")
                                .arg(tr("Ctrl")));
+    batchStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bottomPane = new PaneAutoHide(this, 3, batchStrip, QStringLiteral("bottomPane"), false);
     bottomPane->hide();
     mainLayout->addWidget(bottomPane, 1, 0, 1, 2);
+    mainLayout->setRowStretch(0, 1);
+    mainLayout->setColumnStretch(0, 1);
 
     connect(okButton, &QPushButton::clicked, this, &FilterWindow::OnOk);
     connect(cancelButton, &QPushButton::clicked, this, &FilterWindow::OnCancel);
@@ -237,6 +240,12 @@ void FilterWindow::BuildLayout() {
 
     UpdateButtonTexts();
     BuildParameterTabs();
+    // A pane without pages shows nothing rather than an empty frame; OK and Cancel stay at the
+    // bottom.
+    if (parameterPane->tabWidget != nullptr && parameterPane->tabWidget->count() == 0) {
+        parameterPane->hide();
+        rightLayout->insertStretch(rightLayout->indexOf(bottomRightWidget), 1);
+    }
 
     if (!Preferences().UserSettingsImported()) {
         QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);

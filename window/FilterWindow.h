@@ -134,6 +134,7 @@ public:
     QTimer redrawTimer;
     QElapsedTimer redrawClock;
     std::shared_ptr<QImage> stripPlaceholder;
+    std::shared_ptr<Filter> batchThumbnailFilter;
 
     ControlLayoutWidget* parameterPane = nullptr;
     Preview* previewScene = nullptr;
@@ -199,7 +200,9 @@ public:
     virtual int ParameterPaneWidth();
     virtual int ControlWidth();
     virtual int LabelWidth();
-    virtual void RefreshBatchThumbnail() {}
+    virtual void RefreshBatchThumbnail();
+    // Renders the next image the strip waits for, small and with its own setting.
+    void RenderSelectedBatchThumbnail();
     virtual void CopyCurrentParameters(ParameterSet& set);
     virtual bool ShowFlickrButton() { return true; }
     virtual void PasteParameters(const ParameterSet& set);
@@ -282,6 +285,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "preview/PreviewView.h"
 #include "preview/SaveDialog.h"
 #include "preview/ThumbnailWidget.h"
+#include "system/UsageValues.h"
 #include "window/ControlLayoutWidget.h"
 #include "window/FilterWindow.h"
 #include "window/WindowNeighbours.h"
@@ -128,6 +130,17 @@ void FilterWindow::CreatePreviewArea() {
     for (const int key : {Qt::Key_Enter, Qt::Key_Return}) {
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
                 &FilterWindow::OnEnterKey);
+    }
+}
+
+void FilterWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    UsageCounters()[QStringLiteral("WindowResized")] += 1;
+    if (batchStrip != nullptr) {
+        batchStrip->setMaximumHeight(static_cast<int>(height() * 0.66));
+    }
+    if (bottomPane != nullptr && bottomPane->isVisible()) {
+        bottomPane->autoResizePayload();
     }
 }
 
