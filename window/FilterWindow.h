@@ -260,6 +260,12 @@ public slots:
     void OnEnterKey();
 
     // Commands.
+    void newZoomChosen(QAction* action);
+    void ZoomMenuButtonClicked(bool checked);
+    void ZoomStepped(double zoom);
+    void originalPressed();
+    void originalReleased();
+    void UpdatePreview();
     void Help();
     void OnHelpMenuAbout();
     void ShowPreferences();

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "controls/ParameterControl.h"
 #include "model/GeneralFilter.h"
@@ -21,6 +22,7 @@
 #include "preview/PreviewView.h"
 #include "preview/SaveDialog.h"
 #include "preview/ThumbnailWidget.h"
+#include "system/Preferences.h"
 #include "system/UsageValues.h"
 #include "window/ControlLayoutWidget.h"
 #include "window/FilterWindow.h"
@@ -73,6 +75,8 @@ void FilterWindow::CreatePreviewArea() {
             fitAction->setChecked(true);
         }
     });
+    connect(previewView, &PreviewView::StepZoom, this, &FilterWindow::ZoomStepped);
+    connect(previewView, &PreviewView::BoxZoom, this, &FilterWindow::ZoomStepped);
     connect(previewView, &PreviewView::geometryChanged, this,
             [this](RedrawReason reason) { TriggerRedraw(static_cast<int>(reason)); });
 
@@ -141,6 +145,68 @@ void FilterWindow::resizeEvent(QResizeEvent* event) {
     }
     if (bottomPane != nullptr && bottomPane->isVisible()) {
         bottomPane->autoResizePayload();
+    }
+}
+
+void FilterWindow::newZoomChosen(QAction* action) {
+    if (action == nullptr) {
+        return;
+    }
+    const double zoom = action->data().toDouble();
+    if (previewView != nullptr) {
+        UsageCounters()[QStringLiteral("ZoomLevelChanged")] += 1;
+        previewView->setZoomLevel(zoom);
+        if (quickZoomButton != nullptr && quickZoomButton->defaultAction() != nullptr) {
+            QAction* quick = quickZoomButton->defaultAction();
+            quick->setText(action->text());
+            quick->setData(action->data());
+            quick->setChecked(true);
+        }
+        Preferences().SetZoomChoice(zoom);
+    }
+    zoomFollowsChoice = 1;
+}
+
+void FilterWindow::ZoomMenuButtonClicked(bool /*checked*/) {
+    if (quickZoomButton != nullptr && quickZoomButton->defaultAction() != nullptr) {
+        newZoomChosen(quickZoomButton->defaultAction());
+    }
+}
+
+void FilterWindow::ZoomStepped(double zoom) {
+    QAction* quick = quickZoomButton != nullptr ? quickZoomButton->defaultAction() : nullptr;
+    for (QAction* action : {quick, fitAction, oneToOneAction}) {
+        if (action != nullptr) {
+            action->setChecked(false);
+        }
+    }
+    if (std::abs(1.0 - zoom) < 1e-7) {
+        if (oneToOneAction != nullptr) {
+            oneToOneAction->setChecked(true);
+        }
+    } else if (quick != nullptr && std::abs(quick->data().toDouble() - zoom) < 1e-7) {
+        quick->setChecked(true);
+    }
+}
+
+void FilterWindow::originalPressed() {
+    if (SetShowOriginal(true)) {
+        UsageCounters()[QStringLiteral("OriginalPressed")] += 1;
+    }
+    ManageinPreviewControlVisibility();
+}
+
+void FilterWindow::originalReleased() {
+    SetShowOriginal(false);
+    ManageinPreviewControlVisibility();
+}
+
+void FilterWindow::UpdatePreview() {
+    if (previewView != nullptr) {
+        previewView->viewport()->update();
+    }
+    if (previewScene != nullptr) {
+        previewScene->update();
     }
 }
 

@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 #include <cstdio>
 
 #include "app/BaseGraphicsApplication.h"
@@ -20,25 +19,22 @@
 #include "preview/PreviewView.h"
 #include "resources/EmulsorResources.h"
 #include "system/ProductInfo.h"
+#include "tests/tools/ScreenshotTexts.h"
 #include "window/FilterWindow.h"
 
 namespace {
 
-// Japanese texts of the window's strings, for a look at the layout with a CJK font.
-class JapaneseTexts : public QTranslator {
-public:
-    QString translate(const char* /*context*/, const char* source, const char* /*disambiguation*/,
-                      int /*n*/) const override {
-        static const QMap<QString, QString> texts = {
-            {"Save Images...", "画像を保存..."},
-            {"Save Image...", "画像を保存..."},
-            {"Close", "閉じる"},
-            {"Save the processed photos to disk.", "処理した写真をディスクに保存します。"},
-            {"Close the window.", "ウィンドウを閉じます。"},
-        };
-        return texts.value(QString::fromUtf8(source));
-    }
-};
+// Japanese texts of the shown strings.
+const QMap<QString, QString>& JapaneseTexts() {
+    static const QMap<QString, QString> texts = {
+        {"Save Images...", "画像を保存..."},
+        {"Save Image...", "画像を保存..."},
+        {"Close", "閉じる"},
+        {"Save the processed photos to disk.", "処理した写真をディスクに保存します。"},
+        {"Close the window.", "ウィンドウを閉じます。"},
+    };
+    return texts;
+}
 
 }  // namespace
 
@@ -56,7 +52,7 @@ int main(int argc, char** argv) {
     InitEmulsorResources();
     InstallEmulsorPipelines();
     const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
-    JapaneseTexts texts;
+    ScreenshotTexts texts(JapaneseTexts());
     if (japanese) {
         app.installTranslator(&texts);
     }
