@@ -41,6 +41,9 @@ inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 // Int, default 0: starts that found the usage reports folder full.
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
+// Bool: a roll-up section is expanded. The key is the filter's name, "::", the section's
+// translated title and this suffix, so each UI language keeps its own state.
+inline constexpr char kRollUpVisibleSuffix[] = "::visible";
 // Bool, default false: set after every import of the previous version's settings.
 inline constexpr char kUserSettingsImported[] = "User Settings Imported";
 // Colour texts ("RGB: r g b ") of the preview background; defaults

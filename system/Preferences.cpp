@@ -306,6 +306,17 @@ QString Preferences::FileName() const {
     return store->fileName();
 }
 
+std::optional<bool> Preferences::RollUpVisible(const QString& stateKey) const {
+    const QVariant value = Value(Group::FilterDialog, stateKey, "");
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toBool();
+}
+
+void Preferences::SetRollUpVisible(const QString& stateKey, bool visible) {
+    SetValue(Group::FilterDialog, stateKey, "", visible);
+}
+
 QString Preferences::KeyPath(Group group, const QString& subgroup, const char* key) {
     // In the order of Group; the root has no name.
     static constexpr const char* kGroupNames[] = {"",

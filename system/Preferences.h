@@ -118,6 +118,10 @@ public:
     QString ExportFolder(const QString& filterName) const;
     void SetExportFolder(const QString& filterName, const QString& folder);
 
+    // "FilterDialog/<state key>": whether a roll-up section is expanded (the key is
+    // "<filter name>::<translated title>::visible"); absent until the section is first toggled.
+    std::optional<bool> RollUpVisible(const QString& stateKey) const;
+    void SetRollUpVisible(const QString& stateKey, bool visible);
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
     std::optional<QString> PreviewBackground() const;

@@ -19,6 +19,8 @@
 #include <QtMath>
 #include <cstdio>
 
+#include "IconOutput.h"
+
 namespace {
 
 QPointF OnCircle(QPointF centre, double radius, double degrees) {
@@ -261,14 +263,6 @@ QImage DrawColorMenu() {
     painter.drawPolygon(QPolygonF{QPointF(4.0, 11.0), QPointF(12.0, 11.0), QPointF(8.0, 15.0)});
     painter.end();
     return image;
-}
-
-bool Save(const QImage& image, const QString& path) {
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

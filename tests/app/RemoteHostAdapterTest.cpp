@@ -149,7 +149,7 @@ TEST_F(RemoteHostAdapterTest, StartShowsTheWindowAndOkOrCancelReachThePlugIn) {
         }
         ASSERT_TRUE(WaitFor([&] { return quit.count() == 1; }));
         EXPECT_EQ(hidden.count(), c.hides);
-        EXPECT_TRUE(Lines().contains(c.sent));
+        EXPECT_TRUE(WaitFor([&] { return Lines().contains(c.sent); }));
         peer_.waitForFinished(5000);
         adapter_.reset();
     }
@@ -215,7 +215,7 @@ TEST_F(RemoteHostAdapterTest, ParameterBlocksWithBadNamesAreRefused) {
     WriteImage(8, 8);
     Attach({"serve", "bad-names=1"});
     ASSERT_TRUE(WaitFor([&] { return Lines().contains("get -1"); }));
-    EXPECT_TRUE(Lines().contains("set -1"));
+    EXPECT_TRUE(WaitFor([&] { return Lines().contains("set -1"); }));
     EXPECT_EQ(adapter_->FileParameters(1), EmptySettingsRecord());
     EndSession();
 }
@@ -297,7 +297,7 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
     Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
     std::fill_n(shown.buffer.data, shown.buffer.rowBytes * 2, 5);
     adapter_->ColorCorrectForDisplay(shown, QPoint(-5, 3), nullptr);
-    EXPECT_TRUE(Lines().contains("correct 0 2 3 5 1"));
+    EXPECT_TRUE(WaitFor([&] { return Lines().contains("correct 0 2 3 5 1"); }));
     EXPECT_EQ(shown.buffer.data[0], 250);
 
     adapter_->SetProgress(0.4567, QString());
@@ -312,7 +312,7 @@ TEST_F(RemoteHostAdapterTest, ARefusedDisplayCorrectionLeavesThePixels) {
     Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
     std::fill_n(shown.buffer.data, shown.buffer.rowBytes * 2, 5);
     adapter_->ColorCorrectForDisplay(shown, QPoint(1, 2), nullptr);
-    EXPECT_TRUE(Lines().contains("correct 1 3 2 4 1"));
+    EXPECT_TRUE(WaitFor([&] { return Lines().contains("correct 1 3 2 4 1"); }));
     EXPECT_EQ(shown.buffer.data[0], 5);
     EndSession();
 }

@@ -1,0 +1,58 @@
+#pragma once
+// The document and the parameter record testhost hands the filter, and the run of one filter
+// event through Prepare, Start, Continue and Finish. The document is interleaved RGB (and a
+// transparency plane when asked), 1 or 2 bytes per sample (16-bit in 0..32768), with an
+// optional 8-bit grey selection of the same size.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/FilterPluginSdk.h"
+
+namespace testhost {
+
+struct Document {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bytesPerSample = 1;
+    int32_t planes = 3;  // 4 with transparency
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> selection;  // width * height, empty for none
+
+    std::size_t RowBytes() const {
+        return static_cast<std::size_t>(width) * planes * bytesPerSample;
+    }
+};
+
+struct RunOptions {
+    bool silent = false;              // playInfo "don't display"
+    std::vector<uint8_t> descriptor;  // the descriptor handed to the run; empty: none
+    bool lockedTransparency = false;
+    int32_t filterCase = 0;  // 0: from the document
+    bool use32BitCoordinates = true;
+};
+
+struct RunResult {
+    int16_t result = 0;                       // the plug-in's last answer
+    int16_t failedStep = 0;                   // the selector that answered non-zero, else 0
+    std::vector<uint8_t> recordedDescriptor;  // empty when the run recorded none
+    bool handleKept = true;                   // the parameters handle is what it was before the run
+    bool descriptorKept = true;
+};
+
+class FilterHost {
+public:
+    explicit FilterHost(sdk::FilterEntryProc entry) : entry_(entry) {}
+
+    // One filter event on document; the parameters handle lives across runs.
+    RunResult Run(Document& document, const RunOptions& options);
+
+    sdk::Handle parameters = nullptr;
+
+private:
+    sdk::FilterEntryProc entry_;
+};
+
+}  // namespace testhost

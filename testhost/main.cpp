@@ -1,0 +1,453 @@
+// testhost: our stand-in for the image editor. It loads a filter plug-in with dlopen, reads its
+// property list, and drives filter runs on a document the way the editor does.
+//
+//   testhost filter --plugin <hostfilter.so> --document <image.jpg|image.tif> --out <result.tif>
+//            [--selection <grey.png>] [--transparency] [--silent] [--replay <descriptor>]
+//            [--record <descriptor>] [--new-layer] [--parameters <record>] [faults...]
+//   testhost properties --plugin <hostfilter.so>      prints the property list's keys
+//
+// --parameters hands the run a stored parameters handle (a settings record), as an earlier run
+// of the editor's session would have left it.
+// Faults: --mask-result <code>, --input-result <code>, --abort-after <polls>, --picker-cancel,
+// --missing-suite <registry|descriptor|handle|colorspace|zstring>, --missing-callback <name>,
+// --locked-transparency, --filter-case <n>, --end-kept-server (with --new-layer: the server the
+// first run kept alive is killed before the replay).
+//
+// Exit status: 0 when the plug-in reported success and the result was written, 1 when the run
+// was cancelled (or stopped after telling the user), 2 on an error; the plug-in's result code
+// goes to standard error. Facts for tests go to standard output, one "name value" a line.
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostlink/transport/SettingsRecordCodec.h"
+#include "imaging/io/ImageIO.h"
+#include "testhost/FilterHost.h"
+#include "testhost/HostServices.h"
+
+using namespace testhost;
+
+namespace {
+
+struct Arguments {
+    std::string command;
+    std::string plugin;
+    std::string document;
+    std::string out;
+    std::string selection;
+    std::string replay;
+    std::string record;
+    std::string parameters;
+    bool transparency = false;
+    bool silent = false;
+    bool newLayer = false;
+    bool lockedTransparency = false;
+    bool endKeptServer = false;
+    int filterCase = 0;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: testhost filter --plugin <so> --document <image> --out <tif> "
+                 "[--selection <png>] [--transparency] [--silent] [--replay <d>] "
+                 "[--record <d>] [--new-layer]\n");
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Transparency that tests can recognise: a pattern, never fully clear.
+uint16_t AlphaAt(int x, int y, int bytesPerSample) {
+    const int v = 64 + (x * 7 + y * 3) % 192;
+    return static_cast<uint16_t>(bytesPerSample == 2 ? v * 128 : v);
+}
+
+bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io) {
+    try {
+        io.Load(QString::fromStdString(args.document));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "testhost: cannot read the document: %s\n", error.what());
+        return false;
+    }
+    const VLImageBuffer& image = *io.image;
+    doc.width = image.bounds.Width();
+    doc.height = image.bounds.Height();
+    doc.bytesPerSample = image.bytesPerSample;
+    doc.planes = args.transparency ? 4 : 3;
+    doc.pixels.assign(doc.RowBytes() * static_cast<std::size_t>(doc.height), 0);
+    const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
+    for (int y = 0; y < doc.height; ++y) {
+        if (doc.planes == 3) {
+            std::memcpy(doc.pixels.data() + y * doc.RowBytes(), image.PixelAddress(0, y),
+                        doc.RowBytes());
+            continue;
+        }
+        for (int x = 0; x < doc.width; ++x) {
+            uint8_t* to = doc.pixels.data() + y * doc.RowBytes() +
+                          static_cast<std::size_t>(x) * doc.planes * sample;
+            std::memcpy(to, image.PixelAddress(x, y), 3 * sample);
+            if (doc.planes == 4) {
+                const uint16_t a = AlphaAt(x, y, doc.bytesPerSample);
+                std::memcpy(to + 3 * sample, &a, sample);
+            }
+        }
+    }
+    if (!args.selection.empty()) {
+        QImage grey(QString::fromStdString(args.selection));
+        if (grey.isNull() || grey.width() != doc.width || grey.height() != doc.height) {
+            std::fprintf(stderr,
+                         "testhost: the selection must be an image of the document's size\n");
+            return false;
+        }
+        grey = grey.convertToFormat(QImage::Format_Grayscale8);
+        doc.selection.resize(static_cast<std::size_t>(doc.width) * doc.height);
+        for (int y = 0; y < doc.height; ++y) {
+            std::memcpy(doc.selection.data() + static_cast<std::size_t>(y) * doc.width,
+                        grey.constScanLine(y), static_cast<std::size_t>(doc.width));
+        }
+    }
+    const std::string name =
+        QFileInfo(QString::fromStdString(args.document)).fileName().toStdString();
+    HostServices::Instance().documentName = QString::fromStdString(name).toStdU16String();
+    return true;
+}
+
+bool SaveDocument(const Arguments& args, const Document& doc, ImageIO& io) {
+    VLImageBuffer buffer(PixelRect(0, 0, doc.width, doc.height), doc.bytesPerSample, 3);
+    const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
+    for (int y = 0; y < doc.height; ++y) {
+        if (doc.planes == 3) {
+            std::memcpy(buffer.PixelAddress(0, y), doc.pixels.data() + y * doc.RowBytes(),
+                        doc.RowBytes());
+            continue;
+        }
+        for (int x = 0; x < doc.width; ++x) {
+            std::memcpy(buffer.PixelAddress(x, y),
+                        doc.pixels.data() + y * doc.RowBytes() +
+                            static_cast<std::size_t>(x) * doc.planes * sample,
+                        3 * sample);
+        }
+    }
+    try {
+        io.pixelFormat =
+            doc.bytesPerSample == 2 ? ImagePixelFormat::kRgb48 : ImagePixelFormat::kRgb24;
+        io.Save(buffer, QString(), QString::fromStdString(args.out), 1.0F);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "testhost: cannot write the result: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
+// Whether every pixel the selection leaves out, and every transparency sample, kept its bytes.
+void ReportKept(const Document& before, const Document& after) {
+    const std::size_t sample = static_cast<std::size_t>(before.bytesPerSample);
+    bool outside = true;
+    bool alpha = true;
+    const bool perPixel = !before.selection.empty() || before.planes == 4;
+    for (int y = 0; perPixel && y < before.height; ++y) {
+        for (int x = 0; x < before.width; ++x) {
+            const std::size_t at =
+                y * before.RowBytes() + static_cast<std::size_t>(x) * before.planes * sample;
+            const bool unselected =
+                !before.selection.empty() &&
+                before.selection[static_cast<std::size_t>(y) * before.width + x] == 0;
+            if (unselected && std::memcmp(&before.pixels[at], &after.pixels[at], 3 * sample) != 0) {
+                outside = false;
+            }
+            if (before.planes == 4 && std::memcmp(&before.pixels[at + 3 * sample],
+                                                  &after.pixels[at + 3 * sample], sample) != 0) {
+                alpha = false;
+            }
+        }
+    }
+    std::printf("document-changed %d\n", before.pixels != after.pixels ? 1 : 0);
+    if (!before.selection.empty()) {
+        std::printf("outside-kept %d\n", outside ? 1 : 0);
+    }
+    if (before.planes == 4) {
+        std::printf("alpha-kept %d\n", alpha ? 1 : 0);
+    }
+}
+
+// The id of the server a new-layer run kept alive, from the stored parameters (key NLri).
+int KeptServer(sdk::Handle parameters) {
+    if (parameters == nullptr) {
+        return 0;
+    }
+    const std::vector<uint8_t> bytes = HostServices::Instance().HandleBytes(parameters);
+    int kept = 0;
+    for (const SettingsRecordEntry& entry : ReadSettingsRecord(bytes)) {
+        if (entry.key == static_cast<int32_t>(sdk::FourCC("NLri")) &&
+            std::holds_alternative<int32_t>(entry.value)) {
+            kept = std::get<int32_t>(entry.value);
+        }
+    }
+    return kept;
+}
+
+bool Ended(int pid, int waitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno == ECHILD) || kill(pid, 0) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The programs the plug-in started (our children) still running after waitMs.
+int ServersLeft(int waitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        int status = 0;
+        while (waitpid(-1, &status, WNOHANG) > 0) {
+        }
+        int running = 0;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == getpid() && fields[0] != "Z") {
+                ++running;
+            }
+        }
+        if (running == 0 || std::chrono::steady_clock::now() >= end) {
+            return running;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+int ExitFor(const RunResult& run, bool written) {
+    if (run.result == 0) {
+        return written ? 0 : 2;
+    }
+    if (run.result == 1) {
+        return 1;
+    }
+    std::fprintf(stderr, "testhost: the plug-in answered %d\n", run.result);
+    return 2;
+}
+
+int PrintProperties(sdk::PluginResource* list) {
+    const uint8_t* b = list->bytes;
+    int32_t count = 0;
+    std::memcpy(&count, b + 6, 4);
+    std::printf("properties %d\n", count);
+    std::size_t at = 10;
+    for (int32_t i = 0; i < count && at + 16 <= list->length; ++i) {
+        uint32_t key = 0;
+        int32_t length = 0;
+        std::memcpy(&key, b + at + 4, 4);
+        std::memcpy(&length, b + at + 12, 4);
+        const char code[5] = {static_cast<char>(key >> 24), static_cast<char>(key >> 16),
+                              static_cast<char>(key >> 8), static_cast<char>(key), 0};
+        std::printf("property %s %d\n", code, length);
+        at += 16 + static_cast<std::size_t>(length);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Arguments args;
+    if (argc < 2) {
+        return Usage();
+    }
+    args.command = argv[1];
+    Faults& faults = HostServices::Instance().faults;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&]() -> std::string {
+            return i + 1 < argc ? argv[++i] : std::string();
+        };
+        if (a == "--plugin") {
+            args.plugin = value();
+        } else if (a == "--document") {
+            args.document = value();
+        } else if (a == "--out") {
+            args.out = value();
+        } else if (a == "--selection") {
+            args.selection = value();
+        } else if (a == "--replay") {
+            args.replay = value();
+        } else if (a == "--record") {
+            args.record = value();
+        } else if (a == "--parameters") {
+            args.parameters = value();
+        } else if (a == "--transparency") {
+            args.transparency = true;
+        } else if (a == "--silent") {
+            args.silent = true;
+        } else if (a == "--new-layer") {
+            args.newLayer = true;
+        } else if (a == "--end-kept-server") {
+            args.endKeptServer = true;
+        } else if (a == "--locked-transparency") {
+            args.lockedTransparency = true;
+        } else if (a == "--filter-case") {
+            args.filterCase = std::atoi(value().c_str());
+        } else if (a == "--mask-result") {
+            faults.maskResult = static_cast<int16_t>(std::atoi(value().c_str()));
+        } else if (a == "--input-result") {
+            faults.inputResult = static_cast<int16_t>(std::atoi(value().c_str()));
+        } else if (a == "--abort-after") {
+            faults.abortAfterPolls = std::atoi(value().c_str());
+        } else if (a == "--picker-cancel") {
+            faults.pickerCancel = true;
+        } else if (a == "--missing-suite") {
+            faults.missingSuites.insert(value());
+        } else if (a == "--missing-callback") {
+            faults.missingCallbacks.insert(value());
+        } else {
+            std::fprintf(stderr, "testhost: unknown argument %s\n", a.c_str());
+            return Usage();
+        }
+    }
+    if (args.plugin.empty()) {
+        return Usage();
+    }
+    void* library = dlopen(args.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "testhost: %s\n", dlerror());
+        return 2;
+    }
+    auto* properties = static_cast<sdk::PluginResource*>(dlsym(library, "EmulsorPropertyList"));
+    if (properties == nullptr || dlsym(library, "EmulsorTerminology") == nullptr) {
+        std::fprintf(stderr, "testhost: the plug-in has no resources\n");
+        return 2;
+    }
+    if (args.command == "properties") {
+        return PrintProperties(properties);
+    }
+    // The entry's name is the property list's "8664" property.
+    std::string entryName;
+    for (std::size_t at = 10; at + 16 <= properties->length;) {
+        uint32_t key = 0;
+        int32_t length = 0;
+        std::memcpy(&key, properties->bytes + at + 4, 4);
+        std::memcpy(&length, properties->bytes + at + 12, 4);
+        if (key == sdk::FourCC("8664")) {
+            entryName = reinterpret_cast<const char*>(properties->bytes + at + 16);
+        }
+        at += 16 + static_cast<std::size_t>(length);
+    }
+    auto entry = reinterpret_cast<sdk::FilterEntryProc>(dlsym(library, entryName.c_str()));
+    if (args.command != "filter" || entry == nullptr || args.document.empty() || args.out.empty()) {
+        return Usage();
+    }
+
+    ImageIO io;
+    Document document;
+    if (!LoadDocument(args, document, io)) {
+        return 2;
+    }
+    RunOptions options;
+    options.silent = args.silent;
+    options.lockedTransparency = args.lockedTransparency;
+    options.filterCase = args.filterCase;
+    if (!args.replay.empty() && !ReadFile(args.replay, options.descriptor)) {
+        std::fprintf(stderr, "testhost: cannot read %s\n", args.replay.c_str());
+        return 2;
+    }
+    HostServices& host = HostServices::Instance();
+    if (!args.replay.empty()) {
+        host.playingInAction = 1;
+    }
+    if (args.newLayer) {
+        host.registry["13EA872F-9089-Emulsor 5-4cda-B2A0-C3E62A4EF52B"] =
+            std::make_shared<Descriptor>();
+    }
+    FilterHost filter(entry);
+    if (!args.parameters.empty()) {
+        // The parameters the editor stored at an earlier run: a settings record.
+        std::vector<uint8_t> stored;
+        if (!ReadFile(args.parameters, stored) || stored.empty()) {
+            std::fprintf(stderr, "testhost: cannot read %s\n", args.parameters.c_str());
+            return 2;
+        }
+        filter.parameters = host.NewHandle(static_cast<int32_t>(stored.size()));
+        std::memcpy(*filter.parameters, stored.data(), stored.size());
+    }
+    const Document before = document;
+    RunResult run = filter.Run(document, options);
+    std::printf("result %d\n", run.result);
+    std::printf("handle-kept %d\n", run.handleKept ? 1 : 0);
+    std::printf("descriptor-kept %d\n", run.descriptorKept ? 1 : 0);
+
+    if (args.newLayer && run.result == 0) {
+        // The new-layer helper's part: replay the recorded event on a fresh layer of the
+        // document, from the stored parameters, while its run key is registered.
+        const int kept = KeptServer(filter.parameters);
+        std::printf("kept-server %d\n", kept);
+        if (args.endKeptServer && kept > 0) {
+            kill(kept, SIGKILL);
+            Ended(kept, 10000);
+        }
+        Descriptor replay;
+        Descriptor::FromBytes(run.recordedDescriptor, replay);
+        replay.Put(sdk::FourCC("NLap"), true);
+        RunOptions again;
+        again.silent = true;
+        again.descriptor = replay.Bytes();
+        host.registry["Running from Emulsor 5 Layvance"] = std::make_shared<Descriptor>();
+        // The helper replays a recorded action.
+        host.playingInAction = 1;
+        run = filter.Run(document, again);
+        host.registry.erase("Running from Emulsor 5 Layvance");
+        std::printf("replay-result %d\n", run.result);
+        if (kept > 0 && !args.endKeptServer) {
+            std::printf("kept-server-ended %d\n", Ended(kept, 10000) ? 1 : 0);
+        }
+    }
+    ReportKept(before, document);
+    if (!args.record.empty() && !run.recordedDescriptor.empty() &&
+        !WriteFile(args.record, run.recordedDescriptor)) {
+        std::fprintf(stderr, "testhost: cannot write %s\n", args.record.c_str());
+        return 2;
+    }
+    const bool written = SaveDocument(args, document, io);
+    std::printf("servers-left %d\n", ServersLeft(5000));
+    std::fflush(stdout);
+    dlclose(library);
+    return ExitFor(run, written);
+}

@@ -1,0 +1,142 @@
+#include "hostfilter/FilterRunSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <cstdlib>
+#include <cstring>
+
+#include "hostlink/SettingsRecord.h"
+#include "imaging/io/ImageIO.h"
+#include "model/SettingFile.h"
+#include "tools/SampleFiles.h"
+
+FilterRunRoot::FilterRunRoot() {
+    for (const char* folder : {"share", "home", "run", "machine"}) {
+        QDir().mkpath(Path(folder));
+    }
+    QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert("EMULSOR_DATA_DIR", Path("share"));
+    environment_.insert("XDG_DATA_HOME", Path("home"));
+    environment_.insert("XDG_CONFIG_HOME", Path("home"));
+    environment_.insert("XDG_RUNTIME_DIR", Path("run"));
+    environment_.insert("EMULSOR_MACHINE_CONFIG", Path("machine"));
+    environment_.insert("EMULSOR_TESTING", "1");
+    environment_.remove("EMULSOR_DEBUG");
+    // Every start of the program is noted, so a test can tell a re-attach from a new server.
+    QFile script(Path("launch.sh"));
+    script.open(QIODevice::WriteOnly);
+    script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' \"$@\"\n")
+                     .arg(Path("launches"), EMULSOR_PROGRAM)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString key = Path("machine/native/Software/Velmora/Emulsor 5");
+    QDir().mkpath(key);
+    QFile values(key + "/values");
+    values.open(QIODevice::WriteOnly);
+    values.write(("ServerPath=" + Path("launch.sh") + "\n").toUtf8());
+    // The usage-report question is answered, so no dialog comes between the runs and the keys.
+    QSettings preferences(Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
+    preferences.setValue("FilterDialog/AnalyticsEnabled", false);
+}
+
+void FilterRunRoot::MakeImage(const QString& name, int width, int height, int bytesPerSample) {
+    QString error;
+    if (!WriteSampleImage(Path(name), *MakeSampleScene(width, height, bytesPerSample, 0.05),
+                          QByteArray(), 300.0, &error)) {
+        qFatal("%s", qPrintable(error));
+    }
+}
+
+void FilterRunRoot::MakeWarmSetting() {
+    const QString path = WriteFactorySetting(Path("share"), "Tests", "Warm Light", 30);
+    ParameterSet set;
+    if (path.isEmpty() || !ReadSettingFile(path, set)) {
+        qFatal("no setting");
+    }
+    QFile record(Path("setting.rec"));
+    record.open(QIODevice::WriteOnly);
+    record.write(EncodeSettingsRecord(set));
+}
+
+bool FilterRunRoot::RenderWithoutWindow(const QString& name) {
+    QProcess program;
+    QProcessEnvironment environment = environment_;
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(EMULSOR_PROGRAM, {"-no-ui", "-s:factory|Tests|Warm Light", Path(name)});
+    return program.waitForFinished(120000) && program.exitCode() == 0;
+}
+
+TesthostRun FilterRunRoot::Testhost(const QStringList& arguments, bool withDisplay, int timeoutMs) {
+    QProcess host;
+    QProcessEnvironment environment = environment_;
+    if (!withDisplay) {
+        environment.remove("DISPLAY");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    host.setProcessEnvironment(environment);
+    host.start(EMULSOR_TESTHOST, QStringList{"filter", "--plugin", plugin} + arguments);
+    TesthostRun run;
+    run.finished = host.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        host.kill();
+        host.waitForFinished(5000);
+    }
+    run.exitCode = host.exitCode();
+    run.errors = QString::fromUtf8(host.readAllStandardError());
+    for (const QByteArray& line : host.readAllStandardOutput().split('\n')) {
+        const int blank = line.indexOf(' ');
+        if (blank > 0) {
+            run.facts[line.left(blank).toStdString()] = line.mid(blank + 1).trimmed().toStdString();
+        }
+    }
+    return run;
+}
+
+int FilterRunRoot::Launches() const {
+    QFile launches(Path("launches"));
+    if (!launches.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return static_cast<int>(launches.readAll().count('\n'));
+}
+
+std::shared_ptr<VLImageBuffer> LoadImage(const QString& path) {
+    ImageIO io;
+    io.Load(path);
+    return io.image;
+}
+
+double ShareBeyond(const VLImageBuffer& a, const VLImageBuffer& b, int threshold) {
+    if (a.bounds != b.bounds || a.bytesPerSample != b.bytesPerSample || a.channels != b.channels) {
+        return -1.0;
+    }
+    long beyond = 0;
+    long total = 0;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y) {
+        for (int x = a.bounds.left; x < a.bounds.right; ++x) {
+            for (int c = 0; c < a.channels; ++c) {
+                int va = 0;
+                int vb = 0;
+                if (a.bytesPerSample == 2) {
+                    uint16_t sa = 0;
+                    uint16_t sb = 0;
+                    std::memcpy(&sa, a.PixelAddress(x, y) + c * 2, 2);
+                    std::memcpy(&sb, b.PixelAddress(x, y) + c * 2, 2);
+                    va = sa;
+                    vb = sb;
+                } else {
+                    va = a.PixelAddress(x, y)[c];
+                    vb = b.PixelAddress(x, y)[c];
+                }
+                beyond += std::abs(va - vb) > threshold ? 1 : 0;
+                ++total;
+            }
+        }
+    }
+    return total == 0 ? 0.0 : static_cast<double>(beyond) / static_cast<double>(total);
+}

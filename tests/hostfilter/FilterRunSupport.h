@@ -1,0 +1,53 @@
+#pragma once
+// Real filter runs for the tests: testhost loading the built plug-in, which starts the built
+// program through the machine key store's "ServerPath" (a script that notes every launch), all
+// in a private root of folders.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "imaging/core/VLImageBuffer.h"
+
+struct TesthostRun {
+    int exitCode = -1;
+    bool finished = false;
+    std::map<std::string, std::string> facts;  // "name value" lines of standard output
+    QString errors;
+    int Fact(const std::string& name) const {
+        const auto found = facts.find(name);
+        return found == facts.end() ? -9999 : std::stoi(found->second);
+    }
+};
+
+class FilterRunRoot {
+public:
+    FilterRunRoot();
+
+    QString Path(const QString& name) const { return root_.path() + "/" + name; }
+    // A sample photograph of the given depth at Path(name).
+    void MakeImage(const QString& name, int width, int height, int bytesPerSample);
+    // A factory setting "Tests|Warm Light" and its settings record at Path("setting.rec").
+    void MakeWarmSetting();
+    // Renders Path(name) in place with `emulsor -no-ui` and the warm setting.
+    bool RenderWithoutWindow(const QString& name);
+    TesthostRun Testhost(const QStringList& arguments, bool withDisplay = false,
+                         int timeoutMs = 90000);
+    int Launches() const;
+    QProcessEnvironment& Environment() { return environment_; }
+    // The plug-in testhost loads; the built one unless a test copied it elsewhere.
+    QString plugin = EMULSOR_HOSTFILTER;
+
+private:
+    QTemporaryDir root_;
+    QProcessEnvironment environment_;
+};
+
+std::shared_ptr<VLImageBuffer> LoadImage(const QString& path);
+// The largest sample difference of two images of equal geometry, and the share of samples that
+// differ by more than `threshold`; -1 when the geometry differs.
+double ShareBeyond(const VLImageBuffer& a, const VLImageBuffer& b, int threshold);

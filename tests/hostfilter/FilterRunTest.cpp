@@ -1,0 +1,208 @@
+// Whole filter runs with real processes: testhost plays the editor, loads the plug-in, which
+// starts the program in server mode and serves it the document.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include "hostfilter/FilterRunSupport.h"
+
+namespace {
+
+// The plug-in's render and the windowless render of the same file and setting agree to one
+// 8-bit step (128 in 16-bit's 0..32768) on all but a thousandth of the samples.
+struct Tolerance {
+    int threshold;
+    double share;
+};
+Tolerance RenderTolerance(int bytesPerSample) {
+    return {bytesPerSample == 2 ? 128 : 1, 0.001};
+}
+
+class FilterRunTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FilterRunTest, SilentRunMatchesWindowlessRenderAndReplaysTheSame) {
+    const int depth = GetParam();
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 160, 120, depth);
+    root.MakeWarmSetting();
+    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
+    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
+
+    const TesthostRun first = root.Testhost(
+        {"--document", root.Path("photo.tif"), "--out", root.Path("first.tif"), "--silent",
+         "--parameters", root.Path("setting.rec"), "--record", root.Path("recorded.d")});
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    EXPECT_EQ(first.Fact("document-changed"), 1);
+    const auto reference = LoadImage(root.Path("reference.tif"));
+    const auto rendered = LoadImage(root.Path("first.tif"));
+    const Tolerance tolerance = RenderTolerance(depth);
+    EXPECT_LE(ShareBeyond(*rendered, *reference, tolerance.threshold), tolerance.share);
+    EXPECT_GE(ShareBeyond(*rendered, *LoadImage(root.Path("photo.tif")), tolerance.threshold), 0.5)
+        << "the setting shows";
+
+    // The recorded descriptor alone renders the same, with no window.
+    const TesthostRun replay =
+        root.Testhost({"--document", root.Path("photo.tif"), "--out", root.Path("replay.tif"),
+                       "--silent", "--replay", root.Path("recorded.d")});
+    ASSERT_EQ(replay.exitCode, 0) << replay.errors.toStdString();
+    EXPECT_LE(ShareBeyond(*LoadImage(root.Path("replay.tif")), *rendered, tolerance.threshold),
+              tolerance.share);
+    EXPECT_EQ(root.Launches(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FilterRunTest, ::testing::Values(1, 2));
+
+}  // namespace
+
+namespace {
+
+// What the host hears when something in the run is missing or refused; no window in any case.
+struct HostCase {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* errorText;  // in the plug-in's or testhost's standard error
+};
+
+void PrintTo(const HostCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostResultTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostResultTest, AnswersTheHostAsItShould) {
+    const HostCase& c = GetParam();
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 64, 48, 1);
+    QImage selection(64, 48, QImage::Format_Grayscale8);
+    selection.fill(200);
+    ASSERT_TRUE(selection.save(root.Path("selection.png")));
+    QStringList arguments = {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif")};
+    for (QString a : c.arguments) {
+        arguments << a.replace("@", root.Path(""));
+    }
+    root.Environment().insert("EMULSOR_DEBUG", "1");
+    const TesthostRun run = root.Testhost(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.errorText))) << run.errors.toStdString();
+    EXPECT_EQ(run.Fact("document-changed"), 0);
+    EXPECT_EQ(run.Fact("servers-left"), 0) << "a live server is always told to quit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostResultTest,
+    ::testing::Values(
+        HostCase{"MissingCallback", {"--silent", "--missing-callback", "advanceState"}, 1, ""},
+        HostCase{
+            "MissingDisplayCallback", {"--silent", "--missing-callback", "displayPixels"}, 1, ""},
+        HostCase{"MaskCancelled",
+                 {"--silent", "--selection", "@selection.png", "--mask-result", "-128"},
+                 1,
+                 ""},
+        HostCase{"MaskOutOfMemory",
+                 {"--silent", "--selection", "@selection.png", "--mask-result", "-108"},
+                 2,
+                 "answered -108"},
+        // Without a display the box's text goes to standard error.
+        HostCase{"LockedTransparency",
+                 {"--transparency", "--locked-transparency"},
+                 1,
+                 "This filter requires editable transparency."},
+        HostCase{"PixelsRefused", {"--silent", "--input-result", "-128"}, 1, ""},
+        HostCase{"PixelsFailed", {"--silent", "--input-result", "-30"}, 2, "answered -1"}),
+    [](const ::testing::TestParamInfo<HostCase>& param) { return std::string(param.param.name); });
+
+TEST(FilterLaunch, ServerThatCannotStartEndsStartWithMinusOneAndSays) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 32, 32, 1);
+    QFile values(root.Path("machine/native/Software/Velmora/Emulsor 5/values"));
+    ASSERT_TRUE(values.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    values.write(("ServerPath=" + root.Path("missing/emulsor") + "\n").toUtf8());
+    values.close();
+    root.Environment().insert("EMULSOR_DEBUG", "1");
+    const TesthostRun run = root.Testhost(
+        {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.errors.contains(" Unable to launch server at " + root.Path("missing/emulsor") +
+                                    "\nError : 2"))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("answered -1"));
+}
+
+TEST(FilterLaunch, SymbolicLinkBesideThePluginComesBeforeTheKeyStore) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 32, 32, 1);
+    QDir().mkpath(root.Path("plugins"));
+    ASSERT_TRUE(QFile::copy(EMULSOR_HOSTFILTER, root.Path("plugins/hostfilter.so")));
+    ASSERT_TRUE(QFile::link(root.Path("launch.sh"), root.Path("plugins/Velmora Emulsor 5.lnk")));
+    QFile values(root.Path("machine/native/Software/Velmora/Emulsor 5/values"));
+    ASSERT_TRUE(values.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    values.write(("ServerPath=" + root.Path("missing/emulsor") + "\n").toUtf8());
+    values.close();
+    root.plugin = root.Path("plugins/hostfilter.so");
+    const TesthostRun run = root.Testhost(
+        {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(root.Launches(), 1);
+}
+
+// A selection that covers only the left half: the right half and every transparency sample
+// keep their bytes; the selected half shows the setting.
+TEST(FilterSelection, PixelsOutsideTheSelectionAndTransparencyKeepTheirBytes) {
+    for (const int depth : {1, 2}) {
+        FilterRunRoot root;
+        root.MakeImage("photo.tif", 80, 60, depth);
+        root.MakeWarmSetting();
+        QImage selection(80, 60, QImage::Format_Grayscale8);
+        selection.fill(0);
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                selection.setPixel(x, y, qRgb(255, 255, 255));
+            }
+        }
+        ASSERT_TRUE(selection.save(root.Path("selection.png")));
+        const TesthostRun run =
+            root.Testhost({"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"),
+                           "--silent", "--parameters", root.Path("setting.rec"), "--selection",
+                           root.Path("selection.png"), "--transparency"});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.Fact("outside-kept"), 1) << depth;
+        EXPECT_EQ(run.Fact("alpha-kept"), 1) << depth;
+        EXPECT_EQ(run.Fact("document-changed"), 1) << depth;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+QStringList ProgramLines(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(30000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(PluginLibrary, ExportsOnlyItsEntryAndResourcesAndNeedsNoQt) {
+    QStringList exported;
+    for (const QString& line : ProgramLines("nm", {"-D", "--defined-only", EMULSOR_HOSTFILTER})) {
+        exported << line.section(' ', 2);
+    }
+    exported.sort();
+    EXPECT_EQ(exported,
+              (QStringList{"EmulsorEntryPoint", "EmulsorPropertyList", "EmulsorTerminology"}));
+    for (const QString& line : ProgramLines("ldd", {EMULSOR_HOSTFILTER})) {
+        EXPECT_FALSE(line.contains("Qt")) << line.toStdString();
+    }
+    for (const QString& line : ProgramLines("nm", {"-D", "--undefined-only", EMULSOR_HOSTFILTER})) {
+        const QString symbol = line.trimmed().section(' ', 1).section('@', 0, 0);
+        EXPECT_FALSE(symbol == "exit" || symbol == "signal" || symbol == "sigaction")
+            << symbol.toStdString();
+    }
+}
+
+}  // namespace

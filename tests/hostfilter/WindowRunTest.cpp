@@ -1,0 +1,247 @@
+// Filter runs that show the program's window: OK and Cancel pressed with xdotool on the private
+// X server, a server killed while its window is open, the new-layer run and its replay, and
+// screenshots of the wait dialog and the program's window over it.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QThread>
+#include <functional>
+
+#include "hostfilter/FilterRunSupport.h"
+
+namespace {
+
+QGuiApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_hostfilter";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+QString Xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start("xdotool", arguments);
+    tool.waitForFinished(20000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window whose class or name matches, waiting up to timeoutMs.
+QString WaitForWindow(const QString& how, const QString& pattern, int timeoutMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const QString found = Xdotool({"search", "--onlyvisible", how, pattern});
+        if (!found.isEmpty()) {
+            return found.split('\n').first();
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+// Presses the program's OK (Tab, Tab, space from the first button) or Cancel (Tab, space).
+void Press(const QString& window, bool ok) {
+    Xdotool({"windowfocus", "--sync", window});
+    QStringList keys = {"key", "--window", window, "Tab"};
+    if (ok) {
+        keys << "Tab";
+    }
+    keys << "space";
+    Xdotool(keys);
+}
+
+// What testhost said so far, for a window that never appeared.
+std::string HostState(QProcess& host) {
+    return QStringLiteral("testhost %1; out: %2; err: %3")
+        .arg(
+            host.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("runs"),
+            QString::fromUtf8(host.readAllStandardOutput()),
+            QString::fromUtf8(host.readAllStandardError()))
+        .toStdString();
+}
+
+void Screenshot(const QString& name) {
+    App();
+    const QString folder = QStringLiteral(EMULSOR_BINARY_DIR) + "/screenshots";
+    QDir().mkpath(folder);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
+}
+
+class WindowRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "needs the private X server";
+        }
+        root_.MakeImage("photo.tif", 200, 150, 1);
+        root_.MakeWarmSetting();
+    }
+
+    // Starts testhost with its window; the caller ends it.
+    void Start(QProcess& host, const QStringList& extra, const QString& language = "C") {
+        QProcessEnvironment environment = root_.Environment();
+        environment.insert("LANG", language);
+        environment.insert("LC_ALL", language);
+        host.setProcessEnvironment(environment);
+        host.start(EMULSOR_TESTHOST,
+                   QStringList{"filter", "--plugin", EMULSOR_HOSTFILTER, "--document",
+                               root_.Path("photo.tif"), "--out", root_.Path("out.tif"),
+                               "--parameters", root_.Path("setting.rec")} +
+                       extra);
+        ASSERT_TRUE(host.waitForStarted(10000));
+    }
+
+    // A cancelled run: nothing changed and no server left behind.
+    void ExpectCancelled(QProcess& host) {
+        ASSERT_TRUE(host.waitForFinished(60000));
+        EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
+        const QByteArray facts = host.readAllStandardOutput();
+        EXPECT_TRUE(facts.contains("document-changed 0")) << facts.toStdString();
+        EXPECT_TRUE(facts.contains("handle-kept 1"));
+        EXPECT_TRUE(facts.contains("descriptor-kept 1"));
+        EXPECT_TRUE(facts.contains("servers-left 0"));
+    }
+
+    // A new-layer run accepted with OK and its replay; answers testhost's facts.
+    QByteArray RunNewLayer(const QStringList& extra) {
+        {
+            QSettings preferences(root_.Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
+            preferences.setValue("FilterDialog/Output On New Layer", 1);
+        }
+        QProcess host;
+        Start(host, QStringList{"--new-layer"} + extra);
+        const QString window = WaitForWindow("--class", "emulsor");
+        EXPECT_FALSE(window.isEmpty()) << HostState(host);
+        QThread::msleep(500);
+        Press(window, true);
+        EXPECT_TRUE(host.waitForFinished(90000));
+        const QByteArray facts = host.readAllStandardOutput();
+        EXPECT_EQ(host.exitCode(), 0)
+            << host.readAllStandardError().toStdString() << facts.toStdString();
+        EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
+        EXPECT_TRUE(facts.contains("document-changed 1"));
+        return facts;
+    }
+
+    FilterRunRoot root_;
+};
+
+void PressKey(const QString& window, const char* key) {
+    Xdotool({"windowfocus", "--sync", window});
+    Xdotool({"key", "--window", window, key});
+}
+
+TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
+    ASSERT_TRUE(QFile::copy(root_.Path("photo.tif"), root_.Path("reference.tif")));
+    ASSERT_TRUE(root_.RenderWithoutWindow("reference.tif"));
+    QProcess host;
+    Start(host, {"--record", root_.Path("recorded.d")});
+    const QString window = WaitForWindow("--class", "emulsor");
+    ASSERT_FALSE(window.isEmpty()) << HostState(host);
+    QThread::msleep(1500);
+    Screenshot("hostfilter-emulsor-over-testhost.png");
+    Press(window, true);
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    const QByteArray facts = host.readAllStandardOutput();
+    EXPECT_TRUE(facts.contains("document-changed 1")) << facts.toStdString();
+    EXPECT_TRUE(facts.contains("descriptor-kept 0"));
+    EXPECT_LE(
+        ShareBeyond(*LoadImage(root_.Path("out.tif")), *LoadImage(root_.Path("reference.tif")), 1),
+        0.001);
+    EXPECT_TRUE(QFile::exists(root_.Path("recorded.d")));
+}
+
+TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {
+    QProcess host;
+    Start(host, {});
+    const QString window = WaitForWindow("--class", "emulsor");
+    ASSERT_FALSE(window.isEmpty()) << HostState(host);
+    QThread::msleep(500);
+    Press(window, false);
+    ExpectCancelled(host);
+}
+
+TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
+    QProcess host;
+    Start(host, {});
+    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty()) << HostState(host);
+    QFile launches(root_.Path("launches"));
+    ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
+    const int server = launches.readAll().trimmed().toInt();
+    ASSERT_GT(server, 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    ASSERT_TRUE(host.waitForFinished(20000));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(host.exitCode(), 2);
+    EXPECT_TRUE(host.readAllStandardError().contains("answered -1"));
+}
+
+TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {
+    const QByteArray facts = RunNewLayer({});
+    EXPECT_TRUE(facts.contains("kept-server-ended 1")) << facts.toStdString();
+    EXPECT_EQ(root_.Launches(), 1) << "the replay re-attached";
+}
+
+TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
+    const QByteArray facts = RunNewLayer({"--end-kept-server"});
+    EXPECT_TRUE(facts.contains("servers-left 0"));
+    EXPECT_EQ(root_.Launches(), 2);
+}
+
+TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
+    QProcess host;
+    Start(host, {});
+    const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
+    ASSERT_FALSE(dialog.isEmpty());
+    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty()) << HostState(host);
+    PressKey(dialog, "Return");
+    ExpectCancelled(host);
+}
+
+TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
+    QProcess host;
+    Start(host, {"--transparency", "--locked-transparency"});
+    const QString box = WaitForWindow("--name", "^Error$");
+    ASSERT_FALSE(box.isEmpty());
+    QThread::msleep(300);
+    Screenshot("hostfilter-error-box.png");
+    PressKey(box, "Return");
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_TRUE(host.readAllStandardOutput().contains("document-changed 0"));
+}
+
+TEST_F(WindowRunTest, WaitDialogInEnglishAndJapanese) {
+    for (const QString& language : {QStringLiteral("C"), QStringLiteral("ja_JP.UTF-8")}) {
+        QProcess host;
+        Start(host, {}, language);
+        const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
+        ASSERT_FALSE(dialog.isEmpty());
+        const QString window = WaitForWindow("--class", "emulsor");
+        ASSERT_FALSE(window.isEmpty()) << HostState(host);
+        // The dialog in front, where the editor's user sees it.
+        Xdotool({"windowraise", dialog});
+        QThread::msleep(1000);
+        Screenshot(language == "C" ? "hostfilter-wait-dialog-en.png"
+                                   : "hostfilter-wait-dialog-ja.png");
+        Press(window, false);
+        ASSERT_TRUE(host.waitForFinished(60000));
+        EXPECT_EQ(host.exitCode(), 1);
+    }
+}
+
+}  // namespace
