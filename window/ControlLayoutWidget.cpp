@@ -11,6 +11,7 @@
 
 #include "controls/ControlText.h"
 #include "controls/ParameterControl.h"
+#include "controls/VLRollUpControl.h"
 #include "window/FilterWindow.h"
 
 TabWidget::TabWidget(bool horizontal, QWidget* parent)
@@ -90,13 +91,26 @@ QWidget* ControlLayoutWidget::AddTopWidget(QWidget* widget) {
     return widget;
 }
 
-QWidget* CreateTabPage(FilterWindow* window, const QString& title, const QString& /*name*/,
-                       bool /*expanded*/, ControlLayoutWidget* target) {
+QWidget* CreateTabPage(FilterWindow* window, const QString& title, const QString& name,
+                       bool expanded, ControlLayoutWidget* target) {
     if (target == nullptr) {
         target = window->parameterPane;
     }
-    if (target == nullptr || target->layoutType == 2) {
+    if (target == nullptr) {
         return nullptr;
+    }
+    if (target->layoutType == 2) {
+        auto* section = new VLRollUpControl(title, name, 17, true, target, true, expanded);
+        target->sectionsLayout->addWidget(section, 0, Qt::AlignRight);
+        if (window->LayoutType() == 2) {
+            section->setMinimumWidth(
+                static_cast<int>(window->ParameterPaneWidth() + window->PaneMargin() * 0.75));
+            QObject::connect(section, &VLRollUpControl::VisibilityToggled, window,
+                             [window](bool shown, VLRollUpControl* which) {
+                                 window->RollUpToggled(shown, which);
+                             });
+        }
+        return section;
     }
     auto* page = new TabWidget(true);
     page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -128,8 +142,10 @@ void ConnectParameterControl(FilterWindow* window, ParameterControl* control, bo
 namespace {
 
 void PlaceOnPage(FilterWindow* window, QWidget* widget, QWidget* page) {
-    if (auto* scrolling = qobject_cast<TabWidget*>(page);
-        scrolling != nullptr && scrolling->innerLayout != nullptr) {
+    if (auto* section = qobject_cast<VLRollUpControl*>(page)) {
+        section->AddWidget(widget);
+    } else if (auto* scrolling = qobject_cast<TabWidget*>(page);
+               scrolling != nullptr && scrolling->innerLayout != nullptr) {
         scrolling->innerLayout->addWidget(widget);
     } else if (page != nullptr && page->layout() != nullptr) {
         page->layout()->addWidget(widget);

@@ -64,8 +64,7 @@ public slots:
 };
 
 // A new page of the target pane (the window's own when null): a scrolling page "rightScrollWidget"
-// for layout types 0 and 1; a roll-up section for type 2 once roll-up sections exist (null until
-// then).
+// for layout types 0 and 1, a roll-up section for type 2.
 QWidget* CreateTabPage(FilterWindow* window, const QString& title, const QString& name,
                        bool expanded, ControlLayoutWidget* target = nullptr);
 // Wires the control and places it on the page at the window's label width.

@@ -145,7 +145,6 @@ void FilterWindow::Initialize() {
 }
 
 void FilterWindow::BuildLayout() {
-    IHostAdapter* source = Source();
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     mainLayout = new QGridLayout(central);
@@ -169,11 +168,6 @@ void FilterWindow::BuildLayout() {
     rightPaneWidget->setFixedWidth(ParameterPaneWidth() + PaneMargin());
     auto* rightLayout = new QVBoxLayout(rightPaneWidget);
     rightLayout->setContentsMargins(PaneMargin() / 2, 4, PaneMargin() / 2, 4);
-    navigator = new ThumbnailWidget(source, LabelWidth());
-    navigator->setObjectName(QStringLiteral("Thumbnail"));
-    navigator->setToolTip(
-        tr("Movable box shows how much of your image is visible in the preview window"));
-    rightLayout->addWidget(navigator, 0, Qt::AlignHCenter);
     parameterPane = new ControlLayoutWidget(LayoutType());
     connect(parameterPane, &ControlLayoutWidget::currentChanged, this,
             [this](int) { currentTabChanged(); });
@@ -219,9 +213,6 @@ void FilterWindow::BuildLayout() {
     connect(batchStrip, &MultipleThumbnailsWidget::removeSelected, this,
             &FilterWindow::removeSelected);
     connect(batchStrip, &MultipleThumbnailsWidget::droppedData, this, &FilterWindow::urlsDropped);
-    connect(previewScene, &Preview::CurrentRectangleChanged, navigator,
-            &ThumbnailWidget::setCurrentRectangle);
-    connect(navigator, &ThumbnailWidget::viewRecentered, previewView, &PreviewView::recenterView);
 
     auto shortcut = [this](const QKeySequence& keys, auto slot) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
@@ -240,6 +231,10 @@ void FilterWindow::BuildLayout() {
 
     UpdateButtonTexts();
     BuildParameterTabs();
+    // The product's pages put the navigator into their pane; the generic window shows it on top.
+    if (navigator == nullptr) {
+        rightLayout->insertWidget(0, CreateNavigator());
+    }
     // A pane without pages shows nothing rather than an empty frame; OK and Cancel stay at the
     // bottom.
     if (parameterPane->tabWidget != nullptr && parameterPane->tabWidget->count() == 0) {

@@ -158,6 +158,7 @@ public:
     QToolButton* quickZoomButton = nullptr;
     QAction* oneToOneAction = nullptr;
     QAction* fitAction = nullptr;
+    QActionGroup* zoomActionGroup = nullptr;
     QWidget* centralPanel = nullptr;
     QGridLayout* mainLayout = nullptr;
 
@@ -208,6 +209,10 @@ public:
     virtual void PasteParameters(const ParameterSet& set);
     virtual void ApplyToSelectedFiles(const ParameterSet& set);
     virtual bool GrainInSidePane() { return false; }
+
+    // The navigator section: the navigator with its zoom buttons and zoom menu (the product's
+    // page builder puts it on top of its pane).
+    QWidget* CreateNavigator();
 
     // The width the settings browser may take.
     int AvailablePreviewWidth();
@@ -266,6 +271,7 @@ public slots:
     void originalPressed();
     void originalReleased();
     void UpdatePreview();
+    void RollUpToggled(bool visible, QWidget* section);
     void Help();
     void OnHelpMenuAbout();
     void ShowPreferences();

@@ -8,12 +8,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "controls/ParameterControl.h"
+#include "controls/VLRollUpControl.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "preview/MultipleThumbnailsWidget.h"
@@ -80,9 +82,9 @@ void FilterWindow::CreatePreviewArea() {
     connect(previewView, &PreviewView::geometryChanged, this,
             [this](RedrawReason reason) { TriggerRedraw(static_cast<int>(reason)); });
 
-    auto* zoomGroup = new QActionGroup(this);
-    oneToOneAction = new QAction(tr("1:1"), zoomGroup);
-    fitAction = new QAction(tr("Fit"), zoomGroup);
+    zoomActionGroup = new QActionGroup(this);
+    oneToOneAction = new QAction(tr("1:1"), zoomActionGroup);
+    fitAction = new QAction(tr("Fit"), zoomActionGroup);
     auto* zoomIn = new QAction(tr("Zoom In"), this);
     auto* zoomOut = new QAction(tr("Zoom Out"), this);
     for (QAction* action : {oneToOneAction, fitAction}) {
@@ -207,6 +209,89 @@ void FilterWindow::UpdatePreview() {
     }
     if (previewScene != nullptr) {
         previewScene->update();
+    }
+}
+
+QWidget* FilterWindow::CreateNavigator() {
+    navigator = new ThumbnailWidget(Source(), LabelWidth());
+    navigator->setObjectName(QStringLiteral("Thumbnail"));
+    navigator->setToolTip(
+        tr("Movable box shows how much of your image is visible in the preview window"));
+    connect(previewScene, &Preview::CurrentRectangleChanged, navigator,
+            &ThumbnailWidget::setCurrentRectangle);
+    connect(navigator, &ThumbnailWidget::viewRecentered, previewView, &PreviewView::recenterView);
+
+    auto* section =
+        new VLRollUpControl(tr("Navigator"), QStringLiteral("Navigator"), 17, true, nullptr, true,
+                            true, QStringLiteral("RollUpFrameStyleDarker"));
+    section->setMinimumWidth(static_cast<int>(ParameterPaneWidth() + PaneMargin() * 0.75));
+    const int w = fontMetrics().averageCharWidth();
+    const auto zoomButton = [section](QAction* action, int width) {
+        auto* button = new QToolButton();
+        button->setObjectName(QStringLiteral("NavigatorZoomButton"));
+        if (action != nullptr) {
+            button->setDefaultAction(action);
+        }
+        button->setFixedWidth(width);
+        section->AddToolBarWidget(button);
+        return button;
+    };
+    fitAction->setChecked(true);
+    zoomButton(fitAction, 6 * w);
+    zoomButton(oneToOneAction, 6 * w);
+    quickZoomButton = zoomButton(nullptr, w + 3);
+
+    auto* menu = new QMenu(tr("Zoom"), this);
+    connect(menu, &QMenu::triggered, this, &FilterWindow::newZoomChosen);
+    const struct {
+        const char* text;
+        double zoom;
+    } levels[] = {{"1:16", 0.0625}, {"1:8", 0.125}, {"1:4", 0.25}, {"1:2", 0.5},   {"2:1", 2.0},
+                  {"3:1", 3.0},     {"4:1", 4.0},   {"8:1", 8.0},  {"11:1", 11.0}, {"16:1", 16.0}};
+    const double remembered = Preferences().ZoomChoice();
+    QAction* chosen = nullptr;
+    for (const auto& level : levels) {
+        QAction* entry = menu->addAction(QString::fromLatin1(level.text));
+        entry->setCheckable(true);
+        entry->setData(level.zoom);
+        zoomActionGroup->addAction(entry);
+        if (std::abs(level.zoom - remembered) < 0.0000001) {
+            chosen = entry;
+        }
+    }
+    if (chosen != nullptr) {
+        auto* quick = new QAction(chosen->text(), this);
+        quick->setCheckable(true);
+        quick->setData(chosen->data());
+        zoomActionGroup->addAction(quick);
+        connect(quick, &QAction::triggered, this, &FilterWindow::ZoomMenuButtonClicked);
+        quickZoomButton->setDefaultAction(quick);
+    }
+    auto* dropdown = new QToolButton();
+    dropdown->setObjectName(QStringLiteral("NavigatorZoomDropdown"));
+    dropdown->setPopupMode(QToolButton::InstantPopup);
+    dropdown->setMenu(menu);
+    dropdown->setFixedWidth(9);
+    section->AddToolBarWidget(dropdown);
+
+    navigator->setContentsMargins(0, 0, 0, 0);
+    section->AddCenteredWidget(navigator);
+    return section;
+}
+
+void FilterWindow::RollUpToggled(bool visible, QWidget* section) {
+    auto* rollUp = qobject_cast<VLRollUpControl*>(section);
+    if (!visible || rollUp == nullptr || parameterPane == nullptr ||
+        (parameterPane->layoutType != 1 && parameterPane->layoutType != 2) ||
+        parameterPane->scrollArea == nullptr) {
+        return;
+    }
+    TabWidget* area = parameterPane->scrollArea;
+    area->ensureWidgetVisible(rollUp->ContentFrame(), 50, 50);
+    // Keep the section's header in view.
+    const int top = rollUp->mapTo(area->widget(), QPoint(0, 0)).y();
+    if (area->verticalScrollBar()->value() > top) {
+        area->verticalScrollBar()->setValue(top);
     }
 }
 

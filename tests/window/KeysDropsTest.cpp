@@ -1,5 +1,6 @@
 // The application-wide keys and wheel rule, Enter, tool tips, dropped files and folders, and the
 // news button.
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include "WindowTestSupport.h"
 #include "model/ParameterKeys.h"
+#include "system/Preferences.h"
 #include "window/CustomButton.h"
 #include "window/WindowNeighbours.h"
 
@@ -165,6 +167,42 @@ TEST_F(KeysTest, TheNewsButtonIsCheckedWhenTheFirstNewsArrive) {
     window_->RSSStateChanged();
     EXPECT_FALSE(button->isChecked());
     EXPECT_TRUE(button->badgeText.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The navigator's zoom menu and the Z key that returns to the last zoom chosen there.
+TEST_F(KeysTest, ZTogglesBetweenFitAndTheZoomChosenLast) {
+    Preferences().SetZoomChoice(0.7);  // no such level: the quick button has no action
+    MakeWindow();
+    EXPECT_EQ(window_->quickZoomButton->defaultAction(), nullptr);
+    DropWindow();
+
+    Preferences().SetZoomChoice(0.5);
+    FilterWindow* window = MakeWindow();
+    QAction* quick = window->quickZoomButton->defaultAction();
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->text(), QStringLiteral("1:2"));
+    QAction four(QStringLiteral("4:1"));
+    four.setData(4.0);
+    window->newZoomChosen(&four);
+    EXPECT_EQ(quick->text(), QStringLiteral("4:1"));
+    EXPECT_DOUBLE_EQ(Preferences().ZoomChoice(), 4.0);
+
+    QWidget dialog;
+    auto* check = new QCheckBox(QStringLiteral("x"), &dialog);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    window->fitActive = true;
+    QTest::keyClick(check, Qt::Key_Z);  // from fit back to 4:1
+    EXPECT_FALSE(window->fitActive);
+    EXPECT_TRUE(quick->isChecked());
+    EXPECT_DOUBLE_EQ(Preferences().ZoomChoice(), 4.0);
+    QTest::keyClick(check, Qt::Key_Z);  // and to fit again
+    EXPECT_TRUE(window->fitActive);
+    EXPECT_TRUE(window->fitAction->isChecked());
 }
 
 }  // namespace
