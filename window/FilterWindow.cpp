@@ -451,19 +451,23 @@ void FilterWindow::UpdateWindowTitle() {
     setWindowTitle(title);
 }
 
-void FilterWindow::setHandDrag() {
-    if (zoomToolButton != nullptr) {
-        zoomToolButton->setChecked(false);
+void FilterWindow::SelectPreviewTool(int mode) {
+    const QToolButton* selected = mode == 0   ? handButton
+                                  : mode == 1 ? inPreviewToolButton
+                                              : static_cast<QToolButton*>(zoomToolButton);
+    for (QToolButton* button :
+         {handButton, inPreviewToolButton, static_cast<QToolButton*>(zoomToolButton)}) {
+        if (button != nullptr) {
+            button->setChecked(button == selected);
+        }
     }
-    if (inPreviewToolButton != nullptr) {
-        inPreviewToolButton->setChecked(false);
-    }
-    if (handButton != nullptr) {
-        handButton->setChecked(true);
-    }
-    previewToolMode = 0;
+    previewToolMode = mode;
     ManageinPreviewControlVisibility();
-    PreviewUseTool(0);
+    PreviewUseTool(mode);
+}
+
+void FilterWindow::setHandDrag() {
+    SelectPreviewTool(0);
     UsageCounters()[QStringLiteral("HandDragSet")] += 1;
 }
 
@@ -471,33 +475,13 @@ void FilterWindow::setInPreviewTool() {
     if (inPreviewToolButton == nullptr || !inPreviewToolButton->isEnabled()) {
         return;
     }
-    inPreviewToolButton->setChecked(true);
-    if (handButton != nullptr) {
-        handButton->setChecked(false);
-    }
-    if (zoomToolButton != nullptr) {
-        zoomToolButton->setChecked(false);
-    }
-    previewToolMode = 1;
-    ManageinPreviewControlVisibility();
-    PreviewUseTool(1);
+    SelectPreviewTool(1);
     emit InPreviewToolSelected();
     UsageCounters()[QStringLiteral("InPreviewModeSet")] += 1;
 }
 
 void FilterWindow::setZoomTool() {
-    if (zoomToolButton != nullptr) {
-        zoomToolButton->setChecked(true);
-    }
-    if (inPreviewToolButton != nullptr) {
-        inPreviewToolButton->setChecked(false);
-    }
-    if (handButton != nullptr) {
-        handButton->setChecked(false);
-    }
-    previewToolMode = 2;
-    ManageinPreviewControlVisibility();
-    PreviewUseTool(2);
+    SelectPreviewTool(2);
     UsageCounters()[QStringLiteral("ZoomToolSet")] += 1;
 }
 

@@ -341,6 +341,8 @@ protected:
     int CurrentParameterTab() const;
     void SetCurrentParameterTab(int tab);
 
+    // Checks the tool's button and no other, and switches the preview to the tool.
+    void SelectPreviewTool(int mode);
     // While the system browser opens: OK and Cancel disabled and inert.
     void SetExternalOpening(bool opening);
     // The single keys; true consumes the event.

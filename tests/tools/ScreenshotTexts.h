@@ -1,7 +1,11 @@
 #pragma once
-// The translator of the screenshot tools: the Japanese texts of the strings a picture shows,
-// given as a map from source text to translation, for a look at the layout with a CJK font.
+// What the screenshot tools share: the translator of the Japanese texts a picture shows (a map
+// from source text to translation, for a look at the layout with a CJK font) and the dressing of
+// the application with it and the dark style sheet.
 
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QMap>
 #include <QString>
 #include <QTranslator>
@@ -19,3 +23,17 @@ public:
 private:
     QMap<QString, QString> texts_;
 };
+
+// Installs the texts when the tool's second argument is "ja", and the dark style sheet; true
+// for Japanese. The texts must outlive the application's use of them.
+inline bool DressForScreenshot(QApplication& app, int argc, char** argv, ScreenshotTexts& texts) {
+    const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
+    if (japanese) {
+        app.installTranslator(&texts);
+    }
+    QFile style(QStringLiteral(":styles/gray.txt"));
+    if (style.open(QIODevice::ReadOnly)) {
+        app.setStyleSheet(QString::fromUtf8(style.readAll()));
+    }
+    return japanese;
+}

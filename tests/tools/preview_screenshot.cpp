@@ -78,15 +78,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitEmulsorResources();
     InstallEmulsorPipelines();
-    const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
     ScreenshotTexts texts(JapaneseTexts());
-    if (japanese) {
-        app.installTranslator(&texts);
-    }
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    if (style.open(QIODevice::ReadOnly)) {
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
-    }
+    const bool japanese = DressForScreenshot(app, argc, argv, texts);
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString suffix = japanese ? QStringLiteral("_ja") : QString();
 

@@ -51,15 +51,8 @@ int main(int argc, char** argv) {
     BaseGraphicsApplication app(argc, argv);
     InitEmulsorResources();
     InstallEmulsorPipelines();
-    const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
     ScreenshotTexts texts(JapaneseTexts());
-    if (japanese) {
-        app.installTranslator(&texts);
-    }
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    if (style.open(QIODevice::ReadOnly)) {
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
-    }
+    const bool japanese = DressForScreenshot(app, argc, argv, texts);
     // Answered once already: no consent question over the picture.
     QSettings(CompanyName(), ProductNameWithVersion())
         .setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
