@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "controls/ParameterControl.h"
@@ -266,6 +267,9 @@ QWidget* FilterWindow::CreateNavigator() {
         zoomActionGroup->addAction(quick);
         connect(quick, &QAction::triggered, this, &FilterWindow::ZoomMenuButtonClicked);
         quickZoomButton->setDefaultAction(quick);
+        // Wide enough for the widest level text; a narrower button would show a sliver of it.
+        quickZoomButton->setFixedWidth(std::max(
+            w + 3, quickZoomButton->fontMetrics().horizontalAdvance(QStringLiteral("11:1")) + 10));
     }
     auto* dropdown = new QToolButton();
     dropdown->setObjectName(QStringLiteral("NavigatorZoomDropdown"));

@@ -32,6 +32,7 @@ const QMap<QString, QString>& JapaneseTexts() {
         {"Close", "閉じる"},
         {"Save the processed photos to disk.", "処理した写真をディスクに保存します。"},
         {"Close the window.", "ウィンドウを閉じます。"},
+        {"Navigator", "ナビゲーター"},
     };
     return texts;
 }
