@@ -70,7 +70,10 @@ RemoteHostAdapter::RemoteHostAdapter(const QString& linkName_, qint32 clientProc
       linkName(linkName_),
       clientProcessId(clientProcessId_),
       sessionTimeouts(timeouts) {
-    const std::string suffix = ToStd(linkName);
+    // The blocks this end makes carry the link and this process: a link name is drawn from a
+    // small range, so another session's (or a crashed program's) block may hold the bare name.
+    blockSuffix = ToStd(linkName) + "_" + std::to_string(platform::CurrentProcessId()) + "_";
+    const std::string& suffix = blockSuffix;
     outputBlock = std::make_unique<IPCMemoryBuffer>("OutData", suffix, kOutputBlockSize, true);
     colorCorrectionOutBlock =
         std::make_unique<IPCMemoryBuffer>("CCOutBuffer", suffix, kColorBlockSize, true);
@@ -480,7 +483,7 @@ VLResult RemoteHostAdapter::ReadInputTiles(VLImageBuffer& destination, int sampl
     if (blockBytes <= 0 || blockBytes > INT32_MAX) {
         return VLResult::kError;
     }
-    IPCMemoryBuffer block("In", ToStd(linkName), static_cast<std::int32_t>(blockBytes), true);
+    IPCMemoryBuffer block("In", blockSuffix, static_cast<std::int32_t>(blockBytes), true);
     const std::vector<PixelRect> squares = destination.bounds.SplitIntoSquares(kSquareSide);
     bool first = true;
     try {
@@ -613,8 +616,7 @@ void RemoteHostAdapter::FetchMask() {
     if (mask->bounds.IsEmpty() || blockBytes <= 0 || blockBytes > INT32_MAX) {
         return;
     }
-    IPCMemoryBuffer block("MaskBuffer", ToStd(linkName), static_cast<std::int32_t>(blockBytes),
-                          true);
+    IPCMemoryBuffer block("MaskBuffer", blockSuffix, static_cast<std::int32_t>(blockBytes), true);
     bool first = true;
     try {
         for (const PixelRect& square : mask->bounds.SplitIntoSquares(kSquareSide)) {
@@ -892,8 +894,7 @@ VLResult RemoteHostAdapter::ConvertImageColorSpace(std::shared_ptr<Image<unsigne
     if (r.IsEmpty() || bytes > INT32_MAX) {
         return VLResult::kError;
     }
-    IPCMemoryBuffer block("imagecnvcolor", ToStd(linkName), static_cast<std::int32_t>(bytes),
-                          false);
+    IPCMemoryBuffer block("imagecnvcolor", blockSuffix, static_cast<std::int32_t>(bytes), false);
     for (int y = 0; y < r.Height(); ++y) {
         std::memcpy(block.Data() + y * sourceRow, source.buffer.PixelAddress(r.left, r.top + y),
                     static_cast<std::size_t>(r.Width()) * sourceChannels);

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "hostlink/transport/ClientProxy.h"
 #include "hostlink/transport/IPCMemoryBuffer.h"
@@ -182,6 +183,8 @@ private:
     QTimer pollTimer;
     std::chrono::steady_clock::time_point lastMessage;
     QString linkName;
+    // Link name and process id: the middle of every block name this end creates.
+    std::string blockSuffix;
     qint32 clientProcessId = 0;
     // Held by pointer so that the deadline exit can unlink them.
     std::unique_ptr<IPCMemoryBuffer> outputBlock;

@@ -18,6 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "hostlink/RemoteHostAdapter.h"
+#include "hostlink/transport/IPCMemoryBuffer.h"
 #include "hostlink_transport/ShmNames.h"
 #include "platform/ProcessInfo.h"
 
@@ -65,7 +66,8 @@ protected:
     }
 
     // Starts the plug-in double and makes the program's end from its announcement.
-    void Attach(const QStringList& arguments, SessionTimeouts timeouts = {}) {
+    void Attach(const QStringList& arguments, SessionTimeouts timeouts = {},
+                const std::function<void(const QString& link)>& beforeServing = {}) {
         peer_.start(EMULSOR_LINKPEER, QStringList{"plugin", "attach", folder_.path()} + arguments);
         ASSERT_TRUE(peer_.waitForStarted());
         QString line;
@@ -77,6 +79,9 @@ protected:
         }
         ASSERT_TRUE(line.startsWith("attach ")) << line.toStdString();
         link_ = line.section(' ', 1, 1);
+        if (beforeServing) {
+            beforeServing(link_);
+        }
         timeouts.startedPollMs = 10;
         adapter_ =
             std::make_unique<RemoteHostAdapter>(link_, line.section(' ', 2, 2).toInt(), timeouts);
@@ -302,6 +307,23 @@ TEST_F(RemoteHostAdapterTest, ColourServicesAskTheEditorOncePerValue) {
 
     adapter_->SetProgress(0.4567, QString());
     ASSERT_TRUE(WaitFor([&] { return Lines().contains("progress 456"); }));
+    EndSession();
+}
+
+TEST_F(RemoteHostAdapterTest, BlocksLeftUnderTheBareLinkNameDoNotStopTheSession) {
+    // Link names come from a small range: a crashed program's (or another session's) blocks may
+    // still hold this link's bare names.
+    WriteImage(8, 8);
+    std::vector<std::unique_ptr<IPCMemoryBuffer>> stale;
+    Attach({"serve"}, {}, [&](const QString& link) {
+        for (const char* prefix : {"OutData", "CCOutBuffer", "CCInBuffer"}) {
+            stale.push_back(
+                std::make_unique<IPCMemoryBuffer>(prefix, link.toStdString(), 16, true));
+        }
+    });
+    WaitUntilServed();
+    Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
+    adapter_->ColorCorrectForDisplay(shown, QPoint(0, 0), nullptr);
     EndSession();
 }
 
