@@ -29,36 +29,9 @@
 #include "preview/ThumbnailWidget.h"
 #include "resources/EmulsorResources.h"
 #include "tests/render/test_preview_source.h"
+#include "tests/tools/JapaneseTranslation.h"
 
 namespace {
-
-// Japanese texts of the shown strings, for a look at the layout with a CJK font.
-class JapaneseTexts : public QTranslator {
-public:
-    QString translate(const char* /*context*/, const char* source, const char* /*disambiguation*/,
-                      int /*n*/) const override {
-        static const QMap<QString, QString> texts = {
-            {"%1 selected out of %2 pictures", "%2 枚中 %1 枚を選択"},
-            {"All %1 pictures", "すべての画像 (%1 枚)"},
-            {"Processing:", "処理:"},
-            {"Folder:", "フォルダー:"},
-            {"Same folder as original image", "元の画像と同じフォルダー"},
-            {"Other Folder", "別のフォルダー"},
-            {"Suffix:", "接尾辞:"},
-            {"JPEG Quality: Low", "JPEG 品質: 低"},
-            {"High", "高"},
-            {"The following files will be overwritten. Click Continue to proceed.",
-             "次のファイルは上書きされます。続行するには「続行」をクリックしてください。"},
-            {"Save", "保存"},
-            {"Continue", "続行"},
-            {"Cancel", "キャンセル"},
-            {"Save to Folder", "フォルダーに保存"},
-            {": Save To Folder", ": フォルダーに保存"},
-            {"Example: Photo%1.jpg", "例: Photo%1.jpg"},
-        };
-        return texts.value(QString::fromUtf8(source));
-    }
-};
 
 bool Save(QWidget& widget, const QString& path) {
     if (!widget.grab().save(path)) {
@@ -83,9 +56,10 @@ int main(int argc, char** argv) {
     InitEmulsorResources();
     InstallEmulsorPipelines();
     const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
-    JapaneseTexts texts;
-    if (japanese) {
-        app.installTranslator(&texts);
+    QTranslator product;
+    QTranslator framework;
+    if (japanese && !InstallJapaneseTranslation(product, framework)) {
+        return 1;
     }
     QFile style(QStringLiteral(":styles/gray.txt"));
     if (style.open(QIODevice::ReadOnly)) {
