@@ -311,7 +311,7 @@ when you hover your mouse over the preset.</source>
     <message>
         <location filename="../preview/MultipleThumbnailsWidget.cpp" line="+407"/>
         <source>Remove Image(s)</source>
-        <translation>画像を削除</translation>
+        <translation>一覧から削除</translation>
     </message>
 </context>
 <context>
