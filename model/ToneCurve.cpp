@@ -359,6 +359,58 @@ void ToneCurve::SetContrast(int channel, float value) {
         contrast_[channel] = value;
 }
 
+float ToneCurve::Level(int channel, ToneCurveLevel level) const {
+    if (!ValidChannel(channel))
+        return 0.0f;
+    switch (level) {
+        case LevelMidtones:
+            return midtones_[channel];
+        case LevelContrast:
+            return contrast_[channel];
+        case LevelShadows:
+            return shadows_[channel];
+        case LevelHighlights:
+            return highlights_[channel];
+    }
+    return 0.0f;
+}
+
+void ToneCurve::SetLevel(int channel, ToneCurveLevel level, float value) {
+    if (!ValidChannel(channel))
+        return;
+    switch (level) {
+        case LevelMidtones:
+            midtones_[channel] = value;
+            break;
+        case LevelContrast:
+            contrast_[channel] = value;
+            break;
+        case LevelShadows:
+            shadows_[channel] = value;
+            break;
+        case LevelHighlights:
+            highlights_[channel] = value;
+            break;
+    }
+    DeriveShapes(channel);
+}
+
+LevelShape ToneCurve::Shape(int channel, ToneCurveLevel level) const {
+    if (!ValidChannel(channel))
+        return {};
+    switch (level) {
+        case LevelMidtones:
+            return midtonesShape_[channel];
+        case LevelShadows:
+            return shadowsShape_[channel];
+        case LevelHighlights:
+            return highlightsShape_[channel];
+        case LevelContrast:
+            break;
+    }
+    return {};
+}
+
 const ToneCurve::PointMap& ToneCurve::Points(int channel) const {
     static const PointMap kNone;
     return ValidChannel(channel) ? points_[channel] : kNone;

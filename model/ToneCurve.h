@@ -93,6 +93,14 @@ public:
     float Contrast(int channel) const;
     void SetContrast(int channel, float value);
 
+    // One level of the channel (0 for a channel outside 0..3). Setting a level derives the
+    // channel's bend shapes again, as ImportPoints does.
+    float Level(int channel, ToneCurveLevel level) const;
+    void SetLevel(int channel, ToneCurveLevel level, float value);
+    // The derived shape of the midtones, shadows or highlights level (contrast has none: the
+    // identity).
+    LevelShape Shape(int channel, ToneCurveLevel level) const;
+
     // Picks from the preview. The colour is RGB with 8-bit channels; with singleChannel the RGB
     // channel is set from the colour's gray value, else Red, Green and Blue from its own
     // channels.

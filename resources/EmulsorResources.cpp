@@ -6,4 +6,5 @@ void InitEmulsorResources() {
     // A reference to the collection's initialiser keeps the linker from
     // dropping it out of the static library.
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(controls);
 }

@@ -47,3 +47,8 @@ QString UsageReportEndpoint() {
 QString UsageReportTestEndpoint() {
     return Endpoint("UsageReportsTest", "https://reports-test.velmora.example/api/json");
 }
+
+QString NewsFeedEndpoint() {
+    const QString value = ReadEndpoint(QStringLiteral("NewsFeed"));
+    return value.isEmpty() ? NewsFeedUrl() : value;
+}

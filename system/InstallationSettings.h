@@ -7,6 +7,7 @@
 //   [Endpoints]
 //   UsageReports=https://reports.velmora.example/api/json
 //   UsageReportsTest=https://reports-test.velmora.example/api/json
+//   NewsFeed=https://www.velmora.example/feeds/emulsor.rss
 //
 // Lines are "key=value" (UTF-8, surrounding blanks ignored). A missing file
 // or key reads as the built-in https default. Reading only; the installer
@@ -22,3 +23,6 @@ QString UsageReportEndpoint();
 
 // Where a development build (version text beginning "0.0.0.0") posts them.
 QString UsageReportTestEndpoint();
+
+// The maker's news feed (RSS 2.0); NewsFeedUrl() unless the installation names another.
+QString NewsFeedEndpoint();

@@ -33,6 +33,12 @@ inline constexpr char kAllowNetworkConnection[] = "Allow Network Connection";
 // Date-time, absent until the news feed writes it.
 inline constexpr char kLastMessageViewTime[] = "Last Message View Time";
 
+// Keys of the "NotificationDismiss" group, one per notice kind (critical, warning, tip).
+// Bool, default false: true means notices of that kind are no longer shown.
+inline constexpr char kNotificationCritical[] = "NotificationCritical";
+inline constexpr char kNotificationWarning[] = "NotificationWarning";
+inline constexpr char kNotificationTip[] = "NotificationTip";
+
 // Keys of the "FilterDialog" group.
 // Bool, absent until the user has answered the consent question: absent means
 // reports are written but not sent, false neither.
@@ -41,6 +47,13 @@ inline constexpr char kAnalyticsEnabled[] = "AnalyticsEnabled";
 inline constexpr char kOutputOnNewLayer[] = "Output On New Layer";
 // Int, default 0: starts that found the usage reports folder full.
 inline constexpr char kReportCountLimitReached[] = "ReportCountLimitReached";
+// Bool: a roll-up section is expanded. The key is the filter's name, "::", the section's
+// translated title and this suffix, so each UI language keeps its own state.
+inline constexpr char kRollUpVisibleSuffix[] = "::visible";
+// Int, default 450: the presets pane's width; 100 or less (or a text) reads as 100.
+inline constexpr char kSettingsWidgetWidth[] = "SettingsWidgetWidth";
+// Int, default 3: thumbnails per row in the preset browser.
+inline constexpr char kPresetNumberColumns[] = "PresetNumberColumns";
 // Bool, default false: set after every import of the previous version's settings.
 inline constexpr char kUserSettingsImported[] = "User Settings Imported";
 // Colour texts ("RGB: r g b ") of the preview background; defaults

@@ -1,6 +1,7 @@
 #include "system/Preferences.h"
 
 #include <QSettings>
+#include <algorithm>
 
 #include "system/PreferenceKeys.h"
 #include "system/ProductInfo.h"
@@ -94,6 +95,94 @@ void Preferences::SetMachineSpecVersion(int version) {
 
 void Preferences::RemoveReportCountLimitReached() {
     store->remove(KeyPath(Group::FilterDialog, {}, Pref::kReportCountLimitReached));
+}
+
+bool Preferences::UnsavedWarningEnabled() const {
+    return Value(Group::FilterDialog, {}, Pref::kUnavedWarningEnabled, true).toBool();
+}
+
+void Preferences::SetUnsavedWarningEnabled(bool on) {
+    SetValue(Group::FilterDialog, {}, Pref::kUnavedWarningEnabled, on);
+}
+
+bool Preferences::TooltipsEnabled() const {
+    return Value(Group::FilterDialog, {}, Pref::kTooltipsEnabled, true).toBool();
+}
+
+void Preferences::SetTooltipsEnabled(bool on) {
+    SetValue(Group::FilterDialog, {}, Pref::kTooltipsEnabled, on);
+}
+
+bool Preferences::UserSettingsImported() const {
+    return Value(Group::FilterDialog, {}, Pref::kUserSettingsImported, false).toBool();
+}
+
+void Preferences::SetUserSettingsImported(bool imported) {
+    SetValue(Group::FilterDialog, {}, Pref::kUserSettingsImported, imported);
+}
+
+void Preferences::SetPreviewMatte(int style) {
+    SetValue(Group::FilterDialog, {}, Pref::kPreviewMatte, style);
+}
+
+void Preferences::SetPreviewCheckerboardSize(int size) {
+    SetValue(Group::FilterDialog, {}, Pref::kPreviewCheckerboardSize, size);
+}
+
+void Preferences::SetPreviewCheckerboardColor1(const QString& color) {
+    SetValue(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor1, color);
+}
+
+void Preferences::SetPreviewCheckerboardColor2(const QString& color) {
+    SetValue(Group::FilterDialog, {}, Pref::kPreviewCheckerboardColor2, color);
+}
+
+void Preferences::SetCustomMatteColor(const QString& color) {
+    SetValue(Group::FilterDialog, {}, Pref::kCustomMatteColor, color);
+}
+
+bool Preferences::AllowNetworkConnection() const {
+    return Value(Group::RssFeed, {}, Pref::kAllowNetworkConnection, true).toBool();
+}
+
+void Preferences::SetAllowNetworkConnection(bool allowed) {
+    SetValue(Group::RssFeed, {}, Pref::kAllowNetworkConnection, allowed);
+}
+
+QDateTime Preferences::LastMessageViewTime() const {
+    return Value(Group::RssFeed, {}, Pref::kLastMessageViewTime).toDateTime();
+}
+
+void Preferences::SetLastMessageViewTime(const QDateTime& when) {
+    SetValue(Group::RssFeed, {}, Pref::kLastMessageViewTime, when);
+}
+
+bool Preferences::NotificationDismissed(const char* key) const {
+    return Value(Group::NotificationDismiss, {}, key, false).toBool();
+}
+
+void Preferences::SetNotificationDismissed(const char* key, bool dismissed) {
+    SetValue(Group::NotificationDismiss, {}, key, dismissed);
+}
+
+int Preferences::SettingsWidgetWidth() const {
+    const QVariant stored = Value(Group::FilterDialog, {}, Pref::kSettingsWidgetWidth);
+    if (!stored.isValid()) {
+        return 450;
+    }
+    return std::max(100, stored.toInt());
+}
+
+void Preferences::SetSettingsWidgetWidth(int width) {
+    SetValue(Group::FilterDialog, {}, Pref::kSettingsWidgetWidth, width);
+}
+
+int Preferences::PresetNumberColumns() const {
+    return Value(Group::FilterDialog, {}, Pref::kPresetNumberColumns, 3).toInt();
+}
+
+void Preferences::SetPresetNumberColumns(int columns) {
+    SetValue(Group::FilterDialog, {}, Pref::kPresetNumberColumns, columns);
 }
 
 int Preferences::PreviewMatte() const {
@@ -212,12 +301,27 @@ void Preferences::SetExportFolder(const QString& filterName, const QString& fold
     SetValue(Group::FilterDialog, filterName, Pref::kExportFolder, folder);
 }
 
+QSettings& Preferences::Store() {
+    return *store;
+}
+
 void Preferences::Sync() {
     store->sync();
 }
 
 QString Preferences::FileName() const {
     return store->fileName();
+}
+
+std::optional<bool> Preferences::RollUpVisible(const QString& stateKey) const {
+    const QVariant value = Value(Group::FilterDialog, stateKey, "");
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toBool();
+}
+
+void Preferences::SetRollUpVisible(const QString& stateKey, bool visible) {
+    SetValue(Group::FilterDialog, stateKey, "", visible);
 }
 
 QString Preferences::KeyPath(Group group, const QString& subgroup, const char* key) {

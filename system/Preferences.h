@@ -62,6 +62,20 @@ public:
     int ReportCountLimitReached() const;
     void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
+    // The editor window's state: the unsaved-changes question (default true), tool tips
+    // (default true) and the import of a previous version's user settings (default false).
+    bool UnsavedWarningEnabled() const;
+    void SetUnsavedWarningEnabled(bool on);
+    bool TooltipsEnabled() const;
+    void SetTooltipsEnabled(bool on);
+    bool UserSettingsImported() const;
+    void SetUserSettingsImported(bool imported);
+    // The presets pane's width: default 450; a stored 100 or less, or a text, gives 100.
+    int SettingsWidgetWidth() const;
+    void SetSettingsWidgetWidth(int width);
+    // Thumbnails per row in the preset browser, as stored; default 3.
+    int PresetNumberColumns() const;
+    void SetPresetNumberColumns(int columns);
     // When the machine description was last written (local time); absent before the first.
     std::optional<QDateTime> LastTimeMachineSpecsSent() const;
     void SetLastTimeMachineSpecsSent(const QDateTime& when);
@@ -77,6 +91,23 @@ public:
     QString PreviewCheckerboardColor1() const;
     QString PreviewCheckerboardColor2() const;
     QString CustomMatteColor() const;
+    void SetPreviewMatte(int style);
+    void SetPreviewCheckerboardSize(int size);
+    void SetPreviewCheckerboardColor1(const QString& color);
+    void SetPreviewCheckerboardColor2(const QString& color);
+    void SetCustomMatteColor(const QString& color);
+
+    // "RSSFeed": network use (default true) and the last look at the news; the view time is
+    // null when absent or unreadable.
+    bool AllowNetworkConnection() const;
+    void SetAllowNetworkConnection(bool allowed);
+    QDateTime LastMessageViewTime() const;
+    void SetLastMessageViewTime(const QDateTime& when);
+
+    // "NotificationDismiss": a notice kind silenced for good (key from PreferenceKeys.h),
+    // default false.
+    bool NotificationDismissed(const char* key) const;
+    void SetNotificationDismissed(const char* key, bool dismissed);
 
     // "FilterDialog/<filterName>" (Filter::FilterName); an empty name reads
     // and writes "FilterDialog" itself.
@@ -90,6 +121,10 @@ public:
     QString ExportFolder(const QString& filterName) const;
     void SetExportFolder(const QString& filterName, const QString& folder);
 
+    // "FilterDialog/<state key>": whether a roll-up section is expanded (the key is
+    // "<filter name>::<translated title>::visible"); absent until the section is first toggled.
+    std::optional<bool> RollUpVisible(const QString& stateKey) const;
+    void SetRollUpVisible(const QString& stateKey, bool visible);
     // The preview, its panes and the save-to-folder dialog.
     // "FilterDialog": the background colour's name, absent until chosen.
     std::optional<QString> PreviewBackground() const;
@@ -112,6 +147,9 @@ public:
     void SetSaveFolder(const QString& filterName, const QString& folder);
     QString SaveFileSuffix(const QString& filterName, const QString& fallback) const;
     void SetSaveFileSuffix(const QString& filterName, const QString& suffix);
+
+    // The store itself, for the preferences dialog's hooks that take it whole.
+    QSettings& Store();
 
     // Writes pending changes to the file.
     void Sync();

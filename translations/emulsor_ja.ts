@@ -71,6 +71,14 @@
     </message>
 </context>
 <context>
+    <name>ChannelItemDelegate</name>
+    <message>
+        <location filename="../controls/ToneCurveControl.cpp" line="+128"/>
+        <source>Ctrl+%1</source>
+        <translation>Ctrl+%1</translation>
+    </message>
+</context>
+<context>
     <name>ColorControl</name>
     <message>
         <location filename="../controls/ColorControl.cpp" line="+161"/>
@@ -164,6 +172,19 @@
         <location line="+1"/>
         <source>Percent of the magenta channel to mix into the result</source>
         <translation>結果に混ぜるマゼンタチャンネルの割合 (%)</translation>
+    </message>
+</context>
+<context>
+    <name>CurveCanvas</name>
+    <message>
+        <location filename="../controls/CurveCanvas.cpp" line="+220"/>
+        <source>Drag this point to reposition it or to remove it from the curve</source>
+        <translation>ドラッグしてポイントを移動します。カーブの外へドラッグすると削除されます</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Add or remove control points to shape the custom curve</source>
+        <translation>コントロールポイントを追加・削除してカーブの形を整えます</translation>
     </message>
 </context>
 <context>
@@ -311,7 +332,40 @@ when you hover your mouse over the preset.</source>
     <message>
         <location filename="../preview/MultipleThumbnailsWidget.cpp" line="+407"/>
         <source>Remove Image(s)</source>
-        <translation>一覧から削除</translation>
+        <translation>画像を削除</translation>
+    </message>
+</context>
+<context>
+    <name>NotificationPanel</name>
+    <message>
+        <location filename="../services/NotificationPanel.cpp" line="+53"/>
+        <source>Unknown Filter Error.</source>
+        <translation>フィルターで不明なエラーが発生しました。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Learn More</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>View more information</source>
+        <translation>詳しい情報を表示します</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Dismiss</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dismiss this message</source>
+        <translation>このメッセージを閉じます</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Don&apos;t show again</source>
+        <translation>今後表示しない</translation>
     </message>
 </context>
 <context>
@@ -368,6 +422,222 @@ when you hover your mouse over the preset.</source>
         <location line="+12"/>
         <source>Ran out of memory showing the image.</source>
         <translation>画像の表示中にメモリーが不足しました。</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesDialog</name>
+    <message>
+        <location filename="../services/PreferencesDialog.cpp" line="+106"/>
+        <source>Preferences</source>
+        <translation>環境設定</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Use progressive preview</source>
+        <translation>段階的プレビューを使用</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Draw the preview in two passes for faster updating</source>
+        <translation>プレビューを 2 段階で描画して表示を速くします</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Output in New Layer</source>
+        <translation>新規レイヤーに出力</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Render the effect in a new layer when using Photoshop</source>
+        <translation>Photoshop 使用時に効果を新規レイヤーに描画します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Check for new messages</source>
+        <translation>新着メッセージを確認</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>This program can use an internet connection to check
+ for product updates and special offers</source>
+        <translation>インターネット接続を使って、製品のアップデートや
+特別なお知らせを確認します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Participate in the Product Improvement Program</source>
+        <translation>製品改善プログラムに参加</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Send anonymous usage statistics to help us improve this product</source>
+        <translation>製品の改善のため、匿名の使用状況データを送信します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Show hover help</source>
+        <translation>ホバーヘルプを表示</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Display help when the mouse hovers over a control</source>
+        <translation>コントロールにマウスポインターを重ねるとヘルプを表示します</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+1"/>
+        <source>Warn if exiting with unsaved changes</source>
+        <translation>未保存の変更があるときは終了時に警告</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Favor Memory or Speed</source>
+        <translation>メモリーと速度のどちらを優先するか</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>JPEG Compression Level: left for high compression, right for high quality </source>
+        <translation>JPEG の圧縮率: 左ほど高圧縮、右ほど高画質 </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Color 1</source>
+        <translation>カラー 1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Color 2</source>
+        <translation>カラー 2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Color</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Custom Matte Color</source>
+        <translation>カスタムマット色</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Checkerboard</source>
+        <translation>市松模様</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Transparency Settings</source>
+        <translation>透明部分の表示</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Performance</source>
+        <translation>パフォーマンス</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Memory</source>
+        <translation>メモリー</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Speed</source>
+        <translation>速度</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Changes the way the background is drawn on images with transparency</source>
+        <translation>透明部分のある画像で背景の描き方を変更します</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Grid</source>
+        <translation>グリッド</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Black</source>
+        <translation>黒</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Gray</source>
+        <translation>グレー</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>White</source>
+        <translation>白</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Style: </source>
+        <translation>スタイル: </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Size of squares in checkerboard pattern</source>
+        <translation>市松模様のマスの大きさ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Grid Size (pixels)</source>
+        <translation>グリッドサイズ (ピクセル)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Reset to Default</source>
+        <translation>初期設定に戻す</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Reset the checkerboard parameters to the factory default</source>
+        <translation>市松模様の設定を初期設定に戻します</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Miscellaneous</source>
+        <translation>その他</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>JPEG Quality: Low</source>
+        <translation>JPEG 画質: 低</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>High</source>
+        <translation>高</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Import</source>
+        <translation>読み込み</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Import user presets from the previous version</source>
+        <translation>以前のバージョンのユーザープリセットを読み込みます</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Close the dialog and apply changes</source>
+        <translation>変更を適用してダイアログを閉じます</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close the dialog and discard changes</source>
+        <translation>変更を破棄してダイアログを閉じます</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Import user presets from the previous version.</source>
+        <translation>以前のバージョンのユーザープリセットを読み込みます。</translation>
+    </message>
+    <message>
+        <location filename="../services/SettingsImport.cpp" line="+219"/>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -543,6 +813,59 @@ when you hover your mouse over the preset.</source>
         <location filename="../app/MessageBoxPrompt.cpp" line="+33"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <location filename="../browser/BrowserItems.cpp" line="+33"/>
+        <source>Save to Users Preset</source>
+        <translation>ユーザープリセットに保存</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Edit Name, Category, or Comment</source>
+        <translation>名前、カテゴリー、コメントを編集</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export</source>
+        <translation>書き出し</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Remove this preset from favorites</source>
+        <translation>このプリセットをお気に入りから外す</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add this preset to favorites</source>
+        <translation>このプリセットをお気に入りに追加</translation>
+    </message>
+</context>
+<context>
+    <name>RSSFeed</name>
+    <message>
+        <location filename="../services/RSSFeed.cpp" line="+135"/>
+        <source>Click here to see new messages from %1</source>
+        <translation>ここをクリックすると %1 からの新着メッセージを表示します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 new %2 available. Click to view.</source>
+        <translation>新着%2が %1 件あります。クリックして表示します。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>message</source>
+        <translation>メッセージ</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>messages</source>
+        <translation>メッセージ</translation>
     </message>
 </context>
 <context>
@@ -743,6 +1066,160 @@ when you hover your mouse over the preset.</source>
     </message>
 </context>
 <context>
+    <name>SettingsWidget</name>
+    <message>
+        <location filename="../browser/SettingsWidget.cpp" line="+77"/>
+        <source>All</source>
+        <translation>すべて</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Show all presets, including user presets</source>
+        <translation>ユーザープリセットを含むすべてのプリセットを表示</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Color</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Show presets that emulate Color film</source>
+        <translation>カラーフィルムを再現するプリセットを表示</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>B&amp;&amp;W</source>
+        <translation>白黒</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Show presets that emulate Black &amp; White film</source>
+        <translation>白黒フィルムを再現するプリセットを表示</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Favorites</source>
+        <translation>お気に入り</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Show presets that have been marked as favorites</source>
+        <translation>お気に入りに登録したプリセットを表示</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>User</source>
+        <translation>ユーザー</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Show user presets</source>
+        <translation>ユーザープリセットを表示</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Recent</source>
+        <translation>最近使用</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Show recently used presets</source>
+        <translation>最近使用したプリセットを表示</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Delete the selected preset</source>
+        <translation>選択したプリセットを削除</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Create a new preset</source>
+        <translation>新しいプリセットを作成</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Reset controls to their default values</source>
+        <translation>コントロールを初期値に戻す</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Presets</source>
+        <translation>プリセット</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Collapse all preset categories</source>
+        <translation>すべてのカテゴリーを折りたたむ</translation>
+    </message>
+    <message>
+        <location line="+149"/>
+        <source>Show thumbnails in three columns</source>
+        <translation>サムネールを 3 列で表示</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Show thumbnails in two columns</source>
+        <translation>サムネールを 2 列で表示</translation>
+    </message>
+</context>
+<context>
+    <name>SplitToning</name>
+    <message>
+        <location filename="../controls/SplitToning.cpp" line="+24"/>
+        <source>The color tone of the image in relation to the image brightness.
+Click a color stop to change the color and amount at that position;
+move the position to put the color tone in the shadows (left) or highlights (right).</source>
+        <translation>画像の明るさに応じた色調です。
+カラー分岐点をクリックすると、その位置の色と量を変更できます。
+位置を動かすと、色調をシャドウ (左) またはハイライト (右) に配置できます。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Click on one of the two ink cartridges to change color and strength. Click and drag to change position.</source>
+        <translation>2 つのインクのどちらかをクリックすると色と強さを変更できます。ドラッグすると位置を変更できます。</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <location line="+4"/>
+        <source>Color 1</source>
+        <translation>カラー 1</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <location line="+8"/>
+        <source>Color 2</source>
+        <translation>カラー 2</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>Strength</source>
+        <translation>強さ</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Amount of the first color to use</source>
+        <translation>1 つ目の色の量</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The first color tone</source>
+        <translation>1 つ目の色調</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Amount of the second color to use</source>
+        <translation>2 つ目の色の量</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The second color tone</source>
+        <translation>2 つ目の色調</translation>
+    </message>
+</context>
+<context>
     <name>StandAloneProgressAbort</name>
     <message>
         <location filename="../app/StandAloneProgressAbort.cpp" line="+50"/>
@@ -860,6 +1337,291 @@ when you hover your mouse over the preset.</source>
         <translation>このファイルは形式が正しくないため処理できません:
 
 %1</translation>
+    </message>
+</context>
+<context>
+    <name>TextureBrowser</name>
+    <message>
+        <location filename="../controls/TextureBrowser.cpp" line="+54"/>
+        <location line="+64"/>
+        <location line="+15"/>
+        <source>Opacity</source>
+        <translation>不透明度</translation>
+    </message>
+    <message>
+        <location line="-79"/>
+        <location line="+86"/>
+        <source>Protect</source>
+        <translation>保護</translation>
+    </message>
+    <message>
+        <location line="-86"/>
+        <location line="+47"/>
+        <location line="+16"/>
+        <location line="+15"/>
+        <source>Zoom</source>
+        <translation>ズーム</translation>
+    </message>
+    <message>
+        <location line="-76"/>
+        <source>Resize the texture to move it away from image content that you want visible</source>
+        <translation>テクスチャの大きさを変えて、見せたい被写体から遠ざけます</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Make the texture more or less visible</source>
+        <translation>テクスチャの見え方の強さを調整します</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>Border</source>
+        <translation>フレーム</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose a border</source>
+        <translation>フレームを選択</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Randomly choose a similar border</source>
+        <translation>似たフレームをランダムに選択</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+15"/>
+        <location line="+17"/>
+        <source>Flip horizontally</source>
+        <translation>左右反転</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location line="+15"/>
+        <location line="+17"/>
+        <source>Flip vertically</source>
+        <translation>上下反転</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <location line="+32"/>
+        <source>Invert brightness</source>
+        <translation>明るさを反転</translation>
+    </message>
+    <message>
+        <location line="-24"/>
+        <source>Light Effects</source>
+        <translation>光の効果</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose a light leak effect</source>
+        <translation>光漏れ効果を選択</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Randomly choose a similar light leak effect</source>
+        <translation>似た光漏れ効果をランダムに選択</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Dust &amp;&amp; Scratches</source>
+        <translation>ほこりと傷</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose a dust or scratch effect</source>
+        <translation>ほこりや傷の効果を選択</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Randomly choose a similar effect</source>
+        <translation>似た効果をランダムに選択</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Increase the protection amount to reduce the influence of light effects, dust and scratches on the image</source>
+        <translation>保護の量を上げると、光漏れやほこり、傷が画像に与える影響を抑えます</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Protect Location:</source>
+        <translation>保護する位置:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Protect an area by clicking this button and then selecting a point in the preview area</source>
+        <translation>このボタンをクリックしてからプレビューで位置を選ぶと、その部分を保護します</translation>
+    </message>
+</context>
+<context>
+    <name>TextureSwitchControl</name>
+    <message>
+        <location filename="../controls/TextureSwitchControl.cpp" line="+338"/>
+        <source>Icon</source>
+        <translation>Icon</translation>
+    </message>
+</context>
+<context>
+    <name>TextureSwitchPopup</name>
+    <message>
+        <location line="-259"/>
+        <location line="+229"/>
+        <source>All</source>
+        <translation>すべて</translation>
+    </message>
+</context>
+<context>
+    <name>ToneCurveControl</name>
+    <message>
+        <location filename="../controls/ToneCurveControl.cpp" line="+20"/>
+        <source>Channel the tone controls will affect</source>
+        <translation>トーン調整を適用するチャンネル</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Channel:</source>
+        <translation>チャンネル:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Gray</source>
+        <translation>グレー</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>RGB</source>
+        <translation>RGB</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Red</source>
+        <translation>レッド</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Green</source>
+        <translation>グリーン</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Blue</source>
+        <translation>ブルー</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Click to select a point in the preview window that will become pure black</source>
+        <translation>クリックしてから、黒にしたい点をプレビューで選択します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Click to select a point in the preview window that will become neutral gray</source>
+        <translation>クリックしてから、ニュートラルグレーにしたい点をプレビューで選択します</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Click to select a point in the preview window that will become pure white</source>
+        <translation>クリックしてから、白にしたい点をプレビューで選択します</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Displays the output brightness range; click to flip the orientation</source>
+        <translation>出力の明るさの範囲です。クリックすると向きを反転します</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Displays the input brightness range; click to flip the orientation</source>
+        <translation>入力の明るさの範囲です。クリックすると向きを反転します</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The input value for the selected control point on the curve</source>
+        <translation>選択したコントロールポイントの入力値</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The output value for the selected control point on the curve</source>
+        <translation>選択したコントロールポイントの出力値</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Input:</source>
+        <translation>入力:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Output:</source>
+        <translation>出力:</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Contrast</source>
+        <translation>コントラスト</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Shadows</source>
+        <translation>シャドウ</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Midtones</source>
+        <translation>中間調</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Highlights</source>
+        <translation>ハイライト</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Increases or decreases the contrast of the image at the expense of detail in highlights and shadows</source>
+        <translation>画像のコントラストを強めたり弱めたりします。ハイライトとシャドウのディテールは犠牲になります</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Brightens or darkens only the shadows</source>
+        <translation>シャドウだけを明るく、または暗くします</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brightens or darkens strongest in the midtones</source>
+        <translation>中間調を中心に明るく、または暗くします</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Brightens or darkens only the highlights</source>
+        <translation>ハイライトだけを明るく、または暗くします</translation>
+    </message>
+    <message>
+        <location line="+145"/>
+        <source>Save As</source>
+        <translation>名前を付けて保存</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+9"/>
+        <source>Curve </source>
+        <translation>カーブ </translation>
+    </message>
+    <message>
+        <location line="-5"/>
+        <source>The file could not be written</source>
+        <translation>ファイルを書き込めませんでした</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The file could not be opened</source>
+        <translation>ファイルを開けませんでした</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Error while parsing XML</source>
+        <translation>XML の解析中にエラーが発生しました</translation>
     </message>
 </context>
 <context>

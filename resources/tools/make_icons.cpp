@@ -1,8 +1,9 @@
 // Draws the application icons (icons/app_<size>.png: an amber aperture in a
 // dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
 // panes' arrows, the zoom cursors, the eyedroppers (icons/eyedropper_*.png,
-// cursors/), the colour menu's icon and the about box's logos (product_logo.png,
-// company_logo.png). The PNGs in resources/ are this program's output; run it
+// cursors/), the colour menu's icon, the about box's logos (product_logo.png,
+// company_logo.png) and the preset browser's icons (icons/browser/*.png,
+// BrowserIcons.cpp). The PNGs in resources/ are this program's output; run it
 // again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
 
 #include <QColor>
@@ -18,6 +19,9 @@
 #include <QRadialGradient>
 #include <QtMath>
 #include <cstdio>
+
+#include "BrowserIcons.h"
+#include "IconOutput.h"
 
 namespace {
 
@@ -263,12 +267,33 @@ QImage DrawColorMenu() {
     return image;
 }
 
-bool Save(const QImage& image, const QString& path) {
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
+// The notification banner's kinds, 32 x 32: 0 tip (a blue disc with "i"), 1 warning (an amber
+// triangle with "!"), 2 critical (a red disc with "!").
+QImage DrawNoticeIcon(int kind) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor fills[] = {QColor(0x3c, 0x7c, 0xd0), QColor(0xe8, 0xa8, 0x30),
+                            QColor(0xd0, 0x3c, 0x34)};
+    painter.setBrush(fills[kind]);
+    if (kind == 1) {
+        painter.drawPolygon(QPolygonF{QPointF(16.0, 2.5), QPointF(30.5, 28.5), QPointF(1.5, 28.5)});
+    } else {
+        painter.drawEllipse(QRectF(2.0, 2.0, 28.0, 28.0));
     }
-    return true;
+    painter.setBrush(kind == 1 ? QColor(0x20, 0x1a, 0x10) : QColor(0xff, 0xff, 0xff));
+    const double top = kind == 1 ? 10.5 : 8.0;
+    if (kind == 0) {
+        painter.drawEllipse(QRectF(14.25, 7.5, 3.5, 3.5));
+        painter.drawRoundedRect(QRectF(14.5, 12.5, 3.0, 12.0), 1.0, 1.0);
+    } else {
+        painter.drawRoundedRect(QRectF(14.5, top, 3.0, 10.5), 1.0, 1.0);
+        painter.drawEllipse(QRectF(14.25, top + 12.5, 3.5, 3.5));
+    }
+    painter.end();
+    return image;
 }
 
 }  // namespace
@@ -331,5 +356,9 @@ int main(int argc, char** argv) {
         Save(DrawEyedropper(QColor(0x10, 0x10, 0x10)),
              root + QStringLiteral("/cursors/eyedropper_black_16_normal.png")) &&
         Save(DrawColorMenu(), root + QStringLiteral("/icons/color_picker_menu_16_normal.png"));
-    return cursors && logos && pickers ? 0 : 1;
+    const bool notices =
+        Save(DrawNoticeIcon(0), root + QStringLiteral("/icons/notify_tip_32.png")) &&
+        Save(DrawNoticeIcon(1), root + QStringLiteral("/icons/notify_warning_32.png")) &&
+        Save(DrawNoticeIcon(2), root + QStringLiteral("/icons/notify_critical_32.png"));
+    return cursors && logos && pickers && notices && DrawBrowserIcons(root) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -105,6 +106,11 @@ QProcessEnvironment ProgramEnvironment(const QString& root) {
     environment.insert("EMULSOR_DEBUG", "1");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     return environment;
+}
+
+void AnswerUsageReportQuestion(const QString& root) {
+    QSettings preferences(root + "/home/Velmora/Emulsor 5.conf", QSettings::IniFormat);
+    preferences.setValue("FilterDialog/AnalyticsEnabled", false);
 }
 
 ProgramRun RunProgram(const QStringList& arguments, const QProcessEnvironment& environment,

@@ -72,6 +72,9 @@ struct ProgramRun {
 // The environment for a run: data, settings and runtime folders below
 // `root`, messages on standard error, debug output on.
 QProcessEnvironment ProgramEnvironment(const QString& root);
+// Stores the user's answer to the usage-report question below `root`, so a program run with the
+// window shows no consent dialog.
+void AnswerUsageReportQuestion(const QString& root);
 
 // Runs emulsor with the arguments and waits at most `timeoutMs`; a run that
 // does not end in time is killed (finished stays false).

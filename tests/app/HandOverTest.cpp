@@ -238,6 +238,7 @@ class ProgramHandOverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         environment_ = ProgramEnvironment(root_.path());
+        AnswerUsageReportQuestion(root_.path());
         QString error;
         for (const char* name : {"a.jpg", "sub/b.jpg", "c.jpg"}) {
             const QString path = root_.path() + "/" + name;

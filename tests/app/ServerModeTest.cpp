@@ -74,6 +74,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder_.isValid());
         environment_ = ProgramEnvironment(folder_.path() + "/root");
+        AnswerUsageReportQuestion(folder_.path() + "/root");
         ParameterSet overrides;
         overrides.insert(Key::CGst, 0.0);  // no grain: its seed differs between the two hosts
         settingPath_ =

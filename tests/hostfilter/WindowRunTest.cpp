@@ -61,6 +61,16 @@ void Press(const QString& window, bool ok) {
     Xdotool(keys);
 }
 
+// What testhost said so far, for a window that never appeared.
+std::string HostState(QProcess& host) {
+    return QStringLiteral("testhost %1; out: %2; err: %3")
+        .arg(
+            host.state() == QProcess::NotRunning ? QStringLiteral("ended") : QStringLiteral("runs"),
+            QString::fromUtf8(host.readAllStandardOutput()),
+            QString::fromUtf8(host.readAllStandardError()))
+        .toStdString();
+}
+
 void Screenshot(const QString& name) {
     App();
     const QString folder = QStringLiteral(EMULSOR_BINARY_DIR) + "/screenshots";
@@ -112,7 +122,7 @@ protected:
         QProcess host;
         Start(host, QStringList{"--new-layer"} + extra);
         const QString window = WaitForWindow("--class", "emulsor");
-        EXPECT_FALSE(window.isEmpty());
+        EXPECT_FALSE(window.isEmpty()) << HostState(host);
         QThread::msleep(500);
         Press(window, true);
         EXPECT_TRUE(host.waitForFinished(90000));
@@ -138,7 +148,7 @@ TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
     QProcess host;
     Start(host, {"--record", root_.Path("recorded.d")});
     const QString window = WaitForWindow("--class", "emulsor");
-    ASSERT_FALSE(window.isEmpty());
+    ASSERT_FALSE(window.isEmpty()) << HostState(host);
     QThread::msleep(1500);
     Screenshot("hostfilter-emulsor-over-testhost.png");
     Press(window, true);
@@ -157,7 +167,7 @@ TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {
     QProcess host;
     Start(host, {});
     const QString window = WaitForWindow("--class", "emulsor");
-    ASSERT_FALSE(window.isEmpty());
+    ASSERT_FALSE(window.isEmpty()) << HostState(host);
     QThread::msleep(500);
     Press(window, false);
     ExpectCancelled(host);
@@ -166,7 +176,7 @@ TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {
 TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     QProcess host;
     Start(host, {});
-    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty());
+    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty()) << HostState(host);
     QFile launches(root_.Path("launches"));
     ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
     const int server = launches.readAll().trimmed().toInt();
@@ -197,7 +207,7 @@ TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
     Start(host, {});
     const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
     ASSERT_FALSE(dialog.isEmpty());
-    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty());
+    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty()) << HostState(host);
     PressKey(dialog, "Return");
     ExpectCancelled(host);
 }
@@ -222,7 +232,7 @@ TEST_F(WindowRunTest, WaitDialogInEnglishAndJapanese) {
         const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
         ASSERT_FALSE(dialog.isEmpty());
         const QString window = WaitForWindow("--class", "emulsor");
-        ASSERT_FALSE(window.isEmpty());
+        ASSERT_FALSE(window.isEmpty()) << HostState(host);
         // The dialog in front, where the editor's user sees it.
         Xdotool({"windowraise", dialog});
         QThread::msleep(1000);

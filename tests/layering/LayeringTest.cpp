@@ -24,7 +24,7 @@ const std::map<std::string, int>& LayerRanks() {
         {"resources", 2},  {"system", 3},       {"model", 4},
         {"imaging/io", 5}, {"imaging", 6},      {"render", 7},
         {"film", 8},       {"content", 9},      {"app", 10},
-        {"hostlink", 11},  {"controls", 12},    {"services", 12},
+        {"hostlink", 11},  {"controls", 12},    {"services", 14},
         {"presets", 12},   {"preview", 13},     {"sharing", 13},
         {"browser", 14},   {"window", 15},      {"hostfilter", 16},
         {"layerplug", 16}, {"setup", 16},       {"main", 17},

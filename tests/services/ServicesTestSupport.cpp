@@ -103,6 +103,10 @@ QString ReportServer::Endpoint() const {
     return QStringLiteral("http://127.0.0.1:%1/api/json").arg(port_);
 }
 
+QString ReportServer::Address(const QString& path) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(path);
+}
+
 QJsonObject ReportServer::Stats() const {
     QFile file(statsPath_);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -4,8 +4,11 @@
 // a temporary root, and the loopback report server (report_server.py).
 
 #include <QJsonObject>
+#include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <optional>
 
@@ -37,6 +40,8 @@ public:
     ~ReportServer();
     bool Started() const { return port_ > 0; }
     QString Endpoint() const;
+    // The address of a path on the server ("files/<name>", "status/<code>").
+    QString Address(const QString& path) const;
     // The statistics file the server rewrites after every request.
     QJsonObject Stats() const;
     int Gets() const { return Stats().value("gets").toInt(); }
@@ -50,3 +55,14 @@ private:
 
 // The pending report files' names ("*.txt"), sorted.
 QStringList PendingReports();
+
+// Stands in for the browser (QDesktopServices::setUrlHandler(scheme, &recorder, "Open")).
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public slots:
+    void Open(const QUrl& url) { urls.append(url.toString()); }
+
+public:
+    QStringList urls;
+};

@@ -12,6 +12,8 @@ bad (posts that did not decode).
 --mode fail    answers 500 to posts (the GET probe still succeeds)
 --mode stall   holds every post for --stall-ms before answering 200
 --delay-ms N   holds every post N ms before answering, so posts overlap
+--files DIR    also answers GET /files/<name> with that file of DIR (the news
+               feed's tests) and GET /status/<code> with that status
 """
 
 import argparse
@@ -41,6 +43,7 @@ def main():
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--stall-ms", type=int, default=15000)
     parser.add_argument("--stats", required=True)
+    parser.add_argument("--files")
     args = parser.parse_args()
 
     class Handler(BaseHTTPRequestHandler):
@@ -49,17 +52,26 @@ def main():
         def log_message(self, *unused):
             pass
 
-        def answer(self, status):
+        def answer(self, status, body=b"ok", content_type="text/plain"):
             self.send_response(status)
-            self.send_header("Content-Type", "text/plain")
-            self.send_header("Content-Length", "2")
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(b"ok")
+            self.wfile.write(body)
 
         def do_GET(self):
             with lock:
                 stats["gets"] += 1
                 save(args.stats)
+            if args.files and self.path.startswith("/status/"):
+                self.answer(int(self.path[len("/status/"):]))
+                return
+            if args.files and self.path.startswith("/files/"):
+                path = os.path.join(args.files, os.path.basename(self.path))
+                if os.path.isfile(path):
+                    with open(path, "rb") as source:
+                        self.answer(200, source.read(), "application/rss+xml")
+                    return
             self.answer(200 if self.path == "/api/json" else 404)
 
         def do_POST(self):

@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTranslator>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "DesktopTestSupport.h"
 #include "resources/EmulsorResources.h"
 #include "services/AboutBox.h"
 #include "services/AnalyticsConsent.h"
@@ -27,55 +27,6 @@
 #include "tools/JapaneseTranslation.h"
 
 namespace {
-
-QTemporaryDir& Root() {
-    static QTemporaryDir* root = new QTemporaryDir();
-    return *root;
-}
-
-QApplication& App() {
-    static QApplication* app = [] {
-        qputenv("XDG_CONFIG_HOME", (Root().path() + "/home").toUtf8());
-        qputenv("XDG_DATA_HOME", (Root().path() + "/home").toUtf8());
-        qputenv("EMULSOR_DATA_DIR", (Root().path() + "/share").toUtf8());
-        static int argc = 1;
-        static char name[] = "test_services_desktop";
-        static char* argv[] = {name, nullptr};
-        auto* application = new QApplication(argc, argv);
-        InitEmulsorResources();
-        QFile style(":styles/gray.txt");
-        if (style.open(QIODevice::ReadOnly)) {
-            application->setStyleSheet(QString::fromUtf8(style.readAll()));
-        }
-        QDir::setSearchPaths("AppData", {Root().path() + "/appdata"});
-        return application;
-    }();
-    return *app;
-}
-
-// The program's Japanese while it lives, as the program has it under a Japanese locale.
-class Japanese {
-public:
-    Japanese() {
-        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-        EXPECT_TRUE(InstallJapaneseTranslation(product, framework));
-    }
-    ~Japanese() {
-        QCoreApplication::removeTranslator(&product);
-        QCoreApplication::removeTranslator(&framework);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-
-private:
-    QTranslator product;
-    QTranslator framework;
-};
-
-void SaveScreenshot(QWidget* widget, const QString& name) {
-    const QString folder = EMULSOR_BINARY_DIR "/tests/screenshots";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget->grab().save(folder + "/" + name)) << name.toStdString();
-}
 
 QStringList LabelTexts(const AboutBox& box) {
     QStringList texts;
@@ -114,7 +65,8 @@ TEST(AboutBox, ShowsTheVersionsCreditsAndLogosAtAFixedSize) {
     EXPECT_EQ(box.size(), box.minimumSize());
     SaveScreenshot(&box, "about_box_en.png");
     {
-        Japanese language;
+        ScopedJapanese language;
+        ASSERT_TRUE(language.Loaded());
         AboutBox japanese(&parent);
         EXPECT_TRUE(LabelTexts(japanese).contains(QString::fromUtf8("製品バージョン: <b>") +
                                                   AboutBox::ProductVersionString() +
@@ -179,9 +131,10 @@ TEST(ConsentDialog, ScreenshotsOfBothPages) {
     App();
     for (const auto& [japanese, name] :
          {std::pair{false, "consent_en.png"}, std::pair{true, "consent_ja.png"}}) {
-        std::optional<Japanese> language;
+        std::optional<ScopedJapanese> language;
         if (japanese) {
             language.emplace();
+            ASSERT_TRUE(language->Loaded());
         }
         QSettings(Preferences().FileName(), QSettings::NativeFormat).clear();
         QWidget window;

@@ -18,8 +18,20 @@ inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
 
-// The test binary's application, with resources and temporary preferences.
+// The test binary's application, with resources and temporary preferences. A test environment
+// makes it before any fixture, so fixtures may hold widgets as members.
 QApplication& App();
+
+// Writes <folder>/<imageFile> (one byte), a thumbnail and the setting file <settingBase>.f1s
+// naming the kind, the category, the name and the layer text, as the factory folder holds them.
+// Registers the product's parameters first, so the setting reads back.
+void WriteTexture(const QString& folder, const QString& imageFile, const QString& settingBase,
+                  const QString& kind, const QString& category, const QString& name,
+                  const QString& layerText);
+
+// A texture-layer text with the file name, opacity, zoom and enabled flag.
+QString LayerText(const QString& fileName, double opacity = 1.0, double zoom = 1.0,
+                  bool enabled = true);
 
 // "V key=value" for each ValueChanged and "U" for each AddUndoStep, in order.
 class EmissionLog {

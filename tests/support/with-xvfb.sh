@@ -15,7 +15,19 @@ mkfifo "$fifo_dir/display"
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fifo_dir/display" \
   >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -rf "$fifo_dir"' EXIT
+# A busy server can miss the first TERM: give it two seconds, then KILL, so the test never hangs
+# in its exit step.
+stop_xvfb() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  for _ in $(seq 20); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$fifo_dir"
+}
+trap stop_xvfb EXIT
 read -r -t 20 display <"$fifo_dir/display" || { echo "with-xvfb.sh: Xvfb did not start" >&2; exit 1; }
 
 export DISPLAY=":$display"

@@ -1,6 +1,7 @@
 #pragma once
-// The screenshot tools' Japanese: the product's translation and Qt's own, as the build stages
-// them for the program ("Emulsor 5_ja.qm", "qt_ja.qm" in the share folder of EMULSOR_BINARY_DIR).
+// The screenshot tools' and screen tests' Japanese: the product's translation and Qt's own, as the
+// build stages them for the program ("Emulsor 5_ja.qm", "qt_ja.qm" in the share folder of
+// EMULSOR_BINARY_DIR).
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
@@ -21,3 +22,27 @@ inline bool InstallJapaneseTranslation(QTranslator& product, QTranslator& framew
     QCoreApplication::installTranslator(&product);
     return true;
 }
+
+// The program as it is under a Japanese locale, while this lives: the default locale and both
+// translations; English (United States) again afterwards.
+class ScopedJapanese {
+public:
+    ScopedJapanese() {
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        loaded_ = InstallJapaneseTranslation(product_, framework_);
+    }
+    ~ScopedJapanese() {
+        QCoreApplication::removeTranslator(&product_);
+        QCoreApplication::removeTranslator(&framework_);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    ScopedJapanese(const ScopedJapanese&) = delete;
+    ScopedJapanese& operator=(const ScopedJapanese&) = delete;
+
+    bool Loaded() const { return loaded_; }
+
+private:
+    QTranslator product_;
+    QTranslator framework_;
+    bool loaded_ = false;
+};

@@ -1,12 +1,16 @@
 // Renders the parameter controls under the program's style sheet into PNGs, to look at them:
 //   controls_gallery <out folder> [ja]
 // writes sliders.png (a parameter column), dialog.png and dialog_cmyk.png (the colour dialog in
-// standalone use and as the image editor's server) and menu.png (the colour menu). Run it on a
-// display (tests/support/with-xvfb.sh) or with QT_QPA_PLATFORM=offscreen.
+// standalone use and as the image editor's server), menu.png (the colour menu), tone-curve.png
+// (the colour and the grey curve editor), split-toning.png (both filter modes), textures.png and
+// texture-popup.png (the textures page and its chooser over the staged factory textures) and
+// roll-up.png (an expanded and a collapsed section). Run it on a display
+// (tests/support/with-xvfb.sh) or with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -24,10 +28,16 @@
 #include "controls/RadioGroupControl.h"
 #include "controls/RandomSeedControl.h"
 #include "controls/SliderControl.h"
+#include "controls/SplitToning.h"
+#include "controls/TextureBrowser.h"
+#include "controls/TextureSwitchControl.h"
+#include "controls/ToneCurveControl.h"
 #include "controls/VLColorDialog.h"
+#include "controls/VLRollUpControl.h"
 #include "model/FakeHostAdapter.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "model/SingleLayer.h"
 #include "resources/EmulsorResources.h"
 #include "tools/JapaneseTranslation.h"
 
@@ -47,13 +57,33 @@ struct Texts {
     const char* dye;
     const char* disableGrain;
     const char* mix;
+    const char* curve;
+    const char* grayCurve;
+    const char* toning;
+    const char* textures;
+    const char* expanded;
+    const char* collapsed;
 };
 
-const Texts kEnglish = {"Film Type",       "Color",   "Black && White",
-                        "Film Format:",    "Amount",  "Grain Size",
-                        "Highlights",      "Shadows", "Halation",
-                        "Filter",          "Dye 1",   "Disable grain in preview",
-                        "Color Filter Mix"};
+const Texts kEnglish = {"Film Type",
+                        "Color",
+                        "Black && White",
+                        "Film Format:",
+                        "Amount",
+                        "Grain Size",
+                        "Highlights",
+                        "Shadows",
+                        "Halation",
+                        "Filter",
+                        "Dye 1",
+                        "Disable grain in preview",
+                        "Color Filter Mix",
+                        "Tone Curve",
+                        "Tone Curve (Gray)",
+                        "Split Toning",
+                        "Borders && Textures",
+                        "Grain",
+                        "Vignette"};
 const Texts kJapanese = {"フィルムの種類",
                          "カラー",
                          "白黒",
@@ -66,7 +96,13 @@ const Texts kJapanese = {"フィルムの種類",
                          "フィルター",
                          "色素 1",
                          "プレビューで粒子を無効にする",
-                         "カラーフィルター ミックス"};
+                         "カラーフィルター ミックス",
+                         "トーンカーブ",
+                         "トーンカーブ（グレー）",
+                         "スプリットトーン",
+                         "フレームとテクスチャ",
+                         "粒子",
+                         "周辺光量"};
 
 QString T(const char* text) {
     return QString::fromUtf8(text);
@@ -184,6 +220,102 @@ bool SaveMenu(const Texts& texts, const QString& path) {
     return saved;
 }
 
+// A section of the parameter pane holding one control.
+VLRollUpControl* Section(const QString& title, QWidget* control, bool expanded = true) {
+    auto* section = new VLRollUpControl(title, title, 17, true, nullptr, true, expanded);
+    section->setFixedWidth(320);
+    section->AddWidget(control);
+    return section;
+}
+
+bool SaveToneCurves(const Texts& texts, const QString& path) {
+    QWidget pane;
+    auto* layout = new QHBoxLayout(&pane);
+    auto* colour = new ToneCurveControl(nullptr, false);
+    colour->SetValueWithKey(Key::CErg,
+                            QStringLiteral("RGBCurve: 4 0.35 0 0 0 0 0 0.25 0.18 0.7 0.8 1 1"));
+    colour->SetValueWithKey(Key::CEre, QStringLiteral("RedCurve: 3 0 0 0 0 0 0 0.5 0.56 1 1"));
+    colour->SetValueWithKey(Key::CEbl, QStringLiteral("BlueCurve: 3 0 0 0 0 0 0 0.4 0.33 1 1"));
+    colour->Curve().SelectPoint(0, 0.7f);
+    colour->OnmouseMoved(0.7f, 0.8f, true, false);
+    auto* gray = new ToneCurveControl(nullptr, true);
+    gray->SetValueWithKey(Key::CErg,
+                          QStringLiteral("RGBCurve: 4 0 0.3 -0.4 0 0 0 0.3 0.2 0.65 0.75 1 1"));
+    layout->addWidget(Section(T(texts.curve), colour), 0, Qt::AlignTop);
+    layout->addWidget(Section(T(texts.grayCurve), gray), 0, Qt::AlignTop);
+    pane.adjustSize();
+    return Save(pane, path);
+}
+
+// Needs a filter context: the ramp follows its filter mode.
+bool SaveSplitToning(const Texts& texts, const QString& path) {
+    QWidget pane;
+    auto* layout = new QHBoxLayout(&pane);
+    for (const auto& [mode, label] :
+         {std::pair{Code::m7cf, texts.color}, std::pair{Code::m7bw, texts.mono}}) {
+        GeneralFilter::Instance()->CurrentParameters().insert(Key::FiMO, mode);
+        auto* toning = new SplitToning;
+        auto* section = Section(T(texts.toning) + QStringLiteral(" – ") + T(label), toning);
+        layout->addWidget(section, 0, Qt::AlignTop);
+        section->adjustSize();
+        section->show();  // the ramp is rendered for the bar's width
+        QApplication::processEvents();
+        const std::pair<int, QVariant> values[] = {{Key::BW1c, QStringLiteral("RGB: 40 90 200 ")},
+                                                   {Key::BW2c, QStringLiteral("RGB: 230 160 60 ")},
+                                                   {Key::BW1s, 60},
+                                                   {Key::BW2s, 45},
+                                                   {Key::BW1p, 25},
+                                                   {Key::BW2p, 80}};
+        for (const auto& [key, value] : values)
+            toning->SetValueWithKey(key, value);
+    }
+    pane.adjustSize();
+    return Save(pane, path);
+}
+
+QString Layer(const QString& file, float opacity, float zoom) {
+    SingleLayer layer;
+    layer.Reset();
+    layer.SetFileName(file);
+    layer.opacity = opacity;
+    layer.zoom = zoom;
+    layer.enabled = true;
+    return layer.ToString();
+}
+
+bool SaveTextures(const Texts& texts, const QString& pagePath, const QString& popupPath) {
+    QWidget pane;
+    auto* layout = new QVBoxLayout(&pane);
+    auto* browser = new TextureBrowser(&pane);
+    layout->addWidget(Section(T(texts.textures), browser));
+    browser->SetValueWithKey(Key::TBLy, Layer(QStringLiteral("GrungeFrame1_rgb.jpg"), 1.0f, 1.1f));
+    browser->SetValueWithKey(Key::TLLy,
+                             Layer(QStringLiteral("LightLeak_CornerBlob_rgb.jpg"), 0.7f, 1.5f));
+    browser->SetValueWithKey(Key::TDLy, Layer(QStringLiteral("dust6_rgb.jpg"), 0.8f, 1.0f));
+    browser->SetValueWithKey(Key::TLpr, 30);
+    pane.adjustSize();
+    bool ok = Save(pane, pagePath);
+    TextureSwitchPopup* popup = browser->Chooser(Key::TBLy)->Popup();
+    popup->ShowAt(QPoint(0, 0), QPoint(10, 10));
+    popup->setWindowOpacity(1.0);
+    return Save(*popup, popupPath) && ok;
+}
+
+bool SaveRollUps(const Texts& texts, const QString& path) {
+    QWidget pane;
+    pane.setFixedWidth(340);
+    auto* layout = new QVBoxLayout(&pane);
+    const QString amount = T(texts.grainAmount);
+    auto* open = new IntSliderControl(0, amount, QString(), 0, 100, 0);
+    open->SetDisplayValue(35);
+    auto* shut = new IntSliderControl(0, amount, QString(), 0, 100, 0);
+    layout->addWidget(Section(T(texts.expanded), open, true));
+    layout->addWidget(Section(T(texts.collapsed), shut, false));
+    layout->addStretch();
+    pane.adjustSize();
+    return Save(pane, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +353,12 @@ int main(int argc, char** argv) {
     host.hostKind = 3;
     IGeneralFilter* context = CreateGeneralFilter(&host, 0);
     ok = ok && SaveDialog(out + QStringLiteral("/dialog_cmyk.png"));
+    ok = SaveToneCurves(texts, out + QStringLiteral("/tone-curve.png")) && ok;
+    ok = SaveSplitToning(texts, out + QStringLiteral("/split-toning.png")) && ok;
+    ok = SaveTextures(texts, out + QStringLiteral("/textures.png"),
+                      out + QStringLiteral("/texture-popup.png")) &&
+         ok;
+    ok = SaveRollUps(texts, out + QStringLiteral("/roll-up.png")) && ok;
     DestroyGeneralFilter(context);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,117 @@
+// The texture catalogue of one kind, from folders made here.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "controls/TextureCatalog.h"
+#include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
+
+namespace {
+
+class TextureCatalogTest : public testing::Test {
+protected:
+    void SetUp() override { App(); }
+    QString Folder() const { return dir.path(); }
+    void Add(const QString& file, const QString& base, const QString& kind, const QString& name,
+             const QString& category = QStringLiteral("Frames")) {
+        WriteTexture(Folder(), file, base, kind, category, name, LayerText(file));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(TextureCatalogTest, ScanListsTheKindWithItsPaths) {
+    Add(QStringLiteral("a_rgb.jpg"), QStringLiteral("a"), QStringLiteral("Border"),
+        QStringLiteral("A"));
+    Add(QStringLiteral("b_rgba.png"), QStringLiteral("b"), QStringLiteral("LightLeak"),
+        QStringLiteral("B"));
+    Add(QStringLiteral("c.jpg"), QStringLiteral("c"), QStringLiteral("Border"),
+        QStringLiteral("C"));
+    Add(QStringLiteral("X_RGB.JPG"), QStringLiteral("X_RGB.JPG"), QStringLiteral("Border"),
+        QStringLiteral("X"));
+    Add(QStringLiteral("old_rgb.jpg_rgb.jpg"), QStringLiteral("old"), QStringLiteral("Border"),
+        QStringLiteral("Old"));
+    Add(QStringLiteral(".hidden_rgb.jpg"), QStringLiteral(".hidden"), QStringLiteral("Border"),
+        QStringLiteral("Hidden"));
+
+    const TextureList borders = ScanTextures(Folder(), QStringLiteral("Border"));
+    ASSERT_EQ(borders.size(), 3u);  // a, old, X; never c.jpg, the light leak or the hidden file
+    EXPECT_EQ(borders[0]->name, QStringLiteral("A"));
+    EXPECT_EQ(borders[0]->imagePath, Folder() + QStringLiteral("/a_rgb.jpg"));
+    EXPECT_EQ(borders[0]->thumbnailPath, Folder() + QStringLiteral("/a_thumb.png"));
+    EXPECT_EQ(borders[0]->settingPath, Folder() + QStringLiteral("/a.f1s"));
+    EXPECT_EQ(borders[0]->category, QStringLiteral("Frames"));
+    EXPECT_TRUE(borders[0]->settingLoaded);
+    EXPECT_EQ(borders[1]->settingPath, Folder() + QStringLiteral("/old.f1s"));
+    EXPECT_EQ(borders[2]->settingPath, Folder() + QStringLiteral("/X_RGB.JPG.f1s"));
+    EXPECT_EQ(TextureLayerText(*borders[0], Key::TBLy), LayerText(QStringLiteral("a_rgb.jpg")));
+    EXPECT_EQ(TextureLayerText(*borders[0], Key::TDLy), QString());
+
+    EXPECT_EQ(ScanTextures(Folder(), QStringLiteral("LightLeak")).size(), 1u);
+    EXPECT_TRUE(ScanTextures(Folder() + QStringLiteral("/none"), QStringLiteral("Border")).empty());
+}
+
+TEST_F(TextureCatalogTest, NamesSortByCodeUnitsAndLookupMatchesWholeFileNames) {
+    Add(QStringLiteral("f3_rgb.jpg"), QStringLiteral("f3"), QStringLiteral("Border"),
+        QStringLiteral("frame 3"), QStringLiteral("b"));
+    Add(QStringLiteral("f2_rgb.jpg"), QStringLiteral("f2"), QStringLiteral("Border"),
+        QStringLiteral("Frame 2"), QStringLiteral("a"));
+    Add(QStringLiteral("xa_rgb.jpg"), QStringLiteral("xa"), QStringLiteral("Border"),
+        QStringLiteral("Frame 10"), QStringLiteral("b"));
+    const TextureList textures = ScanTextures(Folder(), QStringLiteral("Border"));
+    ASSERT_EQ(textures.size(), 3u);
+    EXPECT_EQ(textures[0]->name, QStringLiteral("Frame 10"));
+    EXPECT_EQ(textures[1]->name, QStringLiteral("Frame 2"));
+    EXPECT_EQ(textures[2]->name, QStringLiteral("frame 3"));
+    EXPECT_EQ(TextureCategories(textures), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+
+    EXPECT_EQ(FindTextureByFileName(textures, QStringLiteral("a_rgb.jpg")), nullptr);
+    EXPECT_EQ(FindTextureByFileName(textures, QStringLiteral("xa_rgb.jpg")), textures[0].get());
+    EXPECT_EQ(FindTextureByFileName(textures, QStringLiteral("f2_RGB.jpg")), nullptr);
+    EXPECT_EQ(FindTextureByFileName(textures, QString()), nullptr);
+}
+
+TEST_F(TextureCatalogTest, RandomSiblingStaysInTheCategory) {
+    for (const char* name : {"E", "F", "H"})
+        Add(QStringLiteral("%1_rgb.jpg").arg(QLatin1String(name)), QLatin1String(name),
+            QStringLiteral("Border"), QLatin1String(name), QStringLiteral("A"));
+    Add(QStringLiteral("G_rgb.jpg"), QStringLiteral("G"), QStringLiteral("Border"),
+        QStringLiteral("G"), QStringLiteral("B"));
+    const TextureList textures = ScanTextures(Folder(), QStringLiteral("Border"));
+    ASSERT_EQ(textures.size(), 4u);  // E F G H
+    TextureDef& e = *textures[0];
+    TextureDef& g = *textures[2];
+    RandomGenerator random(12345);
+    EXPECT_EQ(RandomSibling(textures, g, random), nullptr);
+
+    int f = 0;
+    int h = 0;
+    for (int i = 0; i < 400; ++i) {
+        TextureDef* sibling = RandomSibling(textures, e, random);
+        ASSERT_NE(sibling, nullptr);
+        ASSERT_NE(sibling, &e);
+        ASSERT_EQ(sibling->category, QStringLiteral("A"));
+        (sibling->name == QStringLiteral("F") ? f : h) += 1;
+    }
+    EXPECT_GT(f, 150);
+    EXPECT_GT(h, 150);
+
+    // A fixed seed gives a fixed choice: the draw is the generator's, nothing else.
+    RandomGenerator first(7);
+    RandomGenerator second(7);
+    EXPECT_EQ(RandomSibling(textures, e, first), RandomSibling(textures, e, second));
+}
+
+TEST_F(TextureCatalogTest, UnreadableSettingLeavesTypeAndCategoryEmpty) {
+    TextureDef texture;
+    texture.name = QStringLiteral("kept");
+    texture.settingPath = Folder() + QStringLiteral("/missing.f1s");
+    LoadTextureSettingFile(texture);
+    EXPECT_TRUE(texture.settingLoaded);
+    EXPECT_TRUE(texture.type.isEmpty());
+    EXPECT_TRUE(texture.category.isEmpty());
+    EXPECT_EQ(texture.name, QStringLiteral("kept"));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The texture chooser and its pop-up on a private X server.
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/TextureSwitchControl.h"
+#include "model/ParameterKeys.h"
+#include "support/ControlsTestSupport.h"
+
+namespace {
+
+class TextureSwitchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        int i = 0;
+        for (const char* name : {"Alpha", "Beta", "Delta", "Gamma"}) {
+            const QString base = QStringLiteral("t%1").arg(i++);
+            WriteTexture(dir.path(), base + QStringLiteral("_rgb.jpg"), base,
+                         QStringLiteral("Border"), QStringLiteral("Frames"), QLatin1String(name),
+                         LayerText(base + QStringLiteral("_rgb.jpg")));
+        }
+        control = std::make_unique<TextureSwitchControl>(Key::TBLy, QStringLiteral("Choose"),
+                                                         QStringLiteral("Border"), dir.path());
+        window.resize(400, 300);
+        control->setParent(&window);
+        control->move(20, 20);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    void Open() {
+        QTest::qWait(350);  // the pop-up counts as just hidden for a moment after construction
+        QTest::mousePress(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QTest::mouseRelease(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(control->Popup()));
+    }
+
+    QPoint ItemCentre(int row) const {
+        QListWidget* list = control->Popup()->TextureListWidget();
+        return list->visualItemRect(list->item(row)).center();
+    }
+
+    QTemporaryDir dir;
+    QWidget window;
+    std::unique_ptr<TextureSwitchControl> control;
+};
+
+TEST_F(TextureSwitchTest, HoversPreviewAndAnOutsidePressRestoresOnce) {
+    EXPECT_EQ(control->ShownName(), QStringLiteral("Alpha"));  // the first entry, at once
+    QSignalSpy selected(control.get(), &TextureSwitchControl::TextureSelected);
+    QSignalSpy saved(control.get(), &TextureSwitchControl::saveCurrentState);
+    QSignalSpy restored(control.get(), &TextureSwitchControl::restoreConfig);
+    Open();
+    ASSERT_EQ(saved.count(), 1);
+    QWidget* viewport = control->Popup()->TextureListWidget()->viewport();
+    QTest::mouseMove(viewport, ItemCentre(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected.count() == 1; }, 1000));
+    QTest::mouseMove(viewport, ItemCentre(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected.count() == 2; }, 1000));
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_FALSE(selected[0][2].toBool());
+    EXPECT_FALSE(selected[1][2].toBool());
+    EXPECT_EQ(selected[1][1].toString(), LayerText(QStringLiteral("t2_rgb.jpg")));
+
+    // A real press on the control: the platform closes the pop-up, and the same press must not
+    // open it again.
+    const QPoint at = control->mapToGlobal(QPoint(30, 30));
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
+        0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restored.count() == 1; }, 2000));
+    QTest::qWait(100);
+    EXPECT_FALSE(control->Popup()->isVisible());
+    EXPECT_EQ(restored.count(), 1);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(selected.count(), 2);
+}
+
+TEST_F(TextureSwitchTest, ClickCommitsAndFadesOutWithoutRestore) {
+    QSignalSpy selected(control.get(), &TextureSwitchControl::TextureSelected);
+    QSignalSpy restored(control.get(), &TextureSwitchControl::restoreConfig);
+    Open();
+    QWidget* viewport = control->Popup()->TextureListWidget()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, ItemCentre(3));
+    ASSERT_GE(selected.count(), 1);
+    EXPECT_TRUE(selected.back()[2].toBool());
+    EXPECT_EQ(selected.back()[1].toString(), LayerText(QStringLiteral("t3_rgb.jpg")));
+    const int afterClick = selected.count();
+    QTest::mouseMove(viewport, ItemCentre(0));  // during the fade: announces nothing
+    EXPECT_EQ(selected.count(), afterClick);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->Popup()->isVisible(); }, 2000));
+    EXPECT_EQ(restored.count(), 0);
+    EXPECT_EQ(control->ShownName(), QStringLiteral("Gamma"));
+}
+
+TEST_F(TextureSwitchTest, SelectionBeforeTheListsExistAndRandomSiblings) {
+    EXPECT_EQ(control->CurrentTexture(), nullptr);  // nothing selected yet
+    QSignalSpy selected(control.get(), &TextureSwitchControl::TextureSelected);
+    control->UpdateThumbnail(QStringLiteral("t1_rgb.jpg"));
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(control->ShownName(), QStringLiteral("Beta"));
+    control->UpdateThumbnail(QStringLiteral("1_rgb.jpg"));  // no whole-name match: unchanged
+    EXPECT_EQ(control->ShownName(), QStringLiteral("Beta"));
+    for (int i = 0; i < 20; ++i) {
+        TextureDef* sibling = control->CurrentTexture();
+        ASSERT_NE(sibling, nullptr);
+        EXPECT_NE(sibling->name, QStringLiteral("Beta"));
+    }
+    control->SelectTexture(control->Popup()->Textures()[0].get());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_TRUE(selected[0][2].toBool());
+}
+
+}  // namespace

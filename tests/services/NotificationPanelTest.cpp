@@ -1,0 +1,110 @@
+// The notification banner: what each kind shows, and the per-kind silencing.
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "ServicesTestSupport.h"
+#include "services/NotificationPanel.h"
+#include "system/PreferenceKeys.h"
+#include "system/Preferences.h"
+
+namespace {
+
+class NotificationPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetServicesState();
+        container = std::make_unique<QWidget>();
+        container->show();
+        panel = std::make_unique<NotificationPanel>(container.get());
+    }
+
+    QPushButton* Button(const QString& text) {
+        for (QPushButton* button : panel->findChildren<QPushButton*>("notifyButton")) {
+            if (button->text() == text) {
+                return button;
+            }
+        }
+        return nullptr;
+    }
+    QCheckBox* Check() { return panel->findChild<QCheckBox*>("notifyDismissCheck"); }
+    bool Shown() const { return panel->isVisible() && container->isVisible(); }
+
+    std::unique_ptr<QWidget> container;
+    std::unique_ptr<NotificationPanel> panel;
+};
+
+TEST_F(NotificationPanelTest, StartsHiddenAndSetNotificationAloneShowsNothing) {
+    EXPECT_FALSE(container->isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    panel->SetNotification(1, "Disk almost full", 1, "https://help.example/");
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(container->isVisible());
+    panel->ShowNotification();
+    EXPECT_TRUE(Shown());
+    panel->HideNotification();
+    EXPECT_FALSE(container->isVisible());
+}
+
+TEST_F(NotificationPanelTest, EachKindShowsItsControls) {
+    struct Case {
+        int type;
+        int infoType;
+        bool dismiss;
+        bool learnMore;
+    };
+    for (const Case& c : {Case{0, 0, true, false}, Case{1, 1, true, true}, Case{2, 1, false, true},
+                          Case{2, 0, false, false}, Case{7, 3, true, true}}) {
+        SCOPED_TRACE(c.type * 10 + c.infoType);
+        panel->SetNotification(c.type, "Message", c.infoType, {});
+        panel->ShowNotification();
+        EXPECT_EQ(Button("Dismiss")->isVisible(), c.dismiss);
+        EXPECT_EQ(Check()->isVisible(), c.dismiss);
+        EXPECT_EQ(Button("Learn More")->isVisible(), c.learnMore);
+        panel->HideNotification();
+    }
+}
+
+TEST_F(NotificationPanelTest, ASilencedKindStaysHiddenWhileOthersShow) {
+    panel->SetNotification(1, "Warning one", 0, {});
+    panel->ShowNotification();
+    Check()->setChecked(true);
+    Button("Dismiss")->click();
+    EXPECT_FALSE(Shown());
+    EXPECT_TRUE(Preferences().NotificationDismissed(Pref::kNotificationWarning));
+
+    panel->SetNotification(1, "Warning two", 0, {});
+    EXPECT_FALSE(Check()->isChecked());
+    panel->ShowNotification();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(container->isVisible());
+    // An unknown kind is a tip, which is not silenced.
+    panel->SetNotification(5, "A tip", 0, {});
+    panel->ShowNotification();
+    EXPECT_TRUE(Shown());
+
+    // Dismissing without the tick stores false, undoing an earlier true.
+    panel->SetNotification(1, "Warning three", 0, {});
+    Button("Dismiss")->click();
+    EXPECT_FALSE(Preferences().NotificationDismissed(Pref::kNotificationWarning));
+    panel->ShowNotification();
+    EXPECT_TRUE(Shown());
+}
+
+TEST_F(NotificationPanelTest, LearnMoreOpensTheAddressAndKeepsTheBanner) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "Open");
+    panel->SetNotification(0, "Tip", 1, {});
+    panel->ShowNotification();
+    Button("Learn More")->click();
+    EXPECT_TRUE(recorder.urls.isEmpty());
+    panel->SetNotification(0, "Tip", 1, "https://help.example/tip");
+    Button("Learn More")->click();
+    QDesktopServices::unsetUrlHandler("https");
+    EXPECT_EQ(recorder.urls, QStringList{"https://help.example/tip"});
+    EXPECT_TRUE(Shown());
+}
+
+}  // namespace
