@@ -119,9 +119,17 @@ void RemoteHostAdapter::processClientMessage() {
         if (deadlineWasSet || !exitDeadline) {
             exitDeadline.reset();
         }
+        if (pollTimer.isActive() && pollTimer.interval() != sessionTimeouts.activePollMs) {
+            pollTimer.setInterval(sessionTimeouts.activePollMs);
+        }
         return;
     }
     const auto now = std::chrono::steady_clock::now();
+    const int restingPollMs = started ? sessionTimeouts.startedPollMs : sessionTimeouts.pollMs;
+    if (pollTimer.interval() != restingPollMs &&
+        now - lastMessage > std::chrono::milliseconds(sessionTimeouts.activeSpanMs)) {
+        pollTimer.setInterval(restingPollMs);
+    }
     if (exitDeadline && now > *exitDeadline) {
         ExitAtDeadline();
     }
@@ -761,11 +769,15 @@ VLResult RemoteHostAdapter::WriteResult(const VLImageBuffer& result) {
         message.layoutAlpha = layout.hasAlpha ? 1 : 0;
         message.block.Assign(outputBlock->Name());
         message.recreated = recreated ? 1 : 0;
-        // Row by row: the result may be a window with longer rows than the block's.
-        for (int y = 0; y < result.bounds.Height(); ++y) {
-            std::memcpy(outputBlock->Data() + y * rowBytes,
-                        result.data + static_cast<std::ptrdiff_t>(y) * result.rowBytes,
-                        static_cast<std::size_t>(rowBytes));
+        if (rowBytes == result.rowBytes) {
+            std::memcpy(outputBlock->Data(), result.data, static_cast<std::size_t>(total));
+        } else {
+            // Row by row: the result is a window with longer rows than the block's.
+            for (int y = 0; y < result.bounds.Height(); ++y) {
+                std::memcpy(outputBlock->Data() + y * rowBytes,
+                            result.data + static_cast<std::ptrdiff_t>(y) * result.rowBytes,
+                            static_cast<std::size_t>(rowBytes));
+            }
         }
         writePending = true;
         sendMessage(message);

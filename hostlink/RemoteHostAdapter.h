@@ -5,6 +5,8 @@
 // (message 20, answered by 21) and reports progress (36).
 //
 // The poll takes at most one plug-in message per tick (10 ms, 100 ms once the run has started).
+// For a short while after a message the poll looks again every millisecond: the plug-in's posts
+// come in bursts and each answer is followed by its next request, which should not wait a tick.
 // A plug-in found dead after 3000 ms of silence ends the run with a box; after a keep-alive the
 // process exits with 0 once its deadline has passed, unlinking what it owns first.
 //
@@ -35,6 +37,8 @@
 struct SessionTimeouts {
     int pollMs = 10;
     int startedPollMs = 100;
+    int activePollMs = 1;     // the poll's tick for a while after a message
+    int activeSpanMs = 250;   // how long after the last message the poll stays that quick
     int silenceMs = 3000;     // then the plug-in's liveness is tested
     int writeTakeMs = 1000;   // a waiting write-back takes messages this long each
     int writeWaitMs = 10000;  // the previous write's answer, at most

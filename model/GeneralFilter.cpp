@@ -24,9 +24,16 @@ const ParameterSet* CurrentParametersOfContext() {
     return g_instance ? &g_instance->CurrentParameters() : nullptr;
 }
 
-// A locale map written flat: consecutive triples of name, type name and value
-// joined by " -=- "; a trailing rest of one or two parts is ignored. A value
-// whose type name is unknown stays text.
+// The file name of a setting as the preset catalogue writes it.
+QString SettingFileName(const QString& category, const QString& name) {
+    const QString plain = category.isEmpty()
+                              ? name + QLatin1String(".f1s")
+                              : category + QLatin1String("__") + name + QLatin1String(".f1s");
+    return EscapeFileName(plain);
+}
+
+}  // namespace
+
 QVariantMap ParseFlatMap(const QString& text) {
     const QStringList parts =
         text.split(QStringLiteral(" -=- "), Qt::KeepEmptyParts, Qt::CaseSensitive);
@@ -41,16 +48,6 @@ QVariantMap ParseFlatMap(const QString& text) {
     }
     return map;
 }
-
-// The file name of a setting as the preset catalogue writes it.
-QString SettingFileName(const QString& category, const QString& name) {
-    const QString plain = category.isEmpty()
-                              ? name + QLatin1String(".f1s")
-                              : category + QLatin1String("__") + name + QLatin1String(".f1s");
-    return EscapeFileName(plain);
-}
-
-}  // namespace
 
 GeneralFilter::GeneralFilter(IHostAdapter* hostAdapter)
     : QObject(nullptr), m_currentParameters(EmptySettingsRecord()), m_hostAdapter(hostAdapter) {}

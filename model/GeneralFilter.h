@@ -146,6 +146,12 @@ private:
 // conversion then stay as they were.
 IGeneralFilter* CreateGeneralFilter(IHostAdapter* hostAdapter, int kind);
 
+// A map-typed value written flat: consecutive triples of entry name, type name
+// and value text joined by " -=- "; a trailing rest of one or two parts is
+// ignored, a later entry of the same name replaces an earlier one, and a value
+// whose type name is unknown stays text.
+QVariantMap ParseFlatMap(const QString& text);
+
 // Deletes the GeneralFilter behind the interface; null does nothing.
 void DestroyGeneralFilter(IGeneralFilter* filter);
 

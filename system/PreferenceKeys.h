@@ -82,6 +82,9 @@ inline constexpr char kDisableGrain[] = "Disable Grain";
 inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";
 // String, default empty (the documents folder): where the last preset export went.
 inline constexpr char kExportFolder[] = "Export Folder";
+// Bool, default false: whether a section preset group shows its folded controls; %1 is the
+// group's disclosure id in decimal.
+inline constexpr char kPresetGroupboxOpen[] = "Preset Groupbox (%1)";
 
 // The preview, its panes and the save-to-folder dialog.
 // "FilterDialog": the preview's background colour as a colour name ("#8c8c8c"), absent until

@@ -305,6 +305,18 @@ QSettings& Preferences::Store() {
     return *store;
 }
 
+bool Preferences::PresetGroupboxOpen(const QString& filterName, int disclosureId) const {
+    const QByteArray key =
+        QString::fromLatin1(Pref::kPresetGroupboxOpen).arg(disclosureId).toLatin1();
+    return Value(Group::FilterDialog, filterName, key.constData(), false).toBool();
+}
+
+void Preferences::SetPresetGroupboxOpen(const QString& filterName, int disclosureId, bool open) {
+    const QByteArray key =
+        QString::fromLatin1(Pref::kPresetGroupboxOpen).arg(disclosureId).toLatin1();
+    SetValue(Group::FilterDialog, filterName, key.constData(), open);
+}
+
 void Preferences::Sync() {
     store->sync();
 }

@@ -120,6 +120,9 @@ public:
     // Default empty.
     QString ExportFolder(const QString& filterName) const;
     void SetExportFolder(const QString& filterName, const QString& folder);
+    // Default false: the open state of the section preset groups of a disclosure id.
+    bool PresetGroupboxOpen(const QString& filterName, int disclosureId) const;
+    void SetPresetGroupboxOpen(const QString& filterName, int disclosureId, bool open);
 
     // "FilterDialog/<state key>": whether a roll-up section is expanded (the key is
     // "<filter name>::<translated title>::visible"); absent until the section is first toggled.

@@ -122,7 +122,16 @@ sdk::OSErr Serve(bool fromPlugin) {
         const int32_t rowBytes = static_cast<int32_t>(
             (static_cast<std::size_t>(r.right - r.left) * planes * sample + 3) / 4 * 4);
         active.inBuffer.assign(static_cast<std::size_t>(rowBytes) * (r.bottom - r.top), 0);
+        // Whole pixels at full size: a row of the document is a row of the buffer.
+        const bool wholeRows = n == 1 && planes == d.planes && rec.inLoPlane == 0;
         for (int32_t y = r.top; y < r.bottom; ++y) {
+            if (wholeRows) {
+                std::memcpy(active.inBuffer.data() + static_cast<std::size_t>(y - r.top) * rowBytes,
+                            d.pixels.data() + static_cast<std::size_t>(y) * d.RowBytes() +
+                                static_cast<std::size_t>(r.left) * d.planes * sample,
+                            static_cast<std::size_t>(r.right - r.left) * d.planes * sample);
+                continue;
+            }
             for (int32_t x = r.left; x < r.right; ++x) {
                 const uint8_t* from =
                     d.pixels.data() + static_cast<std::size_t>(y * n) * d.RowBytes() +

@@ -427,6 +427,13 @@ HostServices::HostServices() {
     propertyProcs = {1, 2, GetProperty, SetProperty};
 }
 
+HostServices::~HostServices() {
+    for (const auto& [handle, size] : sizes_) {
+        std::free(*handle);
+        delete handle;
+    }
+}
+
 sdk::Handle HostServices::NewHandle(int32_t size) {
     auto* master = new char*;
     *master = static_cast<char*>(std::calloc(static_cast<size_t>(std::max(size, 1)), 1));

@@ -71,6 +71,8 @@ public:
 
 private:
     HostServices();
+    // Handles still held at exit (the stored parameters among them) belong to the host.
+    ~HostServices();
     std::map<sdk::Handle, int32_t> sizes_;
 };
 

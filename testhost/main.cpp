@@ -448,6 +448,8 @@ int main(int argc, char** argv) {
     const bool written = SaveDocument(args, document, io);
     std::printf("servers-left %d\n", ServersLeft(5000));
     std::fflush(stdout);
-    dlclose(library);
+    // The editor keeps a plug-in loaded until it quits; so does testhost, which also keeps the
+    // plug-in's libraries named in a leak report.
+    (void)library;
     return ExitFor(run, written);
 }

@@ -641,6 +641,76 @@ when you hover your mouse over the preset.</source>
     </message>
 </context>
 <context>
+    <name>PresetGroupbox</name>
+    <message>
+        <location filename="../sectionpresets/PresetGroupbox.cpp" line="+72"/>
+        <source>Preset: </source>
+        <translation>プリセット: </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Preset for the controls below</source>
+        <translation>下のコントロールに適用するプリセット</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Manage Presets</source>
+        <translation>プリセットの管理</translation>
+    </message>
+    <message>
+        <location line="+91"/>
+        <source>User Settings</source>
+        <translation>ユーザー設定</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Save As Preset</source>
+        <translation>プリセットとして保存</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Delete</source>
+        <translation>削除</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Rename</source>
+        <translation>名前の変更</translation>
+    </message>
+    <message>
+        <location line="+288"/>
+        <location filename="../sectionpresets/PresetGroupboxFiles.cpp" line="+71"/>
+        <location line="+76"/>
+        <source>Custom</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <location filename="../sectionpresets/PresetGroupboxFiles.cpp" line="-88"/>
+        <source>The file could not be written.</source>
+        <translation>ファイルを書き込めませんでした。</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>New Setting</source>
+        <translation>新しい設定</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>The preset &apos;%1&apos; could not be read.</source>
+        <translation>プリセット「%1」を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Are you sure you want to delete &apos;</source>
+        <translation>「</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&apos;? This operation cannot be undone</source>
+        <translation>」を削除しますか? この操作は元に戻せません</translation>
+    </message>
+</context>
+<context>
     <name>QDialog</name>
     <message>
         <location filename="../services/AnalyticsConsent.cpp" line="+101"/>
@@ -844,6 +914,16 @@ when you hover your mouse over the preset.</source>
         <source>Add this preset to favorites</source>
         <translation>このプリセットをお気に入りに追加</translation>
     </message>
+    <message>
+        <location filename="../model/PresetDescriptor.cpp" line="+21"/>
+        <source>Custom</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-315"/>
+        <source>%1 (*modified)</source>
+        <translation>%1 (*変更あり)</translation>
+    </message>
 </context>
 <context>
     <name>RSSFeed</name>
@@ -884,7 +964,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RemoteHostAdapter</name>
     <message>
-        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+141"/>
+        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+149"/>
         <source>An unexpected error has occurred.  The filter will now exit.</source>
         <translation>予期しないエラーが発生しました。フィルターを終了します。</translation>
     </message>

@@ -296,6 +296,43 @@ QImage DrawNoticeIcon(int kind) {
     return image;
 }
 
+// The section preset group's manage button: a small stack of preset cards with a bookmark.
+QImage DrawManagePreset() {
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x8c, 0x8c, 0x8c), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(4.5, 1.5, 10.0, 10.0), 1.5, 1.5);
+    painter.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), 1.0));
+    painter.setBrush(QColor(0x3a, 0x3a, 0x3a));
+    painter.drawRoundedRect(QRectF(1.5, 4.5, 10.0, 10.0), 1.5, 1.5);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xe0, 0x9a, 0x2c));
+    painter.drawPolygon(QPolygonF{QPointF(7.0, 4.5), QPointF(10.5, 4.5), QPointF(10.5, 10.5),
+                                  QPointF(8.75, 9.0), QPointF(7.0, 10.5)});
+    painter.end();
+    return image;
+}
+
+// The disclosure button's triangle, pointing right (closed) or down (open).
+QImage DrawDisclosure(bool opened) {
+    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xc8, 0xc8, 0xc8));
+    if (opened) {
+        painter.drawPolygon(QPolygonF{QPointF(2.0, 4.0), QPointF(10.0, 4.0), QPointF(6.0, 9.0)});
+    } else {
+        painter.drawPolygon(QPolygonF{QPointF(4.0, 2.0), QPointF(9.0, 6.0), QPointF(4.0, 10.0)});
+    }
+    painter.end();
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -360,5 +397,9 @@ int main(int argc, char** argv) {
         Save(DrawNoticeIcon(0), root + QStringLiteral("/icons/notify_tip_32.png")) &&
         Save(DrawNoticeIcon(1), root + QStringLiteral("/icons/notify_warning_32.png")) &&
         Save(DrawNoticeIcon(2), root + QStringLiteral("/icons/notify_critical_32.png"));
-    return cursors && logos && pickers && notices && DrawBrowserIcons(root) ? 0 : 1;
+    const bool presets =
+        Save(DrawManagePreset(), root + QStringLiteral("/icons/manage_preset.png")) &&
+        Save(DrawDisclosure(false), root + QStringLiteral("/icons/disclosure_closed.png")) &&
+        Save(DrawDisclosure(true), root + QStringLiteral("/icons/disclosure_opened.png"));
+    return cursors && logos && pickers && notices && presets && DrawBrowserIcons(root) ? 0 : 1;
 }

@@ -341,6 +341,34 @@ TEST_F(RemoteHostAdapterTest, AWriteWaitsForTheAnswerToThePreviousOne) {
     }
 }
 
+TEST_F(RemoteHostAdapterTest, WrittenRegionsReachThePlugInWholeAndAsWindows) {
+    Serve(20, 10, 1, {});
+    // Rows of 60 bytes fill the block's rows exactly; the window's rows are longer.
+    VLImageBuffer top(PixelRect(0, 0, 20, 5), 1, 3);
+    VLImageBuffer wide(PixelRect(0, 5, 30, 10), 1, 3);
+    for (VLImageBuffer* b : {&top, &wide}) {
+        for (int y = b->bounds.top; y < b->bounds.bottom; ++y) {
+            for (int x = b->bounds.left; x < b->bounds.right; ++x) {
+                std::fill_n(b->PixelAddress(x, y), 3, static_cast<unsigned char>(y * 20 + x));
+            }
+        }
+    }
+    const VLImageBuffer window(wide.data, wide.rowBytes, 1, 3, PixelRect(0, 5, 20, 10));
+    ASSERT_NE(window.rowBytes, 60);
+    EXPECT_EQ(adapter_->WriteResult(top), VLResult::kSuccess);
+    EXPECT_EQ(adapter_->WriteResult(window), VLResult::kSuccess);
+    EndSession();
+
+    QFile written(folder_.path() + "/result.raw");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray pixels = written.readAll().mid(16);
+    ASSERT_EQ(pixels.size(), 20 * 10 * 3);
+    for (int i = 0; i < pixels.size(); ++i) {
+        ASSERT_EQ(static_cast<unsigned char>(pixels[i]), static_cast<unsigned char>(i / 3))
+            << "sample " << i;
+    }
+}
+
 TEST_F(RemoteHostAdapterTest, TheMaskScalesAndFeedsThePyramid) {
     for (const int depth : {1, 2}) {
         SCOPED_TRACE(depth);

@@ -186,8 +186,9 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     ASSERT_EQ(kill(server, SIGKILL), 0);
     ASSERT_TRUE(host.waitForFinished(20000));
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_EQ(host.exitCode(), 2);
-    EXPECT_TRUE(host.readAllStandardError().contains("answered -1"));
+    const QByteArray errors = host.readAllStandardError();
+    EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("answered -1"));
 }
 
 TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {

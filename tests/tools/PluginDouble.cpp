@@ -18,7 +18,7 @@
 //   interactive  2, 3, 10, 7; answers 5 with 8, then sends 25; on 6 it sends 25; then it ends
 //              (a program it started, it waits for).
 //   serve      2, 3, 14 (answer printed as "record <n>"), then it serves until 6 or 24 arrives,
-//              sends 25 and ends.
+//              sends 25 and ends; after 24 it writes the result too.
 // Options: cancel-square=<k> answers -128 to the k-th pixel request (1 = first);
 //          fail-write=<v> answers 21 with v; no-write-answer=1 never answers 20; convert-image=<v>
 //          answers 32 with v (v1,v2,... in turn, the last repeating); correct=<v> answers 34 with
@@ -543,6 +543,9 @@ int RunPluginDouble(int argc, char** argv) {
             }
             if (accepted) {
                 plugin.sendMessage(msgAcceptAck{});
+            }
+            if (finished && scenario == "serve") {
+                WriteRaw(plugin.Folder() + "/result.raw", result);
             }
             if (plugin.IsClientAlive()) {
                 plugin.SendQuit();
