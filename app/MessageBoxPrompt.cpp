@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/EditorWindow.h"
 
@@ -45,6 +46,69 @@ int ShowReport(const UserPrompt::Request& request) {
 
 }  // namespace
 
+std::unique_ptr<QMessageBox> MakePromptMessageBox(const UserPrompt::Request& request) {
+    auto box = std::make_unique<QMessageBox>(OwnerOf(request));
+    switch (request.icon) {
+        case UserPrompt::Icon::kNone:
+            box->setIcon(QMessageBox::NoIcon);
+            break;
+        case UserPrompt::Icon::kInformation:
+            box->setIcon(QMessageBox::Information);
+            break;
+        case UserPrompt::Icon::kWarning:
+            box->setIcon(QMessageBox::Warning);
+            break;
+        case UserPrompt::Icon::kCritical:
+            box->setIcon(QMessageBox::Critical);
+            break;
+    }
+    box->setWindowTitle(request.title);
+    box->setText(request.text);
+    if (!request.informativeText.isEmpty()) {
+        box->setInformativeText(request.informativeText);
+    }
+    if (!request.rejectButton.isEmpty() || !request.acceptButton.isEmpty()) {
+        // Added in this order; the one reject-role button is what Escape and the close box press.
+        for (const auto& [text, role] :
+             {std::pair{request.rejectButton, QMessageBox::RejectRole},
+              std::pair{request.acceptButton, QMessageBox::AcceptRole}}) {
+            if (text.isEmpty()) {
+                continue;
+            }
+            QPushButton* button = box->addButton(text, role);
+            button->setStyleSheet(request.buttonStyleSheet);
+            if (role == QMessageBox::RejectRole) {
+                box->setEscapeButton(button);
+            }
+        }
+    } else {
+        box->setStandardButtons(QMessageBox::StandardButtons::fromInt(request.buttons));
+        if (request.defaultButton != UserPrompt::kNoButton) {
+            box->setDefaultButton(static_cast<QMessageBox::StandardButton>(request.defaultButton));
+        }
+    }
+    if (!request.extraButton.isEmpty()) {
+        box->addButton(request.extraButton, QMessageBox::ActionRole);
+    }
+    return box;
+}
+
+int PromptAnswerOf(const UserPrompt::Request& request, QMessageBox& box, int result) {
+    QAbstractButton* clicked = box.clickedButton();
+    if (clicked != nullptr) {
+        const QMessageBox::ButtonRole role = box.buttonRole(clicked);
+        if (role == QMessageBox::ActionRole && !request.extraButton.isEmpty()) {
+            return UserPrompt::kExtra;
+        }
+        if (!request.acceptButton.isEmpty() || !request.rejectButton.isEmpty()) {
+            return role == QMessageBox::AcceptRole ? UserPrompt::kOk : UserPrompt::kCancel;
+        }
+    } else if (!request.acceptButton.isEmpty() || !request.rejectButton.isEmpty()) {
+        return UserPrompt::kCancel;
+    }
+    return result;
+}
+
 int MessageBoxPrompt::Ask(const Request& request) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return StandardErrorPrompt().Ask(request);
@@ -52,37 +116,7 @@ int MessageBoxPrompt::Ask(const Request& request) {
     if (request.style == Style::kTextReport) {
         return ShowReport(request);
     }
-    QMessageBox box(OwnerOf(request));
-    switch (request.icon) {
-        case Icon::kNone:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
-        case Icon::kInformation:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case Icon::kWarning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case Icon::kCritical:
-            box.setIcon(QMessageBox::Critical);
-            break;
-    }
-    box.setWindowTitle(request.title);
-    box.setText(request.text);
-    if (!request.informativeText.isEmpty()) {
-        box.setInformativeText(request.informativeText);
-    }
-    box.setStandardButtons(QMessageBox::StandardButtons::fromInt(request.buttons));
-    if (request.defaultButton != kNoButton) {
-        box.setDefaultButton(static_cast<QMessageBox::StandardButton>(request.defaultButton));
-    }
-    QPushButton* extra = nullptr;
-    if (!request.extraButton.isEmpty()) {
-        extra = box.addButton(request.extraButton, QMessageBox::ActionRole);
-    }
-    const int answer = box.exec();
-    if (extra != nullptr && box.clickedButton() == extra) {
-        return kExtra;
-    }
-    return answer;
+    std::unique_ptr<QMessageBox> box = MakePromptMessageBox(request);
+    const int result = box->exec();
+    return PromptAnswerOf(request, *box, result);
 }

@@ -5,9 +5,18 @@
 // for it. Without a widget application object it answers as the
 // standard-error prompt does. GUI thread only.
 
+#include <QMessageBox>
+#include <memory>
+
 #include "system/UserPrompt.h"
 
 class MessageBoxPrompt : public UserPrompt {
 public:
     int Ask(const Request& request) override;
 };
+
+// The message box of a request (not a report), not yet shown.
+std::unique_ptr<QMessageBox> MakePromptMessageBox(const UserPrompt::Request& request);
+// The answer a message box made by MakePromptMessageBox gives once closed with `result` (what
+// exec answered).
+int PromptAnswerOf(const UserPrompt::Request& request, QMessageBox& box, int result);

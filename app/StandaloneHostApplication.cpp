@@ -109,19 +109,22 @@ bool StandaloneHostApplication::ParseCommandLine() {
     return ok;
 }
 
-bool StandaloneHostApplication::HasUnsavedFiles() {
-    if (hostAdapter == nullptr) {
+bool HasUnsavedFiles(IHostAdapter* source) {
+    if (source == nullptr) {
         return false;
     }
-    const int unsavedKey = Key::FUsC;
-    for (const int id : hostAdapter->FileIds()) {
-        const ParameterSet parameters = hostAdapter->FileParameters(id);
-        const auto it = parameters.constFind(unsavedKey);
+    for (const int id : source->FileIds()) {
+        const ParameterSet parameters = source->FileParameters(id);
+        const auto it = parameters.constFind(Key::FUsC);
         if (it == parameters.constEnd() || it->toBool()) {
             return true;
         }
     }
     return false;
+}
+
+bool StandaloneHostApplication::HasUnsavedFiles() {
+    return ::HasUnsavedFiles(hostAdapter);
 }
 
 EditorWindow* StandaloneHostApplication::CurrentFilterWindow() {

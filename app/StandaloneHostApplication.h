@@ -34,6 +34,9 @@
 class IGeneralFilter;
 class IHostAdapter;
 
+// The session's unsaved-changes test: an open image's set holds FUsC true or no FUsC.
+bool HasUnsavedFiles(IHostAdapter* source);
+
 class StandaloneHostApplication : public BaseGraphicsApplication {
     Q_OBJECT
 

@@ -717,9 +717,28 @@ bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, 
 bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString& error) {
     EnsureFilterRegistry();
     tables = FactoryTables();
-    return LoadSections(contentDir, tables, error) &&
-           LoadTextureTable(contentDir, tables.textures, error) &&
-           LoadStrips(contentDir, tables, error) && LoadMainPresets(contentDir, tables, error);
+    if (!LoadSections(contentDir, tables, error) ||
+        !LoadTextureTable(contentDir, tables.textures, error) ||
+        !LoadStrips(contentDir, tables, error) || !LoadMainPresets(contentDir, tables, error)) {
+        return false;
+    }
+    tables.mainPresets.append(NeutralMainPresets());
+    return true;
+}
+
+QList<MainPreset> NeutralMainPresets() {
+    // Every section at its neutral preset: the registered defaults of each filter mode.
+    MainPreset colour;
+    colour.category = QStringLiteral("Neutral");
+    colour.name = QStringLiteral("Neutral");
+    colour.description = QStringLiteral("The photograph as it was taken, with no film look.");
+    colour.mode = Code::m7cf;
+    MainPreset blackAndWhite = colour;
+    blackAndWhite.name = QStringLiteral("Neutral (B&W)");
+    blackAndWhite.description =
+        QStringLiteral("A plain black-and-white conversion with no film look.");
+    blackAndWhite.mode = Code::m7bw;
+    return {colour, blackAndWhite};
 }
 
 QString SectionPresetFileName(const QString& name) {

@@ -95,6 +95,11 @@ struct FactoryTables {
 // Reads every table below contentDir (the repository's content/ folder).
 bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString& error);
 
+// The main presets the window loads for the neutral setting (F5, a first start, a setting no
+// longer in the catalogue): "Neutral" and "Neutral (B&W)" in category "Neutral". Part of the
+// tables LoadFactoryTables reads.
+QList<MainPreset> NeutralMainPresets();
+
 // Reads only textures/textures.tsv.
 bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, QString& error);
 

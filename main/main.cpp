@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -16,17 +15,16 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBoxPrompt.h"
-#include "app/PlaceholderWindow.h"
 #include "app/ServerHostAdapter.h"
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
 #include "imaging/io/LiveTemporaries.h"
 #include "services/Analytics.h"
-#include "services/AnalyticsConsent.h"
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
+#include "window/FilterWindow.h"
 
 namespace {
 
@@ -57,16 +55,7 @@ int main(int argc, char** argv) {
     SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
-    // The editor window asks for the usage reports' consent shortly after it is made.
-    SetEditorWindowFactory(
-        [windows = PlaceholderWindowFactory()](QWidget* parent, Qt::WindowFlags flags, int kind) {
-            std::shared_ptr<EditorWindow> window = windows(parent, flags, kind);
-            if (window) {
-                QWidget* widget = window->Window();
-                QTimer::singleShot(200, widget, [widget] { RequestPermisionForAnalytics(widget); });
-            }
-            return window;
-        });
+    SetEditorWindowFactory(FilterWindowFactory());
     SetServerHostAdapterFactory([](const QString& linkName, qint32 clientProcessId) {
         return static_cast<IHostAdapter*>(new RemoteHostAdapter(linkName, clientProcessId));
     });

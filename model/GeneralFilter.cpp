@@ -24,14 +24,6 @@ const ParameterSet* CurrentParametersOfContext() {
     return g_instance ? &g_instance->CurrentParameters() : nullptr;
 }
 
-// The file name of a setting as the preset catalogue writes it.
-QString SettingFileName(const QString& category, const QString& name) {
-    const QString plain = category.isEmpty()
-                              ? name + QLatin1String(".f1s")
-                              : category + QLatin1String("__") + name + QLatin1String(".f1s");
-    return EscapeFileName(plain);
-}
-
 }  // namespace
 
 QVariantMap ParseFlatMap(const QString& text) {
@@ -47,6 +39,13 @@ QVariantMap ParseFlatMap(const QString& text) {
         map.insert(parts.at(i), value);
     }
     return map;
+}
+
+QString SettingFileName(const QString& category, const QString& name) {
+    const QString plain = category.isEmpty()
+                              ? name + QLatin1String(".f1s")
+                              : category + QLatin1String("__") + name + QLatin1String(".f1s");
+    return EscapeFileName(plain);
 }
 
 GeneralFilter::GeneralFilter(IHostAdapter* hostAdapter)

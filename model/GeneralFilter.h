@@ -161,6 +161,10 @@ void DestroyGeneralFilter(IGeneralFilter* filter);
 void HostColorConvert(int sourceMode, const std::int16_t* source, int targetMode,
                       std::int16_t* target);
 
+// The file name a setting of that category and name has below its filter's folder, as the
+// preset catalogue writes it ("<category>__<name>.f1s", file-safe).
+QString SettingFileName(const QString& category, const QString& name);
+
 // The string form of a setting (SettingFile.h), written for the filter of the
 // filter context (an empty filter name when there is no context).
 bool SettingToXmlString(const ParameterSet& set, QString& text);

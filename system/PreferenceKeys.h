@@ -73,6 +73,19 @@ inline constexpr char kUnavedWarningEnabled[] = "UnavedWarningEnabled";
 inline constexpr char kLastTimeMachineSpecsSent[] = "LastTimeMachineSpecsSent";
 // Int, default 0: version of the machine description last written.
 inline constexpr char kMachineSpecVersion[] = "MachineSpecVersion";
+// The editor window: the screens it was saved on (a Qt 4.8 big-endian stream: int32 count, then
+// one QRect per screen), its saved geometry, the last filter mode's name and the navigator's
+// quick zoom (double, default 0.5).
+inline constexpr char kScreens[] = "screens";
+inline constexpr char kGeometry[] = "geometry";
+inline constexpr char kLastMode[] = "Last Mode";
+inline constexpr char kZoomChoice[] = "zoom_choice";
+// "FilterDialog/<filter name>": the open tab (int), the preview's split mode (int), the last used
+// setting (setting XML text) and the folder the open dialog starts in.
+inline constexpr char kLastTab[] = "last tab";
+inline constexpr char kSplitMode[] = "split mode";
+inline constexpr char kLastUsed[] = "last used";
+inline constexpr char kDefaultFileOpen[] = "Default File Open";
 
 // Keys of the "FilterDialog/<filter name>" subgroup.
 // Bool, default false.

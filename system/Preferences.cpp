@@ -1,5 +1,6 @@
 #include "system/Preferences.h"
 
+#include <QDir>
 #include <QSettings>
 #include <algorithm>
 
@@ -225,6 +226,71 @@ bool Preferences::UseProgressivePreview(const QString& filterName) const {
 
 void Preferences::SetUseProgressivePreview(const QString& filterName, bool on) {
     SetValue(Group::FilterDialog, filterName, Pref::kUseProgressivePreview, on);
+}
+
+bool Preferences::HasScreens() const {
+    return store->contains(KeyPath(Group::FilterDialog, {}, Pref::kScreens));
+}
+
+QByteArray Preferences::Screens() const {
+    return Value(Group::FilterDialog, {}, Pref::kScreens).toByteArray();
+}
+
+void Preferences::SetScreens(const QByteArray& screens) {
+    SetValue(Group::FilterDialog, {}, Pref::kScreens, screens);
+}
+
+QByteArray Preferences::Geometry() const {
+    return Value(Group::FilterDialog, {}, Pref::kGeometry).toByteArray();
+}
+
+void Preferences::SetGeometry(const QByteArray& geometry) {
+    SetValue(Group::FilterDialog, {}, Pref::kGeometry, geometry);
+}
+
+void Preferences::SetLastMode(const QString& mode) {
+    SetValue(Group::FilterDialog, {}, Pref::kLastMode, mode);
+}
+
+double Preferences::ZoomChoice() const {
+    return Value(Group::FilterDialog, {}, Pref::kZoomChoice, 0.5).toDouble();
+}
+
+void Preferences::SetZoomChoice(double zoom) {
+    SetValue(Group::FilterDialog, {}, Pref::kZoomChoice, zoom);
+}
+
+int Preferences::LastTab(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kLastTab, 0).toInt();
+}
+
+void Preferences::SetLastTab(const QString& filterName, int tab) {
+    SetValue(Group::FilterDialog, filterName, Pref::kLastTab, tab);
+}
+
+int Preferences::SplitMode(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kSplitMode, 0).toInt();
+}
+
+void Preferences::SetSplitMode(const QString& filterName, int mode) {
+    SetValue(Group::FilterDialog, filterName, Pref::kSplitMode, mode);
+}
+
+QString Preferences::LastUsed(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kLastUsed).toString();
+}
+
+void Preferences::SetLastUsed(const QString& filterName, const QString& text) {
+    SetValue(Group::FilterDialog, filterName, Pref::kLastUsed, text);
+}
+
+QString Preferences::DefaultFileOpen(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kDefaultFileOpen, QDir::homePath())
+        .toString();
+}
+
+void Preferences::SetDefaultFileOpen(const QString& filterName, const QString& folder) {
+    SetValue(Group::FilterDialog, filterName, Pref::kDefaultFileOpen, folder);
 }
 
 std::optional<QString> Preferences::PreviewBackground() const {

@@ -19,6 +19,7 @@
 // Writes are seen at once by every other object in the process and reach the
 // file at Sync() or when the writing object is destroyed.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -62,8 +63,16 @@ public:
     int ReportCountLimitReached() const;
     void SetReportCountLimitReached(int count);
     void RemoveReportCountLimitReached();
-    // The editor window's state: the unsaved-changes question (default true), tool tips
-    // (default true) and the import of a previous version's user settings (default false).
+    // The editor window's state: the screens and geometry it was saved with (empty when never
+    // saved), the last filter mode's name, the unsaved-changes question (default true), tool
+    // tips (default true), the import of a previous version's user settings (default false) and
+    // the navigator's quick zoom (default 0.5).
+    bool HasScreens() const;
+    QByteArray Screens() const;
+    void SetScreens(const QByteArray& screens);
+    QByteArray Geometry() const;
+    void SetGeometry(const QByteArray& geometry);
+    void SetLastMode(const QString& mode);
     bool UnsavedWarningEnabled() const;
     void SetUnsavedWarningEnabled(bool on);
     bool TooltipsEnabled() const;
@@ -76,6 +85,8 @@ public:
     // Thumbnails per row in the preset browser, as stored; default 3.
     int PresetNumberColumns() const;
     void SetPresetNumberColumns(int columns);
+    double ZoomChoice() const;
+    void SetZoomChoice(double zoom);
     // When the machine description was last written (local time); absent before the first.
     std::optional<QDateTime> LastTimeMachineSpecsSent() const;
     void SetLastTimeMachineSpecsSent(const QDateTime& when);
@@ -117,6 +128,16 @@ public:
     // Default true.
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);
+    // The editor window's open tab (default 0), split mode (default 0), last used setting text
+    // (default empty) and the folder its open dialog starts in (default the home folder).
+    int LastTab(const QString& filterName) const;
+    void SetLastTab(const QString& filterName, int tab);
+    int SplitMode(const QString& filterName) const;
+    void SetSplitMode(const QString& filterName, int mode);
+    QString LastUsed(const QString& filterName) const;
+    void SetLastUsed(const QString& filterName, const QString& text);
+    QString DefaultFileOpen(const QString& filterName) const;
+    void SetDefaultFileOpen(const QString& filterName, const QString& folder);
     // Default empty.
     QString ExportFolder(const QString& filterName) const;
     void SetExportFolder(const QString& filterName, const QString& folder);

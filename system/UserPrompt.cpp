@@ -17,6 +17,9 @@ int StandardErrorPrompt::UnattendedAnswer(const Request& request) {
     if (request.defaultButton != kNoButton) {
         return request.defaultButton;
     }
+    if (!request.acceptButton.isEmpty()) {
+        return kOk;
+    }
     for (const int button : {kOk, kYes}) {
         if ((request.buttons & button) != 0) {
             return button;

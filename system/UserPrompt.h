@@ -46,6 +46,11 @@ public:
         int buttons = kOk;  // an OR of Button values
         int defaultButton = kNoButton;
         QString extraButton;  // shown in the action role when not empty
+        // Named buttons in place of the standard ones when not empty: the accept button
+        // answers kOk, the reject button (also Escape and the close box) kCancel.
+        QString acceptButton;
+        QString rejectButton;
+        QString buttonStyleSheet;  // given to each named button
         Style style = Style::kMessageBox;
         Owner owner = Owner::kNone;
     };
@@ -58,7 +63,8 @@ public:
 
 // Writes each request to standard error in UTF-8 ("<title>: <text>" and the
 // informative text on the next line) and answers without waiting: the
-// default button when one is set, else Ok, Yes or the first button offered.
+// default button when one is set, else Ok (also for a named accept button),
+// Yes or the first button offered.
 class StandardErrorPrompt : public UserPrompt {
 public:
     int Ask(const Request& request) override;

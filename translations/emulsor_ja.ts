@@ -291,6 +291,162 @@ when you hover your mouse over the preset.</source>
         <source>The filter ran out of available memory while rendering the preview image.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
+    <message>
+        <location filename="../window/FilterWindow.cpp" line="+197"/>
+        <source>Select the photo to process. Use the %1 and Shift keys to select multiple photos.</source>
+        <translation>処理する写真を選択します。%1 キーや Shift キーを使うと複数の写真を選択できます。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ctrl</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <location line="+58"/>
+        <source>Save Images...</source>
+        <translation>画像を保存...</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save Image...</source>
+        <translation>画像を保存...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save the processed photos to disk.</source>
+        <translation>処理した写真をディスクに保存します。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close the window.</source>
+        <translation>ウィンドウを閉じます。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Apply the setting and close the window.</source>
+        <translation>設定を適用してウィンドウを閉じます。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close the window without applying the setting.</source>
+        <translation>設定を適用せずにウィンドウを閉じます。</translation>
+    </message>
+    <message>
+        <location line="+98"/>
+        <source>There are unsaved changes. Are you sure you want to exit? (You can turn off this warning in the Preferences panel.)</source>
+        <translation>保存されていない変更があります。終了しますか? (この警告は環境設定でオフにできます。)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Continue Working</source>
+        <translation>作業を続ける</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Discard Changes</source>
+        <translation>変更を破棄</translation>
+    </message>
+    <message>
+        <location line="+81"/>
+        <source> (modified)</source>
+        <translation> (変更あり)</translation>
+    </message>
+    <message>
+        <location filename="../window/WindowBatch.cpp" line="+200"/>
+        <source>Open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Images </source>
+        <translation>画像 </translation>
+    </message>
+    <message>
+        <location filename="../window/WindowCommands.cpp" line="+44"/>
+        <source>Unable to open &apos;%1&apos;.</source>
+        <translation>「%1」を開けません。</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>Unable to open web browser to show messages.</source>
+        <translation>メッセージを表示する Web ブラウザーを開けません。</translation>
+    </message>
+    <message>
+        <location filename="../window/WindowPreview.cpp" line="+87"/>
+        <source>1:1</source>
+        <translation>1:1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Fit</source>
+        <translation>全体</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom In</source>
+        <translation>拡大</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom Out</source>
+        <translation>縮小</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>White Background</source>
+        <translation>白の背景</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Light Gray Background</source>
+        <translation>明るいグレーの背景</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Medium Gray Background</source>
+        <translation>グレーの背景</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dark Gray Background</source>
+        <translation>暗いグレーの背景</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Black Background</source>
+        <translation>黒の背景</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <location line="+120"/>
+        <source>Zoom</source>
+        <translation>ズーム</translation>
+    </message>
+    <message>
+        <location line="-25"/>
+        <source>Movable box shows how much of your image is visible in the preview window</source>
+        <translation>枠はプレビューに表示されている画像の範囲を示します。ドラッグして移動できます</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Navigator</source>
+        <translation>ナビゲーター</translation>
+    </message>
 </context>
 <context>
     <name>ImageIO</name>
@@ -379,49 +535,6 @@ when you hover your mouse over the preset.</source>
         <location line="+22"/>
         <source>Click to dock the pane. This will make the controls visible all the time.</source>
         <translation>クリックするとパネルを固定し、コントロールを常に表示します。</translation>
-    </message>
-</context>
-<context>
-    <name>PlaceholderWindow</name>
-    <message>
-        <location filename="../app/PlaceholderWindow.cpp" line="+52"/>
-        <source>Open...</source>
-        <translation>開く...</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="+34"/>
-        <source>Open Images</source>
-        <translation>画像を開く</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Images (*.jpg *.jpeg *.tif *.tiff)</source>
-        <translation>画像 (*.jpg *.jpeg *.tif *.tiff)</translation>
-    </message>
-    <message>
-        <location line="+30"/>
-        <source>No image</source>
-        <translation>画像がありません</translation>
-    </message>
-    <message>
-        <location line="+15"/>
-        <source>The image cannot be shown.</source>
-        <translation>画像を表示できません。</translation>
-    </message>
-    <message>
-        <location line="+12"/>
-        <source>Ran out of memory showing the image.</source>
-        <translation>画像の表示中にメモリーが不足しました。</translation>
     </message>
 </context>
 <context>
@@ -880,7 +993,7 @@ when you hover your mouse over the preset.</source>
         <translation>「%1」を保存できません。有効な TIFF 画像か確認してください。</translation>
     </message>
     <message>
-        <location filename="../app/MessageBoxPrompt.cpp" line="+33"/>
+        <location filename="../app/MessageBoxPrompt.cpp" line="+34"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1374,7 +1487,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 %1</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+54"/>
         <source>This build cannot serve the filter plug-in.</source>
         <translation>このビルドはフィルタープラグインに対応していません。</translation>
     </message>
@@ -1725,7 +1838,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>main</name>
     <message>
-        <location filename="../main/main.cpp" line="+85"/>
+        <location filename="../main/main.cpp" line="+74"/>
         <source>A general error occurred at runtime. Please try again.</source>
         <translation>実行中にエラーが発生しました。もう一度お試しください。</translation>
     </message>

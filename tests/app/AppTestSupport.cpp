@@ -10,9 +10,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "app/PlaceholderWindow.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "system/Assertions.h"
+#include "window/FilterWindow.h"
 
 TestApplication::TestApplication(int& argc, char** argv) : BaseGraphicsApplication(argc, argv) {}
 
@@ -46,7 +46,7 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = new TestApplication(argc, argv);
         InstallEmulsorPipelines();
-        SetEditorWindowFactory(PlaceholderWindowFactory());
+        SetEditorWindowFactory(FilterWindowFactory());
     }
     void TearDown() override {
         delete app_;

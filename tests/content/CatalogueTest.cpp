@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <utility>
 
 #include "ContentTestSupport.h"
 #include "content/FactoryTables.h"
@@ -131,6 +132,35 @@ TEST(FactoryCatalogue, NeutralPresetsAreTheRegisteredDefaultsTheReferencesName) 
         const ParameterSet set = ReadFile(path);
         for (int key : section.keys) {
             EXPECT_EQ(set.value(key), registry.DefaultOf(key)) << Text(ParameterKeyText(key));
+        }
+    }
+}
+
+// The window's neutral setting: each mode's registered defaults, named as the window looks
+// them up.
+TEST(FactoryCatalogue, NeutralMainPresetsHoldTheRegisteredDefaultsOfTheirMode) {
+    const ParameterRegistry& registry = ParameterRegistry::Instance();
+    for (const auto& [name, mode] : {std::pair{QStringLiteral("Neutral"), Code::m7cf},
+                                     std::pair{QStringLiteral("Neutral (B&W)"), Code::m7bw}}) {
+        SCOPED_TRACE(Text(name));
+        const QString path = FactoryRoot() + QStringLiteral("/Emulsor/") +
+                             MainPresetFileName(QStringLiteral("Neutral"), name);
+        QString readName, category, description;
+        int readMode = 0;
+        ASSERT_TRUE(ReadSettingInfo(path, QStringLiteral("Emulsor"), readName, category,
+                                    description, &readMode));
+        EXPECT_EQ(readName, name);
+        EXPECT_EQ(category, QStringLiteral("Neutral"));
+        EXPECT_EQ(readMode, mode);
+        const ParameterSet set = ReadFile(path);
+        for (const SectionInfo& section : Sections()) {
+            if (section.mode != 0 && section.mode != mode) {
+                continue;
+            }
+            for (int key : section.keys) {
+                EXPECT_EQ(set.value(key), registry.DefaultOf(key)) << Text(ParameterKeyText(key));
+            }
+            EXPECT_EQ(set.value(section.referenceKey), registry.DefaultOf(section.referenceKey));
         }
     }
 }

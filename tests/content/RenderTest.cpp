@@ -133,6 +133,11 @@ TEST(FactoryRenders, NoTwoPresetsRenderAlike) {
     const QByteArray source = Bytes(*SmallPhotograph());
     int unchanged = 0;
     for (const Rendered& render : MainRenders()) {
+        if (render.what == QLatin1String("Neutral/Neutral")) {
+            // The neutral colour setting is the one that leaves the photograph as it was.
+            EXPECT_EQ(render.pixels, source);
+            continue;
+        }
         unchanged += render.pixels == source ? 1 : 0;
     }
     // The film looks must reach the pixels: a preset that leaves the photograph as it was cannot

@@ -50,15 +50,21 @@ QString WaitForWindow(const QString& how, const QString& pattern, int timeoutMs 
     return {};
 }
 
-// Presses the program's OK (Tab, Tab, space from the first button) or Cancel (Tab, space).
+// Presses the program's OK (Return) or Cancel (Escape), the window's own keys for them, again
+// while the window stays on screen (a window still starting under load may miss the first).
 void Press(const QString& window, bool ok) {
-    Xdotool({"windowfocus", "--sync", window});
-    QStringList keys = {"key", "--window", window, "Tab"};
-    if (ok) {
-        keys << "Tab";
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Xdotool({"windowfocus", "--sync", window});
+        Xdotool({"key", "--window", window, ok ? "Return" : "Escape"});
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3000) {
+            if (!Xdotool({"search", "--onlyvisible", "--class", "emulsor"}).contains(window)) {
+                return;
+            }
+            QThread::msleep(100);
+        }
     }
-    keys << "space";
-    Xdotool(keys);
 }
 
 // What testhost said so far, for a window that never appeared.

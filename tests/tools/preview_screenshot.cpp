@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTranslator>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -29,7 +28,7 @@
 #include "preview/ThumbnailWidget.h"
 #include "resources/EmulsorResources.h"
 #include "tests/render/test_preview_source.h"
-#include "tests/tools/JapaneseTranslation.h"
+#include "tests/tools/ScreenshotTexts.h"
 
 namespace {
 
@@ -55,16 +54,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitEmulsorResources();
     InstallEmulsorPipelines();
-    const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
-    QTranslator product;
-    QTranslator framework;
-    if (japanese && !InstallJapaneseTranslation(product, framework)) {
-        return 1;
-    }
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    if (style.open(QIODevice::ReadOnly)) {
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
-    }
+    ScreenshotTexts texts;
+    const bool japanese = DressForScreenshot(app, argc, argv, texts);
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString suffix = japanese ? QStringLiteral("_ja") : QString();
 

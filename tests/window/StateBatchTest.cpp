@@ -1,0 +1,225 @@
+// What survives a restart (geometry, the last used setting, a screen layout that changed), the
+// switches between open images while renders run, and the last-used, neutral and saved settings.
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "app/AppTestSupport.h"
+#include "model/ParameterKeys.h"
+#include "preview/MultipleThumbnailsWidget.h"
+#include "system/Preferences.h"
+#include "tools/SampleFiles.h"
+#include "window/WindowNeighbours.h"
+
+namespace {
+
+TEST(ScreensValue, IsAQt48BigEndianStreamOfTheScreenRectangles) {
+    const QByteArray bytes = EncodeScreens({QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)});
+    ASSERT_EQ(bytes.size(), 4 + 2 * 16);
+    // Count 2, then left, top, right, bottom (inclusive) of each, most significant byte first.
+    EXPECT_EQ(bytes.left(8).toHex(), QByteArray("0000000200000000"));
+    EXPECT_EQ(bytes.mid(12, 8).toHex(), QByteArray("0000077f00000437"));  // 1919, 1079
+    QList<QRect> screens;
+    ASSERT_TRUE(DecodeScreens(bytes, screens));
+    EXPECT_EQ(screens, (QList<QRect>{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)}));
+    // A value cut short: the missing screen is a null rectangle, which no screen contains.
+    ASSERT_TRUE(DecodeScreens(bytes.left(20), screens));
+    ASSERT_EQ(screens.size(), 2);
+    EXPECT_TRUE(screens.at(1).isNull());
+    EXPECT_FALSE(DecodeScreens(QByteArray("\0\0", 2), screens));
+}
+
+TEST(ScreensValue, TheSavedGeometryIsReusedOnlyWhileEverySavedScreenStillFits) {
+    const QRect wide(0, 0, 1920, 1080);
+    struct Case {
+        const char* what;
+        QList<QRect> saved, current;
+        bool fits;
+    } cases[] = {
+        {"same", {wide}, {wide}, true},
+        {"grown", {QRect(0, 0, 1280, 1024)}, {wide}, true},
+        {"two saved, one now", {wide, QRect(1920, 0, 1280, 1024)}, {wide}, false},
+        {"moved", {QRect(100, 0, 1280, 1024)}, {QRect(200, 0, 1920, 1080)}, false},
+        {"shrunk", {wide}, {QRect(0, 0, 1280, 1024)}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SavedScreensStillFit(c.saved, c.current), c.fits) << c.what;
+    }
+}
+
+class StateTest : public WindowTest {};
+
+TEST_F(StateTest, GeometryAndTheLastSettingSurviveARestart) {
+    // A window that was last a normal window on this screen (without a window manager a
+    // maximised window never becomes normal again).
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    {
+        FilterWindow probe;
+        probe.setGeometry(60, 70, 1100, 700);
+        Preferences preferences;
+        preferences.SetScreens(EncodeScreens({screen}));
+        preferences.SetGeometry(probe.saveGeometry());
+    }
+    FilterWindow* window = MakeWindow();
+    ASSERT_FALSE(window->isMaximized());
+    OpenImages(WriteImages(1, QStringLiteral("jpg")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->resize(1200, 720);
+    QTest::qWait(20);
+    window->OnUIParameterChanged(Key::CFfd, 42);
+    window->AddStepToUndoStack();
+    window->wasCancelled = 0;  // as after OK
+    Preferences().SetUnsavedWarningEnabled(false);
+    const QRect saved = window->geometry();
+    DropWindow();
+
+    FilterWindow* again = MakeWindow();
+    EXPECT_FALSE(again->isMaximized());
+    EXPECT_EQ(again->geometry().size(), saved.size());
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 42);
+    EXPECT_TRUE(Current().value(Key::SEmo).toBool());
+}
+
+TEST_F(StateTest, AStateSavedOnTwoScreensOpensMaximisedOnOne) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    Preferences preferences;
+    preferences.SetScreens(EncodeScreens({screen, screen.translated(screen.width(), 0)}));
+    FilterWindow probe;
+    probe.setGeometry(screen.width() + 100, 100, 1000, 650);  // on the screen that is gone
+    preferences.SetGeometry(probe.saveGeometry());
+    preferences.Sync();
+    FilterWindow* window = MakeWindow();
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window->minimumSize(), QSize(1000, 650));
+}
+
+TEST_F(StateTest, ACancelledWindowKeepsTheLastUsedSettingOfBefore) {
+    FilterWindow* window = MakeWindow();
+    window->OnUIParameterChanged(Key::CFfd, 42);
+    Preferences().SetUnsavedWarningEnabled(false);
+    DropWindow();  // cancelled: the state is saved without the setting
+    EXPECT_TRUE(Preferences().LastUsed(QStringLiteral("Emulsor")).isEmpty());
+}
+
+class BatchTest : public WindowTest {};
+
+TEST_F(BatchTest, ASwitchWhileRenderingWaitsAndLoadsOnce) {
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
+    const int loads = window->imageLoads;
+    Neighbours().thumbnails.busy = true;
+    window->UpdateForNewImageSelected(ids.at(0), ids.at(1));
+    QTest::qWait(20);
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
+    EXPECT_TRUE(window->lowPriorityAbort.aborted);
+    Neighbours().thumbnails.busy = false;
+    ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == ids.at(1); }));
+    QTest::qWait(20);
+    EXPECT_EQ(window->imageLoads - loads, 1);
+    EXPECT_FALSE(window->lowPriorityAbort.aborted);
+}
+
+TEST_F(BatchTest, OfTwoQuickPicksOnlyTheSecondLoads) {
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    const int loads = window->imageLoads;
+    Neighbours().thumbnails.busy = true;
+    window->UpdateForNewImageSelected(ids.at(0), ids.at(1));
+    window->UpdateForNewImageSelected(ids.at(0), ids.at(2));
+    QTest::qWait(10);
+    Neighbours().thumbnails.busy = false;
+    ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == ids.at(2); }));
+    QTest::qWait(20);
+    EXPECT_EQ(window->imageLoads - loads, 1);
+    // The item already on show: nothing.
+    window->UpdateForNewImageSelected(ids.at(2), ids.at(2));
+    EXPECT_EQ(window->imageLoads - loads, 1);
+}
+
+TEST_F(BatchTest, EditsReachTheSelectedImagesAndEachKeepsItsOwnSettingAcrossSwitches) {
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(2, QStringLiteral("tif")));
+    // Opened together: the first on show, all selected, each with a copy of the current set.
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
+    ASSERT_EQ(window->batchStrip->SelectedIndices().size(), 2);
+    window->OnUIParameterChanged(Key::CFfd, 20);
+    for (const int id : ids) {
+        EXPECT_EQ(adapter_.FileParameters(id).value(Key::CFfd).toInt(), 20) << id;
+        EXPECT_TRUE(adapter_.FileParameters(id).value(Key::FUsC).toBool()) << id;
+    }
+    window->batchStrip->SelectCurrentOnly();
+    window->OnUIParameterChanged(Key::CFfd, 70);
+    EXPECT_EQ(adapter_.FileParameters(ids.at(1)).value(Key::CFfd).toInt(), 20);
+    window->UpdateForNewImageSelected(ids.at(0), ids.at(1));
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 20);
+    window->UpdateForNewImageSelected(ids.at(1), ids.at(0));
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 70);
+}
+
+TEST_F(BatchTest, TheLastUsedSettingRestoresItsValuesModifiedFlagAndOneUndoStep) {
+    // A catalogued setting, changed by the user before the window closed.
+    ASSERT_FALSE(
+        WriteFactorySetting(TestDataFolder(), QStringLiteral("Warm"), QStringLiteral("Amber"), 35)
+            .isEmpty());
+    RescanCatalogue();
+    ParameterSet set;
+    context_->GetFilter()->FillDefaultParameters(set);
+    set.insert(Key::SEca, QStringLiteral("Warm"));
+    set.insert(Key::SEna, QStringLiteral("Amber"));
+    set.insert(Key::SElc, QVariantMap{{QStringLiteral("en-us"), QStringLiteral("Warm")}});
+    set.insert(Key::SEls, QVariantMap{{QStringLiteral("en-us"), QStringLiteral("Amber")}});
+    set.insert(Key::SEus, false);
+    set.insert(Key::SEmo, true);
+    set.insert(Key::CFfd, 61);
+    QString text;
+    ASSERT_TRUE(SettingToXmlString(set, text));
+    Preferences().SetLastUsed(QStringLiteral("Emulsor"), text);
+
+    FilterWindow* window = MakeWindow();
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 61);
+    EXPECT_TRUE(Current().value(Key::SEmo).toBool());
+    EXPECT_EQ(Current().value(Key::SEna).toString(), QStringLiteral("Amber"));
+    EXPECT_EQ(window->undoHistory.size(), 1);
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" (modified)")));
+}
+
+TEST_F(BatchTest, NoLastUsedSettingLoadsTheNeutralOneWithOneUndoStep) {
+    Current().insert(Key::CFfd, 80);
+    FilterWindow* window = MakeWindow();
+    EXPECT_EQ(Current().value(Key::SEna).toString(), QStringLiteral("Neutral"));
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 0);
+    EXPECT_FALSE(Current().value(Key::SEmo).toBool());
+    EXPECT_EQ(window->undoHistory.size(), 1);
+}
+
+// A catalogue whose save dialog the user may cancel.
+class ScriptedCatalogue : public CatalogueOfSettings {
+public:
+    bool SaveCurrent(bool recent) override {
+        if (!recent) {
+            ++saves;
+        }
+        return recent ? false : written;
+    }
+    bool written = false;
+    int saves = 0;
+};
+
+TEST_F(BatchTest, SaveClearsModifiedOnlyWhenAFileWasWritten) {
+    ScriptedCatalogue catalogue;
+    Neighbours().catalogue = &catalogue;
+    FilterWindow* window = MakeWindow();
+    window->OnUIParameterChanged(Key::CFfd, 12);
+    window->Save();  // cancelled
+    EXPECT_EQ(catalogue.saves, 1);
+    EXPECT_TRUE(Current().value(Key::SEmo).toBool());
+    catalogue.written = true;
+    window->Save();
+    EXPECT_FALSE(Current().value(Key::SEmo).toBool());
+    EXPECT_FALSE(window->windowTitle().endsWith(QStringLiteral(" (modified)")));
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The editor window's tests: a real standalone image source over generated JPEG and TIFF files,
+// the filter context over it, the factory neutral setting in the test's data folder, fresh
+// preferences, and a window made the way the application makes it.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/StandaloneHostAdapter.h"
+#include "model/GeneralFilter.h"
+#include "window/FilterWindow.h"
+
+// The standalone image source, whose host kind a test may choose.
+class TestImageSource : public StandaloneHostAdapter {
+public:
+    using StandaloneHostAdapter::SetHostKind;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A window made and initialised as the application does (not shown).
+    FilterWindow* MakeWindow();
+    // Closes and deletes the window, as the program's end does.
+    void DropWindow();
+
+    // Writes `count` sample photographs named <stem><i>.<suffix> into the test's folder (or
+    // `folder`) and answers their paths.
+    QStringList WriteImages(int count, const QString& suffix, const QString& folder = QString());
+    // Opens the files in the image source; the window adds them to its strip and, the first time,
+    // shows the first of them.
+    QList<int> OpenImages(const QStringList& paths);
+
+    // The current set of the filter context.
+    ParameterSet& Current() { return context_->CurrentParameters(); }
+
+    QTemporaryDir dir_;
+    TestImageSource adapter_;
+    GeneralFilter* context_ = nullptr;
+    std::unique_ptr<FilterWindow> window_;
+};
+
+// The preset catalogue reads the setting files anew (after a test wrote some).
+void RescanCatalogue();
+
+// Waits (processing events) until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);

@@ -1,0 +1,218 @@
+// FilterWindow: the application-wide single keys, the wheel and tool-tip rules, Enter as OK and
+// dropped files.
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "model/GeneralFilter.h"
+#include "system/Preferences.h"
+#include "system/UsageValues.h"
+#include "window/FilterWindow.h"
+#include "window/WindowNeighbours.h"
+
+namespace {
+
+bool IsTextField(const QObject* target) {
+    return qobject_cast<const QLineEdit*>(target) != nullptr ||
+           qobject_cast<const QTextEdit*>(target) != nullptr;
+}
+
+bool IsCompareKey(int key) {
+    return key == Qt::Key_Space || key == Qt::Key_Backslash;
+}
+
+}  // namespace
+
+bool FilterWindow::eventFilter(QObject* target, QEvent* event) {
+    // This runs for every event of the process: decide on the type first, cheaply.
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            if (HandleKeyPress(target, static_cast<QKeyEvent*>(event))) {
+                ++consumedKeyPresses;
+                return true;
+            }
+            return false;
+        case QEvent::KeyRelease:
+            return HandleKeyRelease(target, static_cast<QKeyEvent*>(event));
+        case QEvent::Wheel:
+            if (qobject_cast<QComboBox*>(target) != nullptr ||
+                qobject_cast<QCheckBox*>(target) != nullptr ||
+                qobject_cast<QToolButton*>(target) != nullptr ||
+                qobject_cast<QPushButton*>(target) != nullptr) {
+                // Ignored, Qt offers the wheel to the parents: the pane scrolls instead.
+                event->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::ToolTip:
+            return !tooltipsEnabled;
+        default:
+            return false;
+    }
+}
+
+bool FilterWindow::HandleKeyPress(QObject* target, QKeyEvent* event) {
+    const int key = event->key();
+    const bool textField = IsTextField(target);
+    if (event->isAutoRepeat()) {
+        const bool held = IsCompareKey(key) || key == Qt::Key_Comma || key == Qt::Key_Period;
+        return held && !textField;
+    }
+    if (compareButton != nullptr) {
+        compareButton->setDown(false);
+    }
+    SetShowOriginal(false);
+    ManageinPreviewControlVisibility();
+    if (textField) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (IsCompareKey(key)) {
+        if (SetShowOriginal(true)) {
+            UsageCounters()[QStringLiteral("OriginalPressed")] += 1;
+        }
+        ManageinPreviewControlVisibility();
+        PreviewSpace(true);
+        return true;
+    }
+    if (plain && key == Qt::Key_H) {
+        setHandDrag();
+        return true;
+    }
+    if (plain && key == Qt::Key_Z) {
+        ZoomToggle();
+        return true;
+    }
+    if (plain && key == Qt::Key_A) {
+        GeneralFilter* context = Context();
+        if (context != nullptr && context->GetFilter()->HasInPreviewTool()) {
+            setInPreviewTool();
+        }
+        return true;
+    }
+    if (key == Qt::Key_Control || key == Qt::Key_Alt) {
+        ForwardModifierKey(target, event);
+    }
+    const bool valueWidget = qobject_cast<QComboBox*>(target) != nullptr ||
+                             qobject_cast<QAbstractSpinBox*>(target) != nullptr;
+    if ((key == Qt::Key_Period || key == Qt::Key_Comma) && !valueWidget) {
+        if (SettingsBrowserLink* browser = Neighbours().browser) {
+            if (key == Qt::Key_Period) {
+                browser->SelectNext();
+            } else {
+                browser->SelectPrevious();
+            }
+        }
+        return true;
+    }
+    if (ctrl && key == Qt::Key_A && HasBatchStrip()) {
+        StripSelectAll();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_D && HasBatchStrip()) {
+        StripSelectCurrentOnly();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_C) {
+        if (GeneralFilter* context = Context()) {
+            parameterClipboard = context->CurrentParameters();
+        }
+        return false;
+    }
+    if (ctrl && key == Qt::Key_V && StripHasFocus()) {
+        PasteParameters(parameterClipboard);
+        return false;
+    }
+    if (key == Qt::Key_Enter && (modifiers & Qt::KeypadModifier) != 0) {
+        event->ignore();
+        return true;
+    }
+    return false;
+}
+
+bool FilterWindow::HandleKeyRelease(QObject* target, QKeyEvent* event) {
+    if (IsTextField(target)) {
+        return false;
+    }
+    const int key = event->key();
+    if (IsCompareKey(key)) {
+        if (event->isAutoRepeat()) {
+            return true;
+        }
+        PreviewSpace(false);
+        SetShowOriginal(false);
+        ManageinPreviewControlVisibility();
+        return true;
+    }
+    if (key == Qt::Key_Control || key == Qt::Key_Alt) {
+        ForwardModifierKey(target, event);
+    }
+    return false;
+}
+
+void FilterWindow::ZoomToggle() {
+    if (!fitActive) {
+        PreviewZoomFit();
+        if (fitAction != nullptr) {
+            fitAction->setChecked(true);
+        }
+        fitActive = true;
+        return;
+    }
+    if (zoomFollowsChoice == 0) {
+        PreviewZoomOneToOne();
+        if (oneToOneAction != nullptr) {
+            oneToOneAction->setChecked(true);
+        }
+    } else if (quickZoomButton != nullptr && quickZoomButton->defaultAction() != nullptr) {
+        QAction* action = quickZoomButton->defaultAction();
+        action->setChecked(true);
+        const double zoom = action->data().toDouble();
+        if (PreviewSetZoomLevel(zoom)) {
+            UsageCounters()[QStringLiteral("ZoomLevelChanged")] += 1;
+            action->setChecked(true);
+            Preferences().SetZoomChoice(zoom);
+        }
+        zoomFollowsChoice = 1;
+    }
+    fitActive = false;
+}
+
+void FilterWindow::OnEnterKey() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->inherits("LineEditWithButton")) {
+        return;
+    }
+    OnOk();
+}
+
+void FilterWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (HostKind() == 1 && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void FilterWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (HostKind() == 1 && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void FilterWindow::dropEvent(QDropEvent* event) {
+    if (HostKind() == 1 && event->mimeData()->hasUrls()) {
+        urlsDropped(event->mimeData()->urls());
+    }
+}

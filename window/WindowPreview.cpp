@@ -1,0 +1,555 @@
+// FilterWindow: its parts that talk to the preview area, the strip of open images and the
+// parameter pane.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "controls/ParameterControl.h"
+#include "controls/VLRollUpControl.h"
+#include "model/GeneralFilter.h"
+#include "model/ParameterKeys.h"
+#include "preview/MultipleThumbnailsWidget.h"
+#include "preview/PaneAutoHide.h"
+#include "preview/Preview.h"
+#include "preview/PreviewView.h"
+#include "preview/SaveDialog.h"
+#include "preview/ThumbnailWidget.h"
+#include "system/Preferences.h"
+#include "system/UsageValues.h"
+#include "window/ControlLayoutWidget.h"
+#include "window/FilterWindow.h"
+#include "window/WindowNeighbours.h"
+
+namespace {
+
+SaveToFolderQuestion& SaveQuestion() {
+    static SaveToFolderQuestion question;
+    return question;
+}
+
+}  // namespace
+
+void SetSaveToFolderQuestionForTesting(SaveToFolderQuestion question) {
+    SaveQuestion() = std::move(question);
+}
+
+std::optional<SaveToFolderOptions> AskSaveToFolder(QWidget* parent, const QList<int>& selected) {
+    if (SaveQuestion()) {
+        return SaveQuestion()(parent, selected);
+    }
+    SaveDialog dialog(parent, selected);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Options();
+}
+
+void FilterWindow::CreatePreviewArea() {
+    IHostAdapter* source = Source();
+    previewScene = new Preview(this, source);
+    previewView = new PreviewView(source, previewScene);
+    previewView->setObjectName(QStringLiteral("PreviewView"));
+    connect(this, &FilterWindow::FilterStep1, previewScene, &Preview::RunFilterStep1);
+    connect(this, &FilterWindow::FilterStep2, previewScene, &Preview::RunFilterStep2);
+    connect(this, &FilterWindow::rerunFilterComingSoon, previewScene, &Preview::abortRendering);
+    connect(previewScene, &Preview::forcePipelineRerun, this, [this] { TriggerRedraw(3); });
+    connect(previewScene, &Preview::PreviewProcessingDone, this,
+            [this] { previewProcessingDone = true; });
+    connect(previewView, &PreviewView::droppedData, this, &FilterWindow::urlsDropped);
+    connect(previewView, &PreviewView::ZoomWasSetToOneToOne, this, [this] {
+        zoomFollowsChoice = 0;
+        if (oneToOneAction != nullptr) {
+            oneToOneAction->setChecked(true);
+        }
+    });
+    connect(previewView, &PreviewView::ZoomWasFit, this, [this](double) {
+        if (fitAction != nullptr) {
+            fitAction->setChecked(true);
+        }
+    });
+    connect(previewView, &PreviewView::StepZoom, this, &FilterWindow::ZoomStepped);
+    connect(previewView, &PreviewView::BoxZoom, this, &FilterWindow::ZoomStepped);
+    connect(previewView, &PreviewView::geometryChanged, this,
+            [this](RedrawReason reason) { TriggerRedraw(static_cast<int>(reason)); });
+
+    zoomActionGroup = new QActionGroup(this);
+    oneToOneAction = new QAction(tr("1:1"), zoomActionGroup);
+    fitAction = new QAction(tr("Fit"), zoomActionGroup);
+    auto* zoomIn = new QAction(tr("Zoom In"), this);
+    auto* zoomOut = new QAction(tr("Zoom Out"), this);
+    for (QAction* action : {oneToOneAction, fitAction}) {
+        action->setCheckable(true);
+    }
+    connect(oneToOneAction, &QAction::triggered, previewView, &PreviewView::ZoomOneToOne);
+    connect(fitAction, &QAction::triggered, previewView, &PreviewView::ZoomFit);
+    connect(zoomIn, &QAction::triggered, previewView, &PreviewView::ZoomIn);
+    connect(zoomOut, &QAction::triggered, previewView, &PreviewView::ZoomOut);
+    connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+0")), this), &QShortcut::activated,
+            previewView, &PreviewView::ZoomFit);
+    connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+ALT+0")), this), &QShortcut::activated,
+            previewView, &PreviewView::ZoomOneToOne);
+
+    auto* menu = new QMenu(this);
+    const struct {
+        const char* text;
+        const char* color;
+    } backgrounds[] = {
+        {QT_TR_NOOP("White Background"), "#ffffff"},
+        {QT_TR_NOOP("Light Gray Background"), "#c8c8c8"},
+        {QT_TR_NOOP("Medium Gray Background"), "#8c8c8c"},
+        {QT_TR_NOOP("Dark Gray Background"), "#3c3c3c"},
+        {QT_TR_NOOP("Black Background"), "#000000"},
+    };
+    auto* backgroundGroup = new QActionGroup(menu);
+    for (const auto& background : backgrounds) {
+        QAction* action = menu->addAction(tr(background.text));
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(background.color));
+        backgroundGroup->addAction(action);
+        if (QColor(QString::fromLatin1(background.color)).name() ==
+            previewScene->SplitSettings().name()) {
+            action->setChecked(true);
+        }
+    }
+    menu->addSection(tr("Zoom"));
+    menu->addActions({oneToOneAction, fitAction, zoomIn, zoomOut});
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        const QString name = action->data().toString();
+        if (!name.isEmpty() && QColor::isValidColorName(name)) {
+            previewScene->setBackgroundColor(QColor(name));
+        }
+    });
+    previewView->SetContextMenu(menu);
+
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &FilterWindow::OnCancel);
+    for (const int key : {Qt::Key_Enter, Qt::Key_Return}) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                &FilterWindow::OnEnterKey);
+    }
+}
+
+void FilterWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    UsageCounters()[QStringLiteral("WindowResized")] += 1;
+    if (batchStrip != nullptr) {
+        batchStrip->setMaximumHeight(static_cast<int>(height() * 0.66));
+    }
+    if (bottomPane != nullptr && bottomPane->isVisible()) {
+        bottomPane->autoResizePayload();
+    }
+}
+
+void FilterWindow::newZoomChosen(QAction* action) {
+    if (action == nullptr) {
+        return;
+    }
+    const double zoom = action->data().toDouble();
+    if (previewView != nullptr) {
+        UsageCounters()[QStringLiteral("ZoomLevelChanged")] += 1;
+        previewView->setZoomLevel(zoom);
+        if (quickZoomButton != nullptr && quickZoomButton->defaultAction() != nullptr) {
+            QAction* quick = quickZoomButton->defaultAction();
+            quick->setText(action->text());
+            quick->setData(action->data());
+            quick->setChecked(true);
+        }
+        Preferences().SetZoomChoice(zoom);
+    }
+    zoomFollowsChoice = 1;
+}
+
+void FilterWindow::ZoomMenuButtonClicked(bool /*checked*/) {
+    if (quickZoomButton != nullptr && quickZoomButton->defaultAction() != nullptr) {
+        newZoomChosen(quickZoomButton->defaultAction());
+    }
+}
+
+void FilterWindow::ZoomStepped(double zoom) {
+    QAction* quick = quickZoomButton != nullptr ? quickZoomButton->defaultAction() : nullptr;
+    for (QAction* action : {quick, fitAction, oneToOneAction}) {
+        if (action != nullptr) {
+            action->setChecked(false);
+        }
+    }
+    if (std::abs(1.0 - zoom) < 1e-7) {
+        if (oneToOneAction != nullptr) {
+            oneToOneAction->setChecked(true);
+        }
+    } else if (quick != nullptr && std::abs(quick->data().toDouble() - zoom) < 1e-7) {
+        quick->setChecked(true);
+    }
+}
+
+void FilterWindow::originalPressed() {
+    if (SetShowOriginal(true)) {
+        UsageCounters()[QStringLiteral("OriginalPressed")] += 1;
+    }
+    ManageinPreviewControlVisibility();
+}
+
+void FilterWindow::originalReleased() {
+    SetShowOriginal(false);
+    ManageinPreviewControlVisibility();
+}
+
+void FilterWindow::UpdatePreview() {
+    if (previewView != nullptr) {
+        previewView->viewport()->update();
+    }
+    if (previewScene != nullptr) {
+        previewScene->update();
+    }
+}
+
+QWidget* FilterWindow::CreateNavigator() {
+    navigator = new ThumbnailWidget(Source(), LabelWidth());
+    navigator->setObjectName(QStringLiteral("Thumbnail"));
+    navigator->setToolTip(
+        tr("Movable box shows how much of your image is visible in the preview window"));
+    connect(previewScene, &Preview::CurrentRectangleChanged, navigator,
+            &ThumbnailWidget::setCurrentRectangle);
+    connect(navigator, &ThumbnailWidget::viewRecentered, previewView, &PreviewView::recenterView);
+
+    auto* section =
+        new VLRollUpControl(tr("Navigator"), QStringLiteral("Navigator"), 17, true, nullptr, true,
+                            true, QStringLiteral("RollUpFrameStyleDarker"));
+    section->setMinimumWidth(static_cast<int>(ParameterPaneWidth() + PaneMargin() * 0.75));
+    const int w = fontMetrics().averageCharWidth();
+    const auto zoomButton = [section](QAction* action, int width) {
+        auto* button = new QToolButton();
+        button->setObjectName(QStringLiteral("NavigatorZoomButton"));
+        if (action != nullptr) {
+            button->setDefaultAction(action);
+        }
+        button->setFixedWidth(width);
+        section->AddToolBarWidget(button);
+        return button;
+    };
+    fitAction->setChecked(true);
+    zoomButton(fitAction, 6 * w);
+    zoomButton(oneToOneAction, 6 * w);
+    quickZoomButton = zoomButton(nullptr, w + 3);
+
+    auto* menu = new QMenu(tr("Zoom"), this);
+    connect(menu, &QMenu::triggered, this, &FilterWindow::newZoomChosen);
+    const struct {
+        const char* text;
+        double zoom;
+    } levels[] = {{"1:16", 0.0625}, {"1:8", 0.125}, {"1:4", 0.25}, {"1:2", 0.5},   {"2:1", 2.0},
+                  {"3:1", 3.0},     {"4:1", 4.0},   {"8:1", 8.0},  {"11:1", 11.0}, {"16:1", 16.0}};
+    const double remembered = Preferences().ZoomChoice();
+    QAction* chosen = nullptr;
+    for (const auto& level : levels) {
+        QAction* entry = menu->addAction(QString::fromLatin1(level.text));
+        entry->setCheckable(true);
+        entry->setData(level.zoom);
+        zoomActionGroup->addAction(entry);
+        if (std::abs(level.zoom - remembered) < 0.0000001) {
+            chosen = entry;
+        }
+    }
+    if (chosen != nullptr) {
+        auto* quick = new QAction(chosen->text(), this);
+        quick->setCheckable(true);
+        quick->setData(chosen->data());
+        zoomActionGroup->addAction(quick);
+        connect(quick, &QAction::triggered, this, &FilterWindow::ZoomMenuButtonClicked);
+        quickZoomButton->setDefaultAction(quick);
+        // Wide enough for the widest level text; a narrower button would show a sliver of it.
+        quickZoomButton->setFixedWidth(std::max(
+            w + 3, quickZoomButton->fontMetrics().horizontalAdvance(QStringLiteral("11:1")) + 10));
+    }
+    auto* dropdown = new QToolButton();
+    dropdown->setObjectName(QStringLiteral("NavigatorZoomDropdown"));
+    dropdown->setPopupMode(QToolButton::InstantPopup);
+    dropdown->setMenu(menu);
+    dropdown->setFixedWidth(9);
+    section->AddToolBarWidget(dropdown);
+
+    navigator->setContentsMargins(0, 0, 0, 0);
+    section->AddCenteredWidget(navigator);
+    return section;
+}
+
+void FilterWindow::RollUpToggled(bool visible, QWidget* section) {
+    auto* rollUp = qobject_cast<VLRollUpControl*>(section);
+    if (!visible || rollUp == nullptr || parameterPane == nullptr ||
+        (parameterPane->layoutType != 1 && parameterPane->layoutType != 2) ||
+        parameterPane->scrollArea == nullptr) {
+        return;
+    }
+    TabWidget* area = parameterPane->scrollArea;
+    area->ensureWidgetVisible(rollUp->ContentFrame(), 50, 50);
+    // Keep the section's header in view.
+    const int top = rollUp->mapTo(area->widget(), QPoint(0, 0)).y();
+    if (area->verticalScrollBar()->value() > top) {
+        area->verticalScrollBar()->setValue(top);
+    }
+}
+
+bool FilterWindow::PreviewRendering() {
+    return previewScene != nullptr && (previewScene->renderer.lowResTile.IsRendering() ||
+                                       previewScene->renderer.fullResTile.IsRendering());
+}
+
+void FilterWindow::PreviewUseTool(int mode) {
+    if (previewView == nullptr) {
+        return;
+    }
+    // Drops a cursor the view set for its previous tool.
+    previewView->viewport()->unsetCursor();
+    switch (mode) {
+        case 1:
+            previewView->useInPreviewTool();
+            break;
+        case 2:
+            previewView->useZoomTool();
+            break;
+        default:
+            previewView->useHandDrag();
+            break;
+    }
+}
+
+int FilterWindow::PreviewMinimumWidth() {
+    return previewView != nullptr ? previewView->minimumWidth() : 0;
+}
+
+void FilterWindow::AbortPreview() {
+    if (previewScene != nullptr) {
+        previewScene->abortRendering();
+    }
+}
+
+void FilterWindow::ReloadImageViews() {
+    if (previewView != nullptr) {
+        previewView->ResetSceneRect();
+    }
+    if (navigator != nullptr) {
+        navigator->NewImage();
+    }
+}
+
+void FilterWindow::SetPreviewSplitMode(int mode) {
+    if (previewScene != nullptr) {
+        previewScene->setSplitMode(static_cast<SPLITMODE>(mode));
+        previewScene->update();
+    }
+}
+
+bool FilterWindow::SetShowOriginal(bool original) {
+    if (previewScene == nullptr) {
+        return false;
+    }
+    previewScene->setShowOriginal(original);
+    return true;
+}
+
+void FilterWindow::PreviewSpace(bool pressed) {
+    SetHandKeyDown(pressed);
+    if (previewView == nullptr) {
+        return;
+    }
+    if (pressed) {
+        previewView->spacePressed();
+    } else {
+        previewView->spaceReleased();
+    }
+}
+
+void FilterWindow::ForwardModifierKey(QObject* target, QKeyEvent* event) {
+    if (previewView == nullptr || target == previewView) {
+        return;
+    }
+    // Not spontaneous: the view's temporary zoom tools follow the key, nothing else does.
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(),
+                   event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(previewView, &copy);
+}
+
+void FilterWindow::PreviewZoomFit() {
+    if (previewView != nullptr) {
+        previewView->ZoomFit();
+    }
+}
+
+void FilterWindow::PreviewZoomOneToOne() {
+    if (previewView != nullptr) {
+        previewView->ZoomOneToOne();
+    }
+}
+
+bool FilterWindow::PreviewSetZoomLevel(double zoom) {
+    if (previewView == nullptr) {
+        return false;
+    }
+    previewView->setZoomLevel(zoom);
+    return true;
+}
+
+void FilterWindow::ManageinPreviewControlVisibility() {
+    // The product's filter places no in-preview controls in the scene; a filter with an
+    // in-preview tool shows its handles in mode 1 only.
+}
+
+bool FilterWindow::HasBatchStrip() const {
+    return batchStrip != nullptr;
+}
+
+QList<int> FilterWindow::SelectedImageIds() {
+    if (batchStrip != nullptr) {
+        return batchStrip->SelectedIndices();
+    }
+    IHostAdapter* source = Source();
+    return source != nullptr ? source->FileIds() : QList<int>();
+}
+
+void FilterWindow::ConnectStripRemovals() {
+    if (batchStrip != nullptr) {
+        connect(Source(), &IHostAdapter::FilesRemoved, batchStrip,
+                &MultipleThumbnailsWidget::filesRemoved, Qt::UniqueConnection);
+    }
+}
+
+void FilterWindow::UpdateStepButtons() {
+    if (batchStrip == nullptr) {
+        return;
+    }
+    const int row = batchStrip->currentRow();
+    if (nextImageButton != nullptr) {
+        nextImageButton->setEnabled(row < batchStrip->count() - 1);
+    }
+    if (previousImageButton != nullptr) {
+        previousImageButton->setEnabled(row > 0);
+    }
+}
+
+void FilterWindow::StripSelectAll() {
+    if (batchStrip != nullptr) {
+        batchStrip->SelectAll(true);
+    }
+}
+
+void FilterWindow::StripSelectCurrentOnly() {
+    if (batchStrip != nullptr) {
+        batchStrip->SelectCurrentOnly();
+    }
+}
+
+bool FilterWindow::StripHasFocus() const {
+    return batchStrip != nullptr && batchStrip->hasFocus();
+}
+
+void FilterWindow::filesAdded(const QList<int>& ids) {
+    IHostAdapter* source = Source();
+    if (batchStrip == nullptr || source == nullptr) {
+        return;
+    }
+    const int edge = batchStrip->ItemEdge();
+    const QImage scaled =
+        stripPlaceholder->scaled(edge, edge, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .convertToFormat(QImage::Format_RGB888);
+    Image<unsigned char> placeholder(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                     PixelRect(0, 0, scaled.width(), scaled.height()));
+    for (int y = 0; y < scaled.height(); ++y) {
+        std::copy_n(scaled.constScanLine(y), static_cast<size_t>(scaled.width()) * 3,
+                    placeholder.Row(y));
+    }
+    const int firstRow = batchStrip->count();
+    for (const int id : ids) {
+        batchThumbnails[id] = BatchThumbnailRecord();
+        if (source->FileParameters(id).isEmpty()) {
+            ParameterSet set;
+            CopyCurrentParameters(set);
+            source->SetFileParameters(id, set);
+        }
+        const QString name = QFileInfo(source->FilePath(id)).fileName();
+        batchStrip->AddImage(id, placeholder, name, name);
+    }
+    // The first additions always switch; more within 3 s of a switch are only appended.
+    if (!ids.isEmpty() && (!lastAutoSwitch.isValid() || lastAutoSwitch.elapsed() > 3000)) {
+        lastAutoSwitch.start();
+        UpdateForNewImageLoaded(0, ids.first());
+        batchStrip->SetCurrentIndex(firstRow, QItemSelectionModel::ClearAndSelect, false, false,
+                                    true);
+    }
+    if (bottomPane != nullptr) {
+        bottomPane->setVisible(source->HasMultipleFiles());
+    }
+    if (firstRow == 0) {
+        batchStrip->SelectAll(true);
+    }
+    UpdateButtonTexts();
+    UpdateStepButtons();
+}
+
+void FilterWindow::removeSelected() {
+    if (batchStrip != nullptr) {
+        const QList<int> ids = batchStrip->SelectedIndices();
+        if (!ids.isEmpty()) {
+            if (IHostAdapter* source = Source()) {
+                source->RemoveFiles(ids);
+            }
+            batchStrip->filesRemoved(ids);
+        }
+    }
+    UpdateButtonTexts();
+}
+
+void FilterWindow::MoveNext() {
+    if (batchStrip != nullptr) {
+        batchStrip->GotoNextImage();
+    }
+}
+
+void FilterWindow::MovePrevious() {
+    if (batchStrip != nullptr) {
+        batchStrip->GotoPreviousImage();
+    }
+}
+
+void FilterWindow::SelectAllNone() {
+    if (batchStrip == nullptr) {
+        return;
+    }
+    if (batchStrip->SelectedIndices().size() == 1) {
+        batchStrip->SelectAll(true);
+    } else {
+        batchStrip->SelectCurrentOnly();
+    }
+}
+
+int FilterWindow::CurrentParameterTab() const {
+    return parameterPane != nullptr && parameterPane->tabWidget != nullptr
+               ? parameterPane->tabWidget->currentIndex()
+               : 0;
+}
+
+void FilterWindow::SetCurrentParameterTab(int tab) {
+    if (parameterPane != nullptr && parameterPane->tabWidget != nullptr) {
+        parameterPane->tabWidget->setCurrentIndex(tab);
+    }
+}
+
+void FilterWindow::PushValueToControls(int key, const QVariant& value) {
+    // QMultiMap::values lists the most recently added first.
+    const QList<ParameterControl*> controls = parameterControls.values(key);
+    if (controls.size() < 2) {
+        return;
+    }
+    for (ParameterControl* control : controls) {
+        control->SetValueWithKey(key, value);
+    }
+}
