@@ -15,10 +15,6 @@
 
 namespace {
 
-QString Translated(const char* text) {
-    return QCoreApplication::translate("QObject", text);
-}
-
 QString AttributeText(const QXmlStreamAttributes& attributes, const char* name) {
     return attributes.value(QLatin1String(name)).toString();
 }
@@ -77,11 +73,11 @@ bool ReadParam(QXmlStreamReader& reader, ParameterSet& set, QString& errors) {
     bool ok = false;
     const int key = static_cast<int>(keyText.toUInt(&ok, 10));
     if (!ok) {
-        errors += Translated("keyid \"%1\" was not a number\n").arg(keyText);
+        errors += QObject::tr("keyid \"%1\" was not a number\n").arg(keyText);
         return false;
     }
     if (!set.contains(key)) {
-        errors += Translated("keyid %1 does not exist in the new settings\n").arg(key);
+        errors += QObject::tr("keyid %1 does not exist in the new settings\n").arg(key);
         return true;
     }
     const QXmlStreamReader::TokenType token = reader.readNext();
@@ -89,17 +85,17 @@ bool ReadParam(QXmlStreamReader& reader, ParameterSet& set, QString& errors) {
         return true;  // an empty param keeps the value
     }
     if (token != QXmlStreamReader::Characters) {
-        errors += Translated("There were no characters for keyid \"%1\" \n").arg(keyText);
+        errors += QObject::tr("There were no characters for keyid \"%1\" \n").arg(keyText);
         return false;
     }
     const QString text = reader.text().toString();
     switch (StoreValue(set, key, text)) {
         case Conversion::NotInt:
-            errors += Translated("could not convert \"%1\" to int for key %2\n")
+            errors += QObject::tr("could not convert \"%1\" to int for key %2\n")
                           .arg(text, QString::number(key));
             return false;
         case Conversion::NotDouble:
-            errors += Translated("could not convert \"%1\" to double for key %2\n")
+            errors += QObject::tr("could not convert \"%1\" to double for key %2\n")
                           .arg(text, QString::number(key));
             return false;
         case Conversion::Stored:
@@ -313,7 +309,7 @@ bool Filter::ReadSettingXml(const QString& text, ParameterSet& set, QString& err
         }
     }
     if (reader.hasError()) {
-        errors += Translated("Error found while trying to read setting\n");
+        errors += QObject::tr("Error found while trying to read setting\n");
         return false;
     }
     return true;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libjpeg62-turbo-dev libtiff-dev liblcms2-dev libexempi-dev libexif-dev
   zlib1g-dev libminizip-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev

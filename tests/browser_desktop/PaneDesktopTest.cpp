@@ -12,7 +12,6 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
-#include <QTranslator>
 
 #include "browser/BrowserItems.h"
 #include "browser/CategoryObject.h"
@@ -22,6 +21,7 @@
 #include "browser/ThumbnailFactory.h"
 #include "browser/support/BrowserTestSupport.h"
 #include "resources/EmulsorResources.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
 
@@ -78,23 +78,6 @@ TEST_F(PaneDesktopTest, TheGripNeverAsksForLessThan300AndGrowsOnlyBesideAWindow)
     EXPECT_EQ(pane.sizeHint().width(), 400);
     SetPresetBrowserWindow(nullptr);
 }
-
-// Japanese texts for the pane, to see that they fit.
-class JapaneseTexts : public QTranslator {
-public:
-    QString translate(const char* context, const char* source, const char* /*disambiguation*/,
-                      int /*n*/) const override {
-        static const QMap<QString, QString> texts = {
-            {"Presets", "プリセット"}, {"All", "すべて"},           {"Color", "カラー"},
-            {"B&&W", "白黒"},          {"Favorites", "お気に入り"}, {"User", "ユーザー"},
-            {"Recent", "最近使用"},
-        };
-        if (QByteArray(context) != "SettingsWidget") {
-            return {};
-        }
-        return texts.value(QString::fromUtf8(source));
-    }
-};
 
 // The pane as the window shows it, 3 columns 380 wide or 2 columns 330 wide.
 void Shoot(const QString& name, int columns, const std::function<void(SettingsWidget&)>& setUp) {
@@ -172,14 +155,13 @@ TEST_F(PaneDesktopTest, ScreenshotsOnTheSamplePhotograph) {
         Shoot("search-" + suffix, columns,
               [](SettingsWidget& pane) { pane.SearchLine()->setText("\"Orange Filter\" 400"); });
     }
-    JapaneseTexts japanese;
-    QCoreApplication::installTranslator(&japanese);
+    ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.Loaded());
     Shoot("all-ja-3", 3, [](SettingsWidget& pane) {
         pane.Scene()->CategoryOf(pane.Scene()->OrderedKeys().last())->expand();
         OpenFirst(pane, 1);
     });
     Shoot("user-ja-2", 2, [](SettingsWidget& pane) { pane.Scene()->showUser(); });
-    QCoreApplication::removeTranslator(&japanese);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "services/AnalyticsConsent.h"
 #include "services/MachineSpecs.h"
 #include "system/Preferences.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
 
@@ -62,12 +64,18 @@ TEST(AboutBox, ShowsTheVersionsCreditsAndLogosAtAFixedSize) {
     EXPECT_EQ(box.minimumSize(), box.maximumSize());
     EXPECT_EQ(box.size(), box.minimumSize());
     SaveScreenshot(&box, "about_box_en.png");
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    AboutBox japanese(&parent);
-    japanese.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&japanese));
-    SaveScreenshot(&japanese, "about_box_ja.png");
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    {
+        ScopedJapanese language;
+        ASSERT_TRUE(language.Loaded());
+        AboutBox japanese(&parent);
+        EXPECT_TRUE(LabelTexts(japanese).contains(QString::fromUtf8("製品バージョン: <b>") +
+                                                  AboutBox::ProductVersionString() +
+                                                  QString::fromUtf8(" x64 リリース版</b>")))
+            << LabelTexts(japanese).join(" | ").toStdString();
+        japanese.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&japanese));
+        SaveScreenshot(&japanese, "about_box_ja.png");
+    }
 }
 
 TEST(AboutBox, CreditsOfTheInstallationWin) {
@@ -121,10 +129,13 @@ TEST(AboutBox, ALeftClickAnywhereClosesItOtherButtonsDoNot) {
 
 TEST(ConsentDialog, ScreenshotsOfBothPages) {
     App();
-    for (const auto& [locale, name] :
-         {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "consent_en.png"},
-          std::pair{QLocale(QLocale::Japanese, QLocale::Japan), "consent_ja.png"}}) {
-        QLocale::setDefault(locale);
+    for (const auto& [japanese, name] :
+         {std::pair{false, "consent_en.png"}, std::pair{true, "consent_ja.png"}}) {
+        std::optional<ScopedJapanese> language;
+        if (japanese) {
+            language.emplace();
+            ASSERT_TRUE(language->Loaded());
+        }
         QSettings(Preferences().FileName(), QSettings::NativeFormat).clear();
         QWidget window;
         bool shown = false;
@@ -144,7 +155,7 @@ TEST(ConsentDialog, ScreenshotsOfBothPages) {
             SaveScreenshot(dialog, file);
             shown = true;
             for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-                if (button->text() == "Accept") {
+                if (button->text() == QDialog::tr("Accept")) {
                     button->click();
                 }
             }
@@ -152,7 +163,6 @@ TEST(ConsentDialog, ScreenshotsOfBothPages) {
         RequestPermisionForAnalytics(&window);
         EXPECT_TRUE(shown);
     }
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 // Prints the machine description; runs only as the child below.

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "model/GeneralFilter.h"
 #include "services/NotificationPanel.h"
 #include "services/PreferencesDialog.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
 
@@ -50,10 +52,12 @@ TEST(PreferencesScreen, DialogAndBannerInBothLanguages) {
     IdentityHost host;
     host.hostKind = 1;
     IGeneralFilter* context = CreateGeneralFilter(&host, 0);
-    for (const auto& [locale, suffix] :
-         {std::pair{QLocale(QLocale::English, QLocale::UnitedStates), "en"},
-          std::pair{QLocale(QLocale::Japanese, QLocale::Japan), "ja"}}) {
-        QLocale::setDefault(locale);
+    for (const auto& [japanese, suffix] : {std::pair{false, "en"}, std::pair{true, "ja"}}) {
+        std::optional<ScopedJapanese> language;
+        if (japanese) {
+            language.emplace();
+            ASSERT_TRUE(language->Loaded());
+        }
         PreferencesDialog dialog;
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -74,7 +78,6 @@ TEST(PreferencesScreen, DialogAndBannerInBothLanguages) {
         EXPECT_LE(banner.panel->width(), 800);
         SaveScreenshot(&banner, QStringLiteral("notification_%1.png").arg(suffix));
     }
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     DestroyGeneralFilter(context);
 }
 

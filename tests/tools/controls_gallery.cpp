@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "model/ParameterKeys.h"
 #include "model/SingleLayer.h"
 #include "resources/EmulsorResources.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
 
@@ -332,7 +334,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     app.setStyleSheet(QString::fromUtf8(style.readAll()));
-    const Texts& texts = argc > 2 && QByteArray(argv[2]) == "ja" ? kJapanese : kEnglish;
+    const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
+    const Texts& texts = japanese ? kJapanese : kEnglish;
+    // The controls' own texts (colour dialog, colour menu) come from the program's translation.
+    QTranslator product;
+    QTranslator framework;
+    if (japanese && !InstallJapaneseTranslation(product, framework)) {
+        return 1;
+    }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 

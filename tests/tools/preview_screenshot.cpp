@@ -32,30 +32,6 @@
 
 namespace {
 
-// Japanese texts of the shown strings.
-const QMap<QString, QString>& JapaneseTexts() {
-    static const QMap<QString, QString> texts = {
-        {"%1 selected out of %2 pictures", "%2 枚中 %1 枚を選択"},
-        {"All %1 pictures", "すべての画像 (%1 枚)"},
-        {"Processing:", "処理:"},
-        {"Folder:", "フォルダー:"},
-        {"Same folder as original image", "元の画像と同じフォルダー"},
-        {"Other Folder", "別のフォルダー"},
-        {"Suffix:", "接尾辞:"},
-        {"JPEG Quality: Low", "JPEG 品質: 低"},
-        {"High", "高"},
-        {"The following files will be overwritten. Click Continue to proceed.",
-         "次のファイルは上書きされます。続行するには「続行」をクリックしてください。"},
-        {"Save", "保存"},
-        {"Continue", "続行"},
-        {"Cancel", "キャンセル"},
-        {"Save to Folder", "フォルダーに保存"},
-        {": Save To Folder", ": フォルダーに保存"},
-        {"Example: Photo%1.jpg", "例: Photo%1.jpg"},
-    };
-    return texts;
-}
-
 bool Save(QWidget& widget, const QString& path) {
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -78,7 +54,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitEmulsorResources();
     InstallEmulsorPipelines();
-    ScreenshotTexts texts(JapaneseTexts());
+    ScreenshotTexts texts;
     const bool japanese = DressForScreenshot(app, argc, argv, texts);
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString suffix = japanese ? QStringLiteral("_ja") : QString();

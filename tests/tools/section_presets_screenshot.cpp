@@ -27,27 +27,9 @@
 #include "sectionpresets/IPresetGroupHost.h"
 #include "sectionpresets/PresetComboBox.h"
 #include "sectionpresets/PresetGroupbox.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
-
-class JapaneseTexts : public QTranslator {
-public:
-    QString translate(const char* /*context*/, const char* source, const char* /*disambiguation*/,
-                      int /*n*/) const override {
-        static const QMap<QString, QString> texts = {
-            {"Preset: ", "プリセット: "},
-            {"Preset for the controls below", "下のコントロールのプリセット"},
-            {"Manage Presets", "プリセットの管理"},
-            {"User Settings", "ユーザー設定"},
-            {"Save As Preset", "プリセットとして保存"},
-            {"Delete", "削除"},
-            {"Rename", "名前の変更"},
-            {"Custom", "カスタム"},
-            {"%1 (*modified)", "%1 (*変更済み)"},
-        };
-        return texts.value(QString::fromUtf8(source));
-    }
-};
 
 class Host : public IPresetGroupHost {
 public:
@@ -90,9 +72,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, preferences.path());
     const bool japanese = argc > 2 && QByteArray(argv[2]) == "ja";
-    JapaneseTexts texts;
-    if (japanese) {
-        app.installTranslator(&texts);
+    QTranslator product;
+    QTranslator framework;
+    if (japanese && !InstallJapaneseTranslation(product, framework)) {
+        return 1;
     }
     InitEmulsorResources();
     QFile style(QStringLiteral(":styles/gray.txt"));

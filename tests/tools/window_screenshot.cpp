@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,23 +21,6 @@
 #include "tests/tools/ScreenshotTexts.h"
 #include "window/FilterWindow.h"
 
-namespace {
-
-// Japanese texts of the shown strings.
-const QMap<QString, QString>& JapaneseTexts() {
-    static const QMap<QString, QString> texts = {
-        {"Save Images...", "画像を保存..."},
-        {"Save Image...", "画像を保存..."},
-        {"Close", "閉じる"},
-        {"Save the processed photos to disk.", "処理した写真をディスクに保存します。"},
-        {"Close the window.", "ウィンドウを閉じます。"},
-        {"Navigator", "ナビゲーター"},
-    };
-    return texts;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: window_screenshot <out.png> [ja]\n");
@@ -52,7 +34,7 @@ int main(int argc, char** argv) {
     BaseGraphicsApplication app(argc, argv);
     InitEmulsorResources();
     InstallEmulsorPipelines();
-    ScreenshotTexts texts(JapaneseTexts());
+    ScreenshotTexts texts;
     const bool japanese = DressForScreenshot(app, argc, argv, texts);
     // Answered once already: no consent question over the picture.
     QSettings(CompanyName(), ProductNameWithVersion())
