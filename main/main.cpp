@@ -20,11 +20,11 @@
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
 #include "imaging/io/LiveTemporaries.h"
+#include "main/WindowNeighbourHooks.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
-#include "window/FilterWindow.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
-    SetEditorWindowFactory(FilterWindowFactory());
+    InstallWindowNeighbours();
+    SetEditorWindowFactory(NeighbouredWindowFactory());
     SetServerHostAdapterFactory([](const QString& linkName, qint32 clientProcessId) {
         return static_cast<IHostAdapter*>(new RemoteHostAdapter(linkName, clientProcessId));
     });

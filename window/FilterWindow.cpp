@@ -158,6 +158,14 @@ void FilterWindow::BuildLayout() {
     centralPanel->setObjectName(QStringLiteral("centralPanelWidget"));
     auto* centralLayout = new QVBoxLayout(centralPanel);
     centralLayout->setContentsMargins(0, 0, 0, 0);
+    // The notification banner's container above the preview; the banner, when one is installed,
+    // shows and hides it with itself.
+    notificationsWidget = new QWidget(centralPanel);
+    notificationsWidget->setObjectName(QStringLiteral("notificationsWidget"));
+    notificationsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    new QGridLayout(notificationsWidget);
+    notificationsWidget->hide();
+    centralLayout->addWidget(notificationsWidget, 0);
     centralLayout->addWidget(previewView, 1);
     mainLayout->addWidget(centralPanel, 0, 0);
 

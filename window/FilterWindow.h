@@ -160,6 +160,7 @@ public:
     QAction* fitAction = nullptr;
     QActionGroup* zoomActionGroup = nullptr;
     QWidget* centralPanel = nullptr;
+    QWidget* notificationsWidget = nullptr;  // holds the notification banner
     QGridLayout* mainLayout = nullptr;
 
     // How many key presses the application-wide filter has consumed.

@@ -54,7 +54,7 @@ void FilterWindow::OnHelpMenuAbout() {
 }
 
 void FilterWindow::ShowPreferences() {
-    UsageCounters()[QStringLiteral("PreferencesInvoked")] += 1;
+    // The dialog's command (the hook) counts "PreferencesInvoked".
     if (Neighbours().showPreferences) {
         Neighbours().showPreferences(this);
     }

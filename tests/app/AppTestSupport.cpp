@@ -105,6 +105,9 @@ QProcessEnvironment ProgramEnvironment(const QString& root) {
     environment.insert("EMULSOR_TESTING", "1");
     environment.insert("EMULSOR_DEBUG", "1");
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // The window's news feed stays off: no run of the program reaches out for it.
+    QSettings preferences(root + "/home/Velmora/Emulsor 5.conf", QSettings::IniFormat);
+    preferences.setValue("RSSFeed/Allow Network Connection", false);
     return environment;
 }
 

@@ -38,9 +38,11 @@ FilterRunRoot::FilterRunRoot() {
     QFile values(key + "/values");
     values.open(QIODevice::WriteOnly);
     values.write(("ServerPath=" + Path("launch.sh") + "\n").toUtf8());
-    // The usage-report question is answered, so no dialog comes between the runs and the keys.
+    // The usage-report question is answered, so no dialog comes between the runs and the keys;
+    // the window's news feed stays off, so no run reaches out for it.
     QSettings preferences(Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
     preferences.setValue("FilterDialog/AnalyticsEnabled", false);
+    preferences.setValue("RSSFeed/Allow Network Connection", false);
 }
 
 void FilterRunRoot::MakeImage(const QString& name, int width, int height, int bytesPerSample) {
