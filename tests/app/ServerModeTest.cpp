@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "AppTestSupport.h"
 #include "hostlink/SettingsRecord.h"
@@ -33,6 +34,7 @@ constexpr int kMaxSampleDifference16 = 160;  // about one 8-bit step
 
 struct PeerRun {
     bool finished = false;
+    qint64 pid = 0;
     QStringList lines;
     QString Value(const QString& key) const {
         for (const QString& line : lines) {
@@ -48,12 +50,34 @@ struct PeerRun {
 };
 
 // Names of the link's objects still in /dev/shm.
-std::string LinkObjectsLeft(const QString& link) {
+// The link's objects still in /dev/shm. Link names are short numbers, so another session's
+// names can begin with this link's: only names that carry one of this session's processes count.
+std::string LinkObjectsLeft(const QString& link, qint64 pluginPid, int serverPid) {
+    const std::string l = link.toStdString();
+    const std::string plugin = std::to_string(pluginPid);
+    const std::string server = std::to_string(serverPid);
+    std::vector<std::string> ours;
+    for (const char* channel : {"vlipcreq", "vlipcrsp"}) {
+        ours.push_back(channel + l + plugin);
+        ours.push_back(channel + l + server);
+    }
+    for (const char* block :
+         {"OutData", "CCOutBuffer", "CCInBuffer", "In", "MaskBuffer", "imagecnvcolor"}) {
+        ours.push_back(block + l + "_" + server + "_");
+    }
     std::string left;
-    for (const char* prefix : {"vlipcreq", "vlipcrsp", "OutData", "CCOutBuffer", "CCInBuffer", "In",
-                               "MaskBuffer", "PlugSet", "PlugGet"}) {
-        const std::string found = ShmNamesStartingWith(prefix + link.toStdString());
+    for (const std::string& prefix : ours) {
+        const std::string found = ShmNamesStartingWith(prefix);
         left += found.empty() ? "" : found + " ";
+    }
+    // The plug-in's parameter blocks carry the bare link name.
+    for (const char* block : {"PlugSet", "PlugGet"}) {
+        for (const QString& name : QString::fromStdString(ShmNamesStartingWith(block + l))
+                                       .split(' ', Qt::SkipEmptyParts)) {
+            if (name.endsWith(QString::fromStdString(block + l))) {
+                left += name.toStdString() + " ";
+            }
+        }
     }
     return left;
 }
@@ -100,6 +124,7 @@ protected:
         peer.start(EMULSOR_LINKPEER,
                    QStringList{"plugin", ProgramPath(), folder_.path()} + arguments);
         PeerRun run;
+        run.pid = peer.processId();
         run.finished = peer.waitForFinished(timeoutMs);
         if (!run.finished) {
             peer.kill();
@@ -138,7 +163,7 @@ TEST_F(ServerModeTest, SilentRunWritesBackWhatAWindowlessRunRenders) {
         EXPECT_EQ(squares.first(), "square 0 500 20 520 1");
         EXPECT_EQ(squares.last(), "square 500 640 0 20 0");
         EXPECT_FALSE(run.All("write").isEmpty());
-        EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+        EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
 
         const QString file = folder_.path() + "/windowless.tif";
         QString error;
@@ -194,7 +219,7 @@ TEST_F(ServerModeTest, TheWindowShownOnStartAnswersOkOrCancelToThePlugIn) {
         const qsizetype shown = errors.indexOf("Editor window shown");
         ASSERT_GE(shown, 0) << errors.toStdString();
         EXPECT_GT(errors.indexOf("Editor window hidden", shown), shown);
-        EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+        EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
     }
 }
 
@@ -206,7 +231,7 @@ TEST_F(ServerModeTest, AMessageWithoutAHandlerEndsTheRunWithTheGeneralError) {
     EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "255");
     EXPECT_TRUE(ServerErrors().contains("A general error occurred at runtime. Please try again."))
         << ServerErrors().toStdString();
-    EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+    EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
 }
 
 TEST_F(ServerModeTest, KeepAliveThenSilenceExitsCleanlyAfterItsDeadline) {
@@ -220,7 +245,7 @@ TEST_F(ServerModeTest, KeepAliveThenSilenceExitsCleanlyAfterItsDeadline) {
     EXPECT_GE(kept, 2000);
     EXPECT_LT(kept, 4000);
     // Everything of the link is gone, the plug-in's channel the server owned included.
-    EXPECT_EQ(LinkObjectsLeft(run.Value("link")), "");
+    EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
 
     const PeerRun pinged = RunPeer({"keepalive", "seconds=2", "ping-after-ms=500"});
     ASSERT_TRUE(pinged.finished);
@@ -247,7 +272,8 @@ TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
     }
     ASSERT_GT(server, 0);
     const auto killedAt = std::chrono::steady_clock::now();
-    ::kill(static_cast<pid_t>(peer.processId()), SIGKILL);
+    const qint64 pluginPid = peer.processId();
+    ::kill(static_cast<pid_t>(pluginPid), SIGKILL);
     peer.waitForFinished();
     while (IsRunning(server) &&
            std::chrono::steady_clock::now() - killedAt < std::chrono::seconds(10)) {
@@ -260,7 +286,7 @@ TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
         ServerErrors().contains("An unexpected error has occurred.  The filter will now exit."))
         << ServerErrors().toStdString();
     // The survivor removes the dead plug-in's channel as well as its own.
-    EXPECT_EQ(LinkObjectsLeft(link), "");
+    EXPECT_EQ(LinkObjectsLeft(link, pluginPid, server), "");
 }
 
 }  // namespace
