@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -152,6 +153,8 @@ void FilterWindow::BuildLayout() {
     mainLayout->setSpacing(0);
     setCentralWidget(central);
 
+    CreateViewActions();
+    QToolBar* toolBar = CreateToolBar();
     // The preview in the middle.
     CreatePreviewArea();
     centralPanel = new QWidget(central);
@@ -200,7 +203,16 @@ void FilterWindow::BuildLayout() {
     batchStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bottomPane = new PaneAutoHide(this, 3, batchStrip, QStringLiteral("bottomPane"), false);
     bottomPane->hide();
-    mainLayout->addWidget(bottomPane, 1, 0, 1, 2);
+    auto* toolBarRow = new QWidget(central);
+    toolBarRow->setObjectName(QStringLiteral("mainToolBar"));
+    toolBarRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* toolBarLayout = new QHBoxLayout(toolBarRow);
+    toolBarLayout->setContentsMargins(0, 0, 0, 0);
+    toolBarLayout->addStretch();
+    toolBarLayout->addWidget(toolBar);
+    toolBarLayout->addStretch();
+    mainLayout->addWidget(toolBarRow, 1, 0);
+    mainLayout->addWidget(bottomPane, 2, 0, 1, 2);
     mainLayout->setRowStretch(0, 1);
     mainLayout->setColumnStretch(0, 1);
 
@@ -217,13 +229,6 @@ void FilterWindow::BuildLayout() {
     auto shortcut = [this](const QKeySequence& keys, auto slot) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &FilterWindow::Undo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &FilterWindow::Redo);
-    shortcut(QKeySequence(Qt::Key_F5), &FilterWindow::LoadNeutralSettings);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), qOverload<>(&FilterWindow::LoadLastSettings));
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &FilterWindow::Save);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &FilterWindow::ShowPreferences);
-    shortcut(QKeySequence(Qt::Key_F1), &FilterWindow::Help);
     if (HostKind() == 1) {
         shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &FilterWindow::showFileOpen);
         shortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), &FilterWindow::removeSelected);

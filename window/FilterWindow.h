@@ -52,6 +52,7 @@ class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QShortcut;
+class QToolBar;
 class QToolButton;
 class ParameterControl;
 class ControlLayoutWidget;
@@ -158,6 +159,12 @@ public:
     QToolButton* quickZoomButton = nullptr;
     QAction* oneToOneAction = nullptr;
     QAction* fitAction = nullptr;
+    QAction* zoomInAction = nullptr;
+    QAction* zoomOutAction = nullptr;
+    QAction* helpAction = nullptr;
+    QAction* preferencesAction = nullptr;
+    QComboBox* matteBox = nullptr;  // never shown: relays "Preview Matte" to the preview
+    QMenu* helpMenu = nullptr;
     QActionGroup* zoomActionGroup = nullptr;
     QWidget* centralPanel = nullptr;
     QGridLayout* mainLayout = nullptr;
@@ -279,6 +286,7 @@ public slots:
     void OnRSSFeedClicked(bool checked);
     void OnToFlickrClicked(bool checked);
     void runUserSettingsImport();
+    void BackgroundStyleUpdated();
     void onReloadStyle();
     void onClearStyle();
 
@@ -302,6 +310,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+    // The zoom, help and preferences actions and the editing shortcuts.
+    void CreateViewActions();
+    // The preview tools, split mode, Before, news and help; also the hidden matte box.
+    QToolBar* CreateToolBar();
+    QToolButton* CreateHelpButton();
+    // The stored "Preview Matte".
+    static int ReadPreviewMatte();
     // The preview scene and view with their wiring, shortcuts and context menu.
     void CreatePreviewArea();
     // Sets the OK and Cancel texts and tool tips by host kind.

@@ -33,6 +33,10 @@ const QMap<QString, QString>& JapaneseTexts() {
         {"Save the processed photos to disk.", "処理した写真をディスクに保存します。"},
         {"Close the window.", "ウィンドウを閉じます。"},
         {"Navigator", "ナビゲーター"},
+        {"Before", "補正前"},
+        {"Press to show original image", "押している間、元の画像を表示します"},
+        {"Selects split mode for the preview", "プレビューの分割表示を選びます"},
+        {"Configuration and help options", "設定とヘルプ"},
     };
     return texts;
 }
