@@ -53,9 +53,12 @@ def help_(x, y):
 def share(x, y):
     tray = seg(x, y, 4, 15, 4, 20, 2) or seg(x, y, 4, 20, 20, 20, 2) or seg(x, y, 20, 15, 20, 20, 2)
     return tray or seg(x, y, 12, 4, 12, 16, 2) or seg(x, y, 12, 4, 7.5, 8.5, 2) or seg(x, y, 12, 4, 16.5, 8.5, 2)
+def target(x, y):
+    return ring(x, y, 12, 12, 6.5, 1.8) or disk(x, y, 12, 12, 1.8) or any(
+        seg(x, y, ax, ay, bx, by, 1.8) for ax, ay, bx, by in ((12, 2, 12, 6), (12, 18, 12, 22), (2, 12, 6, 12), (18, 12, 22, 12)))
 NORMAL, ACTIVE, ON = (200, 200, 200), (255, 255, 255), (120, 180, 255)
 out = sys.argv[1]
-for name, shape in (('hand', hand), ('magnifying_glass', glass)):
+for name, shape in (('hand', hand), ('magnifying_glass', glass), ('inpreview', target)):
     for suffix, rgb in (('normal', NORMAL), ('active', ACTIVE), ('activated', ON)):
         png(f'{out}/{name}_24_{suffix}.png', render(shape, rgb))
 for name, shape in (('zoom_in', plus), ('zoom_out', minus)):
