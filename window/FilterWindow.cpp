@@ -1,5 +1,7 @@
 #include "window/FilterWindow.h"
 
+#include <chrono>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,6 +104,11 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
     if (IHostAdapter* source = Source()) {
         connect(source, &IHostAdapter::ImagePyramidDone, this, &FilterWindow::ForceReloadOfImages);
     }
+    pacingClock = [] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    };
     connect(&redrawTimer, &QTimer::timeout, this, &FilterWindow::RedrawTimerTimeout);
     step1Done = true;
     step2Done = true;

@@ -133,7 +133,10 @@ public:
     int step1Delay = 10;
     int step2Delay = 500;
     QTimer redrawTimer;
-    QElapsedTimer redrawClock;
+    // The pacing clock: monotonic milliseconds (tests install a fake one), and when the view last
+    // changed (-1: not yet, which counts as long ago).
+    std::function<qint64()> pacingClock;
+    qint64 redrawClockStart = -1;
     std::shared_ptr<QImage> stripPlaceholder;
     std::shared_ptr<Filter> batchThumbnailFilter;
 
@@ -371,6 +374,8 @@ protected:
     void RestartPacing();
     // Restarts the redraw clock, aborting a running render when it had run more than 10 ms.
     void RestartRedrawClock();
+    // Milliseconds since the last view change; very many before the first.
+    qint64 RedrawElapsed() const;
     // Selects the current set's setting in the browser; clears the selection when modified.
     void SelectCurrentSettingInBrowser();
     // Whether a render that a switch or a close must wait for is running.
