@@ -189,6 +189,7 @@ void FilterWindow::BuildLayout() {
     buttonLayout->setContentsMargins(0, 6, 0, 2);
     cancelButton = new QPushButton(bottomRightWidget);
     cancelButton->setObjectName(QStringLiteral("mainCancelButton"));
+    cancelButton->setText(HostKind() == 1 || HostKind() == 2 ? tr("Exit") : tr("Cancel"));
     okButton = new QPushButton(bottomRightWidget);
     okButton->setObjectName(QStringLiteral("mainOKButton"));
     for (QPushButton* button : {okButton, cancelButton}) {
@@ -263,18 +264,29 @@ void FilterWindow::UpdateButtonTexts() {
     if (okButton == nullptr || cancelButton == nullptr) {
         return;
     }
-    if (HostKind() == 1) {
-        IHostAdapter* source = Source();
-        const bool several = source != nullptr && source->HasMultipleFiles();
-        okButton->setText(several ? tr("Save Images...") : tr("Save Image..."));
-        okButton->setToolTip(tr("Save the processed photos to disk."));
-        cancelButton->setText(tr("Close"));
-        cancelButton->setToolTip(tr("Close the window."));
+    const int kind = HostKind();
+    IHostAdapter* source = Source();
+    if (kind == 1 || kind == 2) {
+        okButton->setText(kind == 1 ? tr("Save") : tr("Apply"));
+        if (kind == 1) {
+            okButton->setToolTip(tr("Save changes"));
+        } else if (source == nullptr || source->FileIds().size() < 2) {
+            okButton->setToolTip(tr("Apply the filter with the current setting"));
+        } else {
+            okButton->setToolTip(
+                tr("Finish the batch session. The current setting will be "
+                   "applied to any unmodified images in the batch list."));
+        }
+        cancelButton->setToolTip(
+            tr("Cancels the filter and closes the preview window.  All "
+               "previous work will be lost."));
     } else {
-        okButton->setText(tr("OK"));
-        okButton->setToolTip(tr("Apply the setting and close the window."));
-        cancelButton->setText(tr("Cancel"));
-        cancelButton->setToolTip(tr("Close the window without applying the setting."));
+        okButton->setText(tr("Apply"));
+        okButton->setToolTip(tr("Applies the filter with the current setting"));
+        cancelButton->setToolTip(tr("Cancels the filter and closes the preview window"));
+    }
+    if (kind == 1) {
+        okButton->setEnabled(source != nullptr && !source->FileIds().isEmpty());
     }
 }
 

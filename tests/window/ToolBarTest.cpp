@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -142,6 +143,47 @@ TEST_F(ToolBarTest, TheHiddenMatteBoxRelaysTheStoredMatte) {
     EXPECT_FALSE(window_->step1Done);
     window_->matteBox->setCurrentIndex(1);
     EXPECT_EQ(Preferences().PreviewMatte(), 1);
+}
+
+TEST_F(ToolBarTest, OkAndCancelTextsFollowTheHostKindAndTheFileCount) {
+    const QString lost = QStringLiteral(
+        "Cancels the filter and closes the preview window.  All previous work will be lost.");
+    const struct {
+        int kind;
+        int files;
+        const char* ok;
+        const char* okTip;
+        const char* cancel;
+        bool cancelTipIsLong;
+    } cases[] = {
+        {1, 0, "Save", "Save changes", "Exit", true},
+        {1, 2, "Save", "Save changes", "Exit", true},
+        {2, 1, "Apply", "Apply the filter with the current setting", "Exit", true},
+        {2, 3, "Apply",
+         "Finish the batch session. The current setting will be applied to any unmodified "
+         "images in the batch list.",
+         "Exit", true},
+        {3, 1, "Apply", "Applies the filter with the current setting", "Cancel", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", files " << c.files);
+        adapter_.SetHostKind(c.kind);
+        if (c.files > 0) {
+            OpenImages(WriteImages(c.files, QStringLiteral("jpg")));
+        }
+        MakeWindow();
+        EXPECT_EQ(window_->okButton->text(), QString::fromLatin1(c.ok));
+        EXPECT_EQ(window_->okButton->toolTip(), QString::fromLatin1(c.okTip));
+        EXPECT_EQ(window_->cancelButton->text(), QString::fromLatin1(c.cancel));
+        EXPECT_EQ(window_->cancelButton->toolTip(),
+                  c.cancelTipIsLong
+                      ? lost
+                      : QStringLiteral("Cancels the filter and closes the preview window"));
+        // Standalone OK saves something only when a file is open.
+        EXPECT_EQ(window_->okButton->isEnabled(), c.kind != 1 || c.files > 0);
+        DropWindow();
+        adapter_.RemoveFiles(adapter_.FileIds());
+    }
 }
 
 }  // namespace
