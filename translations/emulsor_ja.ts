@@ -292,7 +292,7 @@ when you hover your mouse over the preset.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+197"/>
+        <location filename="../window/FilterWindow.cpp" line="+216"/>
         <source>Select the photo to process. Use the %1 and Shift keys to select multiple photos.</source>
         <translation>処理する写真を選択します。%1 キーや Shift キーを使うと複数の写真を選択できます。</translation>
     </message>
@@ -302,52 +302,58 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl</translation>
     </message>
     <message>
-        <location line="+58"/>
-        <source>Save Images...</source>
-        <translation>画像を保存...</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Save Image...</source>
-        <translation>画像を保存...</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Save the processed photos to disk.</source>
-        <translation>処理した写真をディスクに保存します。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Close</source>
-        <translation>閉じる</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Close the window.</source>
-        <translation>ウィンドウを閉じます。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Apply the setting and close the window.</source>
-        <translation>設定を適用してウィンドウを閉じます。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="-18"/>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Close the window without applying the setting.</source>
-        <translation>設定を適用せずにウィンドウを閉じます。</translation>
+        <location line="+0"/>
+        <source>Exit</source>
+        <translation>終了</translation>
     </message>
     <message>
-        <location line="+98"/>
+        <location line="+78"/>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+14"/>
+        <source>Apply</source>
+        <translation>適用</translation>
+    </message>
+    <message>
+        <location line="-12"/>
+        <source>Save changes</source>
+        <translation>変更を保存します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Apply the filter with the current setting</source>
+        <translation>現在の設定でフィルターを適用します</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Finish the batch session. The current setting will be applied to any unmodified images in the batch list.</source>
+        <translation>バッチ処理を終了します。変更していないバッチリストの画像には現在の設定が適用されます。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Cancels the filter and closes the preview window.  All previous work will be lost.</source>
+        <translation>フィルターを取り消してプレビューウィンドウを閉じます。  これまでの作業はすべて失われます。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Applies the filter with the current setting</source>
+        <translation>現在の設定でフィルターを適用します</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancels the filter and closes the preview window</source>
+        <translation>フィルターを取り消してプレビューウィンドウを閉じます</translation>
+    </message>
+    <message>
+        <location line="+101"/>
         <source>There are unsaved changes. Are you sure you want to exit? (You can turn off this warning in the Preferences panel.)</source>
         <translation>保存されていない変更があります。終了しますか? (この警告は環境設定でオフにできます。)</translation>
     </message>
@@ -377,19 +383,24 @@ when you hover your mouse over the preset.</source>
         <translation>画像 </translation>
     </message>
     <message>
-        <location filename="../window/WindowCommands.cpp" line="+44"/>
+        <location filename="../window/WindowCommands.cpp" line="+45"/>
         <source>Unable to open &apos;%1&apos;.</source>
         <translation>「%1」を開けません。</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+48"/>
         <source>Unable to open web browser to show messages.</source>
         <translation>メッセージを表示する Web ブラウザーを開けません。</translation>
     </message>
     <message>
-        <location filename="../window/WindowPreview.cpp" line="+87"/>
+        <location filename="../window/WindowToolBar.cpp" line="+50"/>
         <source>1:1</source>
         <translation>1:1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Zoom to the actual pixels</source>
+        <translation>実際のピクセルで表示します</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -398,16 +409,151 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="+1"/>
+        <source>Shrink the image to fit in the preview window</source>
+        <translation>画像をプレビューウィンドウに収まるように縮小します</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Zoom In</source>
         <translation>拡大</translation>
     </message>
     <message>
         <location line="+1"/>
+        <source>Zoom into the image by one zoom step</source>
+        <translation>1段階ズームインします</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Zoom Out</source>
         <translation>縮小</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+1"/>
+        <source>Zoom out by one zoom step</source>
+        <translation>1段階ズームアウトします</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Online Help...</source>
+        <translation>オンラインヘルプ...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Preferences...</source>
+        <translation>環境設定...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ctrl+K</source>
+        <translation>Ctrl+K</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Ctrl+Z</source>
+        <comment>Undo</comment>
+        <translation>Ctrl+Z</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ctrl+Y</source>
+        <comment>Redo</comment>
+        <translation>Ctrl+Y</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>F5</source>
+        <comment>Load Neutral Settings</comment>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ctrl+L</source>
+        <comment>Load Last Settings</comment>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Ctrl+S</source>
+        <comment>Save Current Setting</comment>
+        <translation>Ctrl+S</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>ToolBar</source>
+        <translation>ツールバー</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Switches to the Hand tool; moves the image within the preview window.</source>
+        <translation>手のひらツールに切り替えます。プレビューウィンドウ内で画像を移動します。</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Switches to the Zoom tool; zooms in or out of the preview window.</source>
+        <translation>ズームツールに切り替えます。プレビューウィンドウを拡大・縮小します。</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Selects split mode for the preview</source>
+        <translation>プレビューの分割表示を選びます</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Before</source>
+        <translation>補正前</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Press to show original image</source>
+        <translation>押している間、元の画像を表示します</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Upload the image to Flickr with the current setting applied</source>
+        <translation>現在の設定を適用した画像を Flickr にアップロードします</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Grid</source>
+        <translation>格子</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Black</source>
+        <translation>黒</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Gray</source>
+        <translation>グレー</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>White</source>
+        <translation>白</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Changes the way the background is drawn on images with transparency</source>
+        <translation>透明部分のある画像の背景の描き方を変更します</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Configuration and help options</source>
+        <translation>設定とヘルプ</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>About %1...</source>
+        <translation>%1 について...</translation>
+    </message>
+    <message>
+        <location filename="../window/WindowPreview.cpp" line="+100"/>
         <source>White Background</source>
         <translation>白の背景</translation>
     </message>
@@ -1077,7 +1223,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RemoteHostAdapter</name>
     <message>
-        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+149"/>
+        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+152"/>
         <source>An unexpected error has occurred.  The filter will now exit.</source>
         <translation>予期しないエラーが発生しました。フィルターを終了します。</translation>
     </message>
@@ -1838,7 +1984,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>main</name>
     <message>
-        <location filename="../main/main.cpp" line="+74"/>
+        <location filename="../main/main.cpp" line="+75"/>
         <source>A general error occurred at runtime. Please try again.</source>
         <translation>実行中にエラーが発生しました。もう一度お試しください。</translation>
     </message>

@@ -1,5 +1,7 @@
 #include "window/FilterWindow.h"
 
+#include <chrono>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -101,6 +104,11 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
     if (IHostAdapter* source = Source()) {
         connect(source, &IHostAdapter::ImagePyramidDone, this, &FilterWindow::ForceReloadOfImages);
     }
+    pacingClock = [] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    };
     connect(&redrawTimer, &QTimer::timeout, this, &FilterWindow::RedrawTimerTimeout);
     step1Done = true;
     step2Done = true;
@@ -152,6 +160,8 @@ void FilterWindow::BuildLayout() {
     mainLayout->setSpacing(0);
     setCentralWidget(central);
 
+    CreateViewActions();
+    QToolBar* toolBar = CreateToolBar();
     // The preview in the middle.
     CreatePreviewArea();
     centralPanel = new QWidget(central);
@@ -187,6 +197,7 @@ void FilterWindow::BuildLayout() {
     buttonLayout->setContentsMargins(0, 6, 0, 2);
     cancelButton = new QPushButton(bottomRightWidget);
     cancelButton->setObjectName(QStringLiteral("mainCancelButton"));
+    cancelButton->setText(HostKind() == 1 || HostKind() == 2 ? tr("Exit") : tr("Cancel"));
     okButton = new QPushButton(bottomRightWidget);
     okButton->setObjectName(QStringLiteral("mainOKButton"));
     for (QPushButton* button : {okButton, cancelButton}) {
@@ -208,7 +219,16 @@ void FilterWindow::BuildLayout() {
     batchStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bottomPane = new PaneAutoHide(this, 3, batchStrip, QStringLiteral("bottomPane"), false);
     bottomPane->hide();
-    mainLayout->addWidget(bottomPane, 1, 0, 1, 2);
+    auto* toolBarRow = new QWidget(central);
+    toolBarRow->setObjectName(QStringLiteral("mainToolBar"));
+    toolBarRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* toolBarLayout = new QHBoxLayout(toolBarRow);
+    toolBarLayout->setContentsMargins(0, 0, 0, 0);
+    toolBarLayout->addStretch();
+    toolBarLayout->addWidget(toolBar);
+    toolBarLayout->addStretch();
+    mainLayout->addWidget(toolBarRow, 1, 0);
+    mainLayout->addWidget(bottomPane, 2, 0, 1, 2);
     mainLayout->setRowStretch(0, 1);
     mainLayout->setColumnStretch(0, 1);
 
@@ -225,13 +245,6 @@ void FilterWindow::BuildLayout() {
     auto shortcut = [this](const QKeySequence& keys, auto slot) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &FilterWindow::Undo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &FilterWindow::Redo);
-    shortcut(QKeySequence(Qt::Key_F5), &FilterWindow::LoadNeutralSettings);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), qOverload<>(&FilterWindow::LoadLastSettings));
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &FilterWindow::Save);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &FilterWindow::ShowPreferences);
-    shortcut(QKeySequence(Qt::Key_F1), &FilterWindow::Help);
     if (HostKind() == 1) {
         shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &FilterWindow::showFileOpen);
         shortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), &FilterWindow::removeSelected);
@@ -259,18 +272,29 @@ void FilterWindow::UpdateButtonTexts() {
     if (okButton == nullptr || cancelButton == nullptr) {
         return;
     }
-    if (HostKind() == 1) {
-        IHostAdapter* source = Source();
-        const bool several = source != nullptr && source->HasMultipleFiles();
-        okButton->setText(several ? tr("Save Images...") : tr("Save Image..."));
-        okButton->setToolTip(tr("Save the processed photos to disk."));
-        cancelButton->setText(tr("Close"));
-        cancelButton->setToolTip(tr("Close the window."));
+    const int kind = HostKind();
+    IHostAdapter* source = Source();
+    if (kind == 1 || kind == 2) {
+        okButton->setText(kind == 1 ? tr("Save") : tr("Apply"));
+        if (kind == 1) {
+            okButton->setToolTip(tr("Save changes"));
+        } else if (source == nullptr || source->FileIds().size() < 2) {
+            okButton->setToolTip(tr("Apply the filter with the current setting"));
+        } else {
+            okButton->setToolTip(
+                tr("Finish the batch session. The current setting will be "
+                   "applied to any unmodified images in the batch list."));
+        }
+        cancelButton->setToolTip(
+            tr("Cancels the filter and closes the preview window.  All "
+               "previous work will be lost."));
     } else {
-        okButton->setText(tr("OK"));
-        okButton->setToolTip(tr("Apply the setting and close the window."));
-        cancelButton->setText(tr("Cancel"));
-        cancelButton->setToolTip(tr("Close the window without applying the setting."));
+        okButton->setText(tr("Apply"));
+        okButton->setToolTip(tr("Applies the filter with the current setting"));
+        cancelButton->setToolTip(tr("Cancels the filter and closes the preview window"));
+    }
+    if (kind == 1) {
+        okButton->setEnabled(source != nullptr && !source->FileIds().isEmpty());
     }
 }
 

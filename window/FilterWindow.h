@@ -52,6 +52,7 @@ class QKeyEvent;
 class QMenu;
 class QPushButton;
 class QShortcut;
+class QToolBar;
 class QToolButton;
 class ParameterControl;
 class ControlLayoutWidget;
@@ -132,7 +133,10 @@ public:
     int step1Delay = 10;
     int step2Delay = 500;
     QTimer redrawTimer;
-    QElapsedTimer redrawClock;
+    // The pacing clock: monotonic milliseconds (tests install a fake one), and when the view last
+    // changed (-1: not yet, which counts as long ago).
+    std::function<qint64()> pacingClock;
+    qint64 redrawClockStart = -1;
     std::shared_ptr<QImage> stripPlaceholder;
     std::shared_ptr<Filter> batchThumbnailFilter;
 
@@ -158,6 +162,12 @@ public:
     QToolButton* quickZoomButton = nullptr;
     QAction* oneToOneAction = nullptr;
     QAction* fitAction = nullptr;
+    QAction* zoomInAction = nullptr;
+    QAction* zoomOutAction = nullptr;
+    QAction* helpAction = nullptr;
+    QAction* preferencesAction = nullptr;
+    QComboBox* matteBox = nullptr;  // never shown: relays "Preview Matte" to the preview
+    QMenu* helpMenu = nullptr;
     QActionGroup* zoomActionGroup = nullptr;
     QWidget* centralPanel = nullptr;
     QWidget* notificationsWidget = nullptr;  // holds the notification banner
@@ -280,6 +290,7 @@ public slots:
     void OnRSSFeedClicked(bool checked);
     void OnToFlickrClicked(bool checked);
     void runUserSettingsImport();
+    void BackgroundStyleUpdated();
     void onReloadStyle();
     void onClearStyle();
 
@@ -303,6 +314,13 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+    // The zoom, help and preferences actions and the editing shortcuts.
+    void CreateViewActions();
+    // The preview tools, split mode, Before, news and help; also the hidden matte box.
+    QToolBar* CreateToolBar();
+    QToolButton* CreateHelpButton();
+    // The stored "Preview Matte".
+    static int ReadPreviewMatte();
     // The preview scene and view with their wiring, shortcuts and context menu.
     void CreatePreviewArea();
     // Sets the OK and Cancel texts and tool tips by host kind.
@@ -357,6 +375,8 @@ protected:
     void RestartPacing();
     // Restarts the redraw clock, aborting a running render when it had run more than 10 ms.
     void RestartRedrawClock();
+    // Milliseconds since the last view change; very many before the first.
+    qint64 RedrawElapsed() const;
     // Selects the current set's setting in the browser; clears the selection when modified.
     void SelectCurrentSettingInBrowser();
     // Whether a render that a switch or a close must wait for is running.

@@ -2,6 +2,7 @@
 // style sheet.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QUrl>
@@ -59,6 +60,10 @@ void FilterWindow::ShowPreferences() {
         Neighbours().showPreferences(this);
     }
     tooltipsEnabled = Preferences().TooltipsEnabled();
+    // The dialog may have changed the matte; the hidden box hands it on to the preview.
+    if (matteBox != nullptr) {
+        matteBox->setCurrentIndex(ReadPreviewMatte());
+    }
     RestartPacing();
 }
 

@@ -83,18 +83,10 @@ void FilterWindow::CreatePreviewArea() {
     connect(previewView, &PreviewView::geometryChanged, this,
             [this](RedrawReason reason) { TriggerRedraw(static_cast<int>(reason)); });
 
-    zoomActionGroup = new QActionGroup(this);
-    oneToOneAction = new QAction(tr("1:1"), zoomActionGroup);
-    fitAction = new QAction(tr("Fit"), zoomActionGroup);
-    auto* zoomIn = new QAction(tr("Zoom In"), this);
-    auto* zoomOut = new QAction(tr("Zoom Out"), this);
-    for (QAction* action : {oneToOneAction, fitAction}) {
-        action->setCheckable(true);
-    }
     connect(oneToOneAction, &QAction::triggered, previewView, &PreviewView::ZoomOneToOne);
     connect(fitAction, &QAction::triggered, previewView, &PreviewView::ZoomFit);
-    connect(zoomIn, &QAction::triggered, previewView, &PreviewView::ZoomIn);
-    connect(zoomOut, &QAction::triggered, previewView, &PreviewView::ZoomOut);
+    connect(zoomInAction, &QAction::triggered, previewView, &PreviewView::ZoomIn);
+    connect(zoomOutAction, &QAction::triggered, previewView, &PreviewView::ZoomOut);
     connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+0")), this), &QShortcut::activated,
             previewView, &PreviewView::ZoomFit);
     connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+ALT+0")), this), &QShortcut::activated,
@@ -123,7 +115,7 @@ void FilterWindow::CreatePreviewArea() {
         }
     }
     menu->addSection(tr("Zoom"));
-    menu->addActions({oneToOneAction, fitAction, zoomIn, zoomOut});
+    menu->addActions({fitAction, oneToOneAction, zoomInAction, zoomOutAction});
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
         const QString name = action->data().toString();
         if (!name.isEmpty() && QColor::isValidColorName(name)) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <limits>
+
 #include "model/GeneralFilter.h"
 #include "model/ParamReaders.h"
 #include "model/ParameterKeys.h"
@@ -165,39 +167,48 @@ void FilterWindow::RestartPacing() {
     }
 }
 
+qint64 FilterWindow::RedrawElapsed() const {
+    return redrawClockStart < 0 ? std::numeric_limits<qint64>::max() / 2
+                                : pacingClock() - redrawClockStart;
+}
+
 void FilterWindow::RestartRedrawClock() {
-    // A clock never started counts as long expired.
-    if (!redrawClock.isValid() || redrawClock.elapsed() > 10) {
+    // Changes in quick succession abort the running render only once.
+    if (RedrawElapsed() > 10) {
         emit rerunFilterComingSoon();
     }
     step1Done = false;
     step2Done = false;
     previewProcessingDone = false;
-    redrawClock.start();
+    redrawClockStart = pacingClock();
 }
 
 void FilterWindow::TriggerRedraw(int reason) {
     switch (reason) {
-        case 1: {
-            const qint64 elapsed = redrawClock.isValid() ? redrawClock.elapsed() : step2Delay;
-            if (!step1Done && elapsed >= step1Delay) {
-                step1Done = true;
-                emit FilterStep1();
-            }
-            if (!step2Done && elapsed >= step2Delay) {
-                step2Done = true;
-                emit FilterStep2();
+        case 1:
+            // Idle ticks test flags only; the clock is read while a step is due.
+            if (!step1Done || !step2Done) {
+                const qint64 elapsed = RedrawElapsed();
+                if (!step1Done && elapsed >= step1Delay) {
+                    step1Done = true;
+                    emit FilterStep1();
+                }
+                if (!step2Done && elapsed >= step2Delay) {
+                    step2Done = true;
+                    emit FilterStep2();
+                }
             }
             if (previewProcessingDone) {
                 RefreshBatchThumbnail();
             }
             break;
-        }
         case 2:
             RestartRedrawClock();
             break;
-        default:
+        case 3:
             RestartPacing();
+            break;
+        default:
             break;
     }
 }
