@@ -180,10 +180,12 @@ void Analytics::WriteSessionReport() {
 
 bool Analytics::WriteReportFile(const QByteArray& bytes) {
     std::uniform_int_distribution<int> number(0, 32767);
-    // Bounded, so a folder that holds every name cannot hang the program.
-    for (int attempt = 0; attempt < 4 * 32768; ++attempt) {
+    // From a random name on, each of the 32768 names is tried once: a free name is always found
+    // and a folder that holds every name cannot hang the program.
+    const int start = number(nameGenerator);
+    for (int attempt = 0; attempt < 32768; ++attempt) {
         const QString path =
-            QStringLiteral("%1/%2.txt").arg(reportsFolder).arg(number(nameGenerator));
+            QStringLiteral("%1/%2.txt").arg(reportsFolder).arg((start + attempt) & 0x7fff);
         if (QFileInfo::exists(path)) {
             continue;
         }
