@@ -36,6 +36,7 @@
 #include <optional>
 
 #include "app/EditorWindow.h"
+#include "controls/PreviewSceneSource.h"
 #include "model/ParameterSet.h"
 #include "preview/SaveDialog.h"
 #include "render/ProgressAbortDelegate.h"
@@ -96,7 +97,7 @@ void SetFileOpenQuestionForTesting(FileOpenQuestion question);
 // The process-wide flag that counts the first edit after each recorded undo step.
 bool& CountNextModification();
 
-class FilterWindow : public QMainWindow, public EditorWindow {
+class FilterWindow : public QMainWindow, public EditorWindow, public PreviewSceneSource {
     Q_OBJECT
 
 public:
@@ -107,6 +108,8 @@ public:
     QWidget* Window() override { return this; }
     void Initialize() override;
     bool IsCancelled() const override { return wasCancelled != 0; }
+    // PreviewSceneSource: the controls that pick a point of the image map it through this scene.
+    QGraphicsScene* PreviewScene() const override;
 
     // Members read by the tests and by the product's window.
     QMap<int, BatchThumbnailRecord> batchThumbnails;

@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
@@ -53,6 +54,10 @@ std::optional<SaveToFolderOptions> AskSaveToFolder(QWidget* parent, const QList<
         return std::nullopt;
     }
     return dialog.Options();
+}
+
+QGraphicsScene* FilterWindow::PreviewScene() const {
+    return previewScene;
 }
 
 void FilterWindow::CreatePreviewArea() {
