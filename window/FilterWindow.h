@@ -171,6 +171,7 @@ public:
     QAction* preferencesAction = nullptr;
     QComboBox* matteBox = nullptr;  // never shown: relays "Preview Matte" to the preview
     QMenu* helpMenu = nullptr;
+    QMenu* previewMenu = nullptr;  // the preview's context menu: backgrounds, then zoom
     QActionGroup* zoomActionGroup = nullptr;
     QWidget* centralPanel = nullptr;
     QWidget* notificationsWidget = nullptr;  // holds the notification banner
@@ -259,6 +260,13 @@ public slots:
     void ForceReloadOfImages();
     void TriggerRedraw(int reason);
     void RedrawTimerTimeout() { TriggerRedraw(1); }
+    // The preview's own requests: a new pass, and a finished full-resolution pass.
+    void UpdateView() { TriggerRedraw(3); }
+    void PreviewProcessingDone() { previewProcessingDone = true; }
+    // The view's zoom reports, and the background chosen in its context menu.
+    void ZoomOneToOneInView();
+    void ZoomFitInView(double zoom);
+    void changePreviewBackgroundColorFromAction(QAction* action);
 
     // Batch images.
     virtual void UpdateForNewImageSelected(int previousId, int newId);
