@@ -56,6 +56,11 @@ void CenterPickButton::GetPosition() {
 bool CenterPickButton::eventFilter(QObject* watched, QEvent* event) {
     if (!picking)
         return false;
+    // A pointer event reaches the application's filters twice: first for the native window, then
+    // for the widget it is delivered to. Only the widget's copy says who received it; swallowing
+    // the window's copy would keep every release away from the button.
+    if (!watched->isWidgetType())
+        return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

@@ -1,10 +1,12 @@
 #include "main/WindowNeighbourHooks.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QPointer>
 
 #include "presets/SettingsManager.h"
 #include "services/NotificationPanel.h"
+#include "services/PreferencesDialog.h"
 #include "services/PreferencesHost.h"
 #include "services/RSSFeed.h"
 #include "system/ProductInfo.h"
@@ -83,6 +85,10 @@ void InstallWindowNeighbours() {
     hooks.showPreferences = [](QWidget* parent) {
         PreferencesWindowHost host(qobject_cast<FilterWindow*>(parent));
         ShowPreferences(host);
+    };
+    hooks.fillMatteSwatches = [](QComboBox* matte) {
+        PreferencesDialog dialog(matte->window());
+        dialog.FillBackgroundStyleImages(matte);
     };
     hooks.importUserSettings = [] {
         ImportHost host;

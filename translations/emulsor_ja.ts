@@ -553,7 +553,17 @@ when you hover your mouse over the preset.</source>
         <translation>%1 について...</translation>
     </message>
     <message>
-        <location filename="../window/WindowPreview.cpp" line="+100"/>
+        <location filename="../window/WindowPreview.cpp" line="+79"/>
+        <source>CTRL+0</source>
+        <translation>CTRL+0</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>CTRL+ALT+0</source>
+        <translation>CTRL+ALT+0</translation>
+    </message>
+    <message>
+        <location line="+36"/>
         <source>White Background</source>
         <translation>白の背景</translation>
     </message>
@@ -578,8 +588,8 @@ when you hover your mouse over the preset.</source>
         <translation>黒の背景</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <location line="+120"/>
+        <location line="+21"/>
+        <location line="+131"/>
         <source>Zoom</source>
         <translation>ズーム</translation>
     </message>

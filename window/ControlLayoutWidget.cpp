@@ -61,7 +61,6 @@ ControlLayoutWidget::ControlLayoutWidget(int type) : layoutType(type) {
         sectionsLayout->setSpacing(0);
         scrollArea = new TabWidget(true);
         scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scrollArea->horizontalWheel = false;
         scrollArea->setWidgetResizable(true);
         scrollArea->setWidget(frame);
         scrollArea->innerLayout = nullptr;
@@ -114,7 +113,6 @@ QWidget* CreateTabPage(FilterWindow* window, const QString& title, const QString
     }
     auto* page = new TabWidget(true);
     page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    page->horizontalWheel = false;
     page->setObjectName(QStringLiteral("rightScrollWidget"));
     if (target->layoutType == 1) {
         target->sectionsLayout->addWidget(page, 0);

@@ -1,8 +1,8 @@
 #include "window/CustomButton.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+#include <algorithm>
 
 void CustomButton::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
@@ -16,17 +16,25 @@ void NotifierButton::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The badge is sized by the button's own font; the count is drawn smaller and bold inside.
+    const QRectF text = QFontMetricsF(painter.font()).boundingRect(badgeText);
+    const qreal badgeWidth = text.width() + 6;
+    const qreal badgeHeight = text.height() + 3;
+    // Anchored at the right: more digits widen it to the left, its right end stays at width - 3.
+    const QRectF badge((width() - 1) - 2 - badgeWidth, 2, badgeWidth, badgeHeight);
+    const qreal radius = std::max<qreal>(4, std::min(badgeWidth, badgeHeight) / 2 - 1);
+    painter.setPen(QPen(Qt::black));
+    painter.setBrush(QBrush(Qt::red, Qt::SolidPattern));
+    painter.drawRoundedRect(badge, radius, radius);
+
     QFont font = painter.font();
-    font.setPointSizeF(7.5);
-    font.setBold(true);
+    font.setFamily(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    font.setWeight(QFont::Bold);
     painter.setFont(font);
-    const QFontMetrics metrics(font);
-    const int height = metrics.height() + 2;
-    const int width = std::max(height, metrics.horizontalAdvance(badgeText) + 6);
-    const QRectF badge(this->width() - width - 1, 1, width, height);
-    QPainterPath path;
-    path.addRoundedRect(badge, height / 2.0, height / 2.0);
-    painter.fillPath(path, QColor(0xd0, 0x3a, 0x2f));
     painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, badgeText);
+    const QRectF textBox(badge.left() + badgeWidth / 2 - text.width() / 2,
+                         badge.top() + badgeHeight / 2 - text.height() / 2 + 0.5, text.width(),
+                         text.height());
+    painter.drawText(textBox, Qt::AlignCenter, badgeText);
 }

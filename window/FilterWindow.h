@@ -36,6 +36,7 @@
 #include <optional>
 
 #include "app/EditorWindow.h"
+#include "controls/PreviewSceneSource.h"
 #include "model/ParameterSet.h"
 #include "preview/SaveDialog.h"
 #include "render/ProgressAbortDelegate.h"
@@ -96,7 +97,7 @@ void SetFileOpenQuestionForTesting(FileOpenQuestion question);
 // The process-wide flag that counts the first edit after each recorded undo step.
 bool& CountNextModification();
 
-class FilterWindow : public QMainWindow, public EditorWindow {
+class FilterWindow : public QMainWindow, public EditorWindow, public PreviewSceneSource {
     Q_OBJECT
 
 public:
@@ -107,6 +108,8 @@ public:
     QWidget* Window() override { return this; }
     void Initialize() override;
     bool IsCancelled() const override { return wasCancelled != 0; }
+    // PreviewSceneSource: the controls that pick a point of the image map it through this scene.
+    QGraphicsScene* PreviewScene() const override;
 
     // Members read by the tests and by the product's window.
     QMap<int, BatchThumbnailRecord> batchThumbnails;
@@ -168,6 +171,7 @@ public:
     QAction* preferencesAction = nullptr;
     QComboBox* matteBox = nullptr;  // never shown: relays "Preview Matte" to the preview
     QMenu* helpMenu = nullptr;
+    QMenu* previewMenu = nullptr;  // the preview's context menu: backgrounds, then zoom
     QActionGroup* zoomActionGroup = nullptr;
     QWidget* centralPanel = nullptr;
     QWidget* notificationsWidget = nullptr;  // holds the notification banner
@@ -256,6 +260,13 @@ public slots:
     void ForceReloadOfImages();
     void TriggerRedraw(int reason);
     void RedrawTimerTimeout() { TriggerRedraw(1); }
+    // The preview's own requests: a new pass, and a finished full-resolution pass.
+    void UpdateView() { TriggerRedraw(3); }
+    void PreviewProcessingDone() { previewProcessingDone = true; }
+    // The view's zoom reports, and the background chosen in its context menu.
+    void ZoomOneToOneInView();
+    void ZoomFitInView(double zoom);
+    void changePreviewBackgroundColorFromAction(QAction* action);
 
     // Batch images.
     virtual void UpdateForNewImageSelected(int previousId, int newId);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QWidget;
 
 // The settings browser (SettingsWidget).
@@ -65,6 +66,8 @@ struct WindowNeighbours {
     // were added).
     std::function<void(QWidget* parent)> showPreferences;
     std::function<bool()> importUserSettings;
+    // Gives the matte items (Grid, Black, Gray, White) the swatch icons the dialog draws.
+    std::function<void(QComboBox* matte)> fillMatteSwatches;
     // The news feed: the count of new items, the tool tip, and opening the news page (false when
     // the browser could not be started).
     std::function<int()> newsCount;

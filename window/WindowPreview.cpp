@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QResizeEvent>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controls/ParameterControl.h"
 #include "controls/VLRollUpControl.h"
@@ -55,80 +57,113 @@ std::optional<SaveToFolderOptions> AskSaveToFolder(QWidget* parent, const QList<
     return dialog.Options();
 }
 
+QGraphicsScene* FilterWindow::PreviewScene() const {
+    return previewScene;
+}
+
 void FilterWindow::CreatePreviewArea() {
     IHostAdapter* source = Source();
     previewScene = new Preview(this, source);
-    previewView = new PreviewView(source, previewScene);
-    previewView->setObjectName(QStringLiteral("PreviewView"));
     connect(this, &FilterWindow::FilterStep1, previewScene, &Preview::RunFilterStep1);
     connect(this, &FilterWindow::FilterStep2, previewScene, &Preview::RunFilterStep2);
     connect(this, &FilterWindow::rerunFilterComingSoon, previewScene, &Preview::abortRendering);
-    connect(previewScene, &Preview::forcePipelineRerun, this, [this] { TriggerRedraw(3); });
+    connect(previewScene, &Preview::forcePipelineRerun, this, &FilterWindow::UpdateView);
     connect(previewScene, &Preview::PreviewProcessingDone, this,
-            [this] { previewProcessingDone = true; });
+            &FilterWindow::PreviewProcessingDone);
+
+    previewView = new PreviewView(source, previewScene);
+    previewView->setObjectName(QStringLiteral("PreviewView"));
     connect(previewView, &PreviewView::droppedData, this, &FilterWindow::urlsDropped);
-    connect(previewView, &PreviewView::ZoomWasSetToOneToOne, this, [this] {
-        zoomFollowsChoice = 0;
-        if (oneToOneAction != nullptr) {
-            oneToOneAction->setChecked(true);
-        }
-    });
-    connect(previewView, &PreviewView::ZoomWasFit, this, [this](double) {
-        if (fitAction != nullptr) {
-            fitAction->setChecked(true);
-        }
-    });
+
+    // The fit and 1:1 keys work from every window of the program (the browser, the dialogs).
+    for (const auto& [keys, slot] : {std::pair{tr("CTRL+0"), &PreviewView::ZoomFit},
+                                     std::pair{tr("CTRL+ALT+0"), &PreviewView::ZoomOneToOne}}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut, &QShortcut::activated, previewView, slot);
+    }
+    connect(zoomInAction, &QAction::triggered, previewView, &PreviewView::ZoomIn);
+    // Ctrl and = zooms in without Shift on keyboards whose plus lies above the equals sign.
+    for (const auto& [keys, slot] :
+         {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Equal), &PreviewView::ZoomIn},
+          std::pair{QKeySequence(QKeySequence::ZoomIn), &PreviewView::ZoomIn},
+          std::pair{QKeySequence(QKeySequence::ZoomOut), &PreviewView::ZoomOut}}) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, previewView, slot);
+    }
+    connect(zoomOutAction, &QAction::triggered, previewView, &PreviewView::ZoomOut);
+    connect(fitAction, &QAction::triggered, previewView, &PreviewView::ZoomFit);
+    connect(oneToOneAction, &QAction::triggered, previewView, &PreviewView::ZoomOneToOne);
+    connect(previewView, &PreviewView::ZoomWasSetToOneToOne, this,
+            &FilterWindow::ZoomOneToOneInView);
+    connect(previewView, &PreviewView::ZoomWasFit, this, &FilterWindow::ZoomFitInView);
     connect(previewView, &PreviewView::StepZoom, this, &FilterWindow::ZoomStepped);
     connect(previewView, &PreviewView::BoxZoom, this, &FilterWindow::ZoomStepped);
+
+    connect(new QShortcut(QKeySequence(QStringLiteral("Escape")), this), &QShortcut::activated,
+            this, &FilterWindow::OnCancel);
+    for (const QString& keys : {QStringLiteral("Enter"), QStringLiteral("Return")}) {
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this,
+                &FilterWindow::OnEnterKey);
+    }
+
     connect(previewView, &PreviewView::geometryChanged, this,
             [this](RedrawReason reason) { TriggerRedraw(static_cast<int>(reason)); });
 
-    connect(oneToOneAction, &QAction::triggered, previewView, &PreviewView::ZoomOneToOne);
-    connect(fitAction, &QAction::triggered, previewView, &PreviewView::ZoomFit);
-    connect(zoomInAction, &QAction::triggered, previewView, &PreviewView::ZoomIn);
-    connect(zoomOutAction, &QAction::triggered, previewView, &PreviewView::ZoomOut);
-    connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+0")), this), &QShortcut::activated,
-            previewView, &PreviewView::ZoomFit);
-    connect(new QShortcut(QKeySequence(QStringLiteral("CTRL+ALT+0")), this), &QShortcut::activated,
-            previewView, &PreviewView::ZoomOneToOne);
-
-    auto* menu = new QMenu(this);
     const struct {
         const char* text;
-        const char* color;
+        QColor color;
     } backgrounds[] = {
-        {QT_TR_NOOP("White Background"), "#ffffff"},
-        {QT_TR_NOOP("Light Gray Background"), "#c8c8c8"},
-        {QT_TR_NOOP("Medium Gray Background"), "#8c8c8c"},
-        {QT_TR_NOOP("Dark Gray Background"), "#3c3c3c"},
-        {QT_TR_NOOP("Black Background"), "#000000"},
+        {QT_TR_NOOP("White Background"), QColor(255, 255, 255)},
+        {QT_TR_NOOP("Light Gray Background"), QColor(180, 180, 180)},
+        {QT_TR_NOOP("Medium Gray Background"), QColor(140, 140, 140)},
+        {QT_TR_NOOP("Dark Gray Background"), QColor(100, 100, 100)},
+        {QT_TR_NOOP("Black Background"), QColor(0, 0, 0)},
     };
-    auto* backgroundGroup = new QActionGroup(menu);
+    auto* backgroundGroup = new QActionGroup(this);
+    backgroundGroup->setExclusive(true);
+    QList<QAction*> backgroundActions;
     for (const auto& background : backgrounds) {
-        QAction* action = menu->addAction(tr(background.text));
-        action->setCheckable(true);
-        action->setData(QString::fromLatin1(background.color));
+        auto* action = new QAction(tr(background.text), backgroundGroup);
+        action->setData(background.color.name());
         backgroundGroup->addAction(action);
-        if (QColor(QString::fromLatin1(background.color)).name() ==
-            previewScene->SplitSettings().name()) {
+        action->setCheckable(true);
+        backgroundActions.append(action);
+    }
+
+    previewMenu = new QMenu(this);
+    const QString current = previewScene->SplitSettings().name();
+    for (QAction* action : backgroundActions) {
+        previewMenu->addAction(action);
+        if (action->data().toString() == current) {
             action->setChecked(true);
         }
     }
-    menu->addSection(tr("Zoom"));
-    menu->addActions({fitAction, oneToOneAction, zoomInAction, zoomOutAction});
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-        const QString name = action->data().toString();
-        if (!name.isEmpty() && QColor::isValidColorName(name)) {
-            previewScene->setBackgroundColor(QColor(name));
-        }
-    });
-    previewView->SetContextMenu(menu);
+    previewMenu->addSection(tr("Zoom"));
+    previewMenu->addActions({fitAction, oneToOneAction, zoomInAction, zoomOutAction});
+    previewView->SetContextMenu(previewMenu);
+    connect(previewMenu, &QMenu::triggered, this,
+            &FilterWindow::changePreviewBackgroundColorFromAction);
+}
 
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &FilterWindow::OnCancel);
-    for (const int key : {Qt::Key_Enter, Qt::Key_Return}) {
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
-                &FilterWindow::OnEnterKey);
+void FilterWindow::changePreviewBackgroundColorFromAction(QAction* action) {
+    // The zoom entries share the menu; only the background entries carry a colour.
+    const QString name = action != nullptr ? action->data().toString() : QString();
+    if (previewScene != nullptr && name.startsWith(QLatin1Char('#')) &&
+        QColor::isValidColorName(name)) {
+        previewScene->setBackgroundColor(QColor(name));
+    }
+}
+
+void FilterWindow::ZoomOneToOneInView() {
+    zoomFollowsChoice = 0;
+    if (oneToOneAction != nullptr) {
+        oneToOneAction->setChecked(true);
+    }
+}
+
+void FilterWindow::ZoomFitInView(double /*zoom*/) {
+    if (fitAction != nullptr) {
+        fitAction->setChecked(true);
     }
 }
 

@@ -178,6 +178,9 @@ QToolBar* FilterWindow::CreateToolBar() {
         const QSignalBlocker blocker(matteBox);
         matteBox->setCurrentIndex(ReadPreviewMatte());
     }
+    if (Neighbours().fillMatteSwatches) {
+        Neighbours().fillMatteSwatches(matteBox);
+    }
 
     bar->setIconSize(QSize(24, 24));
     bar->addWidget(CreateHelpButton());

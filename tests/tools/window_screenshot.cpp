@@ -1,5 +1,5 @@
-// Renders the editor window with three photographs open under the dark style sheet into a PNG,
-// to look at it. Run on an X server (tests/support/with-xvfb.sh):
+// Renders the editor window with three photographs open and three unread news items under the dark
+// style sheet into a PNG, to look at it. Run on an X server (tests/support/with-xvfb.sh):
 //   window_screenshot <out.png> [ja]
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include "system/ProductInfo.h"
 #include "tests/tools/ScreenshotTexts.h"
 #include "window/FilterWindow.h"
+#include "window/WindowNeighbours.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
         }
         QTest::qWait(300);
         window.previewView->ZoomFit();
+        // Three unread news items, so the news button shows its badge.
+        Neighbours().newsCount = [] { return 3; };
+        window.RSSStateChanged();
         QTest::qWait(2500);
         const QString out = QString::fromLocal8Bit(argv[1]);
         if (!window.grab().save(out)) {

@@ -126,6 +126,8 @@ TEST_F(ToolBarTest, TheSplitModeSurvivesARestart) {
     DropWindow();
     MakeWindow();
     EXPECT_EQ(window_->splitModeBox->currentIndex(), 3);
+    // The preview shows the restored split too.
+    EXPECT_EQ(window_->previewScene->splitMode, SPLITMODE(3));
 }
 
 TEST_F(ToolBarTest, TheHiddenMatteBoxRelaysTheStoredMatte) {
