@@ -1,6 +1,7 @@
 // The window's layout: where the panes sit, what each host kind places (batch buttons, Exit or
 // Cancel, the strip, the open and remove keys, the menu bar), the first start's import, and the
 // presets pane and section presets joined to the window.
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include "preview/MultipleThumbnailsWidget.h"
 #include "preview/PaneAutoHide.h"
 #include "preview/PreviewView.h"
+#include "resources/EmulsorResources.h"
 #include "system/Preferences.h"
 #include "window/ControlLayoutWidget.h"
 #include "window/WindowNeighbours.h"
@@ -237,6 +239,29 @@ TEST_F(LayoutTest, SavingAsksTheCatalogueOnce) {
     window->Save();
     EXPECT_EQ(catalogue.saves, 1);
     EXPECT_EQ(signal.count(), 0);
+}
+
+TEST_F(LayoutTest, TheDarkStyleFramesSelectedPhotographsInTheStripRatherThanFloodingThem) {
+    InitEmulsorResources();
+    QFile style(QStringLiteral(":styles/gray.txt"));
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    OpenImages(WriteImages(2, QStringLiteral("jpg")));
+    FilterWindow* window = MakeWindow();
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_EQ(window->batchStrip->selectedItems().size(), 2);
+    QTest::qWait(50);
+    const QRect cell = window->batchStrip->visualItemRect(window->batchStrip->item(0));
+    const QImage shot = window->batchStrip->viewport()->grab().toImage();
+    // Between the frame and the picture the cell keeps a neutral grey, whether or not the
+    // strip has the focus; the frame itself carries the selection colour.
+    const QColor inside = shot.pixelColor(cell.center().x(), cell.top() + 6);
+    EXPECT_LT(std::abs(inside.red() - inside.blue()), 20) << inside.name().toStdString();
+    const QColor edge = shot.pixelColor(cell.center().x(), cell.top());
+    EXPECT_GT(edge.red() - edge.blue(), 60) << edge.name().toStdString();
+    qApp->setStyleSheet(QString());
 }
 
 // A window whose parameter pages join the filter context the way section preset groups do.
