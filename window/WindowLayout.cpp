@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "browser/SettingsScene.h"
 #include "browser/SettingsWidget.h"
@@ -37,48 +38,36 @@
 
 namespace {
 
-// The window's side of the presets pane, for the calls that go through its browser link.
+// The window's side of the presets pane, for the calls that go through its browser link; once
+// the pane is gone they do nothing.
 class SettingsWidgetLink : public SettingsBrowserLink {
 public:
     explicit SettingsWidgetLink(SettingsWidget* pane) : pane_(pane) {}
 
     void SelectSetting(const QString& category, const QString& name, bool user) override {
-        if (pane_ != nullptr) {
-            pane_->SelectSetting(category, name, user);
-        }
+        Call([&](SettingsWidget& pane) { pane.SelectSetting(category, name, user); });
     }
-    void ClearSelection() override {
-        if (pane_ != nullptr) {
-            pane_->ClearSelection();
-        }
-    }
-    void SelectNext() override {
-        if (pane_ != nullptr) {
-            pane_->SelectNext();
-        }
-    }
-    void SelectPrevious() override {
-        if (pane_ != nullptr) {
-            pane_->SelectPrevious();
-        }
-    }
-    void UpdateThumbnailSize() override {
-        if (pane_ != nullptr) {
-            pane_->UpdateThumbnailSize();
-        }
-    }
-    void ShowAll() override {
-        if (pane_ != nullptr) {
-            pane_->ShowAll();
-        }
-    }
+    void ClearSelection() override { Call(&SettingsWidget::ClearSelection); }
+    void SelectNext() override { Call(&SettingsWidget::SelectNext); }
+    void SelectPrevious() override { Call(&SettingsWidget::SelectPrevious); }
+    void UpdateThumbnailSize() override { Call(&SettingsWidget::UpdateThumbnailSize); }
+    void ShowAll() override { Call(&SettingsWidget::ShowAll); }
     void ExpandSelectedCategory() override {
-        if (pane_ != nullptr && pane_->Scene() != nullptr) {
-            pane_->Scene()->ExpandSelectedCategory();
-        }
+        Call([](SettingsWidget& pane) {
+            if (pane.Scene() != nullptr) {
+                pane.Scene()->ExpandSelectedCategory();
+            }
+        });
     }
 
 private:
+    template <typename Step>
+    void Call(Step step) {
+        if (pane_ != nullptr) {
+            std::invoke(step, *pane_);
+        }
+    }
+
     QPointer<SettingsWidget> pane_;
 };
 
