@@ -15,6 +15,7 @@
 #include "browser/BrowserHost.h"
 #include "browser/SettingsScene.h"
 #include "browser/SettingsWidget.h"
+#include "browser/ThumbnailFactory.h"
 #include "model/ParameterKeys.h"
 #include "preview/MultipleThumbnailsWidget.h"
 #include "preview/PaneAutoHide.h"
@@ -221,6 +222,23 @@ TEST_F(LayoutTest, ThePresetsPaneFollowsTheWindowAndReportsBack) {
     DropWindow();
     EXPECT_EQ(CurrentPresetBrowserWindow(), nullptr);
     EXPECT_EQ(Neighbours().browser, nullptr);
+}
+
+TEST_F(LayoutTest, AClosingWindowStopsThePresetThumbnailsAndWaitsForTheRunningOne) {
+    FilterWindow* window = MakeWindow();
+    window->show();
+    ThumbnailFactory* thumbnails = ThumbnailFactory::Instance();
+    thumbnails->busy = true;
+    window->close();
+    EXPECT_TRUE(thumbnails->aborted);
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isVisible());
+    thumbnails->busy = false;
+    EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
+    // The next window's pane renders again.
+    DropWindow();
+    MakeWindow();
+    EXPECT_FALSE(thumbnails->aborted);
 }
 
 TEST_F(LayoutTest, SavingAsksTheCatalogueOnce) {
