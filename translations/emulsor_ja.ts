@@ -292,7 +292,7 @@ when you hover your mouse over the preset.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+216"/>
+        <location filename="../window/WindowLayout.cpp" line="+190"/>
         <source>Select the photo to process. Use the %1 and Shift keys to select multiple photos.</source>
         <translation>処理する写真を選択します。%1 キーや Shift キーを使うと複数の写真を選択できます。</translation>
     </message>
@@ -302,7 +302,24 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="+66"/>
+        <source>Ctrl+O</source>
+        <comment>Open</comment>
+        <translation>Ctrl+O</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Ctrl+F4</source>
+        <comment>Remove</comment>
+        <translation>Ctrl+F4</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
@@ -312,7 +329,27 @@ when you hover your mouse over the preset.</source>
         <translation>終了</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+10"/>
+        <source>Move to the next image in the batch</source>
+        <translation>バッチ内の次の画像へ移動</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Move to the previous image in the batch</source>
+        <translation>バッチ内の前の画像へ移動</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Select or deselect all images in the batch</source>
+        <translation>バッチ内のすべての画像を選択または選択解除</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Add new image(s) to batch</source>
+        <translation>バッチに画像を追加</translation>
+    </message>
+    <message>
+        <location filename="../window/FilterWindow.cpp" line="+169"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -353,7 +390,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターを取り消してプレビューウィンドウを閉じます</translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+104"/>
         <source>There are unsaved changes. Are you sure you want to exit? (You can turn off this warning in the Preferences panel.)</source>
         <translation>保存されていない変更があります。終了しますか? (この警告は環境設定でオフにできます。)</translation>
     </message>
@@ -368,7 +405,7 @@ when you hover your mouse over the preset.</source>
         <translation>変更を破棄</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+82"/>
         <source> (modified)</source>
         <translation> (変更あり)</translation>
     </message>

@@ -20,6 +20,7 @@
 #include "app/BaseGraphicsApplication.h"
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostApplication.h"
+#include "browser/ThumbnailFactory.h"
 #include "controls/ControlText.h"
 #include "model/GeneralFilter.h"
 #include "model/ParamReaders.h"
@@ -129,6 +130,12 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
 
 FilterWindow::~FilterWindow() {
     qApp->removeEventFilter(this);
+    if (CurrentPresetBrowserWindow() == this) {
+        SetPresetBrowserWindow(nullptr);
+    }
+    if (browserLink_ != nullptr && Neighbours().browser == browserLink_.get()) {
+        Neighbours().browser = nullptr;
+    }
 }
 
 IHostAdapter* FilterWindow::Source() const {
@@ -150,122 +157,6 @@ void FilterWindow::Initialize() {
     RestoreWindowState();
     UpdateWindowTitle();
     QTimer::singleShot(0, this, &FilterWindow::updateImagesFromHost);
-}
-
-void FilterWindow::BuildLayout() {
-    auto* central = new QWidget(this);
-    central->setObjectName(QStringLiteral("centralWidget"));
-    mainLayout = new QGridLayout(central);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->setSpacing(0);
-    setCentralWidget(central);
-
-    CreateViewActions();
-    QToolBar* toolBar = CreateToolBar();
-    // The preview in the middle.
-    CreatePreviewArea();
-    centralPanel = new QWidget(central);
-    centralPanel->setObjectName(QStringLiteral("centralPanelWidget"));
-    auto* centralLayout = new QVBoxLayout(centralPanel);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
-    // The notification banner's container above the preview; the banner, when one is installed,
-    // shows and hides it with itself.
-    notificationsWidget = new QWidget(centralPanel);
-    notificationsWidget->setObjectName(QStringLiteral("notificationsWidget"));
-    notificationsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    new QGridLayout(notificationsWidget);
-    notificationsWidget->hide();
-    centralLayout->addWidget(notificationsWidget, 0);
-    centralLayout->addWidget(previewView, 1);
-    mainLayout->addWidget(centralPanel, 0, 0);
-
-    // The right pane: the navigator, the parameter pane, OK and Cancel.
-    rightPaneWidget = new QWidget();
-    rightPaneWidget->setObjectName(QStringLiteral("rightSidePane"));
-    rightPaneWidget->setMinimumWidth(ParameterPaneMinimumWidth());
-    rightPaneWidget->setFixedWidth(ParameterPaneWidth() + PaneMargin());
-    auto* rightLayout = new QVBoxLayout(rightPaneWidget);
-    rightLayout->setContentsMargins(PaneMargin() / 2, 4, PaneMargin() / 2, 4);
-    parameterPane = new ControlLayoutWidget(LayoutType());
-    connect(parameterPane, &ControlLayoutWidget::currentChanged, this,
-            [this](int) { currentTabChanged(); });
-    rightLayout->addWidget(parameterPane, 1);
-
-    bottomRightWidget = new QWidget(rightPaneWidget);
-    bottomRightWidget->setObjectName(QStringLiteral("bottomRightWidget"));
-    auto* buttonLayout = new QHBoxLayout(bottomRightWidget);
-    buttonLayout->setContentsMargins(0, 6, 0, 2);
-    cancelButton = new QPushButton(bottomRightWidget);
-    cancelButton->setObjectName(QStringLiteral("mainCancelButton"));
-    cancelButton->setText(HostKind() == 1 || HostKind() == 2 ? tr("Exit") : tr("Cancel"));
-    okButton = new QPushButton(bottomRightWidget);
-    okButton->setObjectName(QStringLiteral("mainOKButton"));
-    for (QPushButton* button : {okButton, cancelButton}) {
-        button->setAutoDefault(false);
-        button->setStyleSheet(MakeFontSizeStyleSheet(QStringLiteral("QPushButton"), 14, QString()));
-        button->setMinimumHeight(30);
-    }
-    buttonLayout->addWidget(cancelButton, 1);
-    buttonLayout->addWidget(okButton, 1);
-    rightLayout->addWidget(bottomRightWidget);
-    rightPane = new PaneAutoHide(this, 2, rightPaneWidget, QStringLiteral("rightPane"), false);
-    mainLayout->addWidget(rightPane, 0, 1);
-
-    // The strip of open images below.
-    batchStrip = new MultipleThumbnailsWidget(this, 75, 0.0f, 1, false, 0, false);
-    batchStrip->setToolTip(tr("Select the photo to process. Use the %1 and Shift keys to select "
-                              "multiple photos.")
-                               .arg(tr("Ctrl")));
-    batchStrip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bottomPane = new PaneAutoHide(this, 3, batchStrip, QStringLiteral("bottomPane"), false);
-    bottomPane->hide();
-    auto* toolBarRow = new QWidget(central);
-    toolBarRow->setObjectName(QStringLiteral("mainToolBar"));
-    toolBarRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    auto* toolBarLayout = new QHBoxLayout(toolBarRow);
-    toolBarLayout->setContentsMargins(0, 0, 0, 0);
-    toolBarLayout->addStretch();
-    toolBarLayout->addWidget(toolBar);
-    toolBarLayout->addStretch();
-    mainLayout->addWidget(toolBarRow, 1, 0);
-    mainLayout->addWidget(bottomPane, 2, 0, 1, 2);
-    mainLayout->setRowStretch(0, 1);
-    mainLayout->setColumnStretch(0, 1);
-
-    connect(okButton, &QPushButton::clicked, this, &FilterWindow::OnOk);
-    connect(cancelButton, &QPushButton::clicked, this, &FilterWindow::OnCancel);
-    connect(batchStrip, &MultipleThumbnailsWidget::CurrentItemChangedSignal, this,
-            &FilterWindow::UpdateForNewImageSelected);
-    connect(batchStrip, &MultipleThumbnailsWidget::MaximumItemSizeChanged, batchStrip,
-            [this](int) { batchStrip->RebuildPendingList(); });
-    connect(batchStrip, &MultipleThumbnailsWidget::removeSelected, this,
-            &FilterWindow::removeSelected);
-    connect(batchStrip, &MultipleThumbnailsWidget::droppedData, this, &FilterWindow::urlsDropped);
-
-    auto shortcut = [this](const QKeySequence& keys, auto slot) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, slot);
-    };
-    if (HostKind() == 1) {
-        shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), &FilterWindow::showFileOpen);
-        shortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), &FilterWindow::removeSelected);
-    }
-
-    UpdateButtonTexts();
-    BuildParameterTabs();
-    // The product's pages put the navigator into their pane; the generic window shows it on top.
-    if (navigator == nullptr) {
-        rightLayout->insertWidget(0, CreateNavigator());
-    }
-    // A pane without pages shows nothing rather than an empty frame; OK and Cancel stay at the
-    // bottom.
-    if (parameterPane->tabWidget != nullptr && parameterPane->tabWidget->count() == 0) {
-        parameterPane->hide();
-        rightLayout->insertStretch(rightLayout->indexOf(bottomRightWidget), 1);
-    }
-
-    if (!Preferences().UserSettingsImported()) {
-        QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
-    }
 }
 
 void FilterWindow::UpdateButtonTexts() {
@@ -374,13 +265,16 @@ void FilterWindow::reject() {
 }
 
 bool FilterWindow::RendersBusy() {
-    return Neighbours().thumbnails.busy || batchThumbnailBusy || PreviewRendering();
+    return Neighbours().thumbnails.busy || ThumbnailFactory::Instance()->busy ||
+           batchThumbnailBusy || PreviewRendering();
 }
 
 void FilterWindow::closeEvent(QCloseEvent* event) {
     emit rerunFilterComingSoon();
     Neighbours().thumbnails.abort = true;
-    if (batchThumbnailBusy || Neighbours().thumbnails.busy) {
+    // The presets pane's thumbnails stop too; a render still running is waited for.
+    ThumbnailFactory::Instance()->aborted = true;
+    if (batchThumbnailBusy || Neighbours().thumbnails.busy || ThumbnailFactory::Instance()->busy) {
         lowPriorityAbort.aborted = true;
         redrawTimer.stop();
         QTimer::singleShot(5, this, &QWidget::close);
@@ -402,6 +296,7 @@ void FilterWindow::closeEvent(QCloseEvent* event) {
         request.owner = UserPrompt::Owner::kActiveWindow;
         if (CurrentPrompt().Ask(request) != UserPrompt::kOk) {
             Neighbours().thumbnails.abort = false;
+            ThumbnailFactory::Instance()->aborted = false;
             lowPriorityAbort.aborted = false;
             event->ignore();
             return;

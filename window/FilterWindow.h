@@ -36,10 +36,12 @@
 #include <optional>
 
 #include "app/EditorWindow.h"
+#include "browser/BrowserHost.h"
 #include "controls/PreviewSceneSource.h"
 #include "model/ParameterSet.h"
 #include "preview/SaveDialog.h"
 #include "render/ProgressAbortDelegate.h"
+#include "sectionpresets/IPresetGroupHost.h"
 
 class Filter;
 class GeneralFilter;
@@ -55,6 +57,7 @@ class QPushButton;
 class QShortcut;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class ParameterControl;
 class ControlLayoutWidget;
 class CustomButton;
@@ -62,6 +65,8 @@ class MultipleThumbnailsWidget;
 class PaneAutoHide;
 class Preview;
 class PreviewView;
+class SettingsBrowserLink;
+class SettingsWidget;
 class ThumbnailWidget;
 
 // The render state the batch-strip thumbnail render keeps per image: an image and its layout.
@@ -97,19 +102,26 @@ void SetFileOpenQuestionForTesting(FileOpenQuestion question);
 // The process-wide flag that counts the first edit after each recorded undo step.
 bool& CountNextModification();
 
-class FilterWindow : public QMainWindow, public EditorWindow, public PreviewSceneSource {
+class FilterWindow : public QMainWindow,
+                     public EditorWindow,
+                     public PreviewSceneSource,
+                     public PresetBrowserWindow,
+                     public IPresetGroupHost {
     Q_OBJECT
 
 public:
     explicit FilterWindow(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
     ~FilterWindow() override;
 
-    // EditorWindow
+    // EditorWindow and PresetBrowserWindow
     QWidget* Window() override { return this; }
     void Initialize() override;
     bool IsCancelled() const override { return wasCancelled != 0; }
     // PreviewSceneSource: the controls that pick a point of the image map it through this scene.
     QGraphicsScene* PreviewScene() const override;
+
+    // IPresetGroupHost
+    bool UndoOrRedoInProgress() const override { return restoringUndoStep; }
 
     // Members read by the tests and by the product's window.
     QMap<int, BatchThumbnailRecord> batchThumbnails;
@@ -148,12 +160,19 @@ public:
     PreviewView* previewView = nullptr;
     ThumbnailWidget* navigator = nullptr;
     MultipleThumbnailsWidget* batchStrip = nullptr;
+    SettingsWidget* settingsWidget = nullptr;  // the presets pane
+    PaneAutoHide* leftPane = nullptr;
     PaneAutoHide* rightPane = nullptr;
     PaneAutoHide* bottomPane = nullptr;
     QWidget* rightPaneWidget = nullptr;
+    QVBoxLayout* rightColumnLayout = nullptr;
     QWidget* bottomRightWidget = nullptr;
     QToolButton* nextImageButton = nullptr;
     QToolButton* previousImageButton = nullptr;
+    QToolButton* selectAllButton = nullptr;
+    QToolButton* addImagesButton = nullptr;
+    QShortcut* openShortcut = nullptr;
+    QShortcut* removeShortcut = nullptr;
     QComboBox* splitModeBox = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
@@ -202,7 +221,7 @@ public:
     virtual void StoreBatchThumbnail(int imageIndex, const BatchThumbnailRecord& record);
     virtual BatchThumbnailRecord BatchThumbnail(int imageIndex);
     virtual int LayoutType();
-    virtual void UpdateWindowTitle();
+    void UpdateWindowTitle() override;
     virtual void BuildLayout();
     virtual QString AdjustmentToolTip();
     virtual void ToolBarHook() {}
@@ -230,7 +249,10 @@ public:
     QWidget* CreateNavigator();
 
     // The width the settings browser may take.
-    int AvailablePreviewWidth();
+    int AvailablePreviewWidth() override;
+    // Whether the window runs on its own or for a photo manager (host kinds 1 and 2), with the
+    // open images in its own strip.
+    bool IsLocalHost() const;
     // Appends the supported images of the folder (not its sub-folders) to `files`.
     static void AddImagesInFolder(QStringList& files, const QString& folder);
     // The supported images among dropped URLs: files first, then each folder's images.
@@ -275,7 +297,7 @@ public slots:
     void cancelAllProcessingNoWait();
     void updateImagesFromHost();
     void filesAdded(const QList<int>& ids);
-    void urlsDropped(const QList<QUrl>& urls);
+    void urlsDropped(const QList<QUrl>& urls) override;
     void removeSelected();
     void MoveNext();
     void MovePrevious();
@@ -395,9 +417,14 @@ protected:
 
 private:
     void ApplyUndoStep(int position, bool redo);
+    // The layout's parts: the OK/Cancel row with the batch buttons, and the presets pane.
+    QWidget* CreateButtonRow();
+    void CreatePresetsPane();
     void ZoomToggle();
 
     bool answered_ = false;
+    // The presets pane behind the window's browser link (installed unless another one is).
+    std::unique_ptr<SettingsBrowserLink> browserLink_;
 };
 
 // The factory the program installs (kind 0 and every other kind make a FilterWindow).

@@ -272,8 +272,9 @@ void FilterWindow::LoadNeutralSettings() {
 }
 
 void FilterWindow::Save() {
-    emit SaveCurrentSettings();
-    // Only a setting really written stops being modified; a cancelled save changes nothing.
+    // The catalogue is asked directly, not through SaveCurrentSettings (which would save a second
+    // time), to learn whether a file was written: only a setting really written stops being
+    // modified; a cancelled save changes nothing.
     if (!Catalogue().SaveCurrent(false)) {
         return;
     }

@@ -72,3 +72,21 @@ for name, shape in (('rss', rss), ('help', help_)):
         png(f'{out}/{name}_24_{suffix}.png', render(shape, rgb))
 for suffix, rgb in (('inactive', NORMAL), ('active', ACTIVE)):
     png(f'{out}/flickr_24_{suffix}.png', render(share, rgb))
+# The batch row's buttons beside OK: next and previous image (disabled dimmed) and select all/none.
+DISABLED = (95, 95, 95)
+def tri(x, y, ax, ay, bx, by, cx, cy):
+    s = lambda px, py, qx, qy: (x - qx) * (py - qy) - (px - qx) * (y - qy)
+    d1, d2, d3 = s(ax, ay, bx, by), s(bx, by, cx, cy), s(cx, cy, ax, ay)
+    return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
+def right(x, y): return tri(x, y, 8, 5, 8, 19, 18, 12)
+def left(x, y): return tri(x, y, 16, 5, 16, 19, 6, 12)
+def select_all(x, y):
+    back = frame(x, y, 8, 3, 21, 16, 1.5)
+    front = frame(x, y, 3, 8, 16, 21, 1.5)
+    tick = seg(x, y, 6, 14.5, 8.7, 17.5, 1.8) or seg(x, y, 8.7, 17.5, 13.2, 11, 1.8)
+    return front or tick or back and not box(x, y, 3, 8, 16, 21)
+for name, shape in (('RightArrow', right), ('LeftArrow', left)):
+    for suffix, rgb in (('Normal', NORMAL), ('Hover', ACTIVE), ('Disabled', DISABLED)):
+        png(f'{out}/{name}_{suffix}.png', render(shape, rgb))
+for suffix, rgb in (('Normal', NORMAL), ('Hover', ACTIVE)):
+    png(f'{out}/SelectAllNone_{suffix}.png', render(select_all, rgb))

@@ -1,6 +1,8 @@
-// Renders the editor window with three photographs open and three unread news items under the dark
-// style sheet into a PNG, to look at it. Run on an X server (tests/support/with-xvfb.sh):
-//   window_screenshot <out.png> [ja]
+// Renders the editor window with three unread news items under the dark style sheet into a PNG,
+// to look at it: started on its own (host kind 1, the default) or by a photo manager (2) with
+// three photographs open, or as an image editor's plug-in (3) with one. Run on an X server
+// (tests/support/with-xvfb.sh):
+//   window_screenshot <out.png> [ja|en] [1|2|3]
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/BaseGraphicsApplication.h"
 #include "app/StandaloneHostAdapter.h"
@@ -22,9 +25,20 @@
 #include "window/FilterWindow.h"
 #include "window/WindowNeighbours.h"
 
+namespace {
+
+// The standalone image source posing as the host kind asked for.
+class ScreenshotSource : public StandaloneHostAdapter {
+public:
+    using StandaloneHostAdapter::SetHostKind;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: window_screenshot <out.png> [ja]\n");
+    const int kind = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (argc < 2 || kind < 1 || kind > 3) {
+        std::fprintf(stderr, "usage: window_screenshot <out.png> [ja|en] [1|2|3]\n");
         return 2;
     }
     QStandardPaths::setTestModeEnabled(true);
@@ -46,12 +60,13 @@ int main(int argc, char** argv) {
         japanese ? QStringList{"砂丘の草.jpg", "海辺の朝.jpg", "灯台.jpg"}
                  : QStringList{"dune_grass.jpg", "shore_morning.jpg", "lighthouse.jpg"};
     QStringList paths;
-    for (const QString& name : names) {
+    for (const QString& name : kind == 3 ? names.mid(0, 1) : names) {
         QFile::copy(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"),
                     files.filePath(name));
         paths.append(files.filePath(name));
     }
-    StandaloneHostAdapter source;
+    ScreenshotSource source;
+    source.SetHostKind(kind);
     IGeneralFilter* context = CreateGeneralFilter(&source, 0);
     if (context == nullptr) {
         return 1;
