@@ -39,6 +39,7 @@
 #include "model/ParameterSet.h"
 #include "preview/SaveDialog.h"
 #include "render/ProgressAbortDelegate.h"
+#include "window/BatchThumbnails.h"
 
 class Filter;
 class GeneralFilter;
@@ -62,12 +63,6 @@ class PaneAutoHide;
 class Preview;
 class PreviewView;
 class ThumbnailWidget;
-
-// The render state the batch-strip thumbnail render keeps per image: an image and its layout.
-struct BatchThumbnailRecord {
-    QImage image;
-    bool IsEmpty() const { return image.isNull(); }
-};
 
 // The geometry of every screen in the stream form the window state keeps: a Qt 4.8 big-endian
 // QDataStream of an int32 count and one QRect (left, top, right, bottom inclusive) per screen.
@@ -111,7 +106,7 @@ public:
     // Members read by the tests and by the product's window.
     QMap<int, BatchThumbnailRecord> batchThumbnails;
     QMultiMap<int, ParameterControl*> parameterControls;
-    ParameterSet parameterClipboard;
+    ParameterSet parameterClipboard = EmptySettingsRecord();
     QList<ParameterSet> undoHistory;
     int undoCursor = -1;
     bool pushingToControls = false;
