@@ -8,6 +8,20 @@
 #include "preview/MultipleThumbnailsWidget.h"
 #include "window/FilterWindow.h"
 
+namespace {
+
+// An empty set carries only the three locale maps; such a set has no values to paste.
+bool HoldsParameters(const ParameterSet& set) {
+    for (auto it = set.cbegin(); it != set.cend(); ++it) {
+        if (it.key() != Key::SEls && it.key() != Key::SElc && it.key() != Key::SEld) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void FilterWindow::CopyCurrentParameters(ParameterSet& set) {
     GeneralFilter* context = Context();
     if (context == nullptr) {
@@ -40,6 +54,10 @@ void FilterWindow::ApplyToSelectedFiles(const ParameterSet& set) {
 }
 
 void FilterWindow::PasteParameters(const ParameterSet& set) {
+    // Nothing copied yet: pasting would replace every selected image's setting with an empty one.
+    if (!HoldsParameters(set)) {
+        return;
+    }
     ApplyToSelectedFiles(set);
     IHostAdapter* source = Source();
     GeneralFilter* context = Context();
