@@ -10,13 +10,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <memory>
 
+#include "QtBenchmarkMain.h"
 #include "app/StandaloneHostAdapter.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "imaging/io/ImageIO.h"
@@ -26,7 +26,6 @@
 #include "preview/PreviewView.h"
 #include "render/TileRenderer.h"
 #include "system/Preferences.h"
-#include "system/ProductInfo.h"
 #include "tools/SampleFiles.h"
 #include "window/FilterWindow.h"
 
@@ -174,27 +173,12 @@ BENCHMARK(BM_StripSwitchToFirstFullFrame)
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication app(argc, argv);
-    {
+    return RunQtBenchmarks(argc, argv, [] {
         // Nothing modal may open over the window: the consent question counts as answered and
         // the news feed stays offline.
-        QSettings store(CompanyName(), ProductNameWithVersion());
-        store.setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
-        store.setValue(QStringLiteral("RSSFeed/Allow Network Connection"), false);
-    }
-    Preferences().SetUnsavedWarningEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    InstallEmulsorPipelines();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        Preferences preferences;
+        preferences.SetAnalyticsEnabled(false);
+        preferences.SetAllowNetworkConnection(false);
+        preferences.SetUnsavedWarningEnabled(false);
+    });
 }
