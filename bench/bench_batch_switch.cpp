@@ -5,6 +5,8 @@
 // render steps) to
 // - reduced_frame_ms: the first reduced pixmap of the new image;
 // - full_frame_ms (also the iteration time): its first full-resolution pixmap.
+// Afterwards thumbnail_first_ms and thumbnail_again_ms time one strip thumbnail of such a file,
+// read anew and from its kept small copy.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -141,6 +143,26 @@ void BM_StripSwitchToFirstFullFrame(benchmark::State& state) {
         state.counters["restarts"] = restarts / n;
         state.counters["switch_call_ms"] = switchTotal / n;
         state.counters["reduced_frame_ms"] = reducedCount > 0 ? reducedTotal / reducedCount : -1.0;
+        // The strip's thumbnail of a file: first read (decode, 8-bit copy, scaling into the cell
+        // and the small render) and again from the kept small copy.
+        window->redrawTimer.stop();
+        const int id = source.FileIds().constLast();
+        double firstThumbnail = 0.0;
+        double againThumbnail = 0.0;
+        for (int run = 0; run < 3; ++run) {
+            window->batchThumbnails[id] = BatchThumbnailRecord();
+            strip->QueueThumbnail(id);
+            clock.start();
+            window->RefreshBatchThumbnail();
+            firstThumbnail += static_cast<double>(clock.nsecsElapsed()) / 1e6 / 3;
+            strip->QueueThumbnail(id);
+            clock.start();
+            window->RefreshBatchThumbnail();
+            againThumbnail += static_cast<double>(clock.nsecsElapsed()) / 1e6 / 3;
+        }
+        clock.invalidate();
+        state.counters["thumbnail_first_ms"] = firstThumbnail;
+        state.counters["thumbnail_again_ms"] = againThumbnail;
         state.counters["view_width"] = window->previewView->width();
         state.counters["view_height"] = window->previewView->height();
         window->close();
