@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "QtBenchmarkMain.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
@@ -218,20 +219,6 @@ bool UseContext(int kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    InstallEmulsorPipelines();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    UseContext(-1);  // the context goes before the application
-    return 0;
+    // The context goes before the application.
+    return RunQtBenchmarks(argc, argv, {}, [] { UseContext(-1); });
 }

@@ -482,12 +482,6 @@ int FilterWindow::LabelWidth() {
     return ParameterPaneWidth() - PaneMargin();
 }
 
-void FilterWindow::CopyCurrentParameters(ParameterSet& set) {
-    if (GeneralFilter* context = Context()) {
-        set = context->CurrentParameters();
-    }
-}
-
 EditorWindowFactory FilterWindowFactory() {
     return [](QWidget* parent, Qt::WindowFlags flags, int /*kind*/) {
         return std::make_shared<FilterWindow>(parent, flags);

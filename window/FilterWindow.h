@@ -42,6 +42,7 @@
 #include "preview/SaveDialog.h"
 #include "render/ProgressAbortDelegate.h"
 #include "sectionpresets/IPresetGroupHost.h"
+#include "window/BatchThumbnails.h"
 
 class Filter;
 class GeneralFilter;
@@ -68,12 +69,6 @@ class PreviewView;
 class SettingsBrowserLink;
 class SettingsWidget;
 class ThumbnailWidget;
-
-// The render state the batch-strip thumbnail render keeps per image: an image and its layout.
-struct BatchThumbnailRecord {
-    QImage image;
-    bool IsEmpty() const { return image.isNull(); }
-};
 
 // The geometry of every screen in the stream form the window state keeps: a Qt 4.8 big-endian
 // QDataStream of an int32 count and one QRect (left, top, right, bottom inclusive) per screen.
@@ -126,7 +121,7 @@ public:
     // Members read by the tests and by the product's window.
     QMap<int, BatchThumbnailRecord> batchThumbnails;
     QMultiMap<int, ParameterControl*> parameterControls;
-    ParameterSet parameterClipboard;
+    ParameterSet parameterClipboard = EmptySettingsRecord();
     QList<ParameterSet> undoHistory;
     int undoCursor = -1;
     bool pushingToControls = false;

@@ -212,29 +212,3 @@ void FilterWindow::TriggerRedraw(int reason) {
             break;
     }
 }
-
-void FilterWindow::ApplyToSelectedFiles(const ParameterSet& set) {
-    IHostAdapter* source = Source();
-    GeneralFilter* context = Context();
-    if (!HasBatchStrip() || source == nullptr || context == nullptr) {
-        return;
-    }
-    source->SetFileParameters(source->CurrentFileIndex(), context->CurrentParameters());
-    for (const int id : SelectedImageIds()) {
-        ParameterSet target = source->FileParameters(id);
-        CopyParametersToFile(set, target, id);
-        target.insert(Key::FUsC, true);
-        source->SetFileParameters(id, target);
-    }
-}
-
-void FilterWindow::PasteParameters(const ParameterSet& set) {
-    ApplyToSelectedFiles(set);
-    IHostAdapter* source = Source();
-    GeneralFilter* context = Context();
-    if (source == nullptr || context == nullptr) {
-        return;
-    }
-    context->ApplyHostParameters(source->FileParameters(source->CurrentFileIndex()));
-    CopyCurrentParametersToControls();
-}

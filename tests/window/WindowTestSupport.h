@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "app/StandaloneHostAdapter.h"
@@ -18,6 +19,18 @@
 class TestImageSource : public StandaloneHostAdapter {
 public:
     using StandaloneHostAdapter::SetHostKind;
+
+    // While set, answers LoadFileViaImageIO in place of the files (an empty answer passes the
+    // request on to them).
+    std::function<std::shared_ptr<VLImageBuffer>(int id, ::PixelLayout& layout)> loadViaImageIO;
+    std::shared_ptr<VLImageBuffer> LoadFileViaImageIO(int id, ::PixelLayout& layout) override {
+        if (loadViaImageIO) {
+            if (std::shared_ptr<VLImageBuffer> image = loadViaImageIO(id, layout)) {
+                return image;
+            }
+        }
+        return StandaloneHostAdapter::LoadFileViaImageIO(id, layout);
+    }
 };
 
 class WindowTest : public ::testing::Test {
