@@ -157,6 +157,9 @@ void EmulsorDialog::BuildGrainHeader(VLRollUpControl* page) {
     if (page != nullptr) {
         page->AddToolBarWidget(button);
     }
+    // After joining the title bar, whose own icon size the button takes on joining.
+    button->setIconSize(QSize(30, 16));
+    button->setFixedSize(QSize(36, 22));
 }
 
 void EmulsorDialog::UpdateGrainHeader() {

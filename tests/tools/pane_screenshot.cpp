@@ -1,13 +1,14 @@
 // Renders the product's window on the sample photograph under the dark style sheet into a PNG,
 // to look at its parameter pane. Run on an X server (tests/support/with-xvfb.sh):
-//   pane_screenshot <out.png> [ja|en] [bw] [grainoff] [open=<page>,<page>...]
-// "bw" shows the black-and-white controls, "grainoff" switches grain off, and the named pages
-// (untranslated names) are opened, every other page closed.
+//   pane_screenshot <out.png> [ja|en] [bw] [grainoff] [pane] [open=<page>,<page>...]
+// "bw" shows the black-and-white controls, "grainoff" switches grain off, "pane" grabs the right
+// pane alone, and the named pages (untranslated names) are opened, every other page closed.
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFile>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,12 +18,14 @@
 
 #include "app/BaseGraphicsApplication.h"
 #include "app/StandaloneHostAdapter.h"
+#include "controls/ParameterControl.h"
 #include "controls/VLRollUpControl.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "preview/PreviewView.h"
 #include "resources/EmulsorResources.h"
+#include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "tests/tools/ScreenshotTexts.h"
 #include "window/ControlLayoutWidget.h"
@@ -58,6 +61,10 @@ int main(int argc, char** argv) {
     }
     QSettings(CompanyName(), ProductNameWithVersion())
         .setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
+    bool paneOnly = false;
+    for (int i = 3; i < argc; ++i) {
+        paneOnly = paneOnly || QByteArray(argv[i]) == "pane";
+    }
 
     QTemporaryDir files;
     const QString photo = files.filePath(QStringLiteral("dune_grass.jpg"));
@@ -67,6 +74,8 @@ int main(int argc, char** argv) {
     if (context == nullptr) {
         return 1;
     }
+    // Grain starts switched on whatever an earlier run left; "grainoff" switches it off.
+    Preferences().SetDisableGrain(GeneralFilter::Instance()->GetFilter()->FilterName(), false);
     int status = 0;
     {
         EmulsorDialog window(nullptr, Qt::Window);
@@ -80,7 +89,11 @@ int main(int argc, char** argv) {
         }
         QTest::qWait(300);
         if (blackAndWhite) {
-            window.OnUIParameterChanged(Key::FiMO, Code::m7bw);
+            // The user's click on the black-and-white choice.
+            window.parameterControls.value(Key::FiMO)
+                ->findChildren<QRadioButton*>()
+                .value(1)
+                ->click();
         }
         if (grainOff) {
             window.findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"))->click();
@@ -101,7 +114,8 @@ int main(int argc, char** argv) {
         window.previewView->ZoomFit();
         QTest::qWait(2500);
         const QString out = QString::fromLocal8Bit(argv[1]);
-        if (!window.grab().save(out)) {
+        const QPixmap picture = paneOnly ? window.rightPaneWidget->grab() : window.grab();
+        if (!picture.save(out)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
             status = 1;
         } else {

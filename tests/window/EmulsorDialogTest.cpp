@@ -519,6 +519,11 @@ TEST_F(EmulsorDialogTest, GrainSwitchGreysThePageDisablesItsGroupsAndIsRemembere
     ASSERT_NE(grainSwitch, nullptr);
     EXPECT_TRUE(grainSwitch->isChecked());
     EXPECT_FALSE(grainSwitch->toolTip().isEmpty());
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Active}) {
+        for (const QIcon::State state : {QIcon::On, QIcon::Off}) {
+            EXPECT_FALSE(grainSwitch->icon().pixmap(QSize(30, 16), mode, state).isNull());
+        }
+    }
     const QString normalTitle = dialog->grainPage->TitleButton()->styleSheet();
     const int toggles = UsageCounters().value(QStringLiteral("EnableGrainToggled"));
 
