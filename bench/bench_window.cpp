@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
@@ -13,7 +12,7 @@
 #include "app/StandaloneHostAdapter.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
-#include "system/ProductInfo.h"
+#include "system/Preferences.h"
 #include "window/EmulsorDialog.h"
 
 namespace {
@@ -28,11 +27,10 @@ struct Session {
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         qputenv("EMULSOR_DATA_DIR", QByteArray(EMULSOR_BINARY_DIR "/share"));
         // No consent question, news request or first-start import while the event loop runs.
-        QSettings settings(CompanyName(), ProductNameWithVersion());
-        settings.setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
-        settings.setValue(QStringLiteral("FilterDialog/User Settings Imported"), true);
-        settings.setValue(QStringLiteral("RSSFeed/Allow Network Connection"), false);
-        settings.sync();
+        Preferences preferences;
+        preferences.SetAnalyticsEnabled(false);
+        preferences.SetUserSettingsImported(true);
+        preferences.SetAllowNetworkConnection(false);
         context = CreateGeneralFilter(&source, 0);
         ParameterSet defaults;
         GeneralFilter::Instance()->GetFilter()->FillDefaultParameters(defaults);
