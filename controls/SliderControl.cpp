@@ -45,7 +45,8 @@ SliderControl::SliderControl(int key, const SliderSpec& spec)
       m_slider(new CustomSlider(Qt::Horizontal)),
       m_layout(new QVBoxLayout),
       m_label(new QLabel(spec.label)),
-      m_editBox(new SliderEditBox) {
+      m_editBox(new SliderEditBox),
+      m_spec(spec) {
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Maximum);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

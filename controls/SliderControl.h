@@ -47,6 +47,8 @@ public:
     // The slider position a value maps to, and the value a position gives.
     int PositionOfValue(double value);
     double ValueOfPosition(int position);
+    // What the slider was built with (label, help text, range, step, label width).
+    const SliderSpec& Spec() const { return m_spec; }
 
 public slots:
     void SetValueWithKey(int key, const QVariant& value) override;
@@ -81,6 +83,7 @@ private:
     bool m_isInt = true;
     double m_fallbackDefault = 0.0;
     int m_lastUndoPosition = 0;
+    SliderSpec m_spec;
 };
 
 class IntSliderControl : public SliderControl {

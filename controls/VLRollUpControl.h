@@ -42,6 +42,8 @@ public:
     static QFrame* CreateFrame(const QString& name, QLayout* layout);
 
     QString StateKey() const { return stateKey; }
+    QString Name() const { return name; }
+    bool DefaultExpanded() const { return defaultExpanded; }
     QFrame* ContentFrame() const { return contentFrame; }
     QFrame* CollapsedLine() const { return collapsedLine; }
     QToolButton* ArrowButton() const { return arrowButton; }

@@ -128,8 +128,11 @@ void AttachWindowNeighbours(FilterWindow& window) {
     AttachedWindow() = &window;
 }
 
-EditorWindowFactory NeighbouredWindowFactory() {
-    return [make = FilterWindowFactory()](QWidget* parent, Qt::WindowFlags flags, int kind) {
+EditorWindowFactory NeighbouredWindowFactory(EditorWindowFactory make) {
+    if (!make) {
+        make = FilterWindowFactory();
+    }
+    return [make](QWidget* parent, Qt::WindowFlags flags, int kind) {
         std::shared_ptr<EditorWindow> window = make(parent, flags, kind);
         if (auto* filterWindow = dynamic_cast<FilterWindow*>(window.get())) {
             AttachWindowNeighbours(*filterWindow);

@@ -15,5 +15,6 @@ void InstallWindowNeighbours();
 // the feed has been read) and makes it the window the hooks answer for.
 void AttachWindowNeighbours(FilterWindow& window);
 
-// The editor window factory whose windows are attached as they are made.
-EditorWindowFactory NeighbouredWindowFactory();
+// The editor window factory whose windows (made by `make`, the generic window by default) are
+// attached as they are made.
+EditorWindowFactory NeighbouredWindowFactory(EditorWindowFactory make = {});

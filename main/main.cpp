@@ -25,6 +25,7 @@
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
+#include "window/EmulsorDialog.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();
     InstallWindowNeighbours();
-    SetEditorWindowFactory(NeighbouredWindowFactory());
+    SetEditorWindowFactory(NeighbouredWindowFactory(EmulsorDialogFactory()));
     SetServerHostAdapterFactory([](const QString& linkName, qint32 clientProcessId) {
         return static_cast<IHostAdapter*>(new RemoteHostAdapter(linkName, clientProcessId));
     });

@@ -268,6 +268,11 @@ void PresetGroupbox::SetValueWithKey(int key, const QVariant& value) {
     if (key != m_referenceKey) {
         return;
     }
+    // Every whole-set push brings the reference again; an unchanged one keeps its menu (reading
+    // the preset folders for each section would cost most of the push).
+    if (value.toString() == m_currentReference.ToString() && !m_presetMenu->isEmpty()) {
+        return;
+    }
     m_currentReference.Parse(m_groupFolder, value.toString());
     m_comboBox->setItemText(0, m_currentReference.Name());
     BuildPresetMenu();

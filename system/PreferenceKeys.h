@@ -90,6 +90,8 @@ inline constexpr char kDefaultFileOpen[] = "Default File Open";
 // Keys of the "FilterDialog/<filter name>" subgroup.
 // Bool, default false.
 inline constexpr char kDisableGrain[] = "Disable Grain";
+// Bool, default false: the editor window offers the Strips page.
+inline constexpr char kShowStripTab[] = "Show Strip Tab";
 // Bool, default true: the preview renders a reduced pass before the
 // full-resolution one (below zoom 2).
 inline constexpr char kUseProgressivePreview[] = "Use Progressive Preview";

@@ -220,6 +220,14 @@ void Preferences::SetDisableGrain(const QString& filterName, bool disabled) {
     SetValue(Group::FilterDialog, filterName, Pref::kDisableGrain, disabled);
 }
 
+bool Preferences::ShowStripTab(const QString& filterName) const {
+    return Value(Group::FilterDialog, filterName, Pref::kShowStripTab, false).toBool();
+}
+
+void Preferences::SetShowStripTab(const QString& filterName, bool shown) {
+    SetValue(Group::FilterDialog, filterName, Pref::kShowStripTab, shown);
+}
+
 bool Preferences::UseProgressivePreview(const QString& filterName) const {
     return Value(Group::FilterDialog, filterName, Pref::kUseProgressivePreview, true).toBool();
 }

@@ -125,6 +125,9 @@ public:
     // Default false.
     bool DisableGrain(const QString& filterName) const;
     void SetDisableGrain(const QString& filterName, bool disabled);
+    // Default false.
+    bool ShowStripTab(const QString& filterName) const;
+    void SetShowStripTab(const QString& filterName, bool shown);
     // Default true.
     bool UseProgressivePreview(const QString& filterName) const;
     void SetUseProgressivePreview(const QString& filterName, bool on);

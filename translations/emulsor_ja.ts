@@ -285,6 +285,703 @@ when you hover your mouse over the preset.</source>
     </message>
 </context>
 <context>
+    <name>EmulsorDialog</name>
+    <message>
+        <location filename="../window/EmulsorDialog.cpp" line="+97"/>
+        <source>Grain</source>
+        <translation>粒状</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <location line="+5"/>
+        <location line="+14"/>
+        <source>Color</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <source>Film Type</source>
+        <translation>フィルムの種類</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Color or Black &amp; White Film</source>
+        <translation>カラーまたはモノクロのフィルム</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Black &amp;&amp; White</source>
+        <translation>モノクロ</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Color Filter</source>
+        <translation>カラーフィルター</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Select the preset for the color filter</source>
+        <translation>カラーフィルターのプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+2"/>
+        <source>Density</source>
+        <translation>濃度</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+10"/>
+        <source>Cool/Warm</source>
+        <translation>寒色/暖色</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <source>Higher values make the filter color the light more intensely</source>
+        <translation>値を大きくするほどフィルターが光を強く色付けします</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Color of a simulated filter in front of the lens</source>
+        <translation>レンズの前に置くフィルターの色</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Positive values warm the image, negative values cool it (independent of color filtering above)</source>
+        <translation>正の値で画像を暖色に、負の値で寒色にします（上のカラーフィルターとは別に働きます）</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Preserve Luminosity</source>
+        <translation>明るさを保持</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Prevents luminosity changes due to color filtering or cooling/warming</source>
+        <translation>カラーフィルターや寒色/暖色による明るさの変化を防ぎます</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Color Sensitivity</source>
+        <translation>色感度</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Select the preset for color conversion</source>
+        <translation>色変換のプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Color Saturation</source>
+        <translation>彩度</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Select the preset for color saturation</source>
+        <translation>彩度のプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+10"/>
+        <source>Shadows</source>
+        <translation>シャドウ</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <location line="+13"/>
+        <source>Midtones</source>
+        <translation>中間調</translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <location line="+3"/>
+        <location line="+12"/>
+        <source>Highlights</source>
+        <translation>ハイライト</translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <location line="+6"/>
+        <source>Master</source>
+        <translation>全体</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <location line="+22"/>
+        <location line="+70"/>
+        <source>Reds</source>
+        <translation>レッド</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <location line="+24"/>
+        <location line="+68"/>
+        <source>Greens</source>
+        <translation>グリーン</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <location line="+26"/>
+        <location line="+67"/>
+        <source>Blues</source>
+        <translation>ブルー</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <location line="+22"/>
+        <location line="+69"/>
+        <source>Yellows</source>
+        <translation>イエロー</translation>
+    </message>
+    <message>
+        <location line="-91"/>
+        <location line="+24"/>
+        <location line="+68"/>
+        <source>Cyans</source>
+        <translation>シアン</translation>
+    </message>
+    <message>
+        <location line="-92"/>
+        <location line="+26"/>
+        <location line="+66"/>
+        <source>Magentas</source>
+        <translation>マゼンタ</translation>
+    </message>
+    <message>
+        <location line="-87"/>
+        <source>Amount to increase/decrease overall saturation</source>
+        <translation>全体の彩度を上げ下げする量</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Amount to increase/decrease overall saturation in shadows (dark areas)</source>
+        <translation>シャドウ（暗い部分）の彩度を上げ下げする量</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Amount to increase/decrease overall saturation in midtones</source>
+        <translation>中間調の彩度を上げ下げする量</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Amount to increase/decrease overall saturation in highlights (bright areas)</source>
+        <translation>ハイライト（明るい部分）の彩度を上げ下げする量</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Amount to saturate red areas</source>
+        <translation>赤い部分の彩度の量</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Amount to saturate yellow areas</source>
+        <translation>黄色い部分の彩度の量</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Amount to saturate green areas</source>
+        <translation>緑の部分の彩度の量</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Amount to saturate cyan areas</source>
+        <translation>シアンの部分の彩度の量</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Amount to saturate blue areas</source>
+        <translation>青い部分の彩度の量</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Amount to saturate magenta areas</source>
+        <translation>マゼンタの部分の彩度の量</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Tone Curve</source>
+        <translation>トーンカーブ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tone</source>
+        <translation>トーン</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Select the preset for the tone</source>
+        <translation>トーンのプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Split Toning</source>
+        <translation>スプリットトーン</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Select the preset for split toning</source>
+        <translation>スプリットトーンのプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Strips</source>
+        <translation>ストリップ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Color System:</source>
+        <translation>カラー方式:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Color System Help</source>
+        <translation>カラー方式のヘルプ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Additive</source>
+        <translation>加法混色</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Subtractive</source>
+        <translation>減法混色</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Enable Dye 1</source>
+        <translation>染料 1 を使う</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dye Color 1:</source>
+        <translation>染料の色 1:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enable Dye 2</source>
+        <translation>染料 2 を使う</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dye Color 2:</source>
+        <translation>染料の色 2:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enable Dye 3</source>
+        <translation>染料 3 を使う</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dye Color 3:</source>
+        <translation>染料の色 3:</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Dye Color Help Help</source>
+        <translation>染料を使うかどうかのヘルプ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Dye Color Help</source>
+        <translation>染料の色のヘルプ</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Reds Help</source>
+        <translation>レッドのヘルプ</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Colors Help</source>
+        <translation>各色のヘルプ</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Focus</source>
+        <translation>フォーカス</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Select the preset for the focus tab</source>
+        <translation>フォーカスのプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Sharpen</source>
+        <translation>シャープ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+2"/>
+        <location line="+46"/>
+        <location line="+91"/>
+        <location line="+7"/>
+        <source>Amount</source>
+        <translation>量</translation>
+    </message>
+    <message>
+        <location line="-146"/>
+        <location line="+6"/>
+        <location line="+15"/>
+        <location line="+6"/>
+        <source>Radius</source>
+        <translation>半径</translation>
+    </message>
+    <message>
+        <location line="-27"/>
+        <location line="+12"/>
+        <source>Threshold</source>
+        <translation>しきい値</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Amount to apply unsharp masking</source>
+        <translation>アンシャープマスクをかける量</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Radius for unsharp masking (relative to image size, rather than in pixels)</source>
+        <translation>アンシャープマスクの半径（ピクセルではなく画像サイズに対する比）</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Threshold for unsharp masking</source>
+        <translation>アンシャープマスクのしきい値</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Sharpen Brightness Only</source>
+        <translation>明るさだけをシャープ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Preserve color by sharpening only the brightness channel</source>
+        <translation>明るさのチャンネルだけをシャープにして色を保ちます</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Blur</source>
+        <translation>ぼかし</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+2"/>
+        <source>Opacity</source>
+        <translation>不透明度</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+12"/>
+        <source>Lens Warp</source>
+        <translation>レンズのゆがみ</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Visibility of the blurring effect</source>
+        <translation>ぼかし効果の見え方</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Distance that features are smeared (relative to image size, rather than in pixels)</source>
+        <translation>細部がにじむ距離（ピクセルではなく画像サイズに対する比）</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Amount the lens blurs the edges of the image relative to the center</source>
+        <translation>中心に比べて画像の周辺をレンズがぼかす量</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Select the preset for the grain tab</source>
+        <translation>粒状のプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Overall Grain Strength</source>
+        <translation>粒状の全体の強さ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Affects grain visibility in all areas</source>
+        <translation>すべての部分の粒状の見え方に効きます</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+2"/>
+        <source>Shadow</source>
+        <translation>シャドウ</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+7"/>
+        <source>Midtone</source>
+        <translation>中間調</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <location line="+12"/>
+        <source>Highlight</source>
+        <translation>ハイライト</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>Visibility of density variations in shadows</source>
+        <translation>シャドウの濃度のばらつきの見え方</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Visibility of density variations in midtones</source>
+        <translation>中間調の濃度のばらつきの見え方</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Visibility of density variations in highlights</source>
+        <translation>ハイライトの濃度のばらつきの見え方</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Type</source>
+        <translation>種類</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+2"/>
+        <source>Roughness</source>
+        <translation>粗さ</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+6"/>
+        <source>Color Variation</source>
+        <translation>色のばらつき</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <location line="+10"/>
+        <source>Push Processing</source>
+        <translation>増感現像</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <source>Controls the sharpness of grain edges</source>
+        <translation>粒子の輪郭の鋭さを調整します</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Controls how much hue and saturation change</source>
+        <translation>色相と彩度の変化の大きさを調整します</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Increases contrast and grain.  Slightly loses detail.</source>
+        <translation>コントラストと粒状を強めます。  細部が少し失われます。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+56"/>
+        <location line="+11"/>
+        <source>Size</source>
+        <translation>サイズ</translation>
+    </message>
+    <message>
+        <location line="-65"/>
+        <source>Automatic</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>When on, grain size is determined from the film format and image size</source>
+        <translation>オンのとき、粒子のサイズをフィルムのフォーマットと画像サイズから決めます</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Film Format:</source>
+        <translation>フィルムのフォーマット:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Size of the film being simulated (larger format results in smaller grain)</source>
+        <translation>再現するフィルムのサイズ（大きなフォーマットほど粒子が小さくなります）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>135 (24x36mm)</source>
+        <translation>135 (24x36mm)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>120 (56mm tall)</source>
+        <translation>120 (高さ 56mm)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>4x5 inches</source>
+        <translation>4x5 インチ</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+2"/>
+        <source>Relative Size</source>
+        <translation>相対サイズ</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+7"/>
+        <source>Pixel Size</source>
+        <translation>ピクセルサイズ</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <source>Nudges the grain size that is determined from film format and image size</source>
+        <translation>フィルムのフォーマットと画像サイズから決まる粒子のサイズを微調整します</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Diameter of the density variations (in pixels), independent of film format or image size</source>
+        <translation>濃度のばらつきの直径（ピクセル）。フィルムのフォーマットや画像サイズには左右されません</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>IR</source>
+        <translation>赤外線</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Select the preset for infrared conversion</source>
+        <translation>赤外線変換のプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+2"/>
+        <source>Color Contrast</source>
+        <translation>色のコントラスト</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+7"/>
+        <source>Halation Opacity</source>
+        <translation>ハレーションの不透明度</translation>
+    </message>
+    <message>
+        <location line="-7"/>
+        <location line="+11"/>
+        <source>Halation Spread</source>
+        <translation>ハレーションの広がり</translation>
+    </message>
+    <message>
+        <location line="-8"/>
+        <source>Darken blues (like skies) and brighten greens (like plants)</source>
+        <translation>青（空など）を暗く、緑（植物など）を明るくします</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Visibility of the glow around bright areas</source>
+        <translation>明るい部分のまわりの光のにじみの見え方</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Size of the glow around bright areas</source>
+        <translation>明るい部分のまわりの光のにじみの大きさ</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Vignette</source>
+        <translation>周辺減光</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Select the preset for vignette</source>
+        <translation>周辺減光のプリセットを選択します</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+15"/>
+        <source>Roundness</source>
+        <translation>丸み</translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <location line="+19"/>
+        <source>Softness</source>
+        <translation>柔らかさ</translation>
+    </message>
+    <message>
+        <location line="-18"/>
+        <location line="+19"/>
+        <source>Distortion</source>
+        <translation>ゆがみ</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <location line="+21"/>
+        <source>Lump Size</source>
+        <translation>ゆがみの粒の大きさ</translation>
+    </message>
+    <message>
+        <location line="-14"/>
+        <source>Intensity of vignette. If you set the value to 0, the vignette will disappear. Negative values create a white vignette, positive values create a black vignette.</source>
+        <translation>周辺減光の強さ。0 にすると周辺減光はなくなります。負の値で白く、正の値で黒く減光します。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The radius of the vignette. Negative values shrink the vignette, positive values enlarge it.</source>
+        <translation>周辺減光の半径。負の値で小さく、正の値で大きくします。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Controls the shape of the vignette. Negative values make it square, positive values make it circular.</source>
+        <translation>周辺減光の形を調整します。負の値で四角く、正の値で丸くします。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Controls how abruptly the image fades out.</source>
+        <translation>画像が暗くなっていく急さを調整します。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Amount to randomly displace the edge of the vignette for a more handmade look.</source>
+        <translation>手作りらしく見せるために周辺減光の縁を不規則にずらす量。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Size of the lumps in the distorted vignette</source>
+        <translation>ゆがんだ周辺減光の粒の大きさ</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Vignette Location:</source>
+        <translation>周辺減光の位置:</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Position the vignette by clicking this button and then select the center point in the display area</source>
+        <translation>このボタンをクリックしてから表示領域で中心の点を選ぶと、周辺減光の位置が決まります</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Borders &amp;&amp; Textures</source>
+        <translation>枠とテクスチャ</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+2"/>
+        <source>Overall Intensity</source>
+        <translation>全体の強さ</translation>
+    </message>
+    <message>
+        <location line="-1"/>
+        <source>Amount the filter will affect the image.</source>
+        <translation>フィルターが画像に効く量。</translation>
+    </message>
+    <message>
+        <location filename="../window/EmulsorRules.cpp" line="+154"/>
+        <source>Completely disable the grain feature from all settings (can be re-enabled later)</source>
+        <translation>すべての設定で粒状をまったく使わないようにします（あとで元に戻せます）</translation>
+    </message>
+</context>
+<context>
     <name>FilterWindow</name>
     <message>
         <location filename="../preview/PreviewMessage.cpp" line="+25"/>
@@ -2031,7 +2728,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>main</name>
     <message>
-        <location filename="../main/main.cpp" line="+75"/>
+        <location filename="../main/main.cpp" line="+76"/>
         <source>A general error occurred at runtime. Please try again.</source>
         <translation>実行中にエラーが発生しました。もう一度お試しください。</translation>
     </message>

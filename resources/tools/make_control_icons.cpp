@@ -1,7 +1,7 @@
 // Draws the parameter controls' icons into resources/icons: the split-toning ink cartridges with
-// their masks, the texture buttons (random, flips, invert) and the centre pick button. The PNGs
-// there are this program's output; run it again after changing the drawing:  make_control_icons
-// resources
+// their masks, the texture buttons (random, flips, invert), the centre pick button and the grain
+// page's on/off switch. The PNGs there are this program's output; run it again after changing the
+// drawing:  make_control_icons resources
 
 #include <QColor>
 #include <QDir>
@@ -128,6 +128,24 @@ QImage CentreIcon(QColor colour, bool reset) {
     return image;
 }
 
+// The grain page's on/off switch: a pill with its knob right and lit when on, left and dark when
+// off; hovering brightens it.
+QImage SwitchIcon(bool on, bool hover) {
+    QImage image = Blank(30, 16);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(1.0, 2.0, 28.0, 12.0);
+    const QColor fill = on ? (hover ? kHover : QColor(0xe0, 0x98, 0x28))
+                           : (hover ? QColor(0x70, 0x70, 0x70) : QColor(0x48, 0x48, 0x48));
+    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), 1.0));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, 6.0, 6.0);
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.0));
+    painter.setBrush(hover ? QColor(0xff, 0xff, 0xff) : kLight);
+    painter.drawEllipse(QPointF(on ? 22.0 : 8.0, 8.0), 6.5, 6.5);
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +178,10 @@ int main(int argc, char** argv) {
         {CentreIcon(kLight, false), "vignette_center.png"},
         {CentreIcon(kHover, false), "vignette_hover.png"},
         {CentreIcon(kHover, true), "vignette_reset.png"},
+        {SwitchIcon(true, false), "switched-on.png"},
+        {SwitchIcon(true, true), "switched-on-hover.png"},
+        {SwitchIcon(false, false), "switched-off.png"},
+        {SwitchIcon(false, true), "switched-off-hover.png"},
     };
     for (const auto& [image, name] : images) {
         if (!Save(image, icons + QLatin1String(name)))

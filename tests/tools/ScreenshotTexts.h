@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -16,6 +17,15 @@ struct ScreenshotTexts {
     QTranslator product;
     QTranslator framework;
 };
+
+// Points a screenshot run's data folders at `home` and at the build's staged data, with the
+// standard paths in their test mode; call before the application object is made.
+inline void UseScreenshotFolders(const QString& home) {
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    qputenv("EMULSOR_DATA_DIR", EMULSOR_BINARY_DIR "/share");
+}
 
 // Installs the translation when the tool's second argument is "ja", and the dark style sheet;
 // true for Japanese. A Japanese picture without the staged translation ends the tool.

@@ -41,11 +41,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: window_screenshot <out.png> [ja|en] [1|2|3]\n");
         return 2;
     }
-    QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
-    qputenv("EMULSOR_DATA_DIR", EMULSOR_BINARY_DIR "/share");
+    UseScreenshotFolders(home.path());
     BaseGraphicsApplication app(argc, argv);
     InitEmulsorResources();
     InstallEmulsorPipelines();

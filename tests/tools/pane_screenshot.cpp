@@ -1,0 +1,127 @@
+// Renders the product's window on the sample photograph under the dark style sheet into a PNG,
+// to look at its parameter pane. Run on an X server (tests/support/with-xvfb.sh):
+//   pane_screenshot <out.png> [ja|en] [bw] [grainoff] [pane] [open=<page>,<page>...]
+// "bw" shows the black-and-white controls, "grainoff" switches grain off, "pane" grabs the right
+// pane alone, and the named pages (untranslated names) are opened, every other page closed.
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cstdio>
+
+#include "app/BaseGraphicsApplication.h"
+#include "app/StandaloneHostAdapter.h"
+#include "controls/ParameterControl.h"
+#include "controls/VLRollUpControl.h"
+#include "film/EmulsorRenderPipeline.h"
+#include "model/GeneralFilter.h"
+#include "model/ParameterKeys.h"
+#include "preview/PreviewView.h"
+#include "resources/EmulsorResources.h"
+#include "system/Preferences.h"
+#include "system/ProductInfo.h"
+#include "tests/tools/ScreenshotTexts.h"
+#include "window/ControlLayoutWidget.h"
+#include "window/EmulsorDialog.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr,
+                     "usage: pane_screenshot <out.png> [ja|en] [bw] [grainoff] "
+                     "[open=<page>,...]\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    UseScreenshotFolders(home.path());
+    BaseGraphicsApplication app(argc, argv);
+    InitEmulsorResources();
+    InstallEmulsorPipelines();
+    ScreenshotTexts texts;
+    DressForScreenshot(app, argc, argv, texts);
+    bool blackAndWhite = false;
+    bool grainOff = false;
+    QStringList open;
+    for (int i = 3; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        blackAndWhite = blackAndWhite || arg == QLatin1String("bw");
+        grainOff = grainOff || arg == QLatin1String("grainoff");
+        if (arg.startsWith(QLatin1String("open="))) {
+            open = arg.mid(5).split(QLatin1Char(','));
+        }
+    }
+    QSettings(CompanyName(), ProductNameWithVersion())
+        .setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
+    bool paneOnly = false;
+    for (int i = 3; i < argc; ++i) {
+        paneOnly = paneOnly || QByteArray(argv[i]) == "pane";
+    }
+
+    QTemporaryDir files;
+    const QString photo = files.filePath(QStringLiteral("dune_grass.jpg"));
+    QFile::copy(QStringLiteral(EMULSOR_SOURCE_DIR "/content/sample/dune_grass.jpg"), photo);
+    StandaloneHostAdapter source;
+    IGeneralFilter* context = CreateGeneralFilter(&source, 0);
+    if (context == nullptr) {
+        return 1;
+    }
+    // Grain starts switched on whatever an earlier run left; "grainoff" switches it off.
+    Preferences().SetDisableGrain(GeneralFilter::Instance()->GetFilter()->FilterName(), false);
+    int status = 0;
+    {
+        EmulsorDialog window(nullptr, Qt::Window);
+        window.Initialize();
+        QCoreApplication::processEvents();
+        source.AddFiles({photo});
+        window.showNormal();
+        window.setGeometry(0, 0, 1280, 1000);
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            status = 1;
+        }
+        QTest::qWait(300);
+        if (blackAndWhite) {
+            // The user's click on the black-and-white choice.
+            window.parameterControls.value(Key::FiMO)
+                ->findChildren<QRadioButton*>()
+                .value(1)
+                ->click();
+        }
+        if (grainOff) {
+            window.findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"))->click();
+        }
+        if (!open.isEmpty()) {
+            QBoxLayout* pages = window.parameterPane->sectionsLayout;
+            for (int i = 0; i < pages->count(); ++i) {
+                auto* page = qobject_cast<VLRollUpControl*>(pages->itemAt(i)->widget());
+                if (page == nullptr) {
+                    continue;
+                }
+                const bool wanted = open.contains(page->Name());
+                if (wanted == page->ContentFrame()->isHidden()) {
+                    page->ShowHideChildren();
+                }
+            }
+        }
+        window.previewView->ZoomFit();
+        QTest::qWait(2500);
+        const QString out = QString::fromLocal8Bit(argv[1]);
+        const QPixmap picture = paneOnly ? window.rightPaneWidget->grab() : window.grab();
+        if (!picture.save(out)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+            status = 1;
+        } else {
+            std::printf("%s\n", qPrintable(out));
+        }
+        window.wasCancelled = 1;
+        QSettings(CompanyName(), ProductNameWithVersion())
+            .setValue(QStringLiteral("FilterDialog/UnavedWarningEnabled"), false);
+    }
+    DestroyGeneralFilter(context);
+    return status;
+}
