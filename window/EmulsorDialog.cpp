@@ -28,6 +28,7 @@
 #include "sectionpresets/PresetGroupbox.h"
 #include "system/Preferences.h"
 #include "window/ControlLayoutWidget.h"
+#include "window/PaneMetrics.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ void EmulsorDialog::ConnectParameterSignals(PresetGroupbox* section, QWidget* pa
     if (auto* rollUp = qobject_cast<VLRollUpControl*>(page)) {
         rollUp->AddWidget(section);
     }
+}
+
+int EmulsorDialog::ParameterPaneWidth() {
+    return ScreenParameterPaneWidth();
 }
 
 PresetGroupbox* EmulsorDialog::MakeSection(int referenceKey, const QString& title,

@@ -18,7 +18,6 @@
 
 #include <QList>
 
-#include "sectionpresets/IPresetGroupHost.h"
 #include "window/FilterWindow.h"
 
 class CheckboxControl;
@@ -31,7 +30,7 @@ class TextureBrowser;
 class ToneCurveControl;
 class VLRollUpControl;
 
-class EmulsorDialog : public FilterWindow, public IPresetGroupHost {
+class EmulsorDialog : public FilterWindow {
     Q_OBJECT
 
 public:
@@ -63,10 +62,10 @@ public:
     void BuildParameterTabs() override;
     void PushValueToControls(int key, const QVariant& value) override;
     int ParameterPaneMinimumWidth() override { return 290; }
+    // By the screen's horizontal resolution, not by the font as the generic window does.
+    int ParameterPaneWidth() override;
     bool ShowFlickrButton() override { return false; }
 
-    // IPresetGroupHost
-    bool UndoOrRedoInProgress() const override { return restoringUndoStep; }
     void UpdateWindowTitle() override { FilterWindow::UpdateWindowTitle(); }
 
     // The rule of the key, then the keyboard focus to the window when nothing has it.

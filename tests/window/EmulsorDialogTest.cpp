@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "WindowTestSupport.h"
+#include "app/ScreenMetrics.h"
 #include "controls/CheckboxControl.h"
 #include "controls/ControlText.h"
 #include "controls/ListBoxControl.h"
@@ -637,6 +638,55 @@ TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOn
         EXPECT_EQ(adapter_.FileParameters(id).value(Key::TBLy), Current().value(Key::TBLy));
         EXPECT_EQ(adapter_.FileParameters(id).value(Key::OvIn).toInt(), 60);
     }
+}
+
+// A random texture is drawn only while a random button's click is handled: a paste gives every
+// selected image the pasted layer, the current one included.
+TEST_F(EmulsorDialogTest, APasteGivesEverySelectedImageThePastedTexture) {
+    const QString textures = context_->FactorySettingsFolder() + QStringLiteral("/Textures");
+    for (const char* base : {"frame_a", "frame_b", "frame_c"}) {
+        WriteBorderTexture(textures, QLatin1String(base));
+    }
+    EmulsorDialog* dialog = MakeDialog();
+    const QList<int> images = OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    ASSERT_EQ(images.size(), 3);
+    ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == images[0]; }));
+
+    SingleLayer layer;
+    layer.Reset();
+    layer.fileName = QStringLiteral("frame_b_rgb.jpg");
+    layer.enabled = true;
+    ParameterSet copied = Current();
+    copied.insert(Key::TBLy, layer.ToString());
+    copied.insert(Key::OvIn, 70);
+    ASSERT_TRUE(WaitFor([dialog] {
+        dialog->batchStrip->SelectAll(true);
+        std::vector<int> selected;
+        dialog->batchStrip->SelectedIds(selected);
+        return selected.size() == 3u;
+    }));
+    dialog->PasteParameters(copied);
+    for (const int id : images) {
+        const ParameterSet set = adapter_.FileParameters(id);
+        EXPECT_EQ(set.value(Key::TBLy).toString(), layer.ToString()) << id;
+        EXPECT_EQ(set.value(Key::OvIn).toInt(), 70) << id;
+        EXPECT_TRUE(set.value(Key::FUsC).toBool()) << id;
+    }
+    EXPECT_EQ(Current().value(Key::TBLy).toString(), layer.ToString());
+}
+
+TEST_F(EmulsorDialogTest, ThePaneWidthFollowsTheScreensResolution) {
+    struct Case {
+        int dpi, pane;
+    } cases[] = {{96, 290}, {120, 310}, {121, 255}, {144, 370}};
+    for (const Case& c : cases) {
+        SetScreenDpiForTesting(c.dpi);
+        EmulsorDialog* dialog = MakeDialog();
+        EXPECT_EQ(dialog->ParameterPaneWidth(), c.pane) << c.dpi;
+        EXPECT_EQ(dialog->ControlWidth(), static_cast<int>(c.pane * 0.7)) << c.dpi;
+        EXPECT_EQ(dialog->LabelWidth(), c.pane - dialog->PaneMargin()) << c.dpi;
+    }
+    SetScreenDpiForTesting(0);
 }
 
 TEST_F(EmulsorDialogTest, RescanRebuildsEverySectionMenuAndNamesFollowTheFilmType) {
