@@ -47,6 +47,7 @@ protected:
         return Dialog();
     }
     EmulsorDialog* Dialog() { return static_cast<EmulsorDialog*>(window_.get()); }
+    void OpenThreeSelectedImagesWithTextures(QList<int>& images);
     QString FilterName() { return context_->GetFilter()->FilterName(); }
 
     ParameterControl* Control(int key) { return Dialog()->parameterControls.value(key, nullptr); }
@@ -589,13 +590,14 @@ void WriteBorderTexture(const QString& folder, const QString& base) {
     setting.write(xml.toUtf8());
 }
 
-TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOnly) {
+// Three border textures of one category, a dialog with three open images, all selected.
+void EmulsorDialogTest::OpenThreeSelectedImagesWithTextures(QList<int>& images) {
     const QString textures = context_->FactorySettingsFolder() + QStringLiteral("/Textures");
     for (const char* base : {"frame_a", "frame_b", "frame_c"}) {
         WriteBorderTexture(textures, QLatin1String(base));
     }
     EmulsorDialog* dialog = MakeDialog();
-    const QList<int> images = OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    images = OpenImages(WriteImages(3, QStringLiteral("jpg")));
     ASSERT_EQ(images.size(), 3);
     ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == images[0]; }));
     ASSERT_TRUE(WaitFor([dialog] {
@@ -604,6 +606,12 @@ TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOn
         dialog->batchStrip->SelectedIds(selected);
         return selected.size() == 3u;
     }));
+}
+
+TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOnly) {
+    QList<int> images;
+    ASSERT_NO_FATAL_FAILURE(OpenThreeSelectedImagesWithTextures(images));
+    EmulsorDialog* dialog = Dialog();
 
     // A random pick draws among the textures of the current one's category.
     SingleLayer start;
@@ -643,14 +651,8 @@ TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOn
 // A random texture is drawn only while a random button's click is handled: a paste gives every
 // selected image the pasted layer, the current one included.
 TEST_F(EmulsorDialogTest, APasteGivesEverySelectedImageThePastedTexture) {
-    const QString textures = context_->FactorySettingsFolder() + QStringLiteral("/Textures");
-    for (const char* base : {"frame_a", "frame_b", "frame_c"}) {
-        WriteBorderTexture(textures, QLatin1String(base));
-    }
-    EmulsorDialog* dialog = MakeDialog();
-    const QList<int> images = OpenImages(WriteImages(3, QStringLiteral("jpg")));
-    ASSERT_EQ(images.size(), 3);
-    ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == images[0]; }));
+    QList<int> images;
+    ASSERT_NO_FATAL_FAILURE(OpenThreeSelectedImagesWithTextures(images));
 
     SingleLayer layer;
     layer.Reset();
@@ -659,13 +661,7 @@ TEST_F(EmulsorDialogTest, APasteGivesEverySelectedImageThePastedTexture) {
     ParameterSet copied = Current();
     copied.insert(Key::TBLy, layer.ToString());
     copied.insert(Key::OvIn, 70);
-    ASSERT_TRUE(WaitFor([dialog] {
-        dialog->batchStrip->SelectAll(true);
-        std::vector<int> selected;
-        dialog->batchStrip->SelectedIds(selected);
-        return selected.size() == 3u;
-    }));
-    dialog->PasteParameters(copied);
+    Dialog()->PasteParameters(copied);
     for (const int id : images) {
         const ParameterSet set = adapter_.FileParameters(id);
         EXPECT_EQ(set.value(Key::TBLy).toString(), layer.ToString()) << id;
