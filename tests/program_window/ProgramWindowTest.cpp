@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <optional>
 
 #include "app/AppTestSupport.h"
 #include "tools/SampleFiles.h"
@@ -64,62 +65,85 @@ int Colours(const QImage& screen, const QRect& part) {
     return seen.size();
 }
 
-struct FirstFrame {
-    QString file;
-    QRect place;
+// A place the program named on its debugger output: "<what> at x,y wxh".
+struct Place {
+    QString name;
+    QRect rect;
 };
 
-// Reads the program's debugger output until the preview names its first full frame.
-std::optional<FirstFrame> WaitForFirstFrame(QProcess& program, QByteArray& output, int timeoutMs) {
-    static const QRegularExpression line(
-        QStringLiteral("Preview: first full frame of (\\S+) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+// Reads the program's debugger output until a line "<prefix><name> at x,y wxh" arrived; every
+// line read so far stays in `output`.
+std::optional<Place> WaitForPlace(QProcess& program, QByteArray& output, const QString& prefix,
+                                  int timeoutMs = 60000) {
+    const QRegularExpression line(QRegularExpression::escape(prefix) +
+                                  QStringLiteral("(\\S*) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < timeoutMs && program.state() != QProcess::NotRunning) {
-        program.waitForReadyRead(100);
-        output += program.readAllStandardError();
+    while (true) {
         const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
         if (match.hasMatch()) {
-            return FirstFrame{match.captured(1),
-                              QRect(match.captured(2).toInt(), match.captured(3).toInt(),
-                                    match.captured(4).toInt(), match.captured(5).toInt())};
+            return Place{match.captured(1),
+                         QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                               match.captured(4).toInt(), match.captured(5).toInt())};
         }
+        if (clock.elapsed() > timeoutMs || program.state() == QProcess::NotRunning) {
+            return std::nullopt;
+        }
+        program.waitForReadyRead(100);
+        output += program.readAllStandardError();
     }
-    return std::nullopt;
 }
 
-TEST(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameters) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        GTEST_SKIP() << "needs the private X server";
-    }
-    QTemporaryDir root;
-    QProcessEnvironment environment = ProgramEnvironment(root.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The build's staged factory catalogue, so the presets pane shows what a user's does.
-    environment.remove(QStringLiteral("EMULSOR_DATA_DIR"));
-    AnswerUsageReportQuestion(root.path());
-    const auto scene = MakeSampleScene(900, 600, 1, 0.04);
-    QStringList photos;
-    for (const char* name : {"harbour.jpg", "meadow.jpg", "street.jpg"}) {
-        photos.append(root.filePath(QString::fromLatin1(name)));
-        QString error;
-        ASSERT_TRUE(WriteSampleImage(photos.last(), *scene, {}, 300, &error))
-            << error.toStdString();
+// A run of the program with its window on three photographs, in a private root of folders.
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "needs the private X server";
+        }
+        environment_ = ProgramEnvironment(root_.path());
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The build's staged factory catalogue, so the presets pane shows what a user's does.
+        environment_.remove(QStringLiteral("EMULSOR_DATA_DIR"));
+        AnswerUsageReportQuestion(root_.path());
+        const auto scene = MakeSampleScene(900, 600, 1, 0.04);
+        for (const char* name : {"harbour.jpg", "meadow.jpg", "street.jpg"}) {
+            photos_.append(root_.filePath(QString::fromLatin1(name)));
+            QString error;
+            ASSERT_TRUE(WriteSampleImage(photos_.last(), *scene, {}, 300, &error))
+                << error.toStdString();
+        }
+        program_.setProcessEnvironment(environment_);
+        program_.start(ProgramPath(), photos_);
+        ASSERT_TRUE(program_.waitForStarted(10000));
     }
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(ProgramPath(), photos);
-    ASSERT_TRUE(program.waitForStarted(10000));
-    QByteArray output;
-    const std::optional<FirstFrame> frame = WaitForFirstFrame(program, output, 60000);
-    ASSERT_TRUE(frame) << output.toStdString();
-    EXPECT_EQ(frame->file, QStringLiteral("harbour.jpg"));
-    EXPECT_TRUE(output.contains("Editor window shown"));
+    void TearDown() override {
+        program_.kill();
+        program_.waitForFinished(10000);
+    }
+
+    QTemporaryDir root_;
+    QProcessEnvironment environment_;
+    QStringList photos_;
+    QProcess program_;
+    QByteArray output_;
+};
+
+QImage Screen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+TEST_F(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameters) {
+    const std::optional<Place> frame =
+        WaitForPlace(program_, output_, QStringLiteral("Preview: first full frame of "));
+    ASSERT_TRUE(frame) << output_.toStdString();
+    EXPECT_EQ(frame->name, QStringLiteral("harbour.jpg"));
+    EXPECT_TRUE(output_.contains("Editor window shown"));
 
     const QRect window = WindowGeometry();
-    ASSERT_FALSE(window.isEmpty()) << output.toStdString();
-    const QRect& preview = frame->place;
+    ASSERT_FALSE(window.isEmpty()) << output_.toStdString();
+    const QRect& preview = frame->rect;
     EXPECT_TRUE(window.contains(preview))
         << preview.x() << "," << preview.y() << " in " << window.x() << "," << window.y();
     // Without a window manager the window keeps its smallest size, and so does the preview.
@@ -127,7 +151,7 @@ TEST(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameters)
     EXPECT_GT(preview.height(), 60);
 
     // The presets pane fills the window's left part, the parameter pane its right part.
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage screen = Screen();
     const QString screenshots = QStringLiteral(EMULSOR_BINARY_DIR "/screenshots");
     QDir().mkpath(screenshots);
     screen.copy(window).save(screenshots + QStringLiteral("/program-window-three-photographs.png"));
@@ -140,9 +164,6 @@ TEST(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameters)
     EXPECT_GT(Colours(screen, presets), 30);
     EXPECT_GT(Colours(screen, parameters), 30);
     EXPECT_GT(Colours(screen, preview.adjusted(4, 4, -4, -4)), 200);
-
-    program.kill();
-    program.waitForFinished(10000);
 }
 
 }  // namespace
