@@ -1,5 +1,6 @@
 #include "preview/Preview.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGraphicsView>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "preview/ColorSwatch.h"
 #include "preview/PreviewMessage.h"
 #include "system/Preferences.h"
+#include "system/SystemServices.h"
 #include "system/UsageValues.h"
 
 namespace {
@@ -303,6 +305,16 @@ void Preview::PaintImage(QPainter& painter, const QRectF& exposed, bool setup) {
         painter.drawPixmap(QRectF(x, y, w, h), *pixmap, QRectF(QPointF(0, 0), pixmap->size()));
         DrawDropShadow(painter, x, y, w, h);
         imageBottom = y + h;
+        if (!showOriginal && !renderer.fullResTile.resultStale && labelText != fullFrameShownFor) {
+            fullFrameShownFor = labelText;
+            const QPoint at = ToScreen(QPoint(x, y));
+            DebugOutput(QStringLiteral("Preview: first full frame of %1 at %2,%3 %4x%5")
+                            .arg(QFileInfo(labelText).fileName())
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(w)
+                            .arg(h));
+        }
     }
 
     if (splitMode != NO_SPLIT) {

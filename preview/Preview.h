@@ -86,6 +86,9 @@ public:
     bool progressShown = false;
     ShadowFrame shadow;
     QColor backgroundColor{140, 140, 140, 255};
+    // The file whose first full-resolution frame was last drawn; the debugger output names each
+    // image once when its first full frame is on screen.
+    QString fullFrameShownFor;
 
 signals:
     void CurrentRectangleChanged(QRectF Footprint);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command on a private X server of its own, so tests that need real pointer moves,
 # pop-ups and screen grabs can run side by side. Usage: with-xvfb.sh <program> [args...]
+# EMULSOR_XVFB_SCREEN sets the screen (default 1600x1000x24).
 set -euo pipefail
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -12,7 +13,7 @@ fifo_dir=$(mktemp -d)
 trap 'rm -rf "$fifo_dir"' EXIT
 mkfifo "$fifo_dir/display"
 # -displayfd picks a free display number and writes it once the server is ready.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$fifo_dir/display" \
+Xvfb -displayfd 3 -screen 0 "${EMULSOR_XVFB_SCREEN:-1600x1000x24}" -nolisten tcp -noreset 3>"$fifo_dir/display" \
   >/dev/null 2>&1 &
 xvfb_pid=$!
 # A busy server can miss the first TERM: give it two seconds, then KILL, so the test never hangs

@@ -1,0 +1,169 @@
+// The built program started on three photographs on the private X server, watched from outside:
+// its window found with xdotool, its debugger output read for the first full preview frame, and
+// the screen grabbed to see the photograph in the preview with the presets pane to its left and
+// the parameter pane to its right.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <optional>
+
+#include "app/AppTestSupport.h"
+#include "tools/SampleFiles.h"
+
+namespace {
+
+QString Xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(20000);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The program's window on screen: xdotool's geometry of the first visible emulsor window.
+QRect WindowGeometry() {
+    const QString window =
+        Xdotool({"search", "--onlyvisible", "--class", "emulsor"}).split('\n').first();
+    if (window.isEmpty()) {
+        return {};
+    }
+    QRect geometry;
+    for (const QString& line : Xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith(QLatin1String("X="))) {
+            geometry.moveLeft(value.toInt());
+        } else if (line.startsWith(QLatin1String("Y="))) {
+            geometry.moveTop(value.toInt());
+        } else if (line.startsWith(QLatin1String("WIDTH="))) {
+            geometry.setWidth(value.toInt());
+        } else if (line.startsWith(QLatin1String("HEIGHT="))) {
+            geometry.setHeight(value.toInt());
+        }
+    }
+    return geometry;
+}
+
+// How many different colours the part of the screen shows: a pane of texts and controls or a
+// photograph shows many, an empty area one or two.
+int Colours(const QImage& screen, const QRect& part) {
+    QSet<QRgb> seen;
+    const QRect inside = part.intersected(screen.rect());
+    for (int y = inside.top(); y <= inside.bottom(); y += 2) {
+        for (int x = inside.left(); x <= inside.right(); x += 2) {
+            seen.insert(screen.pixel(x, y));
+        }
+    }
+    return seen.size();
+}
+
+// A place the program named on its debugger output: "<what> at x,y wxh".
+struct Place {
+    QString name;
+    QRect rect;
+};
+
+// Reads the program's debugger output until a line "<prefix><name> at x,y wxh" arrived; every
+// line read so far stays in `output`.
+std::optional<Place> WaitForPlace(QProcess& program, QByteArray& output, const QString& prefix,
+                                  int timeoutMs = 60000) {
+    const QRegularExpression line(QRegularExpression::escape(prefix) +
+                                  QStringLiteral("(\\S*) at (-?\\d+),(-?\\d+) (\\d+)x(\\d+)"));
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output));
+        if (match.hasMatch()) {
+            return Place{match.captured(1),
+                         QRect(match.captured(2).toInt(), match.captured(3).toInt(),
+                               match.captured(4).toInt(), match.captured(5).toInt())};
+        }
+        if (clock.elapsed() > timeoutMs || program.state() == QProcess::NotRunning) {
+            return std::nullopt;
+        }
+        program.waitForReadyRead(100);
+        output += program.readAllStandardError();
+    }
+}
+
+// A run of the program with its window on three photographs, in a private root of folders.
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            GTEST_SKIP() << "needs the private X server";
+        }
+        environment_ = ProgramEnvironment(root_.path());
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The build's staged factory catalogue, so the presets pane shows what a user's does.
+        environment_.remove(QStringLiteral("EMULSOR_DATA_DIR"));
+        AnswerUsageReportQuestion(root_.path());
+        const auto scene = MakeSampleScene(900, 600, 1, 0.04);
+        for (const char* name : {"harbour.jpg", "meadow.jpg", "street.jpg"}) {
+            photos_.append(root_.filePath(QString::fromLatin1(name)));
+            QString error;
+            ASSERT_TRUE(WriteSampleImage(photos_.last(), *scene, {}, 300, &error))
+                << error.toStdString();
+        }
+        program_.setProcessEnvironment(environment_);
+        program_.start(ProgramPath(), photos_);
+        ASSERT_TRUE(program_.waitForStarted(10000));
+    }
+
+    void TearDown() override {
+        program_.kill();
+        program_.waitForFinished(10000);
+    }
+
+    QTemporaryDir root_;
+    QProcessEnvironment environment_;
+    QStringList photos_;
+    QProcess program_;
+    QByteArray output_;
+};
+
+QImage Screen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+TEST_F(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameters) {
+    const std::optional<Place> frame =
+        WaitForPlace(program_, output_, QStringLiteral("Preview: first full frame of "));
+    ASSERT_TRUE(frame) << output_.toStdString();
+    EXPECT_EQ(frame->name, QStringLiteral("harbour.jpg"));
+    EXPECT_TRUE(output_.contains("Editor window shown"));
+
+    const QRect window = WindowGeometry();
+    ASSERT_FALSE(window.isEmpty()) << output_.toStdString();
+    const QRect& preview = frame->rect;
+    EXPECT_TRUE(window.contains(preview))
+        << preview.x() << "," << preview.y() << " in " << window.x() << "," << window.y();
+    // Without a window manager the window keeps its smallest size, and so does the preview.
+    EXPECT_GT(preview.width(), 100);
+    EXPECT_GT(preview.height(), 60);
+
+    // The presets pane fills the window's left part, the parameter pane its right part.
+    const QImage screen = Screen();
+    const QString screenshots = QStringLiteral(EMULSOR_BINARY_DIR "/screenshots");
+    QDir().mkpath(screenshots);
+    screen.copy(window).save(screenshots + QStringLiteral("/program-window-three-photographs.png"));
+    const QRect presets(window.left(), window.top() + 40, preview.left() - window.left() - 20,
+                        window.height() - 80);
+    const QRect parameters(preview.right() + 20, window.top() + 40,
+                           window.right() - preview.right() - 20, window.height() - 80);
+    EXPECT_GT(presets.width(), 150);
+    EXPECT_GT(parameters.width(), 200);
+    EXPECT_GT(Colours(screen, presets), 30);
+    EXPECT_GT(Colours(screen, parameters), 30);
+    EXPECT_GT(Colours(screen, preview.adjusted(4, 4, -4, -4)), 200);
+}
+
+}  // namespace
