@@ -19,6 +19,7 @@
 #include "controls/CustomSlider.h"
 #include "controls/ParameterControl.h"
 #include "film/EmulsorRenderPipeline.h"
+#include "imaging/core/Image.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
@@ -122,7 +123,9 @@ QString WriteLargePhotograph(const QString& folder) {
 // The view is 1920 x 1080, fitted, on the photograph with the factory colour preset "Cinema /
 // Blockbuster Grade"; each iteration moves the Overall Intensity slider between 90 and 100.
 // - pacing_ms: from the edit to the reduced render step's start;
-// - after_pacing_ms: from there to the repainted frame;
+// - after_pacing_ms: from there to the repainted frame, of which step_call_ms is the step's call
+//   on the GUI thread and reduced_started_ms the time until the reduced pass has read its source
+//   and started its stages (its unfiltered pixmap is ready to draw);
 // - painted_ms (also the iteration time): the whole, from the edit.
 void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     Session& session = TheSession();
@@ -169,15 +172,31 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     TileRenderer& renderer = window.previewScene->renderer;
     QElapsedTimer clock;
     double stepMs = -1.0;
+    double stepCallMs = -1.0;
+    double startedMs = -1.0;
     double paintedMs = -1.0;
     QEventLoop loop;
+    // The render step's start is stamped before the scene runs it: the scene's connection is
+    // made again after the stamp's.
+    QObject::disconnect(&window, &FilterWindow::FilterStep1, window.previewScene,
+                        &Preview::RunFilterStep1);
     QObject::connect(&window, &FilterWindow::FilterStep1, &loop, [&] {
         if (clock.isValid() && stepMs < 0.0) {
             stepMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         }
     });
+    QObject::connect(&window, &FilterWindow::FilterStep1, window.previewScene,
+                     &Preview::RunFilterStep1);
+    QObject::connect(&window, &FilterWindow::FilterStep1, &loop, [&] {
+        if (clock.isValid() && stepMs >= 0.0 && stepCallMs < 0.0) {
+            stepCallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 - stepMs;
+        }
+    });
     // The reduced result painted at once, as the view paints it on its next frame.
     QObject::connect(&renderer, &TileRenderer::newPixmapAvailable, &loop, [&] {
+        if (clock.isValid() && stepMs >= 0.0 && startedMs < 0.0) {
+            startedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6 - stepMs;
+        }
         if (!clock.isValid() || paintedMs >= 0.0 ||
             renderer.CurrentPixmap(QPoint()) != &renderer.lowResTile.resultPixmap) {
             return;
@@ -191,10 +210,14 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
 
     double stepTotal = 0.0;
+    double stepCallTotal = 0.0;
+    double startedTotal = 0.0;
     double paintedTotal = 0.0;
     int round = 0;
     for (auto _ : state) {
         stepMs = -1.0;
+        stepCallMs = -1.0;
+        startedMs = -1.0;
         paintedMs = -1.0;
         clock.start();
         slider->setValue((round++ % 2) == 0 ? 90 : 100);
@@ -208,6 +231,8 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
         }
         state.SetIterationTime(paintedMs / 1000.0);
         stepTotal += stepMs;
+        stepCallTotal += stepCallMs;
+        startedTotal += startedMs;
         paintedTotal += paintedMs;
         state.PauseTiming();
         Settle(800);  // the full-resolution step of this edit finishes first
@@ -216,7 +241,24 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["pacing_ms"] = stepTotal / n;
     state.counters["after_pacing_ms"] = (paintedTotal - stepTotal) / n;
+    state.counters["step_call_ms"] = stepCallTotal / n;
+    state.counters["reduced_started_ms"] = startedTotal / n;
     state.counters["painted_ms"] = paintedTotal / n;
+    // Where part of it goes: the display correction each new pixmap passes through on the GUI
+    // thread, of a picture of the reduced tile's and of the view's size.
+    const int widths[] = {640, 1918};
+    const int heights[] = {360, 1078};
+    const char* names[] = {"correct_reduced_ms", "correct_view_ms"};
+    for (int i = 0; i < 2; ++i) {
+        Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false),
+                                   PixelRect(0, 0, widths[i], heights[i]));
+        QElapsedTimer correction;
+        correction.start();
+        for (int run = 0; run < 5; ++run) {
+            session.source.ColorCorrectForDisplay(shown, QPoint(), nullptr);
+        }
+        state.counters[names[i]] = static_cast<double>(correction.nsecsElapsed()) / 1e6 / 5;
+    }
     state.counters["view_width"] = window.previewView->viewport()->width();
     state.counters["view_height"] = window.previewView->viewport()->height();
     window.redrawTimer.stop();
