@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "QtBenchmarkMain.h"
 #include "app/StandaloneHostAdapter.h"
 #include "controls/CustomSlider.h"
 #include "controls/ParameterControl.h"
@@ -95,16 +96,6 @@ void BM_WholeSetPushWithRules(benchmark::State& state) {
     state.counters["keys"] = double(current.size());
 }
 BENCHMARK(BM_WholeSetPushWithRules)->Unit(benchmark::kMillisecond);
-
-// Processes events for `ms` milliseconds, so that the renders of before have settled.
-void Settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
 
 // The sample photograph enlarged to 6000 x 4000 and written as a JPEG file.
 QString WriteLargePhotograph(const QString& folder) {
