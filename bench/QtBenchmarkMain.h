@@ -7,12 +7,24 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
 #include "film/EmulsorRenderPipeline.h"
+
+// Processes events for `ms` milliseconds, so that renders of before have settled.
+inline void Settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
 
 inline int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& prepare = {},
                            const std::function<void()>& finish = {}) {

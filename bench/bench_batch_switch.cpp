@@ -33,16 +33,6 @@
 
 namespace {
 
-// Processes events for `ms` milliseconds, so that renders of before have settled.
-void Settle(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
 void BM_StripSwitchToFirstFullFrame(benchmark::State& state) {
     QTemporaryDir folder;
     QStringList paths;

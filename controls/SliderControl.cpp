@@ -53,9 +53,15 @@ SliderControl::SliderControl(int key, const SliderSpec& spec)
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     if (spec.labelWidth != 0) {
-        m_label->setMinimumWidth(spec.labelWidth);
+        // The column holds the text and the margin comes on top of it. The width is fixed: a
+        // label as wide as its column would otherwise widen by its margin and the overhang of
+        // its glyphs and push its slider out of line. A text wider than the column keeps its
+        // own width.
+        const int margin = ScreenDpiScale(6);
+        const int text = m_label->fontMetrics().horizontalAdvance(spec.label);
+        m_label->setFixedWidth(std::max(spec.labelWidth, text) + margin);
         m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_label->setContentsMargins(0, 0, ScreenDpiScale(6), 0);
+        m_label->setContentsMargins(0, 0, margin, 0);
         row->addWidget(m_label);
         row->addSpacing(4);
     } else {

@@ -798,7 +798,7 @@ when you hover your mouse over the preset.</source>
     <message>
         <location line="+4"/>
         <source>Film Format:</source>
-        <translation>フィルムのフォーマット:</translation>
+        <translation>フィルム判:</translation>
     </message>
     <message>
         <location line="+1"/>

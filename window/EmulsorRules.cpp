@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QIcon>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "controls/CheckboxControl.h"
@@ -157,9 +158,17 @@ void EmulsorDialog::BuildGrainHeader(VLRollUpControl* page) {
     if (page != nullptr) {
         page->AddToolBarWidget(button);
     }
-    // After joining the title bar, whose own icon size the button takes on joining.
+    // After joining the title bar, whose own icon size the button takes on joining; a tool bar
+    // also draws its buttons at its own icon size, so this title bar takes the switch's. The
+    // switch is its icon alone: the style's tool-button padding and frame would shrink the icon
+    // below its size, and its checked look would box it.
     button->setIconSize(QSize(30, 16));
+    if (auto* titleBar = qobject_cast<QToolBar*>(button->parentWidget())) {
+        titleBar->setIconSize(button->iconSize());
+    }
     button->setFixedSize(QSize(36, 22));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; }"));
 }
 
 void EmulsorDialog::UpdateGrainHeader() {

@@ -2,12 +2,15 @@
 // the edit box's typing, stepping and commit rules, and double click to default.
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "controls/ControlText.h"
 #include "controls/SliderControl.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
@@ -252,6 +255,38 @@ TEST(SliderControl, DoubleClickRestoresTheDefault) {
     ownedLog.entries.clear();
     QTest::mouseDClick(SliderOf(owned), Qt::LeftButton);
     EXPECT_TRUE(ownedLog.entries.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A run of sliders sharing a label column lines up its sliders and label texts whatever the
+// length of each label, the widest included.
+TEST(SliderControl, ALabelColumnLinesUpItsSlidersWithTheWidestLabelToo) {
+    const QStringList labels{QStringLiteral("Master"), QStringLiteral("Shadows"),
+                             QStringLiteral("Highlights"), QStringLiteral("Push Processing")};
+    const int column = FontTextWidthForControls(labels);
+    QWidget panel;
+    auto* layout = new QVBoxLayout(&panel);
+    std::vector<IntSliderControl*> rows;
+    for (const QString& label : labels) {
+        rows.push_back(new IntSliderControl(kKey, label, QString(), 0, 100, column));
+        layout->addWidget(rows.back());
+    }
+    panel.resize(320, 200);
+    panel.show();
+    layout->activate();
+    QLabel* first = rows.front()->findChild<QLabel*>();
+    const int sliderLeft = SliderOf(*rows.front())->mapTo(&panel, QPoint()).x();
+    const int textRight = first->mapTo(&panel, first->contentsRect().topRight()).x();
+    EXPECT_GE(first->contentsRect().width(), column);
+    for (IntSliderControl* row : rows) {
+        SCOPED_TRACE(row->Spec().label.toStdString());
+        QLabel* label = row->findChild<QLabel*>();
+        EXPECT_EQ(SliderOf(*row)->mapTo(&panel, QPoint()).x(), sliderLeft);
+        EXPECT_EQ(label->mapTo(&panel, label->contentsRect().topRight()).x(), textRight);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdlib>
@@ -18,10 +19,14 @@ struct ScreenshotTexts {
     QTranslator framework;
 };
 
-// Points a screenshot run's data folders at `home` and at the build's staged data, with the
-// standard paths in their test mode; call before the application object is made.
+// Points a screenshot run's data folders and preferences at `home` and at the build's staged
+// data, with the standard paths in their test mode; call before the application object is made.
+// The preferences must be set apart too: in test mode they would live in one folder shared by
+// every run, so pages opened, pane widths and choices of earlier runs would show up.
 inline void UseScreenshotFolders(const QString& home) {
     QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home));
     qputenv("EMULSOR_DATA_DIR", EMULSOR_BINARY_DIR "/share");

@@ -1,7 +1,7 @@
-// Renders the editor window with three unread news items under the dark style sheet into a PNG,
-// to look at it: started on its own (host kind 1, the default) or by a photo manager (2) with
-// three photographs open, or as an image editor's plug-in (3) with one. Run on an X server
-// (tests/support/with-xvfb.sh):
+// Renders the product's editor window on the sample photograph with three unread news items under
+// the dark style sheet into a PNG, to look at it: started on its own (host kind 1, the default) or
+// by a photo manager (2) with three photographs open, or as an image editor's plug-in (3) with one.
+// Run on an X server (tests/support/with-xvfb.sh):
 //   window_screenshot <out.png> [ja|en] [1|2|3]
 
 #include <QApplication>
@@ -20,9 +20,10 @@
 #include "model/GeneralFilter.h"
 #include "preview/PreviewView.h"
 #include "resources/EmulsorResources.h"
+#include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "tests/tools/ScreenshotTexts.h"
-#include "window/FilterWindow.h"
+#include "window/EmulsorDialog.h"
 #include "window/WindowNeighbours.h"
 
 namespace {
@@ -68,9 +69,11 @@ int main(int argc, char** argv) {
     if (context == nullptr) {
         return 1;
     }
+    // Grain shows switched on whatever an earlier run left.
+    Preferences().SetDisableGrain(GeneralFilter::Instance()->GetFilter()->FilterName(), false);
     int status = 0;
     {
-        FilterWindow window(nullptr, Qt::Window);
+        EmulsorDialog window(nullptr, Qt::Window);
         window.Initialize();
         QCoreApplication::processEvents();
         source.AddFiles(paths);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <map>
 #include <vector>
@@ -28,11 +29,13 @@
 #include "model/ToneCurve.h"
 #include "preview/MultipleThumbnailsWidget.h"
 #include "preview/ThumbnailWidget.h"
+#include "resources/EmulsorResources.h"
 #include "sectionpresets/DisclosureLayout.h"
 #include "sectionpresets/PresetComboBox.h"
 #include "sectionpresets/PresetGroupbox.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
+#include "tools/JapaneseTranslation.h"
 #include "window/ControlLayoutWidget.h"
 #include "window/EmulsorDialog.h"
 
@@ -559,6 +562,81 @@ TEST_F(EmulsorDialogTest, GrainSwitchGreysThePageDisablesItsGroupsAndIsRemembere
     EXPECT_TRUE(Control(Key::CGff)->isEnabled());
     EXPECT_FALSE(dialog->grainPage->TitleButton()->styleSheet().contains(QStringLiteral("gray")));
     (void)normalTitle;
+}
+
+// True when the opaque pixels of the icon appear unscaled somewhere in the picture.
+bool ShowsIconUnscaled(const QImage& picture, const QImage& icon) {
+    for (int y0 = 0; y0 + icon.height() <= picture.height(); ++y0) {
+        for (int x0 = 0; x0 + icon.width() <= picture.width(); ++x0) {
+            bool same = true;
+            for (int y = 0; y < icon.height() && same; ++y) {
+                for (int x = 0; x < icon.width() && same; ++x) {
+                    const QRgb want = icon.pixel(x, y);
+                    const QRgb got = picture.pixel(x0 + x, y0 + y);
+                    same = qAlpha(want) < 255 || (std::abs(qRed(want) - qRed(got)) <= 2 &&
+                                                  std::abs(qGreen(want) - qGreen(got)) <= 2 &&
+                                                  std::abs(qBlue(want) - qBlue(got)) <= 2);
+                }
+            }
+            if (same) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(EmulsorDialogTest, GrainSwitchDrawsItsIconsAtTheirOwnSizeUnderTheDarkStyle) {
+    InitEmulsorResources();
+    QFile style(QStringLiteral(":styles/gray.txt"));
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    EmulsorDialog* dialog = MakeDialog();
+    dialog->resize(1280, 900);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* grainSwitch =
+        dialog->grainPage->findChild<QToolButton*>(QStringLiteral("RollUpOnOffButton"));
+    ASSERT_NE(grainSwitch, nullptr);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        grainSwitch->setChecked(on);
+        QCoreApplication::processEvents();
+        const QImage icon = QImage(on ? QStringLiteral(":/icons/switched-on.png")
+                                      : QStringLiteral(":/icons/switched-off.png"))
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(icon.isNull());
+        const QImage drawn = grainSwitch->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(ShowsIconUnscaled(drawn, icon)) << drawn.width() << " x " << drawn.height();
+    }
+    qApp->setStyleSheet(QString());
+}
+
+// In Japanese, under the dark style and at the pane's width, the film format's label and list
+// both show their whole texts on their one row.
+TEST_F(EmulsorDialogTest, TheFilmFormatRowShowsItsWholeTextsInJapanese) {
+    ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.Loaded());
+    InitEmulsorResources();
+    QFile style(QStringLiteral(":styles/gray.txt"));
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    EmulsorDialog* dialog = MakeDialog();
+    if (dialog->grainPage->ContentFrame()->isHidden()) {
+        dialog->grainPage->ShowHideChildren();
+    }
+    dialog->resize(1280, 900);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QCoreApplication::processEvents();
+    QWidget* format = Control(Key::CGff);
+    auto* label = format->findChild<QLabel*>();
+    auto* list = format->findChild<QComboBox*>();
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_GE(list->width(), list->sizeHint().width());
+    qApp->setStyleSheet(QString());
 }
 
 // A texture of the factory folder as the texture chooser lists it: image, thumbnail and the
