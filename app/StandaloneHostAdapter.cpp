@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTime>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -419,7 +420,20 @@ bool StandaloneHostAdapter::LoadFile(int id, bool interactive) {
         }
         if (files.contains(id)) {
             currentFileId = id;
+            // Unmapping the previous photograph and its levels takes milliseconds that the new
+            // image's first frame would wait for: the last references go to the thread pool.
+            // The old pixels stay readable while the reset waits for a running step.
+            std::vector<std::shared_ptr<const void>> previous(pyramid.levels.begin(),
+                                                              pyramid.levels.end());
             DestroyImagePyramid();
+            previous.push_back(std::move(pyramidSource));
+            previous.push_back(std::move(sourceBuffer));
+            if (currentImageIO && currentImageIO.use_count() == 1) {
+                previous.push_back(std::move(currentImageIO->image));
+                previous.push_back(std::move(currentImageIO->outputImage));
+            }
+            QThreadPool::globalInstance()->start(
+                [held = std::move(previous)]() mutable { held.clear(); });
             currentImageIO = io;
             currentPath = path;
             sourceBuffer = io->image;
