@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstring>
 
@@ -378,6 +379,23 @@ TEST_F(StandaloneHostAdapterTest, DisplayCorrectionEqualsOneTransformOfThePictur
         }
     }
     EXPECT_LE(largest, 1);
+}
+
+TEST_F(StandaloneHostAdapterTest, SwitchingImagesReleasesThePreviousPixelsAndLevels) {
+    adapter_.AddFiles({Write("first.jpg", 256, 128, 1), Write("second.tif", 200, 100, 1)});
+    ASSERT_TRUE(adapter_.LoadFile(0, true));
+    QSignalSpy done(&adapter_, &IHostAdapter::ImagePyramidDone);
+    ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+    const std::weak_ptr<VLImageBuffer> pixels = adapter_.CurrentImageIO()->image;
+    const std::weak_ptr<Image<unsigned char>> level = adapter_.Pyramid().levels.back();
+    ASSERT_FALSE(level.expired());
+
+    ASSERT_TRUE(adapter_.LoadFile(1, true));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(pixels.expired());
+    EXPECT_TRUE(level.expired());
+    EXPECT_EQ(adapter_.DocumentBounds(), PixelRect(0, 0, 200, 100));
+    EXPECT_EQ(adapter_.PyramidSource()->Bounds(), PixelRect(0, 0, 200, 100));
 }
 
 TEST_F(StandaloneHostAdapterTest, PyramidSourceSharesEightBitPixelsAndConvertsSixteen) {
