@@ -227,6 +227,15 @@ TEST_F(TileRendererTest, NewPyramidKeepsPassesWhoseSourcePixelsItLeavesAsTheyAre
 
 using TileRendererTimingTest = ControlledPreviewTest;
 
+// Sets the whole 480 x 360 image up in a 400 x 300 view at `zoom` and starts the passes with the
+// gate held; true once the reduced pass waits there.
+bool StartHeld(TileRenderer& renderer, StageControl& control, double zoom) {
+    control.hold[StageControl::kGate] = true;
+    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), zoom);
+    renderer.Step1();
+    return PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; });
+}
+
 // Counts the single-shot timers that fire on the test's thread while it lives: the renderer's
 // retries of a pass that had to wait.
 class SingleShotTimerCount : public QObject {
@@ -247,10 +256,7 @@ public:
 TEST_F(TileRendererTimingTest, StepWhileTheReducedTileRendersWaitsAndRetries) {
     TileRenderer renderer;
     log.Watch(renderer);
-    control.hold[StageControl::kGate] = true;
-    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), 0.5);
-    renderer.Step1();
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
+    ASSERT_TRUE(StartHeld(renderer, control, 0.5));
 
     // Nothing new starts while the reduced pass runs, and that pass is not cancelled: the retry
     // timer fires twice and leaves it alone.
@@ -354,10 +360,7 @@ TEST_F(TileRendererTimingTest, FailedReadIsThrownByStepAndReportedFromTheTimer) 
 TEST_F(TileRendererTimingTest, AbortStopsTheRunningPassWithoutASignal) {
     TileRenderer renderer;
     log.Watch(renderer);
-    control.hold[StageControl::kGate] = true;
-    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), 0.5);
-    renderer.Step1();
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
+    ASSERT_TRUE(StartHeld(renderer, control, 0.5));
     renderer.Abort();
     ASSERT_TRUE(PumpUntil(
         [&] { return !renderer.lowResTile.IsRendering() && !renderer.fullResTile.IsRendering(); }));
@@ -372,10 +375,7 @@ TEST_F(TileRendererTimingTest, AbortStopsTheRunningPassWithoutASignal) {
 TEST_F(TileRendererTimingTest, NewSourcePixelsUnderARenderingReducedPassMeanARestart) {
     TileRenderer renderer;
     log.Watch(renderer);
-    control.hold[StageControl::kGate] = true;
-    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), 0.75);
-    renderer.Step1();
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
+    ASSERT_TRUE(StartHeld(renderer, control, 0.75));
     EXPECT_TRUE(renderer.KeepPassesForNewSource());  // the same pixels
     // The source's pixels change under the reduced pass.
     Image<unsigned char>& picture = *source->image;
