@@ -396,6 +396,9 @@ TEST_F(StandaloneHostAdapterTest, SwitchingImagesReleasesThePreviousPixelsAndLev
     EXPECT_TRUE(level.expired());
     EXPECT_EQ(adapter_.DocumentBounds(), PixelRect(0, 0, 200, 100));
     EXPECT_EQ(adapter_.PyramidSource()->Bounds(), PixelRect(0, 0, 200, 100));
+    // A load without the window builds no pyramid and keeps no view of the released pixels.
+    ASSERT_TRUE(adapter_.LoadFile(0, false));
+    EXPECT_EQ(adapter_.PyramidSource(), nullptr);
 }
 
 TEST_F(StandaloneHostAdapterTest, PyramidSourceSharesEightBitPixelsAndConvertsSixteen) {
