@@ -2,10 +2,13 @@
 
 #include <lcms2.h>
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QTime>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "app/DisplayProfile.h"
@@ -83,6 +86,42 @@ cmsHPROFILE OpenProfile(const QByteArray& bytes) {
 }
 
 }  // namespace
+
+struct StandaloneHostAdapter::DisplayTransform {
+    QByteArray sourceBytes;
+    QByteArray destinationBytes;
+    cmsHTRANSFORM transform = nullptr;  // null when the profiles give none
+
+    DisplayTransform(const QByteArray& source, const QByteArray& destination)
+        : sourceBytes(source), destinationBytes(destination) {
+        cmsHPROFILE to = OpenProfile(destinationBytes);
+        cmsHPROFILE from = OpenProfile(sourceBytes);
+        // A profile that does not open falls back to sRGB on that side.
+        if (to == nullptr) {
+            to = cmsCreate_sRGBProfile();
+        }
+        if (from == nullptr) {
+            from = cmsCreate_sRGBProfile();
+        }
+        if (from != nullptr && to != nullptr) {
+            transform = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                           cmsFLAGS_HIGHRESPRECALC);
+        }
+        if (from != nullptr) {
+            cmsCloseProfile(from);
+        }
+        if (to != nullptr) {
+            cmsCloseProfile(to);
+        }
+    }
+    ~DisplayTransform() {
+        if (transform != nullptr) {
+            cmsDeleteTransform(transform);
+        }
+    }
+    DisplayTransform(const DisplayTransform&) = delete;
+    DisplayTransform& operator=(const DisplayTransform&) = delete;
+};
 
 StandaloneHostAdapter::StandaloneHostAdapter(QObject* parent) : IHostAdapter(parent) {
     connect(&pyramid, &ImagePyramid::PyramidCompleted, this,
@@ -282,26 +321,29 @@ void StandaloneHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, 
     const QByteArray sourceBytes =
         currentImageIO && currentImageIO->profileSize > 0 ? currentImageIO->profile : QByteArray();
 
-    cmsHPROFILE destination = OpenProfile(destinationBytes);
-    cmsHPROFILE source = OpenProfile(sourceBytes);
-    // A profile that does not open falls back to sRGB on that side.
-    if (destination == nullptr) {
-        destination = cmsCreate_sRGBProfile();
+    // Making a transform takes milliseconds; it is kept while both profiles stay the same.
+    if (!displayTransform || displayTransform->sourceBytes != sourceBytes ||
+        displayTransform->destinationBytes != destinationBytes) {
+        displayTransform.reset();
+        displayTransform = std::make_unique<DisplayTransform>(sourceBytes, destinationBytes);
     }
-    if (source == nullptr) {
-        source = cmsCreate_sRGBProfile();
+    const cmsHTRANSFORM transform = displayTransform->transform;
+    if (transform == nullptr) {
+        return;
     }
-    cmsHTRANSFORM transform = nullptr;
-    if (source != nullptr && destination != nullptr) {
-        transform = cmsCreateTransform(source, TYPE_RGB_8, destination, TYPE_RGB_8,
-                                       INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
-    }
-    if (transform != nullptr) {
-        const size_t pixels = static_cast<size_t>(width) * height;
-        std::vector<unsigned char> packed(pixels * 3);
-        std::vector<unsigned char> translated(pixels * 3);
-        const int start = image.layout.ColorStart();
-        for (int y = 0; y < height; ++y) {
+    const size_t pixels = static_cast<size_t>(width) * height;
+    std::vector<unsigned char> packed(pixels * 3);
+    std::vector<unsigned char> translated(pixels * 3);
+    const int start = image.layout.ColorStart();
+    // Bands of rows on the thread pool: each pixel's answer depends on that pixel alone, and
+    // the transform may be shared between threads.
+    std::vector<int> bands(static_cast<size_t>(std::clamp(IdealThreadCount(), 1, height)));
+    std::iota(bands.begin(), bands.end(), 0);
+    const int bandCount = static_cast<int>(bands.size());
+    QtConcurrent::blockingMap(bands, [&](int band) {
+        const int top = static_cast<int>(int64_t{height} * band / bandCount);
+        const int bottom = static_cast<int>(int64_t{height} * (band + 1) / bandCount);
+        for (int y = top; y < bottom; ++y) {
             const unsigned char* row = image.Row(bounds.top + y);
             for (int x = 0; x < width; ++x) {
                 const unsigned char* pixel = row + static_cast<size_t>(x) * image.pixelStride;
@@ -311,9 +353,10 @@ void StandaloneHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, 
                 to[2] = pixel[start + 2];
             }
         }
-        cmsDoTransform(transform, packed.data(), translated.data(),
-                       static_cast<cmsUInt32Number>(pixels));
-        for (int y = 0; y < height; ++y) {
+        const size_t first = static_cast<size_t>(top) * width * 3;
+        cmsDoTransform(transform, packed.data() + first, translated.data() + first,
+                       static_cast<cmsUInt32Number>(static_cast<size_t>(bottom - top) * width));
+        for (int y = top; y < bottom; ++y) {
             unsigned char* row = image.Row(bounds.top + y);
             for (int x = 0; x < width; ++x) {
                 const unsigned char* t =
@@ -332,14 +375,7 @@ void StandaloneHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, 
                 }
             }
         }
-        cmsDeleteTransform(transform);
-    }
-    if (source != nullptr) {
-        cmsCloseProfile(source);
-    }
-    if (destination != nullptr) {
-        cmsCloseProfile(destination);
-    }
+    });
 }
 
 bool StandaloneHostAdapter::HasMultipleFiles() {
@@ -384,7 +420,20 @@ bool StandaloneHostAdapter::LoadFile(int id, bool interactive) {
         }
         if (files.contains(id)) {
             currentFileId = id;
+            // Unmapping the previous photograph and its levels takes milliseconds that the new
+            // image's first frame would wait for: the last references go to the thread pool.
+            // The old pixels stay readable while the reset waits for a running step.
+            std::vector<std::shared_ptr<const void>> previous(pyramid.levels.begin(),
+                                                              pyramid.levels.end());
             DestroyImagePyramid();
+            previous.push_back(std::move(pyramidSource));
+            previous.push_back(std::move(sourceBuffer));
+            if (currentImageIO && currentImageIO.use_count() == 1) {
+                previous.push_back(std::move(currentImageIO->image));
+                previous.push_back(std::move(currentImageIO->outputImage));
+            }
+            QThreadPool::globalInstance()->start(
+                [held = std::move(previous)]() mutable { held.clear(); });
             currentImageIO = io;
             currentPath = path;
             sourceBuffer = io->image;

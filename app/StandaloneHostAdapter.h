@@ -123,4 +123,7 @@ private:
     QString hostNameAndVersion;
     // The path the current ImageIO was loaded from.
     QString currentPath;
+    // The display correction's transform for the last pair of profiles.
+    struct DisplayTransform;
+    std::unique_ptr<DisplayTransform> displayTransform;
 };

@@ -107,6 +107,17 @@ void Preview::GeometryHasChanged() {
     needsSetup = true;
 }
 
+bool Preview::KeepRenderForNewSource() {
+    if (errorState || painting) {
+        return false;
+    }
+    try {
+        return renderer.KeepPassesForNewSource();
+    } catch (...) {
+        return false;
+    }
+}
+
 void Preview::abortRendering() {
     renderer.Abort();
 }

@@ -58,6 +58,10 @@ public:
     // Clamps to 0.01..32 and stores; false when that equals the current zoom. The image then
     // keeps at least 3 viewport pixels on each side.
     bool SetZoom(double z);
+    // Whether the running and finished renders stay valid now that the image source's reduced
+    // copies have changed (TileRenderer::KeepPassesForNewSource); false when the scene is in its
+    // error state or the check itself fails.
+    bool KeepRenderForNewSource();
     // The scene rectangle from the output size, a new set-up, the label of the current file.
     void ResetScene();
     QColor SplitSettings() const { return backgroundColor; }

@@ -138,11 +138,24 @@ void PreviewView::ZoomOut() {
     StepZoomBy(false);
 }
 
-void PreviewView::ZoomFit() {
+double PreviewView::FitZoom() const {
     const QRectF scene = preview->sceneRect();
     const double fx = (width() - 20) / scene.width();
     const double fy = (height() - preview->LabelSize().height() - 25) / scene.height();
-    preview->SetZoom(std::min({1.0, fx, fy}));
+    return std::min({1.0, fx, fy});
+}
+
+bool PreviewView::ResetKeepsView() const {
+    GeneralFilter* context = GeneralFilter::Instance();
+    const int mode =
+        (context != nullptr && context->GetFilter()) ? context->GetFilter()->InitialZoomMode() : -1;
+    const QSize size = OutputSize();
+    return mode == 3 && fit && preview->sceneRect() == QRectF(0, 0, size.width(), size.height()) &&
+           std::clamp(FitZoom(), Preview::kMinimumZoom, Preview::kMaximumZoom) == preview->zoom;
+}
+
+void PreviewView::ZoomFit() {
+    preview->SetZoom(FitZoom());
     ApplyZoom();
     preview->update(QRectF());
     fit = true;

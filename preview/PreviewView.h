@@ -52,6 +52,9 @@ public:
     ~PreviewView() override;
 
     void ResetSceneRect();
+    // True when ResetSceneRect would leave the view as it is: the scene has the output's size
+    // and the view is fitted at the zoom a new fit would give.
+    bool ResetKeepsView() const;
     void SetContextMenu(QMenu* menu) { contextMenu = menu; }
     Preview* PreviewScene() const { return preview; }
 
@@ -119,6 +122,8 @@ private:
 
     void ApplyZoom();
     void InitialZoom();
+    // The zoom that fits the scene into the view, before the scene's own limits.
+    double FitZoom() const;
     void RefreshCursor();
     // The box's corners, ordered and clamped to the image on screen.
     void BoxCorners(QPoint& p, QPoint& q) const;

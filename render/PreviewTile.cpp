@@ -544,6 +544,28 @@ bool PreviewTile::Cancel() {
     return false;
 }
 
+bool PreviewTile::SourceStillCurrent() {
+    if (readPending || !sourceImage) {
+        return true;
+    }
+    if (RenderGuardLevel() != 0) {
+        return false;
+    }
+    const RenderGuardHold guard;
+    ImagePointer fresh;
+    EnsureImage(fresh, sourceImage->layout, sourceImage->Bounds());
+    ThrowOnFailure(Host().ReadScaledPixels(*fresh, RectSize(sourceRect), true));
+    const PixelRect bounds = sourceImage->Bounds();
+    const size_t rowBytes =
+        static_cast<size_t>(bounds.Width()) * static_cast<size_t>(sourceImage->pixelStride);
+    for (int32_t y = bounds.top; y < bounds.bottom; ++y) {
+        if (std::memcmp(fresh->Row(y), sourceImage->Row(y), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool PreviewTile::IsRendering() const {
     return rendering || watcher.isRunning();
 }

@@ -133,6 +133,11 @@ public:
     // pixmap until the source has been read once.
     QPixmap* SourcePixmap(QPoint screenPosition);
 
+    // Whether the pixels read for the current request are those a read would give now (the image
+    // source's reduced copies may have changed since): true while the read is still pending;
+    // false while the render guard is held, as no read may run then.
+    bool SourceStillCurrent();
+
     // True when no job runs; otherwise raises the abort flag, cancels the watcher and answers
     // false.
     bool Cancel();

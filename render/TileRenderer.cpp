@@ -197,6 +197,21 @@ void TileRenderer::Abort() {
     StopAtZero(fullResWatch);
 }
 
+bool TileRenderer::KeepPassesForNewSource() {
+    if (!fullResTile.SourceStillCurrent()) {
+        return false;
+    }
+    if (lowResTile.SourceStillCurrent()) {
+        return true;
+    }
+    if (lowResTile.IsRendering()) {
+        return false;
+    }
+    // Its result stays on show until the full-resolution one replaces it.
+    lowResTile.readPending = true;
+    return true;
+}
+
 void TileRenderer::StopAtZero(Stopwatch& watch) {
     if (watch.running) {
         watch.Pause();

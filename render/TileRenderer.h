@@ -61,6 +61,11 @@ public:
     double FullResProgress() const;
     // Cancels both tiles and stops both stopwatches at zero.
     void Abort();
+    // After the image source's reduced copies have changed: true when the passes may go on, as
+    // the full-resolution tile holds the pixels a read would give now (or has not read yet). A
+    // finished reduced pass whose pixels are out of date reads again at its next start; one that
+    // still renders means false. Exceptions of the reads propagate.
+    bool KeepPassesForNewSource();
 
     // Whether the progressive preview preference is on (default true).
     static bool ProgressivePreviewEnabled();

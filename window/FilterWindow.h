@@ -363,6 +363,9 @@ protected:
     void AbortPreview();
     // Resets the view's scene rectangle and redraws the navigator.
     void ReloadImageViews();
+    // After a new pyramid: reloads the navigator alone and answers true when the preview's view
+    // and source pixels stay as they are; false, with nothing done, otherwise.
+    bool ReloadNavigatorIfPreviewKeeps();
     void SetPreviewSplitMode(int mode);
     // Shows the unfiltered image or the filtered one; false without a preview scene.
     bool SetShowOriginal(bool original);

@@ -369,6 +369,17 @@ void FilterWindow::ReloadImageViews() {
     }
 }
 
+bool FilterWindow::ReloadNavigatorIfPreviewKeeps() {
+    if (previewView == nullptr || previewScene == nullptr || !previewView->ResetKeepsView() ||
+        !previewScene->KeepRenderForNewSource()) {
+        return false;
+    }
+    if (navigator != nullptr) {
+        navigator->NewImage();
+    }
+    return true;
+}
+
 void FilterWindow::SetPreviewSplitMode(int mode) {
     if (previewScene != nullptr) {
         previewScene->setSplitMode(static_cast<SPLITMODE>(mode));

@@ -151,8 +151,12 @@ void FilterWindow::CopyCurrentParametersToControls() {
 }
 
 void FilterWindow::ForceReloadOfImages() {
-    RestartRedrawClock();
-    ReloadImageViews();
+    // A preview whose view and source pixels the new pyramid leaves as they are goes on
+    // rendering; restarting it would only render the same pixels again.
+    if (!ReloadNavigatorIfPreviewKeeps()) {
+        RestartRedrawClock();
+        ReloadImageViews();
+    }
     if (SettingsBrowserLink* browser = Neighbours().browser) {
         browser->UpdateThumbnailSize();
     }

@@ -2,12 +2,14 @@
 // colours, display correction and pyramid.
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstring>
 
@@ -306,6 +308,97 @@ TEST_F(StandaloneHostAdapterTest, DisplayCorrectionGoesFromTheFilesProfileToTheD
     adapter_.ColorCorrectForDisplay(image, QPoint(), nullptr);
     EXPECT_NEAR(image.Row(0)[0], 188, 6);
     EXPECT_NEAR(image.Row(0)[2], 128, 6);
+}
+
+// A picture of many rows (corrected in bands on several threads, with the kept transform) against
+// one transform of all its pixels at once; then the next file's own profile, or none, applies.
+TEST_F(StandaloneHostAdapterTest, DisplayCorrectionEqualsOneTransformOfThePictureForEachFile) {
+    adapter_.AddFiles(
+        {Write("profiled.tif", 4, 4, 1, MakeTestProfile()), Write("plain.jpg", 4, 4, 1)});
+    const int width = 61;
+    const int height = 37;
+    Image<unsigned char> image(PixelLayout(0, 3, false), PixelRect(5, 3, 5 + width, 3 + height));
+    std::vector<unsigned char> original(static_cast<size_t>(width) * height * 3);
+    for (size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<unsigned char>((i * 37 + i / 7) % 256);
+    }
+    auto fill = [&] {
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(image.Row(3 + y), original.data() + static_cast<size_t>(y) * width * 3,
+                        static_cast<size_t>(width) * 3);
+        }
+    };
+    const QByteArray profile = MakeTestProfile();
+    cmsHPROFILE from =
+        cmsOpenProfileFromMem(profile.constData(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE to = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(from, TYPE_RGB_8, to, TYPE_RGB_8,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
+    ASSERT_NE(transform, nullptr);
+    std::vector<unsigned char> expected(original.size());
+    cmsDoTransform(transform, original.data(), expected.data(),
+                   static_cast<cmsUInt32Number>(width * height));
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+
+    ASSERT_TRUE(adapter_.LoadFile(0, false));
+    for (int run = 0; run < 2; ++run) {  // a new transform, then the kept one
+        fill();
+        adapter_.ColorCorrectForDisplay(image, QPoint(), nullptr);
+        for (int y = 0; y < height; ++y) {
+            ASSERT_EQ(
+                std::memcmp(image.Row(3 + y), expected.data() + static_cast<size_t>(y) * width * 3,
+                            static_cast<size_t>(width) * 3),
+                0)
+                << "row " << y << ", run " << run;
+        }
+    }
+    fill();
+    std::vector<unsigned char> display(static_cast<size_t>(width) * height * 4);
+    adapter_.ColorCorrectForDisplay(image, QPoint(), display.data());
+    for (size_t p = 0; p < static_cast<size_t>(width) * height; ++p) {
+        ASSERT_EQ(display[4 * p], expected[3 * p + 2]) << p;
+        ASSERT_EQ(display[4 * p + 1], expected[3 * p + 1]) << p;
+        ASSERT_EQ(display[4 * p + 2], expected[3 * p]) << p;
+        ASSERT_EQ(display[4 * p + 3], 255) << p;
+    }
+
+    // Without a profile the correction is sRGB to the (sRGB) display again.
+    ASSERT_TRUE(adapter_.LoadFile(1, false));
+    fill();
+    adapter_.ColorCorrectForDisplay(image, QPoint(), nullptr);
+    int largest = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < width * 3; ++i) {
+            largest = std::max(
+                largest,
+                std::abs(
+                    int{image.Row(3 + y)[i]} -
+                    int{original[static_cast<size_t>(y) * width * 3 + static_cast<size_t>(i)]}));
+        }
+    }
+    EXPECT_LE(largest, 1);
+}
+
+TEST_F(StandaloneHostAdapterTest, SwitchingImagesReleasesThePreviousPixelsAndLevels) {
+    adapter_.AddFiles({Write("first.jpg", 256, 128, 1), Write("second.tif", 200, 100, 1)});
+    ASSERT_TRUE(adapter_.LoadFile(0, true));
+    QSignalSpy done(&adapter_, &IHostAdapter::ImagePyramidDone);
+    ASSERT_TRUE(done.count() > 0 || done.wait(5000));
+    const std::weak_ptr<VLImageBuffer> pixels = adapter_.CurrentImageIO()->image;
+    const std::weak_ptr<Image<unsigned char>> level = adapter_.Pyramid().levels.back();
+    ASSERT_FALSE(level.expired());
+
+    ASSERT_TRUE(adapter_.LoadFile(1, true));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(pixels.expired());
+    EXPECT_TRUE(level.expired());
+    EXPECT_EQ(adapter_.DocumentBounds(), PixelRect(0, 0, 200, 100));
+    EXPECT_EQ(adapter_.PyramidSource()->Bounds(), PixelRect(0, 0, 200, 100));
+    // A load without the window builds no pyramid and keeps no view of the released pixels.
+    ASSERT_TRUE(adapter_.LoadFile(0, false));
+    EXPECT_EQ(adapter_.PyramidSource(), nullptr);
 }
 
 TEST_F(StandaloneHostAdapterTest, PyramidSourceSharesEightBitPixelsAndConvertsSixteen) {

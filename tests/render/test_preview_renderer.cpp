@@ -182,7 +182,59 @@ TEST_F(TileRendererTest, BeforeAnyResultTheUnfilteredPixmapIsDrawn) {
     EXPECT_EQ(renderer.fullResTile.sourcePixmap.size(), QSize(240, 180));
 }
 
+// A finished pyramid changes what reads of some sizes give. 480 x 360 at zoom 0.75: only level 0
+// serves the full-resolution tile's 360 x 270, so its pixels stay; the reduced tile's read is
+// served by a smaller level once there is one. At zoom 0.4 level 1 serves the full-resolution
+// tile's 192 x 144.
+TEST_F(TileRendererTest, NewPyramidKeepsPassesWhoseSourcePixelsItLeavesAsTheyAre) {
+    const QRectF image(0, 0, 480, 360);
+    const QRectF view(0, 0, 400, 300);
+    TileRenderer renderer;
+    log.Watch(renderer);
+    renderer.Setup(image, image, view, 0.75);
+    EXPECT_TRUE(renderer.KeepPassesForNewSource());  // nothing read yet
+    renderer.Step1();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("completed") == 1; })) << log.Joined();
+    ASSERT_FALSE(renderer.lowResTile.readPending);
+
+    ASSERT_TRUE(source->BuildPyramid());
+    EXPECT_TRUE(renderer.KeepPassesForNewSource());
+    EXPECT_FALSE(renderer.fullResTile.readPending);
+    // The finished reduced pass keeps its result on show but reads again at its next start, so
+    // that it renders what a new set-up would.
+    EXPECT_TRUE(renderer.lowResTile.readPending);
+    EXPECT_EQ(renderer.CurrentPixmap(QPoint()), &renderer.fullResTile.resultPixmap);
+    renderer.Step1();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("completed") == 2; })) << log.Joined();
+    TileRenderer fresh;
+    fresh.Setup(image, image, view, 0.75);
+    ASSERT_TRUE(fresh.lowResTile.ReadSource());
+    ASSERT_TRUE(fresh.fullResTile.ReadSource());
+    const PreviewTile& low = renderer.lowResTile;
+    EXPECT_TRUE(SamePixels(*low.sourceImage, *fresh.lowResTile.sourceImage, low.sourceRect));
+    EXPECT_TRUE(SamePixels(*renderer.fullResTile.sourceImage, *fresh.fullResTile.sourceImage,
+                           renderer.fullResTile.sourceRect));
+
+    // The full-resolution source changes: the passes must start again.
+    source->pyramid.reset();
+    renderer.Setup(image, image, view, 0.4);
+    renderer.Step1();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("completed") == 3; })) << log.Joined();
+    ASSERT_TRUE(source->BuildPyramid());
+    EXPECT_FALSE(renderer.KeepPassesForNewSource());
+    ASSERT_TRUE(Settle());
+}
+
 using TileRendererTimingTest = ControlledPreviewTest;
+
+// Sets the whole 480 x 360 image up in a 400 x 300 view at `zoom` and starts the passes with the
+// gate held; true once the reduced pass waits there.
+bool StartHeld(TileRenderer& renderer, StageControl& control, double zoom) {
+    control.hold[StageControl::kGate] = true;
+    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), zoom);
+    renderer.Step1();
+    return PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; });
+}
 
 // Counts the single-shot timers that fire on the test's thread while it lives: the renderer's
 // retries of a pass that had to wait.
@@ -204,10 +256,7 @@ public:
 TEST_F(TileRendererTimingTest, StepWhileTheReducedTileRendersWaitsAndRetries) {
     TileRenderer renderer;
     log.Watch(renderer);
-    control.hold[StageControl::kGate] = true;
-    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), 0.5);
-    renderer.Step1();
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
+    ASSERT_TRUE(StartHeld(renderer, control, 0.5));
 
     // Nothing new starts while the reduced pass runs, and that pass is not cancelled: the retry
     // timer fires twice and leaves it alone.
@@ -311,10 +360,7 @@ TEST_F(TileRendererTimingTest, FailedReadIsThrownByStepAndReportedFromTheTimer) 
 TEST_F(TileRendererTimingTest, AbortStopsTheRunningPassWithoutASignal) {
     TileRenderer renderer;
     log.Watch(renderer);
-    control.hold[StageControl::kGate] = true;
-    renderer.Setup(QRectF(0, 0, 480, 360), QRectF(0, 0, 480, 360), QRectF(0, 0, 400, 300), 0.5);
-    renderer.Step1();
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
+    ASSERT_TRUE(StartHeld(renderer, control, 0.5));
     renderer.Abort();
     ASSERT_TRUE(PumpUntil(
         [&] { return !renderer.lowResTile.IsRendering() && !renderer.fullResTile.IsRendering(); }));
@@ -324,6 +370,28 @@ TEST_F(TileRendererTimingTest, AbortStopsTheRunningPassWithoutASignal) {
     EXPECT_EQ(log.Count("full:done"), 0);
     EXPECT_FALSE(renderer.lowResWatch.running);
     EXPECT_EQ(renderer.lowResWatch.ElapsedMs(), 0);
+}
+
+TEST_F(TileRendererTimingTest, NewSourcePixelsUnderARenderingReducedPassMeanARestart) {
+    TileRenderer renderer;
+    log.Watch(renderer);
+    ASSERT_TRUE(StartHeld(renderer, control, 0.75));
+    EXPECT_TRUE(renderer.KeepPassesForNewSource());  // the same pixels
+    // The source's pixels change under the reduced pass.
+    Image<unsigned char>& picture = *source->image;
+    for (int32_t y = 0; y < picture.Bounds().bottom; ++y) {
+        unsigned char* row = picture.Row(y);
+        for (int32_t i = 0; i < picture.Bounds().Width() * 3; ++i) {
+            row[i] = static_cast<unsigned char>(255 - row[i]);
+        }
+    }
+    EXPECT_FALSE(renderer.KeepPassesForNewSource());
+    EXPECT_FALSE(renderer.lowResTile.readPending);  // a running pass keeps its read
+    renderer.Abort();
+    control.hold[StageControl::kGate] = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return !renderer.lowResTile.IsRendering() && !renderer.fullResTile.IsRendering(); }));
+    ASSERT_TRUE(Settle());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "preview/Preview.h"
+#include "preview/PreviewView.h"
 
 namespace {
 
@@ -145,6 +146,24 @@ TEST_F(PacingTest, AFinishedPassRefreshesThumbnailsUntilTheViewChanges) {
     window_->TriggerRedraw(2);
     TickUntil(now_ + 100);
     EXPECT_EQ(Refreshes(), 2);
+}
+
+// A finished pyramid restarts the preview only when it would change what the preview shows: the
+// view's zoom (a fitted view is fitted anew) or the pixels the passes read.
+TEST_F(PacingTest, ANewPyramidRestartsThePreviewOnlyWhenItChangesTheView) {
+    window_->previewView->ZoomFit();
+    TickUntil(now_ + 1000);
+    events_.clear();
+    emit adapter_.ImagePyramidDone();
+    TickUntil(now_ + 1000);
+    EXPECT_EQ(events_, QString());
+
+    window_->previewView->ZoomOneToOne();
+    TickUntil(now_ + 1000);
+    events_.clear();
+    emit adapter_.ImagePyramidDone();
+    TickUntil(now_ + 1000);
+    EXPECT_EQ(events_, QStringLiteral("a12"));
 }
 
 }  // namespace
