@@ -113,8 +113,41 @@ void FilterWindow::BuildLayout() {
     QToolBar* toolBar = CreateToolBar();
     CreatePreviewArea();
 
-    // The centre panel: the banner's container (hidden with the banner), the preview, and later
-    // the right pane.
+    // The frame goes into the window first and each pane into its final place before it is
+    // filled: a built widget tree put under the window's style sheets is styled again, whole.
+    // Widgets join the window in the order of its Tab key: the strip, the presets pane, the
+    // centre with the right pane, the tool bar, the strip's bar and the buttons.
+    mainLayout = new QGridLayout();
+    mainLayout->setSpacing(0);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    auto* central = new QWidget();
+    central->setLayout(mainLayout);
+    setCentralWidget(central);
+
+    if (!Preferences().UserSettingsImported()) {
+        QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
+    }
+    connect(this, &FilterWindow::SaveCurrentSettings, SettingsManager::Instance(),
+            qOverload<>(&SettingsManager::SaveCurrent));
+
+    batchStrip = new MultipleThumbnailsWidget(this, 75, 0.0f, 1, false, 0, false);
+    batchStrip->setToolTip(tr("Select the photo to process. Use the %1 and Shift keys to select "
+                              "multiple photos.")
+                               .arg(tr("Ctrl")));
+    connect(batchStrip, &MultipleThumbnailsWidget::CurrentItemChangedSignal, this,
+            &FilterWindow::UpdateForNewImageSelected);
+    connect(batchStrip, &MultipleThumbnailsWidget::MaximumItemSizeChanged, batchStrip,
+            [this](int) { batchStrip->RebuildPendingList(); });
+    connect(batchStrip, &MultipleThumbnailsWidget::removeSelected, this,
+            &FilterWindow::removeSelected);
+    connect(batchStrip, &MultipleThumbnailsWidget::droppedData, this, &FilterWindow::urlsDropped);
+
+    CreatePresetsPane();
+    leftPane = new PaneAutoHide(this, 1, settingsWidget, QStringLiteral("leftPane"), false);
+    mainLayout->addWidget(leftPane, 0, 0, 1, 1);
+
+    // The centre panel: the banner's container (hidden with the banner), the preview, and the
+    // right pane.
     centralPanel = new QWidget();
     centralPanel->setObjectName(QStringLiteral("centralPanelWidget"));
     auto* centralLayout = new QHBoxLayout(centralPanel);
@@ -130,11 +163,7 @@ void FilterWindow::BuildLayout() {
     notificationsLayout->addWidget(banner, 0, 0);
     centralLayout->addWidget(notificationsWidget, 0);
     centralLayout->addWidget(previewView, 1);
-
-    auto* toolBarLayout = new QHBoxLayout();
-    toolBarLayout->addStretch();
-    toolBarLayout->addWidget(toolBar);
-    toolBarLayout->addStretch();
+    mainLayout->addWidget(centralPanel, 0, 1, 1, 2);
 
     rightColumnLayout = new QVBoxLayout();
     rightColumnLayout->setSpacing(0);
@@ -145,12 +174,8 @@ void FilterWindow::BuildLayout() {
     rightPaneLayout->setContentsMargins(1, 0, 0, 0);
     rightPaneWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     rightPaneLayout->addLayout(rightColumnLayout);
-
-    if (!Preferences().UserSettingsImported()) {
-        QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
-    }
-    connect(this, &FilterWindow::SaveCurrentSettings, SettingsManager::Instance(),
-            qOverload<>(&SettingsManager::SaveCurrent));
+    rightPane = new PaneAutoHide(this, 2, rightPaneWidget, QStringLiteral("rightPane"), false);
+    centralLayout->addWidget(rightPane, 0);
 
     parameterPane = new ControlLayoutWidget(LayoutType());
     parameterPane->setMinimumWidth(ParameterPaneWidth() + PaneMargin());
@@ -160,9 +185,9 @@ void FilterWindow::BuildLayout() {
     parameterPane->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(parameterPane, &ControlLayoutWidget::currentChanged, this,
             [this](int) { currentTabChanged(); });
+    rightColumnLayout->addWidget(parameterPane);
 
     BuildParameterTabs();
-    rightColumnLayout->addWidget(parameterPane);
     // The product's pages carry the navigator; a window without them shows it above the pane,
     // and hides a pane that has no pages.
     if (navigator == nullptr) {
@@ -175,43 +200,20 @@ void FilterWindow::BuildLayout() {
 
     QWidget* buttonRow = CreateButtonRow();
 
-    batchStrip = new MultipleThumbnailsWidget(this, 75, 0.0f, 1, false, 0, false);
-    batchStrip->setToolTip(tr("Select the photo to process. Use the %1 and Shift keys to select "
-                              "multiple photos.")
-                               .arg(tr("Ctrl")));
-    connect(batchStrip, &MultipleThumbnailsWidget::CurrentItemChangedSignal, this,
-            &FilterWindow::UpdateForNewImageSelected);
-    connect(batchStrip, &MultipleThumbnailsWidget::MaximumItemSizeChanged, batchStrip,
-            [this](int) { batchStrip->RebuildPendingList(); });
-    connect(batchStrip, &MultipleThumbnailsWidget::removeSelected, this,
-            &FilterWindow::removeSelected);
-    connect(batchStrip, &MultipleThumbnailsWidget::droppedData, this, &FilterWindow::urlsDropped);
-
     if (GeneralFilter* context = Context(); context != nullptr && context->GetFilter()) {
         batchThumbnailFilter = CreateFilter(context->GetFilter()->Kind());
     }
     UpdateButtonTexts();
 
-    mainLayout = new QGridLayout();
-    mainLayout->setSpacing(0);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    CreatePresetsPane();
-    leftPane = new PaneAutoHide(this, 1, settingsWidget, QStringLiteral("leftPane"), false);
-    mainLayout->addWidget(leftPane, 0, 0, 1, 1);
-    mainLayout->addWidget(centralPanel, 0, 1, 1, 2);
-
-    rightPane = new PaneAutoHide(this, 2, rightPaneWidget, QStringLiteral("rightPane"), false);
-    centralLayout->addWidget(rightPane, 0);
-
+    auto* toolBarLayout = new QHBoxLayout();
+    toolBarLayout->addStretch();
+    toolBarLayout->addWidget(toolBar);
+    toolBarLayout->addStretch();
     auto* toolBarRow = new QWidget();
     toolBarRow->setObjectName(QStringLiteral("mainToolBar"));
     toolBarRow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     toolBarRow->setLayout(toolBarLayout);
     mainLayout->addWidget(toolBarRow, 1, 0, 1, 2);
-
-    auto* central = new QWidget();
-    central->setLayout(mainLayout);
-    setCentralWidget(central);
 
     bottomPane = new PaneAutoHide(this, 3, batchStrip, QStringLiteral("bottomPane"), false);
     mainLayout->addWidget(bottomPane, 2, 0, 1, 3);
@@ -315,7 +317,8 @@ void FilterWindow::CreatePresetsPane() {
     SetPresetBrowserWindow(this);
     // A window closed earlier in this process stopped the thumbnails; this one starts afresh.
     ThumbnailFactory::Instance()->aborted = false;
-    settingsWidget = new SettingsWidget(this);
+    // Made without a parent: the pane that holds it gives it one, after its bar in the Tab order.
+    settingsWidget = new SettingsWidget();
     if (Neighbours().browser == nullptr) {
         browserLink_ = std::make_unique<SettingsWidgetLink>(settingsWidget);
         Neighbours().browser = browserLink_.get();

@@ -185,6 +185,49 @@ TEST_F(LayoutTest, PanesSitInTheGridWithTheirNamesStretchesAndStyles) {
     EXPECT_EQ(window->previewToolMode, 0);
 }
 
+// The panes are filled where they sit in the window; Tab still walks the window's areas in the
+// order of old: the strip, the presets pane's bar and the presets, the preview, the right pane's
+// bar and the parameters, the tool bar, the strip's bar, the OK/Cancel row.
+TEST_F(LayoutTest, TabWalksTheAreasInTheirOrder) {
+    OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    FilterWindow* window = MakeWindow();
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w != window && chain.size() < 10000;
+         w = w->nextInFocusChain()) {
+        chain.append(w);
+    }
+    const auto bar = [](QWidget* pane) {
+        return pane->findChild<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    // Where the first widget of the area that takes the Tab key comes in the chain.
+    const auto first = [&chain](QWidget* area) {
+        for (int i = 0; i < chain.size(); ++i) {
+            if ((chain[i] == area || area->isAncestorOf(chain[i])) &&
+                (chain[i]->focusPolicy() & Qt::TabFocus) != 0) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    const QList<QWidget*> areas = {window->batchStrip,
+                                   bar(window->leftPane),
+                                   window->settingsWidget,
+                                   window->previewView,
+                                   bar(window->rightPane),
+                                   window->parameterPane,
+                                   window->findChild<QWidget*>("mainToolBar"),
+                                   bar(window->bottomPane),
+                                   window->okButton};
+    int previous = -1;
+    for (QWidget* area : areas) {
+        ASSERT_NE(area, nullptr);
+        SCOPED_TRACE(area->metaObject()->className());
+        const int at = first(area);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
+}
+
 TEST_F(LayoutTest, TheFirstStartImportsUserSettingsOnceAndLaterStartsDoNot) {
     for (const bool imported : {false, true}) {
         SCOPED_TRACE(imported ? "imported before" : "first start");
