@@ -23,6 +23,7 @@ namespace {
 class SettingsManagerCatalogue final : public PresetBrowserCatalogue {
 public:
     void AttachScene(SettingsScene* scene) override { Manager()->AttachScene(scene); }
+    void DetachScene(SettingsScene* scene) override { Manager()->DetachScene(scene); }
     void LoadSetting(const QString& key, bool select) override {
         Manager()->LoadSetting(key, select);
     }

@@ -37,6 +37,8 @@ public:
     virtual ~PresetBrowserCatalogue() = default;
     // The catalogue fills the scene and drives it from now on.
     virtual void AttachScene(SettingsScene* scene) = 0;
+    // The pane goes: the catalogue lets go of its scene if it still drives that one.
+    virtual void DetachScene(SettingsScene* /*scene*/) {}
     // Loads the preset into the filter's current setting.
     virtual void LoadSetting(const QString& key, bool select) = 0;
     // Reads the preset's setting file over `parameters` (keys it lacks keep their values); a

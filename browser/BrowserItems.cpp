@@ -129,7 +129,7 @@ void SettingThumbnail::SetFavorite(bool on) {
         // The star may be the item whose focus event is being handled: delete it later.
         QGraphicsPixmapItem* old = star_;
         star_ = nullptr;
-        QTimer::singleShot(0, [old] { delete old; });
+        scene_->RetireItem(old);
     }
     star_ = new QGraphicsPixmapItem(
         QPixmap(on ? QStringLiteral(":/icons/favorite") : QStringLiteral(":/icons/notfavorite")));

@@ -53,6 +53,16 @@ SettingsScene::~SettingsScene() {
     anchor_ = nullptr;
 }
 
+void SettingsScene::RetireItem(QGraphicsItem* item) {
+    if (item == nullptr) {
+        return;
+    }
+    if (retiredItems_.empty()) {
+        QTimer::singleShot(0, this, [this] { retiredItems_.clear(); });
+    }
+    retiredItems_.emplace_back(item);
+}
+
 // ---- Entries
 
 void SettingsScene::Clear() {

@@ -28,6 +28,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <memory>
+#include <vector>
 
 #include "browser/KeyboardWalk.h"
 #include "presets/ISettingsScene.h"
@@ -52,6 +54,10 @@ public:
 
     SettingsScene();
     ~SettingsScene() override;
+
+    // Takes an item already taken out of the scene and deletes it once the event loop runs again
+    // (it may be the item whose event is being handled), or with the scene, whichever comes first.
+    void RetireItem(QGraphicsItem* item);
 
     // What the catalogue drives.
     void Clear() override;
@@ -181,4 +187,5 @@ private:
     qreal spinnerAngle_ = 0.0;
     QGraphicsItem* anchor_ = nullptr;
     double anchorOffset_ = 0.0;
+    std::vector<std::unique_ptr<QGraphicsItem>> retiredItems_;
 };

@@ -209,9 +209,15 @@ SettingsWidget::~SettingsWidget() {
     if (g_current == this) {
         g_current = nullptr;
     }
-    // The scene outlives the pane (the catalogue may still hold it); it only loses its view.
+    // The catalogue lets go of the scene first, so nothing drives it once it is gone; a later
+    // pane brings a scene of its own.
     if (scene_ != nullptr) {
+        if (PresetBrowserCatalogue* catalogue = CurrentPresetBrowserCatalogue()) {
+            catalogue->DetachScene(scene_);
+        }
         view_->setScene(nullptr);
+        delete scene_;
+        scene_ = nullptr;
     }
 }
 

@@ -163,6 +163,12 @@ QString SettingsManager::AddEntry(const QString& category, const QString& name,
     return key;
 }
 
+void SettingsManager::DetachScene(ISettingsScene* detached) {
+    if (scene == detached) {
+        scene = nullptr;
+    }
+}
+
 void SettingsManager::AttachScene(ISettingsScene* attached) {
     scene = attached;
     if (scene == nullptr) {

@@ -79,6 +79,9 @@ public:
     QString AddEntry(const QString& category, const QString& name, const QString& relativePath,
                      const QString& tooltip, bool userTree, bool recent, int filterMode);
     void AttachScene(ISettingsScene* scene);
+    // Stops driving the scene if it is the attached one (its pane is going away).
+    void DetachScene(ISettingsScene* scene);
+    ISettingsScene* AttachedScene() const { return scene; }
     void AddToScene(const QString& key);
 
     // Manifest cache.

@@ -130,6 +130,10 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
 
 FilterWindow::~FilterWindow() {
     qApp->removeEventFilter(this);
+    // The preview's view goes before its scene: a scene going away detaches its views, and the
+    // view would scroll and call back into a scene that is half gone.
+    delete previewView;
+    previewView = nullptr;
     if (CurrentPresetBrowserWindow() == this) {
         SetPresetBrowserWindow(nullptr);
     }

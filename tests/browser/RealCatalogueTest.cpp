@@ -7,6 +7,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -45,6 +46,22 @@ protected:
     }
     std::unique_ptr<SettingsWidget> pane_;
 };
+
+// A pane takes its scene with it; the catalogue lets go of that scene first and drives the next
+// pane's own (a server shows a new window, with a new pane, for each run).
+TEST_F(RealCatalogueTest, AGonePaneTakesItsSceneAndTheNextPaneGetsItsOwn) {
+    QPointer<SettingsScene> first(pane_->Scene());
+    ASSERT_EQ(SettingsManager::Instance()->AttachedScene(), first.data());
+    pane_.reset();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(SettingsManager::Instance()->AttachedScene(), nullptr);
+    // Saving the recent setting with no pane adds nothing anywhere.
+    SettingsManager::Instance()->SaveCurrent(true);
+
+    pane_ = std::make_unique<SettingsWidget>();
+    EXPECT_EQ(SettingsManager::Instance()->AttachedScene(), pane_->Scene());
+    EXPECT_GT(Scene().OrderedKeys().size(), 400);
+}
 
 TEST_F(RealCatalogueTest, OnlyVisibleThumbnailsRenderAndAClickLoadsOnceOnTheNextTurn) {
     ASSERT_GT(Scene().OrderedKeys().size(), 400);

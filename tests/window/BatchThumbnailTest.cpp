@@ -249,6 +249,9 @@ TEST_F(BatchThumbnailTest, SixteenBitFilesRenderFromAnEightBitCopy) {
 }
 
 TEST_F(BatchThumbnailTest, AnImageWithoutMemoryForItsCopyStaysWithoutAThumbnail) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator aborts on impossible allocations";
+#endif
     RecordingWindow* window = MakeRecordingWindow();
     const QList<int> ids = OpenImages(WriteImages(2, QStringLiteral("tif")));
     // A 16-bit picture whose 8-bit copy would take 300 TB.

@@ -74,6 +74,11 @@ public:
     void Fill();
 
     void AttachScene(SettingsScene* attached) override;
+    void DetachScene(SettingsScene* detached) override {
+        if (scene == detached) {
+            scene = nullptr;
+        }
+    }
     void LoadSetting(const QString& key, bool select) override;
     void LoadSettingParameters(const QString& key, ParameterSet& parameters) override;
     QString FindSettingPath(const QString& category, const QString& name, bool user) override;
