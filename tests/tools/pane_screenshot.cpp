@@ -27,6 +27,7 @@
 #include "resources/EmulsorResources.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
+#include "tests/tools/ProductWindowShot.h"
 #include "tests/tools/ScreenshotTexts.h"
 #include "window/ControlLayoutWidget.h"
 #include "window/EmulsorDialog.h"
@@ -71,20 +72,14 @@ int main(int argc, char** argv) {
     if (context == nullptr) {
         return 1;
     }
-    // Grain starts switched on whatever an earlier run left; "grainoff" switches it off.
-    Preferences().SetDisableGrain(GeneralFilter::Instance()->GetFilter()->FilterName(), false);
+    // "grainoff" switches grain off below.
+    SwitchGrainOnForScreenshot();
     int status = 0;
     {
         EmulsorDialog window(nullptr, Qt::Window);
-        window.Initialize();
-        QCoreApplication::processEvents();
-        source.AddFiles({photo});
-        window.showNormal();
-        window.setGeometry(0, 0, 1280, 1000);
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!ShowProductWindow(window, source, {photo}, QRect(0, 0, 1280, 1000))) {
             status = 1;
         }
-        QTest::qWait(300);
         if (blackAndWhite) {
             // The user's click on the black-and-white choice.
             window.parameterControls.value(Key::FiMO)
@@ -110,17 +105,10 @@ int main(int argc, char** argv) {
         }
         window.previewView->ZoomFit();
         QTest::qWait(2500);
-        const QString out = QString::fromLocal8Bit(argv[1]);
-        const QPixmap picture = paneOnly ? window.rightPaneWidget->grab() : window.grab();
-        if (!picture.save(out)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        if (!SaveScreenshot(paneOnly ? window.rightPaneWidget->grab() : window.grab(), argv[1])) {
             status = 1;
-        } else {
-            std::printf("%s\n", qPrintable(out));
         }
-        window.wasCancelled = 1;
-        QSettings(CompanyName(), ProductNameWithVersion())
-            .setValue(QStringLiteral("FilterDialog/UnavedWarningEnabled"), false);
+        EndScreenshotQuietly(window);
     }
     DestroyGeneralFilter(context);
     return status;

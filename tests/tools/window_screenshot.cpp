@@ -22,6 +22,7 @@
 #include "resources/EmulsorResources.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
+#include "tests/tools/ProductWindowShot.h"
 #include "tests/tools/ScreenshotTexts.h"
 #include "window/EmulsorDialog.h"
 #include "window/WindowNeighbours.h"
@@ -69,35 +70,22 @@ int main(int argc, char** argv) {
     if (context == nullptr) {
         return 1;
     }
-    // Grain shows switched on whatever an earlier run left.
-    Preferences().SetDisableGrain(GeneralFilter::Instance()->GetFilter()->FilterName(), false);
+    SwitchGrainOnForScreenshot();
     int status = 0;
     {
         EmulsorDialog window(nullptr, Qt::Window);
-        window.Initialize();
-        QCoreApplication::processEvents();
-        source.AddFiles(paths);
-        window.showNormal();
-        window.setGeometry(0, 0, 1280, 820);
-        if (!QTest::qWaitForWindowExposed(&window)) {
+        if (!ShowProductWindow(window, source, paths, QRect(0, 0, 1280, 820))) {
             status = 1;
         }
-        QTest::qWait(300);
         window.previewView->ZoomFit();
         // Three unread news items, so the news button shows its badge.
         Neighbours().newsCount = [] { return 3; };
         window.RSSStateChanged();
         QTest::qWait(2500);
-        const QString out = QString::fromLocal8Bit(argv[1]);
-        if (!window.grab().save(out)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        if (!SaveScreenshot(window.grab(), argv[1])) {
             status = 1;
-        } else {
-            std::printf("%s\n", qPrintable(out));
         }
-        window.wasCancelled = 1;
-        QSettings(CompanyName(), ProductNameWithVersion())
-            .setValue(QStringLiteral("FilterDialog/UnavedWarningEnabled"), false);
+        EndScreenshotQuietly(window);
     }
     DestroyGeneralFilter(context);
     return status;
