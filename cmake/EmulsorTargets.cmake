@@ -61,6 +61,8 @@ function(emulsor_test name)
       EMULSOR_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(ARG_QT)
     set_target_properties(test_${name} PROPERTIES AUTOMOC ON)
+    # No test waits forever on a modal window (tests/support/ModalGuard.cpp).
+    target_link_libraries(test_${name} PRIVATE emulsor_modal_guard)
   endif()
   emulsor_target_options(test_${name})
   # Every test process starts through run-test.sh (test mode, offscreen or a private X server).

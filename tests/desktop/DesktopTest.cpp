@@ -1,13 +1,20 @@
 // The private X server the pointer and screen-grab tests run on: real pointer moves reach the
-// widgets and a screen grab sees what was painted.
+// widgets and a screen grab sees what was painted. And the guard every Qt test binary carries: a
+// modal window a test waits on with nothing to close it fails that test instead of hanging it.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,4 +56,42 @@ TEST(Desktop, PointerMovesAndScreenGrabsWork) {
         << seen.name().toStdString();
 }
 
+class ForgottenDialog : public QDialog {
+    Q_OBJECT
+};
+
+TEST(ModalGuard, AModalWindowWaitedOnWithNothingToCloseItFailsTheTestByNameAndEnds) {
+    App();
+    ForgottenDialog dialog;
+    // Ends the wait where nothing else would, so that a missing guard fails here and not by the
+    // suite's time-out.
+    QTimer backstop;
+    backstop.setSingleShot(true);
+    QObject::connect(&backstop, &QTimer::timeout, &dialog, &QDialog::accept);
+    backstop.start(30000);
+    QElapsedTimer clock;
+    clock.start();
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(result = dialog.exec(), "ForgottenDialog");
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_LT(clock.elapsed(), 15000);
+}
+
+TEST(ModalGuard, AModalWindowOnlyShownWhileTheCallerWorksIsLeftAlone) {
+    App();
+    // As a progress dialog: modal and shown while the caller goes on and processes events.
+    QDialog progress;
+    progress.setModal(true);
+    progress.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 6500) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    EXPECT_TRUE(progress.isVisible());
+}
+
 }  // namespace
+
+#include "DesktopTest.moc"
