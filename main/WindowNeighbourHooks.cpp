@@ -122,9 +122,13 @@ void InstallWindowNeighbours() {
 }
 
 void AttachWindowNeighbours(FilterWindow& window) {
-    auto* feed = new RSSFeed();
-    feed->setParent(&window);
-    QObject::connect(feed, &RSSFeed::ReadyForInteraction, &window, &FilterWindow::RSSStateChanged);
+    // The feed asks for the news as it is made.
+    if (StartTasks().newsFeed) {
+        auto* feed = new RSSFeed();
+        feed->setParent(&window);
+        QObject::connect(feed, &RSSFeed::ReadyForInteraction, &window,
+                         &FilterWindow::RSSStateChanged);
+    }
     AttachedWindow() = &window;
 }
 

@@ -93,6 +93,11 @@ bool& CountNextModification() {
     return count;
 }
 
+WindowStartTasks& StartTasks() {
+    static WindowStartTasks tasks;
+    return tasks;
+}
+
 FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
     tooltipsEnabled = Preferences().TooltipsEnabled();
     setObjectName(QStringLiteral("FilterWindow"));
@@ -125,7 +130,9 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
     step2Delay = 500;
     lastAutoSwitch.invalidate();
 
-    QTimer::singleShot(200, this, [this] { RequestPermisionForAnalytics(this); });
+    if (StartTasks().consentQuestion) {
+        QTimer::singleShot(200, this, [this] { RequestPermisionForAnalytics(this); });
+    }
 }
 
 FilterWindow::~FilterWindow() {

@@ -97,6 +97,16 @@ void SetFileOpenQuestionForTesting(FileOpenQuestion question);
 // The process-wide flag that counts the first edit after each recorded undo step.
 bool& CountNextModification();
 
+// What a window starts by itself shortly after it is made: the import of a previous version's
+// user settings (until one ran), the usage-report question (until it was answered) and the news
+// feed. All on in the program; tests of the window turn off what they do not look at.
+struct WindowStartTasks {
+    bool settingsImport = true;
+    bool consentQuestion = true;
+    bool newsFeed = true;
+};
+WindowStartTasks& StartTasks();
+
 class FilterWindow : public QMainWindow,
                      public EditorWindow,
                      public PreviewSceneSource,

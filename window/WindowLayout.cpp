@@ -124,7 +124,7 @@ void FilterWindow::BuildLayout() {
     central->setLayout(mainLayout);
     setCentralWidget(central);
 
-    if (!Preferences().UserSettingsImported()) {
+    if (StartTasks().settingsImport && !Preferences().UserSettingsImported()) {
         QTimer::singleShot(200, this, &FilterWindow::runUserSettingsImport);
     }
     connect(this, &FilterWindow::SaveCurrentSettings, SettingsManager::Instance(),

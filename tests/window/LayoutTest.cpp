@@ -229,6 +229,7 @@ TEST_F(LayoutTest, TabWalksTheAreasInTheirOrder) {
 }
 
 TEST_F(LayoutTest, TheFirstStartImportsUserSettingsOnceAndLaterStartsDoNot) {
+    StartTasks().settingsImport = true;
     for (const bool imported : {false, true}) {
         SCOPED_TRACE(imported ? "imported before" : "first start");
         Preferences().SetUserSettingsImported(imported);

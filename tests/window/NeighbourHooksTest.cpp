@@ -10,9 +10,11 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,6 +24,7 @@
 #include "presets/SettingsManager.h"
 #include "preview/PreviewView.h"
 #include "services/NotificationPanel.h"
+#include "services/RSSFeed.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/UsageValues.h"
@@ -141,6 +144,26 @@ private:
     QTimer poll;
 };
 
+// On a first start with the usage-report question unanswered, a window of the tests imports
+// nothing, asks nothing and reads no news while the test looks elsewhere.
+TEST_F(NeighbourHooksTest, TheWindowsStartTasksStayOffUnlessATestTurnsThemOn) {
+    Preferences().SetUserSettingsImported(false);
+    QSettings(CompanyName(), ProductNameWithVersion())
+        .remove(QStringLiteral("FilterDialog/AnalyticsEnabled"));
+    int imports = 0;
+    Neighbours().importUserSettings = [&imports] {
+        ++imports;
+        return false;
+    };
+    ModalCloser closer;
+    FilterWindow* window = AttachedWindow();
+    window->show();
+    QTest::qWait(1000);
+    EXPECT_EQ(imports, 0);
+    EXPECT_TRUE(closer.seen.isEmpty()) << closer.seen.toStdString();
+    EXPECT_EQ(window->findChild<RSSFeed*>(), nullptr);
+}
+
 TEST_F(NeighbourHooksTest, PreferencesCommandRunsTheDialogOverTheWindowOnce) {
     FilterWindow* window = AttachedWindow();
     ModalCloser closer;
@@ -167,13 +190,13 @@ TEST_F(NeighbourHooksTest, FirstStartImportFilesThePreviousSettingsIntoTheCatalo
             .toUtf8());
     preset.close();
 
+    ModalCloser closer;  // the import's result window
     FilterWindow* window = AttachedWindow();
     ASSERT_FALSE(Preferences().UserSettingsImported());
     // The catalogue rescans for a browser that shows it.
     NamesScene scene;
     SettingsManager::Instance()->AttachScene(&scene);
     ASSERT_FALSE(scene.names.contains("Old Warm"));
-    ModalCloser closer;  // the import's result window
     window->runUserSettingsImport();
     EXPECT_EQ(closer.seen, "QDialog");  // the import's result window
     EXPECT_TRUE(Preferences().UserSettingsImported());
@@ -196,6 +219,7 @@ TEST_F(NeighbourHooksTest, NewsButtonCountsTheServedFeedAndOpensTheNewsPage) {
     ASSERT_TRUE(server.isListening());
     UseFeed(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(server.serverPort()));
 
+    StartTasks().newsFeed = true;
     FilterWindow* window = AttachedWindow();
     // The news button as the tool bar makes it.
     auto* button = new NotifierButton(window);

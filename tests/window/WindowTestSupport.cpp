@@ -31,6 +31,9 @@ void WindowTest::SetUp() {
     // The consent question was answered: the window asks nothing modal after it opens.
     settings.setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
     settings.sync();
+    // Nothing the window starts by itself can open a window before the test is ready for it; a
+    // test of one of these tasks turns it on.
+    StartTasks() = WindowStartTasks{false, false, false};
     IGeneralFilter* created = CreateGeneralFilter(&adapter_, 0);
     ASSERT_NE(created, nullptr);
     context_ = GeneralFilter::Instance();
@@ -65,6 +68,7 @@ void WindowTest::TearDown() {
     Neighbours() = WindowNeighbours();
     SetSaveToFolderQuestionForTesting({});
     SetFileOpenQuestionForTesting({});
+    StartTasks() = WindowStartTasks();
     DestroyGeneralFilter(context_);
     context_ = nullptr;
 }

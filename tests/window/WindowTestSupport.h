@@ -1,7 +1,9 @@
 #pragma once
 // The editor window's tests: a real standalone image source over generated JPEG and TIFF files,
 // the filter context over it, the factory neutral setting in the test's data folder, fresh
-// preferences, and a window made the way the application makes it.
+// preferences, and a window made the way the application makes it. The window's own start tasks
+// (settings import, usage-report question, news feed) are off; a test of one turns it on in
+// StartTasks() before it makes the window.
 
 #include <gtest/gtest.h>
 
