@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -281,6 +282,14 @@ bool FilterWindow::RendersBusy() {
 }
 
 void FilterWindow::closeEvent(QCloseEvent* event) {
+    // A close asked for before a question of the window came up (the usage-report question, the
+    // import's result) waits for its answer: the window takes the open question with it when it
+    // ends. The window manager's close does not reach a window under a modal one at all.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        QTimer::singleShot(50, this, &QWidget::close);
+        event->ignore();
+        return;
+    }
     emit rerunFilterComingSoon();
     Neighbours().thumbnails.abort = true;
     // The presets pane's thumbnails stop too; a render still running is waited for.
@@ -314,10 +323,12 @@ void FilterWindow::closeEvent(QCloseEvent* event) {
         }
     }
     SaveWindowState(wasCancelled == 0);
-    emit mainWindowClosed();
     UsageCounters()[QStringLiteral("UndoStackSize")] = static_cast<int>(undoHistory.size());
     event->accept();
-    if (HostKind() == 1) {
+    // The application may end a hidden window as soon as it hears of the close.
+    const QPointer<FilterWindow> alive(this);
+    emit mainWindowClosed();
+    if (alive && HostKind() == 1) {
         reject();
     }
 }

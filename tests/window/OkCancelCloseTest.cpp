@@ -2,10 +2,15 @@
 // window asks before closing and what the application reads afterwards.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "WindowTestSupport.h"
 #include "app/AppTestSupport.h"
@@ -13,6 +18,7 @@
 #include "model/ParameterKeys.h"
 #include "render/Renderer.h"
 #include "system/Preferences.h"
+#include "system/ProductInfo.h"
 #include "window/WindowNeighbours.h"
 
 namespace {
@@ -183,6 +189,71 @@ TEST_F(CloseTest, SilentWhenTheWarningIsOff) {
     window->close();
     EXPECT_TRUE(prompt->entries.isEmpty());
     EXPECT_FALSE(window->isVisible());
+}
+
+// Two close requests right after the window appeared, while its thumbnails are made and before
+// its first question (the usage-report one) came up: the close waits for the answer, then goes
+// through once. The application ends a hidden window as soon as it hears of the close, and would
+// take the open question with it.
+TEST_F(CloseTest, CloseRequestsBeforeTheFirstQuestionWaitForItsAnswer) {
+    StartTasks().consentQuestion = true;
+    QSettings(CompanyName(), ProductNameWithVersion())
+        .remove(QStringLiteral("FilterDialog/AnalyticsEnabled"));
+    FilterWindow* window = MakeWindow();
+    window->show();
+    int closed = 0;
+    // As the application: a window that told of its close ends once it is hidden.
+    std::function<void()> endOnceHidden = [&] {
+        if (window_ && window_->isVisible()) {
+            QTimer::singleShot(5, endOnceHidden);
+        } else {
+            window_.reset();
+        }
+    };
+    QObject::connect(window, &FilterWindow::mainWindowClosed, [&] {
+        ++closed;
+        endOnceHidden();
+    });
+    // The thumbnails are done once the question is up; it is answered a moment later.
+    QString question;
+    QElapsedTimer open;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (modal == nullptr) {
+            return;
+        }
+        Neighbours().thumbnails.busy = false;
+        if (!open.isValid()) {
+            open.start();
+        } else if (open.elapsed() > 300) {
+            question = modal->objectName();
+            modal->reject();
+        }
+    });
+    answer.start(10);
+    Neighbours().thumbnails.busy = true;
+    window->close();
+    QTest::qWait(30);
+    window->close();
+    EXPECT_TRUE(WaitFor([&] { return !window_; }));
+    EXPECT_EQ(question, QStringLiteral("AnalyticsConsent"));
+    EXPECT_EQ(closed, 1);
+}
+
+// The application ends a window that is hidden when it closes as soon as it hears of it.
+TEST_F(CloseTest, AHiddenWindowThatClosesMayEndAsItTellsOfIt) {
+    FilterWindow* window = MakeWindow();
+    window->show();
+    window->hide();
+    int closed = 0;
+    QObject::connect(window, &FilterWindow::mainWindowClosed, [&] {
+        ++closed;
+        window_.reset();
+    });
+    window->close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(window_);
 }
 
 TEST_F(CloseTest, ARunningThumbnailRenderDefersTheCloseUntilItStops) {
