@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -22,6 +24,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 #include "resources/EmulsorResources.h"
 
@@ -164,6 +168,63 @@ TEST(Resources, TheStyleSheetParsesAndSizesTheNamedButtons) {
     }
     EXPECT_EQ(flip->size(), QSize(24, 24));
     EXPECT_EQ(placeHolder->size(), QSize(24, 24));
+}
+
+// The summed lightness of a button without text drawn under the style sheet: its indicator and
+// the background around it.
+double Lightness(QAbstractButton& button) {
+    const QImage image = button.grab().toImage();
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            sum += QColor(image.pixel(x, y)).lightnessF();
+        }
+    }
+    return sum;
+}
+
+// A disabled check box or radio button shows its state, dimmed: ticked (or part-ticked) differs
+// from clear, and is darker than the same state enabled.
+TEST(Resources, ADisabledCheckBoxShowsItsStateDimmed) {
+    qApp->setStyleSheet(StyleSheet());
+    struct Case {
+        const char* name;
+        std::function<QAbstractButton*()> make;
+        std::function<void(QAbstractButton&)> mark;
+    };
+    const Case cases[] = {
+        {"ticked check box", [] { return new QCheckBox; },
+         [](QAbstractButton& b) { b.setChecked(true); }},
+        {"part-ticked check box",
+         [] {
+             auto* box = new QCheckBox;
+             box->setTristate(true);
+             return box;
+         },
+         [](QAbstractButton& b) {
+             static_cast<QCheckBox&>(b).setCheckState(Qt::PartiallyChecked);
+         }},
+        {"chosen radio button", [] { return new QRadioButton; },
+         [](QAbstractButton& b) { b.setChecked(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QAbstractButton> clear(c.make());
+        std::unique_ptr<QAbstractButton> marked(c.make());
+        std::unique_ptr<QAbstractButton> enabledMarked(c.make());
+        c.mark(*marked);
+        c.mark(*enabledMarked);
+        for (QAbstractButton* button : {clear.get(), marked.get(), enabledMarked.get()}) {
+            button->resize(24, 20);
+        }
+        clear->setEnabled(false);
+        marked->setEnabled(false);
+        const QImage clearImage = clear->grab().toImage();
+        EXPECT_NE(marked->grab().toImage(), clearImage);
+        EXPECT_GT(Lightness(*marked), Lightness(*clear));
+        EXPECT_LT(Lightness(*marked), Lightness(*enabledMarked));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace
