@@ -122,6 +122,12 @@ SliderControl::SliderControl(int key, const SliderSpec& spec)
         (spec.pivotValue >= spec.min && spec.pivotValue <= spec.max) ? spec.pivotValue : spec.min;
 }
 
+// The edit box commits what was typed when it loses the focus, which it also does while the
+// window goes away with it; by then this control is half destroyed and must hear nothing.
+SliderControl::~SliderControl() {
+    disconnect(m_editBox, nullptr, this, nullptr);
+}
+
 int SliderControl::PositionOfValue(double value) {
     if (std::isnan(m_pivotFraction)) {
         m_pivotFraction = 0.0;

@@ -35,6 +35,7 @@ class SliderControl : public ParameterControl {
 
 public:
     SliderControl(int key, const SliderSpec& spec);
+    ~SliderControl() override;
 
     QVector<int> Keys() const override { return {m_key}; }
 
