@@ -17,6 +17,7 @@
 #include "app/MessageBoxPrompt.h"
 #include "model/ParameterKeys.h"
 #include "render/Renderer.h"
+#include "services/AnalyticsConsent.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "window/WindowNeighbours.h"
@@ -196,24 +197,8 @@ TEST_F(CloseTest, SilentWhenTheWarningIsOff) {
 // through once. The application ends a hidden window as soon as it hears of the close, and would
 // take the open question with it.
 TEST_F(CloseTest, CloseRequestsBeforeTheFirstQuestionWaitForItsAnswer) {
-    StartTasks().consentQuestion = true;
     QSettings(CompanyName(), ProductNameWithVersion())
         .remove(QStringLiteral("FilterDialog/AnalyticsEnabled"));
-    FilterWindow* window = MakeWindow();
-    window->show();
-    int closed = 0;
-    // As the application: a window that told of its close ends once it is hidden.
-    std::function<void()> endOnceHidden = [&] {
-        if (window_ && window_->isVisible()) {
-            QTimer::singleShot(5, endOnceHidden);
-        } else {
-            window_.reset();
-        }
-    };
-    QObject::connect(window, &FilterWindow::mainWindowClosed, [&] {
-        ++closed;
-        endOnceHidden();
-    });
     // The thumbnails are done once the question is up; it is answered a moment later.
     QString question;
     QElapsedTimer open;
@@ -232,10 +217,28 @@ TEST_F(CloseTest, CloseRequestsBeforeTheFirstQuestionWaitForItsAnswer) {
         }
     });
     answer.start(10);
+    FilterWindow* window = MakeWindow();
+    window->show();
+    int closed = 0;
+    // As the application: a window that told of its close ends once it is hidden.
+    std::function<void()> endOnceHidden = [&] {
+        if (window_ && window_->isVisible()) {
+            QTimer::singleShot(5, endOnceHidden);
+        } else {
+            window_.reset();
+        }
+    };
+    QObject::connect(window, &FilterWindow::mainWindowClosed, [&] {
+        ++closed;
+        endOnceHidden();
+    });
     Neighbours().thumbnails.busy = true;
     window->close();
     QTest::qWait(30);
     window->close();
+    // The question comes up as the window's start task brings it (here at once, not after the
+    // task's delay, which a slow build may already have used up inside MakeWindow).
+    QTimer::singleShot(0, window, [window] { RequestPermisionForAnalytics(window); });
     EXPECT_TRUE(WaitFor([&] { return !window_; }));
     EXPECT_EQ(question, QStringLiteral("AnalyticsConsent"));
     EXPECT_EQ(closed, 1);
