@@ -215,8 +215,12 @@ TEST_F(TypedKeysTest, ADecimalTypedIntoAValueBoxBecomesTheValue) {
     ASSERT_TRUE(Focus(box));
     ASSERT_TRUE(XDo({QStringLiteral("keydown"), QStringLiteral("space")}));
     EXPECT_TRUE(WaitFor([&] { return window_->previewScene->isShowOriginal(); }));
+    // Held past the repeat delay: the repeats are not typed into the box.
+    QTest::qWait(1200);
+    EXPECT_TRUE(window_->previewScene->isShowOriginal());
     ASSERT_TRUE(XDo({QStringLiteral("keyup"), QStringLiteral("space")}));
     EXPECT_TRUE(WaitFor([&] { return !window_->previewScene->isShowOriginal(); }));
+    EXPECT_EQ(box->text(), QStringLiteral("1.25"));
     ASSERT_TRUE(Press(QStringLiteral("z")));
     EXPECT_TRUE(WaitFor([&] { return window_->fitActive != fit; }));
     EXPECT_TRUE(std::abs(Current().value(key).toDouble() - 1.25) < 1e-9);
