@@ -1,12 +1,11 @@
-// Typing into the built program's dialogs from outside: its window and each dialog given the X
-// input focus with xdotool (there is no window manager on the private X server), the keys typed
-// through the X server, and what the program did read from its files and debugger output.
+// Typing into the built program's dialogs from outside: its window and each dialog it opens given
+// the X input focus with xdotool (there is no window manager on the private X server), the keys
+// typed through the X server, and what the program did read from its files and debugger output.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -27,12 +26,10 @@ bool XdotoolOk(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-// The first visible window whose title is exactly `title`; empty when there is none.
-QString WindowNamed(const QString& title) {
-    return Xdotool({"search", "--onlyvisible", "--name",
-                    QStringLiteral("^%1$").arg(QRegularExpression::escape(title))})
-        .split('\n')
-        .first();
+// The program's visible windows (its editor window and the dialogs it shows).
+QStringList ProgramWindows() {
+    return Xdotool({"search", "--onlyvisible", "--class", "emulsor"})
+        .split('\n', Qt::SkipEmptyParts);
 }
 
 // The program with its window on one photograph, in a private root of folders.
@@ -56,8 +53,9 @@ protected:
         ASSERT_TRUE(program_.waitForStarted(10000));
         ASSERT_TRUE(WaitFor([&] { return Output().contains("first full frame of harbour.jpg"); }))
             << output_.toStdString();
-        window_ = Xdotool({"search", "--onlyvisible", "--class", "emulsor"}).split('\n').first();
-        ASSERT_FALSE(window_.isEmpty());
+        const QStringList windows = ProgramWindows();
+        ASSERT_EQ(windows.size(), 1);
+        window_ = windows.first();
     }
 
     void TearDown() override {
@@ -82,13 +80,20 @@ protected:
         }
         return true;
     }
-    // Gives the X input focus to the window once it shows; false when it does not.
-    bool FocusWindowNamed(const QString& title) {
-        QString window;
-        if (!WaitFor([&] { return !(window = WindowNamed(title)).isEmpty(); })) {
-            return false;
-        }
-        return XdotoolOk({"windowfocus", "--sync", window});
+    // Gives the X input focus to the dialog the program opened (its one window beside the editor
+    // window) once it shows; false when none shows.
+    bool FocusDialog() {
+        QString dialog;
+        const bool shown = WaitFor([&] {
+            const QStringList windows = ProgramWindows();
+            for (const QString& window : windows) {
+                if (window != window_) {
+                    dialog = window;
+                }
+            }
+            return !dialog.isEmpty();
+        });
+        return shown && XdotoolOk({"windowfocus", "--sync", dialog});
     }
     bool FocusProgramWindow() { return XdotoolOk({"windowfocus", "--sync", window_}); }
     QString Title() { return Xdotool({"getwindowname", window_}); }
@@ -103,7 +108,7 @@ protected:
 TEST_F(ProgramTypingTest, ANameTypedIntoThePresetDialogNamesTheSavedPreset) {
     ASSERT_TRUE(FocusProgramWindow());
     ASSERT_TRUE(XdotoolOk({"key", "ctrl+s"}));
-    ASSERT_TRUE(FocusWindowNamed(QStringLiteral("Preset Properties")));
+    ASSERT_TRUE(FocusDialog());
     // Ctrl+A selects the proposed name, the typing replaces it.
     ASSERT_TRUE(XdotoolOk({"key", "ctrl+a"}));
     ASSERT_TRUE(XdotoolOk({"type", "--delay", "30", "haze a.b, z"}));
@@ -133,7 +138,7 @@ TEST_F(ProgramTypingTest, APathTypedIntoTheOpenDialogOpensThatPhotograph) {
     ASSERT_TRUE(QFile::copy(photo_, photo));
     ASSERT_TRUE(FocusProgramWindow());
     ASSERT_TRUE(XdotoolOk({"key", "ctrl+o"}));
-    ASSERT_TRUE(FocusWindowNamed(QStringLiteral("Open")));
+    ASSERT_TRUE(FocusDialog());
     ASSERT_TRUE(XdotoolOk({"type", "--delay", "20", photo}));
     // The name's completion list opens while typing; a Return before it has settled only
     // closes the list.
