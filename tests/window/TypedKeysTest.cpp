@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
