@@ -215,12 +215,15 @@ void FilterWindow::OnOk() {
     QList<int> ids;
     const int kind = source->HostKind();
     if (kind == 1) {
-        const std::optional<SaveToFolderOptions> choice = AskSaveToFolder(this, SelectedImageIds());
+        // The dialog checks these images for overwriting; a selection changed behind it while it
+        // was open must not widen what is written.
+        const QList<int> selected = SelectedImageIds();
+        const std::optional<SaveToFolderOptions> choice = AskSaveToFolder(this, selected);
         if (choice) {
             auto progress =
                 std::make_unique<StandAloneProgressAbort>(source->HasMultipleFiles(), nullptr);
             progress->show();
-            const QList<int> chosen = choice->processAll ? source->FileIds() : SelectedImageIds();
+            const QList<int> chosen = choice->processAll ? source->FileIds() : selected;
             SavingDelegate delegate(progress.get(),
                                     choice->saveToOriginalFolder ? QString() : choice->folder,
                                     choice->suffix, chosen);

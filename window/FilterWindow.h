@@ -405,6 +405,8 @@ protected:
     void SelectPreviewTool(int mode);
     // While the system browser opens: OK and Cancel disabled and inert.
     void SetExternalOpening(bool opening);
+    // Whether the single keys may act on a key event sent to the target.
+    bool TakesKeysOf(QObject* target, const QKeyEvent* event) const;
     // The single keys; true consumes the event.
     bool HandleKeyPress(QObject* target, QKeyEvent* event);
     bool HandleKeyRelease(QObject* target, QKeyEvent* event);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "model/GeneralFilter.h"
+#include "preview/PreviewView.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
 #include "window/FilterWindow.h"
@@ -24,6 +25,10 @@
 namespace {
 
 bool IsTextField(const QObject* target) {
+    // An editable combo box takes the keys for its line edit, whose focus proxy it is.
+    if (const auto* combo = qobject_cast<const QComboBox*>(target)) {
+        return combo->isEditable();
+    }
     return qobject_cast<const QLineEdit*>(target) != nullptr ||
            qobject_cast<const QTextEdit*>(target) != nullptr;
 }
@@ -34,17 +39,38 @@ bool IsCompareKey(int key) {
 
 }  // namespace
 
+bool FilterWindow::TakesKeysOf(QObject* target, const QKeyEvent* event) const {
+    auto* widget = qobject_cast<QWidget*>(target);
+    // Dialogs, message boxes, menus and pop-ups are windows of their own: their keys are theirs.
+    if (widget == nullptr || widget->window() != this || IsTextField(widget)) {
+        return false;
+    }
+    // A key typed by the user belongs to the field that has keyboard focus, also when the field
+    // passed it on to its parents unhandled. Keys that the window's own fields hand on (the
+    // slider edit box's compare and zoom keys) are sent, not typed, and go by their target.
+    const QWidget* focus = QApplication::focusWidget();
+    return !event->spontaneous() || focus == nullptr || focus->window() != this ||
+           !IsTextField(focus);
+}
+
 bool FilterWindow::eventFilter(QObject* target, QEvent* event) {
     // This runs for every event of the process: decide on the type first, cheaply.
     switch (event->type()) {
         case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // A typed key comes here first for the top-level QWindow, then again for the widget
+            // that receives it: only the second tells where it goes.
+            if (!target->isWidgetType()) {
+                return false;
+            }
+            if (event->type() == QEvent::KeyRelease) {
+                return HandleKeyRelease(target, static_cast<QKeyEvent*>(event));
+            }
             if (HandleKeyPress(target, static_cast<QKeyEvent*>(event))) {
                 ++consumedKeyPresses;
                 return true;
             }
             return false;
-        case QEvent::KeyRelease:
-            return HandleKeyRelease(target, static_cast<QKeyEvent*>(event));
         case QEvent::Wheel:
             if (qobject_cast<QComboBox*>(target) != nullptr ||
                 qobject_cast<QCheckBox*>(target) != nullptr ||
@@ -64,17 +90,17 @@ bool FilterWindow::eventFilter(QObject* target, QEvent* event) {
 
 bool FilterWindow::HandleKeyPress(QObject* target, QKeyEvent* event) {
     const int key = event->key();
-    const bool textField = IsTextField(target);
+    const bool takes = TakesKeysOf(target, event);
     if (event->isAutoRepeat()) {
         const bool held = IsCompareKey(key) || key == Qt::Key_Comma || key == Qt::Key_Period;
-        return held && !textField;
+        return held && takes;
     }
     if (compareButton != nullptr) {
         compareButton->setDown(false);
     }
     SetShowOriginal(false);
     ManageinPreviewControlVisibility();
-    if (textField) {
+    if (!takes) {
         return false;
     }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -144,10 +170,12 @@ bool FilterWindow::HandleKeyPress(QObject* target, QKeyEvent* event) {
 }
 
 bool FilterWindow::HandleKeyRelease(QObject* target, QKeyEvent* event) {
-    if (IsTextField(target)) {
+    const int key = event->key();
+    // A compare the slider edit box passed on ends when its key comes up, in the box itself.
+    const bool comparing = IsCompareKey(key) && HandKeyDown();
+    if (!comparing && !TakesKeysOf(target, event)) {
         return false;
     }
-    const int key = event->key();
     if (IsCompareKey(key)) {
         if (event->isAutoRepeat()) {
             return true;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -22,20 +23,24 @@ namespace {
 
 class KeysTest : public WindowTest {};
 
-TEST_F(KeysTest, ABlankTypedIntoATextFieldStaysABlank) {
+TEST_F(KeysTest, SpaceComparesInTheWindowAndIsTypedOrPressedEverywhereElse) {
     MakeWindow();
     QWidget dialog;
     auto* field = new QLineEdit(&dialog);
+    auto* other = new QCheckBox(QStringLiteral("x"), &dialog);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     field->setFocus();
     const int consumed = window_->consumedKeyPresses;
     QTest::keyClicks(field, QStringLiteral("a b"));
     EXPECT_EQ(field->text(), QStringLiteral("a b"));
+    // A check box of another window takes its own Space.
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_TRUE(other->isChecked());
     EXPECT_EQ(window_->consumedKeyPresses, consumed);
-    // Outside a text field Space is the window's compare key, in any window of the process.
-    auto* check = new QCheckBox(QStringLiteral("x"), &dialog);
-    check->show();
+    // Outside a text field of the window itself Space is the compare key.
+    auto* check = new QCheckBox(QStringLiteral("x"), window_.get());
     check->setFocus();
     QTest::keyClick(check, Qt::Key_Space);
     EXPECT_FALSE(check->isChecked());
@@ -44,18 +49,14 @@ TEST_F(KeysTest, ABlankTypedIntoATextFieldStaysABlank) {
 
 TEST_F(KeysTest, SingleKeysWithModifiersAreLeftAlone) {
     MakeWindow();
-    QWidget dialog;
-    auto* check = new QCheckBox(QStringLiteral("x"), &dialog);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    check->setFocus();
+    QWidget* button = window_->okButton;
     const int consumed = window_->consumedKeyPresses;
-    QTest::keyClick(check, Qt::Key_H, Qt::ControlModifier);
-    QTest::keyClick(check, Qt::Key_Z, Qt::ShiftModifier);
-    QTest::keyClick(check, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(button, Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(button, Qt::Key_Z, Qt::ShiftModifier);
+    QTest::keyClick(button, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(window_->consumedKeyPresses, consumed);
-    QTest::keyClick(check, Qt::Key_H);
-    QTest::keyClick(check, Qt::Key_A);  // no in-preview tool: consumed, nothing changes
+    QTest::keyClick(button, Qt::Key_H);
+    QTest::keyClick(button, Qt::Key_A);  // no in-preview tool: consumed, nothing changes
     EXPECT_EQ(window_->consumedKeyPresses, consumed + 2);
     EXPECT_EQ(window_->previewToolMode, 0);
 }
@@ -63,11 +64,7 @@ TEST_F(KeysTest, SingleKeysWithModifiersAreLeftAlone) {
 TEST_F(KeysTest, CtrlCCopiesTheCurrentParameters) {
     MakeWindow();
     Current().insert(Key::CFfd, 33);
-    QWidget dialog;
-    auto* check = new QCheckBox(QStringLiteral("x"), &dialog);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::keyClick(check, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(window_->okButton, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(window_->parameterClipboard.value(Key::CFfd).toInt(), 33);
 }
 
@@ -191,16 +188,12 @@ TEST_F(KeysTest, ZTogglesBetweenFitAndTheZoomChosenLast) {
     EXPECT_EQ(quick->text(), QStringLiteral("4:1"));
     EXPECT_DOUBLE_EQ(Preferences().ZoomChoice(), 4.0);
 
-    QWidget dialog;
-    auto* check = new QCheckBox(QStringLiteral("x"), &dialog);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     window->fitActive = true;
-    QTest::keyClick(check, Qt::Key_Z);  // from fit back to 4:1
+    QTest::keyClick(window->okButton, Qt::Key_Z);  // from fit back to 4:1
     EXPECT_FALSE(window->fitActive);
     EXPECT_TRUE(quick->isChecked());
     EXPECT_DOUBLE_EQ(Preferences().ZoomChoice(), 4.0);
-    QTest::keyClick(check, Qt::Key_Z);  // and to fit again
+    QTest::keyClick(window->okButton, Qt::Key_Z);  // and to fit again
     EXPECT_TRUE(window->fitActive);
     EXPECT_TRUE(window->fitAction->isChecked());
 }

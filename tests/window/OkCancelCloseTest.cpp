@@ -16,6 +16,7 @@
 #include "app/AppTestSupport.h"
 #include "app/MessageBoxPrompt.h"
 #include "model/ParameterKeys.h"
+#include "preview/MultipleThumbnailsWidget.h"
 #include "render/Renderer.h"
 #include "services/AnalyticsConsent.h"
 #include "system/Preferences.h"
@@ -101,6 +102,39 @@ TEST_F(OkTest, StandaloneOkClearsOnlyTheImagesReallySavedAndReportsTheFailure) {
     window->OnOk();
     EXPECT_TRUE(QFileInfo::exists(dir_.path() + "/photo0_out.jpg"));
     EXPECT_FALSE(Unsaved(adapter_, ids.first()));
+}
+
+TEST_F(OkTest, StandaloneOkWritesExactlyTheImagesTheSaveDialogWasAskedAbout) {
+    FilterWindow* window = MakeWindow();
+    const QStringList paths = WriteImages(3, QStringLiteral("jpg"));
+    QList<QByteArray> originals;
+    for (const QString& path : paths) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        originals.append(file.readAll());
+    }
+    const QList<int> ids = OpenImages(paths);
+    MultipleThumbnailsWidget* strip = window->batchStrip;
+    ASSERT_TRUE(WaitFor([&] { return strip->count() == 3; }));
+    strip->clearSelection();
+    strip->item(1)->setSelected(true);
+    QList<int> asked;
+    // Beside the originals with no suffix: each output replaces its own photograph.
+    SetSaveToFolderQuestionForTesting([&](QWidget*, const QList<int>& selected) {
+        asked = selected;
+        strip->selectAll();  // the selection changes while the dialog is open
+        SaveToFolderOptions choice;
+        choice.saveToOriginalFolder = true;
+        return std::optional<SaveToFolderOptions>(choice);
+    });
+    window->OnOk();
+    EXPECT_EQ(asked, QList<int>{ids.at(1)});
+    for (int i = 0; i < 3; ++i) {
+        QFile file(paths.at(i));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() == originals.at(i), i != 1) << i;
+        EXPECT_EQ(Unsaved(adapter_, ids.at(i)), i != 1) << i;
+    }
 }
 
 TEST_F(OkTest, PluginOkClearsEveryFlagStoresTheSetAndCloses) {
