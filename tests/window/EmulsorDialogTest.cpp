@@ -686,7 +686,9 @@ void EmulsorDialogTest::OpenThreeSelectedImagesWithTextures(QList<int>& images) 
     }));
 }
 
-TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOnly) {
+// A random pick over three selected images: the one on show keeps the browser's choice, the
+// others get the same texture with flips drawn for each of them.
+TEST_F(EmulsorDialogTest, ARandomTextureGoesToEverySelectedImageWithItsOwnFlips) {
     QList<int> images;
     ASSERT_NO_FATAL_FAILURE(OpenThreeSelectedImagesWithTextures(images));
     EmulsorDialog* dialog = Dialog();
@@ -699,24 +701,30 @@ TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOn
     Current().insert(Key::TBLy, start.ToString());
     dialog->CopyCurrentParametersToControls();
 
-    bool anotherDraw = false;
-    for (int click = 0; click < 6; ++click) {
+    const auto parsed = [](const QString& text) {
+        SingleLayer layer;
+        layer.Reset();
+        layer.FromString(text);
+        return layer;
+    };
+    bool otherFlips = false;
+    for (int click = 0; click < 12; ++click) {
         dialog->textureBrowser->borderRandomClicked();
         const QString chosen = Current().value(Key::TBLy).toString();
         ASSERT_FALSE(chosen.isEmpty());
         EXPECT_EQ(adapter_.FileParameters(images[0]).value(Key::TBLy).toString(), chosen);
+        const SingleLayer mine = parsed(chosen);
+        EXPECT_TRUE(mine.fileName.startsWith(QStringLiteral("frame_"))) << chosen.toStdString();
         for (const int other : {images[1], images[2]}) {
             const ParameterSet set = adapter_.FileParameters(other);
-            const QString own = set.value(Key::TBLy).toString();
-            SingleLayer layer;
-            layer.Reset();
-            layer.FromString(own);
-            EXPECT_TRUE(layer.fileName.startsWith(QStringLiteral("frame_"))) << own.toStdString();
+            const SingleLayer theirs = parsed(set.value(Key::TBLy).toString());
+            EXPECT_EQ(theirs.fileName, mine.fileName) << click;
             EXPECT_TRUE(set.value(Key::FUsC).toBool());
-            anotherDraw = anotherDraw || own != chosen;
+            otherFlips = otherFlips || theirs.flipVertical != mine.flipVertical ||
+                         theirs.flipHorizontal != mine.flipHorizontal;
         }
     }
-    EXPECT_TRUE(anotherDraw);
+    EXPECT_TRUE(otherFlips);  // each image draws its own
 
     // An ordinary edit gives every selected image the same set.
     dialog->OnUIParameterChanged(Key::OvIn, 60);
