@@ -411,10 +411,20 @@ TEST_F(EmulsorDialogTest, BothCurveEditorsFollowEveryCurveKey) {
     EXPECT_NEAR(dialog->grayToneCurve->Curve().EvaluateCurve(0, 0.5f), 0.7f, 1e-4);
     EXPECT_NEAR(dialog->colorToneCurve->Curve().EvaluateCurve(0, 0.5f), 0.7f, 1e-4);
 
-    // An edit in the colour editor reaches the grayscale one as well.
-    emit dialog->colorToneCurve->ValueChanged(Key::CErg, CurveText(0.3f));
+    // An edit in the colour editor is not echoed back into it: its point stays selected. The
+    // grayscale editor shows the edited curve once the film type brings it into view.
+    PushSet({{Key::FiMO, Code::m7cf}});
+    ToneCurve& colour = dialog->colorToneCurve->Curve();
+    colour.SetPoint(0, 0.5f, 0.3f);
+    ASSERT_EQ(colour.SelectPoint(0, 0.5f), 0);
+    dialog->colorToneCurve->sendNewCurve();
     EXPECT_EQ(Current().value(Key::CErg).toString(), CurveText(0.3f));
+    EXPECT_EQ(colour.SelectedInput(0), 0.5f);
+    const QList<QRadioButton*> film = Control(Key::FiMO)->findChildren<QRadioButton*>();
+    film[1]->click();
     EXPECT_NEAR(dialog->grayToneCurve->Curve().EvaluateCurve(0, 0.5f), 0.3f, 1e-4);
+    film[0]->click();
+    EXPECT_EQ(colour.SelectedInput(0), 0.5f);  // its curve was the current one already
 }
 
 // A table of rules: the values pushed (over the defaults), then the controls expected enabled,
