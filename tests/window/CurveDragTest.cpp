@@ -111,6 +111,7 @@ TEST_F(CurveDragTest, OneDragOfANewPointEndsWithThatPointSelectedAndThePhotograp
     const QImage before = dialog->previewView->viewport()->grab().toImage();
 
     // Press on the diagonal away from both ends, drag gently up and to the right, let go.
+    const qsizetype steps = dialog->undoHistory.size();
     ASSERT_TRUE(MovePointer(At(0.5, 0.5)));
     ASSERT_TRUE(XDo({"mousedown", "1"}));
     ASSERT_TRUE(WaitFor([&] { return editor->Curve().SelectedInput(0) != -1.0f; }, 2000));
@@ -119,7 +120,10 @@ TEST_F(CurveDragTest, OneDragOfANewPointEndsWithThatPointSelectedAndThePhotograp
         QTest::qWait(20);
     }
     ASSERT_TRUE(XDo({"mouseup", "1"}));
-    QTest::qWait(150);
+    // The release ends the drag with one undo step.
+    ASSERT_TRUE(WaitFor([&] { return dialog->undoHistory.size() > steps; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(dialog->undoHistory.size(), steps + 1);
 
     // Exactly the two ends and the user's point, which is still selected and in the boxes.
     const ToneCurve::PointMap& points = editor->Curve().Points(0);
