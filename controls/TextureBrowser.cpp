@@ -512,13 +512,17 @@ void TextureBrowser::RandomPick(int key, const char* counter) {
     randomInProgress = true;
     TextureSwitchControl* chooser = Chooser(key);
     SingleLayer* layer = Record(key);
-    if (TextureDef* texture = chooser->CurrentTexture()) {
-        chooser->SelectTexture(texture);
+    // The other selected images get this same texture; the window asks for it with every value
+    // sent during the pick, the chooser's own included.
+    randomTexture = chooser->CurrentTexture();
+    if (randomTexture) {
+        chooser->SelectTexture(randomTexture);
         DrawFlips(random, *layer);
     }
     randomInProgress = false;
     emit ValueChanged(key, layer->ToString());
     emit AddUndoStep();
+    randomTexture = nullptr;
     randomPickActive = false;
     Count(counter);
 }
@@ -540,15 +544,14 @@ void TextureBrowser::CurrentTextureSettings(int& key, QString& text) {
     if (!chooser)
         return;
     key = lastRandomKey;
-    TextureDef* texture = chooser->CurrentTexture();
-    if (!texture) {
+    if (!randomTexture) {
         key = 0;
         return;
     }
-    EnsureTextureSetting(*texture);
+    EnsureTextureSetting(*randomTexture);
     SingleLayer layer;
     layer.Reset();
-    layer.FromString(TextureLayerText(*texture, key));
+    layer.FromString(TextureLayerText(*randomTexture, key));
     DrawFlips(random, layer);
     text = layer.ToString();
 }

@@ -28,6 +28,7 @@ class DoubleSliderControl;
 class IntSliderControl;
 class QGroupBox;
 class QPushButton;
+struct TextureDef;
 class TextureSwitchControl;
 class VignetteCenterControl;
 
@@ -39,8 +40,8 @@ public:
 
     QVector<int> Keys() const override;
 
-    // For another selected image during a random pick: the layer key and an independently drawn
-    // texture's own layer text with random flips; key 0 when there is no usable pick.
+    // For another selected image during a random pick: the layer key and the picked texture's
+    // own layer text with flips drawn for that image; key 0 outside a pick that found a texture.
     void CurrentTextureSettings(int& key, QString& text);
 
     // The shared step behind pushed values, chosen textures and restores.
@@ -140,4 +141,6 @@ private:
     int rememberedLightOpacity = 100;
     int rememberedDustOpacity = 100;
     int lastRandomKey = 0;
+    // The texture of the random pick in progress; null outside a pick or when it found none.
+    TextureDef* randomTexture = nullptr;
 };

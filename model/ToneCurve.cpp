@@ -35,6 +35,16 @@ float ReadFloat(const QStringList& fields, qsizetype index) {
     return FiniteFloatOrZero(fields[index]);
 }
 
+// Levels as the level sliders can set them (-100..100 of a hundredth each).
+float ReadLevel(const QStringList& fields, qsizetype index) {
+    return std::clamp(ReadFloat(fields, index), -1.0f, 1.0f);
+}
+
+// Coordinates as the canvas can place them.
+float ReadCoordinate(const QStringList& fields, qsizetype index) {
+    return Clamp01(ReadFloat(fields, index));
+}
+
 // Gains of the level shapes for level values at or below 0 and above 0.
 struct LevelGains {
     float atOrBelowZero;
@@ -309,10 +319,12 @@ void ToneCurve::ParseChannel(ToneCurveRecord& record, int channel, const QString
     if (!ok)
         count = 0;
     // Missing level fields (a shortened text) read as 0, like fields that are no number.
-    record.levels[LevelMidtones][channel] = ReadFloat(fields, 2);
-    record.levels[LevelContrast][channel] = ReadFloat(fields, 3);
-    record.levels[LevelShadows][channel] = ReadFloat(fields, 4);
-    record.levels[LevelHighlights][channel] = ReadFloat(fields, 5);
+    // Values beyond what the editor can show are bounded here, so the editor, the stored text it
+    // sends back and every render read the same curve.
+    record.levels[LevelMidtones][channel] = ReadLevel(fields, 2);
+    record.levels[LevelContrast][channel] = ReadLevel(fields, 3);
+    record.levels[LevelShadows][channel] = ReadLevel(fields, 4);
+    record.levels[LevelHighlights][channel] = ReadLevel(fields, 5);
 
     count = std::clamp(count, 0, kToneCurveMaxPoints);
     record.counts[channel] = count;
@@ -320,8 +332,8 @@ void ToneCurve::ParseChannel(ToneCurveRecord& record, int channel, const QString
         const qsizetype xField = 6 + 2 * i;
         if (xField + 1 >= fields.size())
             break;  // the point keeps what the record held
-        record.points[channel][i][0] = ReadFloat(fields, xField);
-        record.points[channel][i][1] = ReadFloat(fields, xField + 1);
+        record.points[channel][i][0] = ReadCoordinate(fields, xField);
+        record.points[channel][i][1] = ReadCoordinate(fields, xField + 1);
     }
 }
 

@@ -82,6 +82,7 @@ public:
 
     static QString FormatChannel(const ToneCurveRecord& record, int channel);
     // Fills the channel's part of the record; a text for another channel leaves it unchanged.
+    // Levels read are limited to -1..1 and coordinates to 0..1.
     static void ParseChannel(ToneCurveRecord& record, int channel, const QString& text);
 
     bool HasEffect() const;

@@ -33,6 +33,24 @@ QVariant CurrentValue(int key) {
     return context != nullptr ? context->CurrentParameters().value(key) : QVariant();
 }
 
+// The editor takes the current set's curve texts of the channels where it shows another curve.
+// The two editors share the curve keys but an edit reaches only the one that made it, so the
+// one that comes into view catches up here.
+void ShowCurrentCurve(ToneCurveControl* editor) {
+    if (editor == nullptr) {
+        return;
+    }
+    ToneCurveRecord shown;
+    editor->Curve().ExportPoints(shown);
+    const QVector<int> keys = editor->Keys();
+    for (int channel = 0; channel < keys.size(); ++channel) {
+        const QVariant value = CurrentValue(keys[channel]);
+        if (value.isValid() && value.toString() != ToneCurve::FormatChannel(shown, channel)) {
+            editor->SetValueWithKey(keys[channel], value);
+        }
+    }
+}
+
 }  // namespace
 
 void EmulsorDialog::EnableControl(int key, bool enabled) {
@@ -48,9 +66,8 @@ void EmulsorDialog::ShowControl(int key, bool shown) {
 }
 
 void EmulsorDialog::PushValueToControls(int key, const QVariant& value) {
-    // The two curve editors share their keys: an edit in one must reach the other, or switching
-    // the film type would show a curve the render no longer uses.
-    FilterWindow::PushValueToControls(key, value);
+    // Only the rules: the generic window's echo of a shared key into every control holding it
+    // would reset the curve editor that sent it in the middle of a drag.
     UpdateControlStates(key, value);
 }
 
@@ -125,6 +142,7 @@ void EmulsorDialog::ShowControlsForFilmType(int mode) {
     show(saturationSection, !blackAndWhite);
     show(colorToneCurve, !blackAndWhite);
     show(grayToneCurve, blackAndWhite);
+    ShowCurrentCurve(blackAndWhite ? grayToneCurve : colorToneCurve);
     show(sharpenBrightnessOnlyBox, !blackAndWhite);
     show(colorVariationSlider, !blackAndWhite);
     if (splitToning != nullptr) {

@@ -30,19 +30,22 @@ def hand(x, y):
     palm = box(x, y, 6.2, 11, 17.8, 17) or disk(x, y, 12, 16.5, 5.8) and y < 21
     thumb = seg(x, y, 4.5, 11, 7.5, 15.5, 2.6)
     return fingers or palm or thumb
+# The preview's split modes: 'h' divides it by a horizontal line (top and bottom halves), 'v' by a
+# vertical line (left and right halves).
 def split(kind):
     def f(x, y):
         if frame(x, y, 3, 5, 21, 19, 1.5): return True
-        if kind == 'h': return box(x, y, 11.3, 5, 12.7, 19)
-        if kind == 'v': return box(x, y, 3, 11.3, 21, 12.7)
+        if kind == 'h': return box(x, y, 3, 11.3, 21, 12.7)
+        if kind == 'v': return box(x, y, 11.3, 5, 12.7, 19)
         return False
     return f
 def halves(kind, first):
-    # The unprocessed half is hatched lightly so A and B read apart.
+    # The half where the preview shows the unprocessed photograph (first: top or left) is hatched
+    # lightly so the two halves read apart.
     def f(x, y):
         if split(kind)(x, y): return True
-        if kind == 'h': inside = box(x, y, 4.5, 6.5, 11.3, 17.5) if first else box(x, y, 12.7, 6.5, 19.5, 17.5)
-        else: inside = box(x, y, 4.5, 6.5, 19.5, 11.3) if first else box(x, y, 4.5, 12.7, 19.5, 17.5)
+        if kind == 'h': inside = box(x, y, 4.5, 6.5, 19.5, 11.3) if first else box(x, y, 4.5, 12.7, 19.5, 17.5)
+        else: inside = box(x, y, 4.5, 6.5, 11.3, 17.5) if first else box(x, y, 12.7, 6.5, 19.5, 17.5)
         return inside and (int(x + y) % 3 == 0)
     return f
 def rss(x, y):
@@ -64,8 +67,11 @@ for name, shape in (('hand', hand), ('magnifying_glass', glass), ('inpreview', t
 for name, shape in (('zoom_in', plus), ('zoom_out', minus)):
     for suffix, rgb in (('normal', NORMAL), ('active', ACTIVE)):
         png(f'{out}/magnifying_glass_{name}_24_{suffix}.png', render(shape, rgb))
-for name, shape in (('none', split('n')), ('horizontal_AB', halves('h', False)), ('vertical_BA', halves('v', True)),
-                    ('horizontal_BA', halves('h', True)), ('vertical_AB', halves('v', False))):
+# In the order of the tool bar's split list, whose entries 0 to 4 choose no split, the horizontal
+# divider with the original on top, the vertical one with the original on the left, and the same
+# two with the original at the bottom and on the right.
+for name, shape in (('none', split('n')), ('horizontal_AB', halves('h', True)), ('vertical_BA', halves('v', True)),
+                    ('horizontal_BA', halves('h', False)), ('vertical_AB', halves('v', False))):
     png(f'{out}/split_{name}_24_normal.png', render(shape, NORMAL))
 for name, shape in (('rss', rss), ('help', help_)):
     for suffix, rgb in (('normal', NORMAL), ('active', ACTIVE)):

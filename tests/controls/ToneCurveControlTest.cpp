@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -82,6 +83,68 @@ TEST_F(ToneCurveControlTest, PushedTextsUpdateOnlyTheirChannel) {
     EXPECT_EQ(values.count(), 0);
     EXPECT_EQ(control.InputBox()->text(), QStringLiteral("   "));  // no point selected: blank
     EXPECT_FALSE(control.InputBox()->isEnabled());
+}
+
+// Values beyond the editor's ranges, pushed or from a curve file, show as the limits, and what
+// the editor sends back is the curve it shows.
+TEST_F(ToneCurveControlTest, OutOfRangeValuesShowAsTheLimitsAndGoBackAsShown) {
+    const struct {
+        const char* value;
+        int slider;   // every level slider
+        float point;  // x and y of the middle point
+    } cases[] = {
+        {"1e30", 100, 1.0f}, {"-1e30", -100, 0.0f}, {"1.004", 100, 1.0f}, {"-1.004", -100, 0.0f},
+        {"nan", 0, 0.0f},    {"inf", 0, 0.0f},      {"0.5", 50, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString v = QLatin1String(c.value);
+        const QString text = QStringLiteral("RGBCurve: 3 %1 %1 %1 %1 0 0 %1 %1 1 1").arg(v);
+        ToneCurveControl pushed(nullptr, false);
+        pushed.SetValueWithKey(Key::CErg, text);
+
+        QFile file(dir.filePath(QStringLiteral("wide.f1c")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<tone_curve>"
+                                  "<channel index=\"0\">%1</channel>"
+                                  "<channel index=\"1\">RedCurve: 2 0 0 0 0 0 0 1 1</channel>"
+                                  "<channel index=\"2\">GreenCurve: 2 0 0 0 0 0 0 1 1</channel>"
+                                  "<channel index=\"3\">BlueCurve: 2 0 0 0 0 0 0 1 1</channel>"
+                                  "</tone_curve>\n")
+                       .arg(text)
+                       .toLatin1());
+        file.close();
+        ToneCurveControl loaded(nullptr, false);
+        QSignalSpy sent(&loaded, &ParameterControl::ValueChanged);
+        answer = file.fileName();
+        loaded.Load();
+        ASSERT_EQ(sent.count(), 4);
+
+        for (ToneCurveControl* control : {&pushed, &loaded}) {
+            for (int sub = 0; sub < 4; ++sub) {
+                EXPECT_EQ(SliderValue(*control, sub), c.slider) << sub;
+                EXPECT_EQ(control->LevelSlider(sub)->findChild<QLineEdit*>()->text().toInt(),
+                          c.slider)
+                    << sub;
+            }
+            const ToneCurve::PointMap& points = control->Curve().Points(0);
+            for (const auto& [x, y] : points) {
+                EXPECT_TRUE(x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f) << x << " " << y;
+            }
+            EXPECT_EQ(points.count(c.point), 1u);
+        }
+        // The channel the editor sends is the one it draws.
+        ToneCurveRecord shown;
+        loaded.Curve().ExportPoints(shown);
+        EXPECT_EQ(sent[0][1].toString(), ToneCurve::FormatChannel(shown, 0));
+        ToneCurve drawn;
+        ToneCurveRecord record;
+        drawn.Reset(-1);
+        drawn.ExportPoints(record);
+        ToneCurve::ParseChannel(record, 0, sent[0][1].toString());
+        drawn.ImportPoints(record, 0);
+        EXPECT_EQ(drawn.Points(0), loaded.Curve().Points(0));
+    }
 }
 
 TEST_F(ToneCurveControlTest, SavedCurveLoadsBackAndNamesGetTheSuffix) {

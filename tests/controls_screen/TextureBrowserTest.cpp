@@ -154,7 +154,7 @@ TEST_F(TextureBrowserTest, RandomPickNeverFlipsBothWaysAndEnablesTheLayer) {
     EXPECT_EQ(undo.count(), 80);  // the applied texture's and the pick's, never the chooser's
 }
 
-TEST_F(TextureBrowserTest, EachSelectedImageGetsItsOwnTextureWithItsZoomAndOpacity) {
+TEST_F(TextureBrowserTest, AnotherSelectedImageGetsThePickedTextureWithItsZoomAndOpacity) {
     browser->SetValueWithKey(Key::TLLy, LayerText(QStringLiteral("l1_rgb.jpg")));
     browser->zoomLLChanged(0, 1.8);  // the user's slider moves are remembered
     browser->opacLLChanged(0, 35);
@@ -165,10 +165,17 @@ TEST_F(TextureBrowserTest, EachSelectedImageGetsItsOwnTextureWithItsZoomAndOpaci
     EXPECT_EQ(mine.fileName, QStringLiteral("l2_rgb.jpg"));
     EXPECT_FLOAT_EQ(mine.zoom, 1.8f);
     EXPECT_FLOAT_EQ(mine.opacity, 0.35f);
-    EXPECT_EQ(theirs.fileName, QStringLiteral("l1_rgb.jpg"));  // the only other of its category
-    EXPECT_FLOAT_EQ(theirs.zoom, 1.5f);                        // that texture's own
-    EXPECT_FLOAT_EQ(theirs.opacity, 0.7f);
+    EXPECT_EQ(theirs.fileName, mine.fileName);  // the same texture, not another draw
+    EXPECT_FLOAT_EQ(theirs.zoom, 1.3f);         // that texture's own
+    EXPECT_FLOAT_EQ(theirs.opacity, 0.6f);
     EXPECT_FALSE(theirs.flipHorizontal && theirs.flipVertical);
+
+    // Outside a pick there is no texture to hand out.
+    int key = -1;
+    QString text = QStringLiteral("x");
+    browser->CurrentTextureSettings(key, text);
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(text.isEmpty());
 
     // A pushed zoom only shows: a texture chosen later takes the remembered one.
     browser->SetValueWithKey(Key::TLLy, LayerText(QStringLiteral("l2_rgb.jpg"), 0.5, 1.2));

@@ -145,6 +145,46 @@ TEST(ToneCurveText, FieldsThatAreNoNumberReadAsZero) {
     EXPECT_EQ(record.levels[LevelHighlights][0], 0.0f);
 }
 
+// Levels beyond -1..1 and coordinates beyond 0..1 read as the nearest value the editor can set,
+// so the editor, the text it sends back and the render read one curve.
+TEST(ToneCurveText, LevelsAndCoordinatesAreLimitedWhenRead) {
+    const struct {
+        const char* field;
+        float level;       // the field read as a level
+        float coordinate;  // the field read as x or y
+    } cases[] = {
+        {"1e30", 1.0f, 1.0f},     {"-1e30", -1.0f, 0.0f},      {"1.0001", 1.0f, 1.0f},
+        {"-1.0001", -1.0f, 0.0f}, {"-0.0001", -0.0001f, 0.0f}, {"nan", 0.0f, 0.0f},
+        {"inf", 0.0f, 0.0f},      {"-inf", 0.0f, 0.0f},        {"1e39", 0.0f, 0.0f},
+        {"0.25", 0.25f, 0.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString f = QLatin1String(c.field);
+        ToneCurveRecord record;
+        ToneCurve::ParseChannel(record, 2,
+                                QStringLiteral("GreenCurve: 3 %1 %1 %1 %1 0 0 %1 %1 1 1").arg(f));
+        for (int level = 0; level < 4; ++level)
+            EXPECT_FLOAT_EQ(record.levels[level][2], c.level) << "level " << level;
+        EXPECT_FLOAT_EQ(record.points[2][1][0], c.coordinate);
+        EXPECT_FLOAT_EQ(record.points[2][1][1], c.coordinate);
+
+        // The channel then evaluates as a curve of the editor's range would.
+        ToneCurve curve = StraightCurve();
+        ToneCurveRecord straight;
+        curve.ExportPoints(straight);
+        ToneCurve::ParseChannel(straight, 0,
+                                QStringLiteral("RGBCurve: 2 %1 %1 %1 %1 0 0 1 1").arg(f));
+        curve.ImportPoints(straight, 0);
+        ToneCurve bounded = StraightCurve();
+        for (const ToneCurveLevel level :
+             {LevelMidtones, LevelContrast, LevelShadows, LevelHighlights})
+            bounded.SetLevel(0, level, c.level);
+        for (const float x : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+            EXPECT_FLOAT_EQ(curve.Evaluate(0, x), bounded.Evaluate(0, x)) << x;
+    }
+}
+
 // ---------------------------------------------------------------- record export and import
 
 TEST(ToneCurveRecord, ExportKeepsTheLowest25AndClamps) {

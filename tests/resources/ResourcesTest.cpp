@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
@@ -117,6 +119,73 @@ TEST(Resources, IconsLoadAtTheSizeTheirNameSays) {
         ++checked;
     }
     EXPECT_GE(checked, 4);  // app_128, app_48, app_24, app_16
+}
+
+// The split list's icons against what the preview draws for the entry's mode: the divider as a
+// bright row or column band across the middle, and the hatched half where the preview shows the
+// unprocessed photograph.
+TEST(Resources, EachSplitIconShowsTheDividerAndTheOriginalsSideOfItsMode) {
+    enum Divider { kNone, kRow, kColumn };
+    enum Side { kNoSide, kTop, kBottom, kLeft, kRight };
+    const struct {
+        const char* file;  // in the order of the tool bar's split list (entries 0 to 4)
+        Divider divider;
+        Side original;
+    } cases[] = {
+        {":/icons/split_none_24_normal.png", kNone, kNoSide},
+        {":/icons/split_horizontal_AB_24_normal.png", kRow, kTop},
+        {":/icons/split_vertical_BA_24_normal.png", kColumn, kLeft},
+        {":/icons/split_horizontal_BA_24_normal.png", kRow, kBottom},
+        {":/icons/split_vertical_AB_24_normal.png", kColumn, kRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QImage icon = QImage(QLatin1String(c.file)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(icon.size(), QSize(24, 24));
+        const auto alpha = [&icon](int x, int y) { return qAlpha(icon.pixel(x, y)); };
+        // Inside the frame (x 5..18, y 7..16); the middle lies between rows and columns 11 and 12.
+        bool row = true;
+        for (int x = 5; x <= 18; ++x) {
+            row = row && std::max(alpha(x, 11), alpha(x, 12)) > 170;
+        }
+        bool column = true;
+        for (int y = 7; y <= 16; ++y) {
+            column = column && std::max(alpha(11, y), alpha(12, y)) > 170;
+        }
+        EXPECT_EQ(row, c.divider == kRow);
+        EXPECT_EQ(column, c.divider == kColumn);
+
+        const auto inked = [&alpha](int left, int top, int right, int bottom) {
+            int sum = 0;
+            for (int y = top; y <= bottom; ++y) {
+                for (int x = left; x <= right; ++x) {
+                    sum += alpha(x, y);
+                }
+            }
+            return sum;
+        };
+        const int top = inked(5, 7, 18, 10);
+        const int bottom = inked(5, 13, 18, 16);
+        const int left = inked(5, 7, 10, 16);
+        const int right = inked(13, 7, 18, 16);
+        switch (c.original) {
+            case kNoSide:
+                EXPECT_EQ(top + bottom + left + right, 0);
+                break;
+            case kTop:
+                EXPECT_GT(top, 2 * bottom + 500);
+                break;
+            case kBottom:
+                EXPECT_GT(bottom, 2 * top + 500);
+                break;
+            case kLeft:
+                EXPECT_GT(left, 2 * right + 500);
+                break;
+            case kRight:
+                EXPECT_GT(right, 2 * left + 500);
+                break;
+        }
+    }
 }
 
 TEST(Resources, EveryImageTheStyleSheetNamesOpens) {

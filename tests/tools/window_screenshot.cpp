@@ -1,12 +1,15 @@
 // Renders the product's editor window on the sample photograph with three unread news items under
 // the dark style sheet into a PNG, to look at it: started on its own (host kind 1, the default) or
 // by a photo manager (2) with three photographs open, or as an image editor's plug-in (3) with one.
+// With split=N the preview shows split mode N (0 to 4) and the split list is open over it.
 // Run on an X server (tests/support/with-xvfb.sh):
-//   window_screenshot <out.png> [ja|en] [1|2|3]
+//   window_screenshot <out.png> [ja|en] [1|2|3] [split=N]
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -39,8 +42,11 @@ public:
 
 int main(int argc, char** argv) {
     const int kind = argc > 3 ? std::atoi(argv[3]) : 1;
-    if (argc < 2 || kind < 1 || kind > 3) {
-        std::fprintf(stderr, "usage: window_screenshot <out.png> [ja|en] [1|2|3]\n");
+    const int split = argc > 4 && QByteArray(argv[4]).startsWith("split=")
+                          ? QByteArray(argv[4]).mid(6).toInt()
+                          : -1;
+    if (argc < 2 || kind < 1 || kind > 3 || split > 4) {
+        std::fprintf(stderr, "usage: window_screenshot <out.png> [ja|en] [1|2|3] [split=0..4]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -81,8 +87,20 @@ int main(int argc, char** argv) {
         // Three unread news items, so the news button shows its badge.
         Neighbours().newsCount = [] { return 3; };
         window.RSSStateChanged();
+        if (split >= 0) {
+            window.splitModeBox->setCurrentIndex(split);
+        }
         QTest::qWait(2500);
-        if (!SaveScreenshot(window.grab(), argv[1])) {
+        QPixmap picture = window.grab();
+        if (split >= 0) {
+            // The open list is a window of its own: the screen shows it over the window.
+            window.splitModeBox->showPopup();
+            QTest::qWait(500);
+            picture = window.screen()->grabWindow(0, window.x(), window.y(), window.width(),
+                                                  window.height());
+            window.splitModeBox->hidePopup();
+        }
+        if (!SaveScreenshot(picture, argv[1])) {
             status = 1;
         }
         EndScreenshotQuietly(window);

@@ -411,10 +411,20 @@ TEST_F(EmulsorDialogTest, BothCurveEditorsFollowEveryCurveKey) {
     EXPECT_NEAR(dialog->grayToneCurve->Curve().EvaluateCurve(0, 0.5f), 0.7f, 1e-4);
     EXPECT_NEAR(dialog->colorToneCurve->Curve().EvaluateCurve(0, 0.5f), 0.7f, 1e-4);
 
-    // An edit in the colour editor reaches the grayscale one as well.
-    emit dialog->colorToneCurve->ValueChanged(Key::CErg, CurveText(0.3f));
+    // An edit in the colour editor is not echoed back into it: its point stays selected. The
+    // grayscale editor shows the edited curve once the film type brings it into view.
+    PushSet({{Key::FiMO, Code::m7cf}});
+    ToneCurve& colour = dialog->colorToneCurve->Curve();
+    colour.SetPoint(0, 0.5f, 0.3f);
+    ASSERT_EQ(colour.SelectPoint(0, 0.5f), 0);
+    dialog->colorToneCurve->sendNewCurve();
     EXPECT_EQ(Current().value(Key::CErg).toString(), CurveText(0.3f));
+    EXPECT_EQ(colour.SelectedInput(0), 0.5f);
+    const QList<QRadioButton*> film = Control(Key::FiMO)->findChildren<QRadioButton*>();
+    film[1]->click();
     EXPECT_NEAR(dialog->grayToneCurve->Curve().EvaluateCurve(0, 0.5f), 0.3f, 1e-4);
+    film[0]->click();
+    EXPECT_EQ(colour.SelectedInput(0), 0.5f);  // its curve was the current one already
 }
 
 // A table of rules: the values pushed (over the defaults), then the controls expected enabled,
@@ -686,7 +696,9 @@ void EmulsorDialogTest::OpenThreeSelectedImagesWithTextures(QList<int>& images) 
     }));
 }
 
-TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOnly) {
+// A random pick over three selected images: the one on show keeps the browser's choice, the
+// others get the same texture with flips drawn for each of them.
+TEST_F(EmulsorDialogTest, ARandomTextureGoesToEverySelectedImageWithItsOwnFlips) {
     QList<int> images;
     ASSERT_NO_FATAL_FAILURE(OpenThreeSelectedImagesWithTextures(images));
     EmulsorDialog* dialog = Dialog();
@@ -699,24 +711,30 @@ TEST_F(EmulsorDialogTest, RandomTextureKeepsTheBrowsersChoiceForTheImageOnShowOn
     Current().insert(Key::TBLy, start.ToString());
     dialog->CopyCurrentParametersToControls();
 
-    bool anotherDraw = false;
-    for (int click = 0; click < 6; ++click) {
+    const auto parsed = [](const QString& text) {
+        SingleLayer layer;
+        layer.Reset();
+        layer.FromString(text);
+        return layer;
+    };
+    bool otherFlips = false;
+    for (int click = 0; click < 12; ++click) {
         dialog->textureBrowser->borderRandomClicked();
         const QString chosen = Current().value(Key::TBLy).toString();
         ASSERT_FALSE(chosen.isEmpty());
         EXPECT_EQ(adapter_.FileParameters(images[0]).value(Key::TBLy).toString(), chosen);
+        const SingleLayer mine = parsed(chosen);
+        EXPECT_TRUE(mine.fileName.startsWith(QStringLiteral("frame_"))) << chosen.toStdString();
         for (const int other : {images[1], images[2]}) {
             const ParameterSet set = adapter_.FileParameters(other);
-            const QString own = set.value(Key::TBLy).toString();
-            SingleLayer layer;
-            layer.Reset();
-            layer.FromString(own);
-            EXPECT_TRUE(layer.fileName.startsWith(QStringLiteral("frame_"))) << own.toStdString();
+            const SingleLayer theirs = parsed(set.value(Key::TBLy).toString());
+            EXPECT_EQ(theirs.fileName, mine.fileName) << click;
             EXPECT_TRUE(set.value(Key::FUsC).toBool());
-            anotherDraw = anotherDraw || own != chosen;
+            otherFlips = otherFlips || theirs.flipVertical != mine.flipVertical ||
+                         theirs.flipHorizontal != mine.flipHorizontal;
         }
     }
-    EXPECT_TRUE(anotherDraw);
+    EXPECT_TRUE(otherFlips);  // each image draws its own
 
     // An ordinary edit gives every selected image the same set.
     dialog->OnUIParameterChanged(Key::OvIn, 60);
