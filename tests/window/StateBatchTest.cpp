@@ -1,13 +1,16 @@
 // What survives a restart (geometry, the last used setting, a screen layout that changed), the
 // switches between open images while renders run, and the last-used, neutral and saved settings.
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
 #include "WindowTestSupport.h"
 #include "app/AppTestSupport.h"
 #include "model/ParameterKeys.h"
 #include "preview/MultipleThumbnailsWidget.h"
+#include "preview/PreviewView.h"
 #include "system/Preferences.h"
 #include "tools/SampleFiles.h"
 #include "window/WindowNeighbours.h"
@@ -157,6 +160,101 @@ TEST_F(BatchTest, EditsReachTheSelectedImagesAndEachKeepsItsOwnSettingAcrossSwit
     EXPECT_EQ(Current().value(Key::CFfd).toInt(), 20);
     window->UpdateForNewImageSelected(ids.at(1), ids.at(0));
     EXPECT_EQ(Current().value(Key::CFfd).toInt(), 70);
+}
+
+// The id of the strip's current item, and the ids of its selected items.
+int StripCurrentId(const FilterWindow& window) {
+    const QListWidgetItem* item = window.batchStrip->currentItem();
+    return item != nullptr ? item->data(MultipleThumbnailsWidget::kIdRole).toInt() : -1;
+}
+
+TEST_F(BatchTest, AnUnreadableFileHandedOverWithAGoodOneKeepsTheImageOnShowAndTheStripOnIt) {
+    ScopedRecordingPrompt prompt;
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    window->batchStrip->SetCurrentIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    window->OnUIParameterChanged(Key::CFfd, 30);
+    // A later start hands over, long after the window switched on its own.
+    window->lastAutoSwitch.invalidate();
+    const QString unreadable = dir_.filePath(QStringLiteral("scan.tif"));
+    QFile file(unreadable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("II*\0") + QByteArray(64, '\x7f'));
+    file.close();
+    const QString good = WriteImages(1, QStringLiteral("jpg"), dir_.filePath("later")).first();
+    const QList<int> added = OpenImages({unreadable, good});
+    ASSERT_EQ(added.size(), 1) << "the unreadable file left the list";
+
+    ASSERT_EQ(prompt->entries.size(), 1);
+    EXPECT_TRUE(prompt->entries.first().request.text.startsWith(QStringLiteral("Unable to load")));
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    EXPECT_EQ(StripCurrentId(*window), ids.at(1));
+    EXPECT_EQ(window->batchStrip->SelectedIndices(), QList<int>{ids.at(1)});
+    EXPECT_EQ(window->batchStrip->count(), 4);
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 30);
+    // An edit changes the image on show, and no other.
+    window->OnUIParameterChanged(Key::CFfd, 55);
+    EXPECT_EQ(adapter_.FileParameters(ids.at(1)).value(Key::CFfd).toInt(), 55);
+    EXPECT_NE(adapter_.FileParameters(added.first()).value(Key::CFfd).toInt(), 55);
+    EXPECT_NE(adapter_.FileParameters(ids.at(0)).value(Key::CFfd).toInt(), 55);
+}
+
+TEST_F(BatchTest, RemovingTheImageOnShowShowsItsNeighbour) {
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(4, QStringLiteral("jpg")));
+    MultipleThumbnailsWidget* strip = window->batchStrip;
+    strip->SetCurrentIndex(2, QItemSelectionModel::ClearAndSelect, true, false, false);
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(2));
+    window->removeSelected();
+    EXPECT_EQ(adapter_.FileIds(), (QList<int>{ids.at(0), ids.at(1), ids.at(3)}));
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    EXPECT_EQ(StripCurrentId(*window), ids.at(1));
+    EXPECT_EQ(strip->SelectedIndices(), QList<int>{ids.at(1)});
+    // The first image removed: the one after it takes its place.
+    strip->SetCurrentIndex(0, QItemSelectionModel::ClearAndSelect, true, false, false);
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
+    window->removeSelected();
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    EXPECT_EQ(StripCurrentId(*window), ids.at(1));
+}
+
+TEST_F(BatchTest, OneToOneAfterASwitchShowsTheMiddleOfTheImageAsTheFirstOneToOneDoes) {
+    FilterWindow* window = MakeWindow();
+    const QString large = dir_.filePath(QStringLiteral("large.jpg"));
+    // Both larger than the view at 1:1.
+    const QString smaller = dir_.filePath(QStringLiteral("smaller.jpg"));
+    QString error;
+    ASSERT_TRUE(
+        WriteSampleImage(large, *MakeSampleScene(2400, 1600, 1), QByteArray(), 72.0, &error));
+    ASSERT_TRUE(
+        WriteSampleImage(smaller, *MakeSampleScene(1400, 1000, 1), QByteArray(), 72.0, &error));
+    const QList<int> ids = OpenImages({large, smaller});
+    window->setGeometry(20, 20, 1300, 860);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    PreviewView* view = window->previewView;
+    const auto middle = [view] {
+        QCoreApplication::processEvents();
+        return view->mapToScene(view->viewport()->rect().center());
+    };
+    view->ZoomOneToOne();
+    // Centred, up to the scroll bars that 1:1 brings.
+    const double slack = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1;
+    const QPointF first = middle();
+    EXPECT_NEAR(first.x(), 1200, slack);
+    EXPECT_NEAR(first.y(), 800, slack);
+    for (const int id : {ids.at(1), ids.at(0)}) {
+        view->ZoomFit();
+        window->UpdateForNewImageSelected(adapter_.CurrentFileIndex(), id);
+        ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == id; }));
+        view->ZoomOneToOne();
+        middle();
+    }
+    ASSERT_EQ(window->previewScene->sceneRect(), QRectF(0, 0, 2400, 1600));
+    const QPointF again = middle();
+    EXPECT_NEAR(again.x(), first.x(), slack);
+    EXPECT_NEAR(again.y(), first.y(), slack);
 }
 
 TEST_F(BatchTest, TheLastUsedSettingRestoresItsValuesModifiedFlagAndOneUndoStep) {
