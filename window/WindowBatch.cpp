@@ -276,10 +276,14 @@ void FilterWindow::LoadNeutralSettings() {
     if (context == nullptr) {
         return;
     }
-    const QString name = ModeOf(context->CurrentParameters()) == Code::m7bw
-                             ? CurrentSettingBaseName()
-                             : NeutralSettingName();
-    const QString path = Catalogue().FindSettingPath(NeutralSettingName(), name, false);
+    // Looked up in the interface language, then in English, the language of the factory files.
+    const ParameterSet& current = context->CurrentParameters();
+    QString path =
+        Catalogue().FindSettingPath(NeutralSettingName(), SettingBaseName(current), false);
+    if (path.isEmpty()) {
+        path = Catalogue().FindSettingPath(NeutralSettingNameInEnglish(),
+                                           SettingBaseNameInEnglish(current), false);
+    }
     if (!path.isEmpty() && Catalogue().LoadSetting(path, true)) {
         if (SettingsBrowserLink* browser = Neighbours().browser) {
             browser->ShowAll();

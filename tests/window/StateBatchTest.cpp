@@ -2,16 +2,21 @@
 // switches between open images while renders run, and the last-used, neutral and saved settings.
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include "WindowTestSupport.h"
 #include "app/AppTestSupport.h"
+#include "browser/SettingsScene.h"
+#include "browser/SettingsWidget.h"
 #include "model/ParameterKeys.h"
 #include "preview/MultipleThumbnailsWidget.h"
 #include "preview/PreviewView.h"
 #include "system/Preferences.h"
+#include "tools/JapaneseTranslation.h"
 #include "tools/SampleFiles.h"
 #include "window/WindowNeighbours.h"
 
@@ -291,6 +296,46 @@ TEST_F(BatchTest, NoLastUsedSettingLoadsTheNeutralOneWithOneUndoStep) {
     EXPECT_EQ(Current().value(Key::CFfd).toInt(), 0);
     EXPECT_FALSE(Current().value(Key::SEmo).toBool());
     EXPECT_EQ(window->undoHistory.size(), 1);
+}
+
+bool XDo(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+TEST_F(BatchTest, UnderAJapaneseInterfaceTheStartF5AndTheHomeButtonLoadTheNeutralSetting) {
+    ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.Loaded());
+    FilterWindow* window = MakeWindow();
+    SettingsScene* scene = window->settingsWidget->Scene();
+    EXPECT_EQ(Current().value(Key::SEna).toString(), QStringLiteral("Neutral"));
+    EXPECT_FALSE(scene->SelectedKey().isEmpty());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" | Neutral | Neutral")))
+        << window->windowTitle().toStdString();
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->OnUIParameterChanged(Key::CFfd, 40);
+    ASSERT_TRUE(scene->SelectedKey().isEmpty());
+    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("F5")}));
+    EXPECT_TRUE(WaitFor([&] { return Current().value(Key::CFfd).toInt() == 0; }, 3000));
+    EXPECT_FALSE(scene->SelectedKey().isEmpty());
+
+    window->OnUIParameterChanged(Key::CFfd, 40);
+    QToolButton* home = nullptr;
+    const QString homeTip =
+        QCoreApplication::translate("SettingsWidget", "Reset controls to their default values");
+    for (QToolButton* button : window->settingsWidget->findChildren<QToolButton*>()) {
+        if (button->toolTip() == homeTip && button->isVisible()) {
+            home = button;
+        }
+    }
+    ASSERT_NE(home, nullptr);
+    const QPoint at = home->mapToGlobal(home->rect().center());
+    ASSERT_TRUE(XDo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitFor([&] { return Current().value(Key::CFfd).toInt() == 0; }, 3000));
+    EXPECT_FALSE(scene->SelectedKey().isEmpty());
 }
 
 // A catalogue whose save dialog the user may cancel.
