@@ -31,6 +31,9 @@ bool HasCurrentImage(IHostAdapter* host) {
 // Render purpose of a preset thumbnail.
 constexpr int32_t kThumbnailPurpose = 3;
 
+// How long a request waits before it looks again whether another final render has ended.
+constexpr int kOtherRenderPollMs = 10;
+
 void ReleaseFactory() {
     ThumbnailFactory::Instance()->ResetCache();
 }
@@ -138,10 +141,10 @@ QPixmap ThumbnailFactory::RequestThumbnail(FactoryClient* client, const QString&
     return placeholder;
 }
 
-void ThumbnailFactory::ArmTimer() {
+void ThumbnailFactory::ArmTimer(int delayMs) {
     if (!timerArmed) {
         timerArmed = true;
-        turnTimer.start();
+        turnTimer.start(delayMs);
     }
 }
 
@@ -171,6 +174,13 @@ void ThumbnailFactory::processQueue() {
         empty = queue.empty();
     }
     if (empty || busy) {
+        return;
+    }
+    // Another final render (a strip thumbnail, say) runs the nested event loop that brought us
+    // here. The process runs one final render at a time and would refuse this one, and the
+    // thumbnail would wait for it forever: the queue stays as it is until that render ends.
+    if (FinalRenderRunning()) {
+        ArmTimer(kOtherRenderPollMs);
         return;
     }
     std::unique_ptr<Request> request;

@@ -7,7 +7,8 @@
 //
 // Threads: GUI thread only; the queue is worked off by zero-delay timers, never by a thread of
 // its own. The final render runs a nested event loop: `busy` keeps a second render from
-// starting inside it, and the request being rendered is already off the queue.
+// starting inside it, and the request being rendered is already off the queue. The process runs
+// one final render at a time, so while another one runs (a strip thumbnail) the queue waits.
 //
 // The editor window drives `aborted` (a render must stop) and ResetCache (another image became
 // current). Requests met with no current image or an empty source are dropped unrendered.
@@ -94,7 +95,8 @@ private:
 
     void DropRequestsOf(FactoryClient* client);
     void RenderThumbnail(const Request& request);
-    void ArmTimer();
+    // Schedules processQueue after the delay (0: the next turn of the event loop).
+    void ArmTimer(int delayMs = 0);
     // The display-converted picture of `image` with `origin` as its place on the screen.
     QPixmap DisplayPixmap(IHostAdapter* host, const Image<unsigned char>& image, QPoint origin);
     // Frees the pixmaps and the queue while the application still exists.

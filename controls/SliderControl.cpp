@@ -12,6 +12,9 @@
 
 namespace {
 
+// The shortest slider, in pixels at 96 DPI: room for the handle to travel.
+constexpr int kSliderLeastWidth = 40;
+
 double RoundHalfUp(double value) {
     return std::floor(value + 0.5);
 }
@@ -68,6 +71,9 @@ SliderControl::SliderControl(int key, const SliderSpec& spec)
         m_layout->addWidget(m_label);
         m_layout->addSpacing(4);
     }
+    // Where the label's text and the edit box take more than the row has (longer labels in
+    // another language), the slider gives way rather than letting its handle cover the label.
+    m_slider->setMinimumWidth(ScreenDpiScale(kSliderLeastWidth));
     row->addWidget(m_slider);
     row->addSpacing(4);
     row->addWidget(m_editBox);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "app/ScreenMetrics.h"
 #include "controls/ColorPickButton.h"
 #include "controls/ControlText.h"
 #include "controls/CurveCanvas.h"
@@ -148,6 +149,8 @@ ToneCurveControl::ToneCurveControl(QWidget*, bool grayscale)
     const QString channelTip = tr("Channel the tone controls will affect");
     auto* channelLabel = new QLabel(tr("Channel:"));
     channelLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The same gap before the list as the slider labels keep before their sliders.
+    channelLabel->setContentsMargins(0, 0, ScreenDpiScale(6), 0);
     channelLabel->setToolTip(channelTip);
     channelBox = new QComboBox;
     channelBox->setMinimumWidth(90);

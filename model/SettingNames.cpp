@@ -27,6 +27,18 @@ QString NeutralSettingName() {
     return QCoreApplication::translate("BaseGraphicsApplication", "Neutral");
 }
 
+QString SettingBaseNameInEnglish(const ParameterSet& set) {
+    const auto mode = set.constFind(Key::FiMO);
+    if (mode != set.cend() && mode->toInt() == Code::m7bw) {
+        return QStringLiteral("Neutral (B&W)");
+    }
+    return NeutralSettingNameInEnglish();
+}
+
+QString NeutralSettingNameInEnglish() {
+    return QStringLiteral("Neutral");
+}
+
 void SetCurrentParametersLookup(CurrentParametersLookup lookup) {
     g_currentParameters = lookup;
 }

@@ -20,6 +20,10 @@ QString CurrentSettingBaseName();
 // The translated "Neutral".
 QString NeutralSettingName();
 
+// The two names untranslated, as the factory catalogue's files carry them.
+QString SettingBaseNameInEnglish(const ParameterSet& set);
+QString NeutralSettingNameInEnglish();
+
 // Where the current parameter set lives; null means there is none.
 using CurrentParametersLookup = const ParameterSet* (*)();
 void SetCurrentParametersLookup(CurrentParametersLookup lookup);

@@ -115,6 +115,12 @@ void PreviewView::ResetSceneRect() {
     const QSize size = OutputSize();
     preview->setSceneRect(0, 0, size.width(), size.height());
     InitialZoom();
+    // The view keeps the centre it last scrolled to, which for another image is some other
+    // place: a later zoom around the view's centre starts from the middle of this image, as
+    // it does on the first image.
+    adjusting_ = true;
+    centerOn(preview->sceneRect().center());
+    adjusting_ = false;
     preview->ResetScene();
 }
 

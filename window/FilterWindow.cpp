@@ -389,9 +389,13 @@ void FilterWindow::UpdateWindowTitle() {
         if (filter->TitleModeCount() >= 2) {
             title += QStringLiteral(" | %3").arg(filter->ModeName(mode));
         }
+        // The names in the interface language, else in English.
         const QString language = SystemUiLanguage();
+        const QString english = QStringLiteral("en-us");
+        const QString shownLanguage =
+            ParamMap(set, Key::SEls).contains(language) ? language : english;
         for (const int key : {Key::SElc, Key::SEls}) {
-            const QString text = ParamMap(set, key).value(language).toString();
+            const QString text = ParamMap(set, key).value(shownLanguage).toString();
             if (!text.isEmpty()) {
                 title += QStringLiteral(" | ") + text;
             }

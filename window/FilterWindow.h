@@ -144,6 +144,9 @@ public:
     bool tooltipsEnabled = true;
     int previousImageId = -1;
     int requestedImageId = -1;
+    // True while triggerNewImage loads: the strip's reaction to a file the load removed asks for
+    // no switch of its own.
+    bool loadingImage = false;
     QElapsedTimer lastAutoSwitch;  // not started: the first additions always switch
     bool fitActive = true;
     int zoomFollowsChoice = 0;
@@ -393,6 +396,8 @@ protected:
     void ConnectStripRemovals();
     // Enables the next and previous buttons by the strip's current row.
     void UpdateStepButtons();
+    // Makes the image on show the strip's current and only selected item, unless it is current.
+    void ShowCurrentImageInStrip();
     void StripSelectAll();
     void StripSelectCurrentOnly();
     bool StripHasFocus() const;

@@ -44,6 +44,11 @@ void SetFileOpenQuestionForTesting(FileOpenQuestion question) {
 }
 
 void FilterWindow::UpdateForNewImageSelected(int previousId, int newId) {
+    if (loadingImage) {
+        // The strip followed a file that the running load removed; that load decides what is
+        // shown, and the strip follows it afterwards.
+        return;
+    }
     previousImageId = previousId;
     requestedImageId = newId;
     triggerNewImage();
@@ -56,7 +61,8 @@ void FilterWindow::UpdateForNewImageLoaded(int previousId, int newId) {
 void FilterWindow::triggerNewImage() {
     IHostAdapter* source = Source();
     GeneralFilter* context = Context();
-    if (source == nullptr || context == nullptr) {
+    // A retry that comes due while a load processes events leaves the switch to that load.
+    if (source == nullptr || context == nullptr || loadingImage) {
         return;
     }
     if (source->CurrentFileIndex() == requestedImageId) {
@@ -77,14 +83,28 @@ void FilterWindow::triggerNewImage() {
     UpdateStepButtons();
     if (source->FileIds().contains(requestedImageId)) {
         ++imageLoads;
-        if (source->LoadFile(requestedImageId, true)) {
-            requestedImageId = source->CurrentFileIndex();
-            context->ApplyHostParameters(source->FileParameters(requestedImageId));
-            CopyCurrentParametersToControls();
-            UpdateWindowTitle();
-        } else {
+        const int shownBefore = source->CurrentFileIndex();
+        const int requested = requestedImageId;
+        loadingImage = true;
+        const bool loaded = source->LoadFile(requested, true);
+        // A file that cannot be read leaves the list, and the image source goes on to the first
+        // file it can read; the window shows the image of before again.
+        if ((!loaded || source->CurrentFileIndex() != requested) &&
+            previousImageId != source->CurrentFileIndex() &&
+            source->FileIds().contains(previousImageId)) {
             source->LoadFile(previousImageId, true);
         }
+        loadingImage = false;
+        const int shown = source->CurrentFileIndex();
+        if (shown != -1) {
+            requestedImageId = shown;
+        }
+        if (shown != -1 && shown != shownBefore) {
+            context->ApplyHostParameters(source->FileParameters(shown));
+            CopyCurrentParametersToControls();
+            UpdateWindowTitle();
+        }
+        ShowCurrentImageInStrip();
         const std::shared_ptr<Filter> filter = context->GetFilter();
         const auto pipeline8 = filter->Pipeline8();
         const auto pipeline16 = filter->Pipeline16();
@@ -256,10 +276,14 @@ void FilterWindow::LoadNeutralSettings() {
     if (context == nullptr) {
         return;
     }
-    const QString name = ModeOf(context->CurrentParameters()) == Code::m7bw
-                             ? CurrentSettingBaseName()
-                             : NeutralSettingName();
-    const QString path = Catalogue().FindSettingPath(NeutralSettingName(), name, false);
+    // Looked up in the interface language, then in English, the language of the factory files.
+    const ParameterSet& current = context->CurrentParameters();
+    QString path =
+        Catalogue().FindSettingPath(NeutralSettingName(), SettingBaseName(current), false);
+    if (path.isEmpty()) {
+        path = Catalogue().FindSettingPath(NeutralSettingNameInEnglish(),
+                                           SettingBaseNameInEnglish(current), false);
+    }
     if (!path.isEmpty() && Catalogue().LoadSetting(path, true)) {
         if (SettingsBrowserLink* browser = Neighbours().browser) {
             browser->ShowAll();

@@ -35,6 +35,15 @@
 
 namespace {
 
+bool StripHoldsAny(const MultipleThumbnailsWidget& strip, const QList<int>& ids) {
+    for (int row = 0; row < strip.count(); ++row) {
+        if (ids.contains(strip.item(row)->data(MultipleThumbnailsWidget::kIdRole).toInt())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 SaveToFolderQuestion& SaveQuestion() {
     static SaveToFolderQuestion question;
     return question;
@@ -474,6 +483,24 @@ void FilterWindow::UpdateStepButtons() {
     }
 }
 
+void FilterWindow::ShowCurrentImageInStrip() {
+    IHostAdapter* source = Source();
+    if (batchStrip == nullptr || source == nullptr) {
+        return;
+    }
+    const int shown = source->CurrentFileIndex();
+    for (int row = 0; row < batchStrip->count(); ++row) {
+        if (batchStrip->item(row)->data(MultipleThumbnailsWidget::kIdRole).toInt() == shown) {
+            if (row != batchStrip->currentRow()) {
+                batchStrip->SetCurrentIndex(row, QItemSelectionModel::ClearAndSelect, false, false,
+                                            false);
+                UpdateStepButtons();
+            }
+            return;
+        }
+    }
+}
+
 void FilterWindow::StripSelectAll() {
     if (batchStrip != nullptr) {
         batchStrip->SelectAll(true);
@@ -519,9 +546,11 @@ void FilterWindow::filesAdded(const QList<int>& ids) {
     // The first additions always switch; more within 3 s of a switch are only appended.
     if (!ids.isEmpty() && (!lastAutoSwitch.isValid() || lastAutoSwitch.elapsed() > 3000)) {
         lastAutoSwitch.start();
-        UpdateForNewImageLoaded(0, ids.first());
+        // The strip shows the new image as current at once; should it not load, the switch
+        // goes back to the image on show now, and the strip with it.
         batchStrip->SetCurrentIndex(firstRow, QItemSelectionModel::ClearAndSelect, false, false,
                                     true);
+        UpdateForNewImageLoaded(source->CurrentFileIndex(), ids.first());
     }
     if (bottomPane != nullptr) {
         bottomPane->setVisible(source->HasMultipleFiles());
@@ -540,7 +569,11 @@ void FilterWindow::removeSelected() {
             if (IHostAdapter* source = Source()) {
                 source->RemoveFiles(ids);
             }
-            batchStrip->filesRemoved(ids);
+            // The image source's announcement has normally taken the items out already, and the
+            // strip has made the neighbour current; a second removal would move it to row 0.
+            if (StripHoldsAny(*batchStrip, ids)) {
+                batchStrip->filesRemoved(ids);
+            }
         }
     }
     UpdateButtonTexts();

@@ -4,11 +4,16 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "app/StandaloneHostAdapter.h"
 #include "browser/ThumbnailFactory.h"
 #include "browser/support/BrowserTestSupport.h"
+#include "model/FilterFactory.h"
+#include "render/FinalRender.h"
+#include "render/RenderJob.h"
 
 namespace {
 
@@ -135,6 +140,34 @@ TEST_F(ThumbnailFactoryTest, ResetCacheEmptiesTheQueueAndClearsTheAbort) {
     EXPECT_EQ(factory_->QueuedRequests(), 0);
     EXPECT_FALSE(factory_->aborted);
     factory_->RequestThumbnail(&a, ">/b.f1s", QSize(60, 40));
+    Drain();
+    EXPECT_EQ(log_, QStringList({"A"}));
+}
+
+// The process runs one final render at a time. A request whose turn comes while another one
+// runs (a strip thumbnail, whose nested event loop turns the factory's timer) waits for it
+// instead of being refused and lost.
+TEST_F(ThumbnailFactoryTest, ARequestMadeDuringAnotherFinalRenderIsRenderedAfterIt) {
+    ASSERT_TRUE(OpenSamplePhotograph());
+    RecordingClient a("A", &log_);
+    // The first turn of the event loop comes inside the other render's nested loop.
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        asked = FinalRenderRunning();
+        factory_->RequestThumbnail(&a, ">/a.f1s", QSize(90, 60));
+        QTest::qWait(100);  // many turns while the other render runs
+    });
+    const std::shared_ptr<Filter> filter = CreateFilter(0);
+    ParameterSet parameters;
+    filter->FillDefaultParameters(parameters);
+    const PixelRect bounds(0, 0, 6000, 4000);
+    auto input = std::make_shared<VLImageBuffer>(bounds, 1, 3);
+    auto output = std::make_shared<VLImageBuffer>(bounds, 1, 3);
+    RenderJob other(nullptr, nullptr, filter, 1.0, true, parameters, false, false,
+                    PixelLayout(PixelLayout::kModeRGB, 3, false), bounds, bounds, bounds, 1, 4,
+                    input, output, nullptr, nullptr);
+    ASSERT_EQ(RenderFinalImage(other), VLResult::kSuccess);
+    ASSERT_TRUE(asked) << "the timer did not fire inside the other render";
     Drain();
     EXPECT_EQ(log_, QStringList({"A"}));
 }

@@ -9,9 +9,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -646,6 +648,73 @@ TEST_F(EmulsorDialogTest, TheFilmFormatRowShowsItsWholeTextsInJapanese) {
     ASSERT_NE(list, nullptr);
     EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     EXPECT_GE(list->width(), list->sizeHint().width());
+    qApp->setStyleSheet(QString());
+}
+
+// Under the dark style and at the pane's width, in either language, the IR page's slider labels
+// and the tone curve's channel label show their whole texts, and what follows each label starts
+// right of it.
+TEST_F(EmulsorDialogTest, LabelsOfTheIrAndToneCurvePagesTakeTheWidthOfTheirTexts) {
+    InitEmulsorResources();
+    QFile style(QStringLiteral(":styles/gray.txt"));
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        std::optional<ScopedJapanese> translation;
+        if (japanese) {
+            translation.emplace();
+            ASSERT_TRUE(translation->Loaded());
+        }
+        EmulsorDialog* dialog = MakeDialog();
+        for (VLRollUpControl* page : Pages()) {
+            if ((page->Name() == QStringLiteral("IR") ||
+                 page->Name() == QStringLiteral("Tone Curve")) &&
+                page->ContentFrame()->isHidden()) {
+                page->ShowHideChildren();
+            }
+        }
+        dialog->resize(1280, 900);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        // The label, and the widget to its right in the same row.
+        std::vector<std::pair<QLabel*, QWidget*>> rows;
+        for (const int key : {Key::IRco, Key::IRho, Key::IRhg}) {
+            QWidget* control = Control(key);
+            ASSERT_NE(control, nullptr);
+            rows.emplace_back(control->findChild<QLabel*>(), control->findChild<QSlider*>());
+        }
+        // The curve editor of the film type on show (grey or colour) has the channel row.
+        for (ToneCurveControl* curve : dialog->findChildren<ToneCurveControl*>()) {
+            QWidget* channelBox = curve->ChannelBox();
+            for (QLabel* label : curve->findChildren<QLabel*>()) {
+                if (curve->isVisible() &&
+                    label->text() == QCoreApplication::translate("ToneCurveControl", "Channel:")) {
+                    rows.emplace_back(label, channelBox);
+                }
+            }
+        }
+        ASSERT_EQ(rows.size(), 4u);
+        for (const auto& [label, next] : rows) {
+            ASSERT_NE(label, nullptr);
+            ASSERT_NE(next, nullptr);
+            const std::string text = label->text().toStdString();
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            const QMargins margins = label->contentsMargins();
+            EXPECT_GE(label->contentsRect().width(), textWidth) << text;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << text;
+            // The text's right end, as the label aligns it, and the next widget's left edge.
+            const int textEnd = label->alignment() & Qt::AlignRight
+                                    ? label->width() - margins.right()
+                                    : margins.left() + textWidth;
+            const int textRight = label->mapTo(dialog, QPoint(textEnd, 0)).x();
+            const int nextLeft = next->mapTo(dialog, QPoint(0, 0)).x();
+            EXPECT_GT(nextLeft, textRight)
+                << text << ": text ends at " << textRight << ", next begins at " << nextLeft;
+        }
+        DropWindow();
+    }
     qApp->setStyleSheet(QString());
 }
 

@@ -1,14 +1,22 @@
 // What survives a restart (geometry, the last used setting, a screen layout that changed), the
 // switches between open images while renders run, and the last-used, neutral and saved settings.
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 #include "WindowTestSupport.h"
 #include "app/AppTestSupport.h"
+#include "browser/SettingsScene.h"
+#include "browser/SettingsWidget.h"
 #include "model/ParameterKeys.h"
 #include "preview/MultipleThumbnailsWidget.h"
+#include "preview/PreviewView.h"
 #include "system/Preferences.h"
+#include "tools/JapaneseTranslation.h"
 #include "tools/SampleFiles.h"
 #include "window/WindowNeighbours.h"
 
@@ -159,6 +167,101 @@ TEST_F(BatchTest, EditsReachTheSelectedImagesAndEachKeepsItsOwnSettingAcrossSwit
     EXPECT_EQ(Current().value(Key::CFfd).toInt(), 70);
 }
 
+// The id of the strip's current item, and the ids of its selected items.
+int StripCurrentId(const FilterWindow& window) {
+    const QListWidgetItem* item = window.batchStrip->currentItem();
+    return item != nullptr ? item->data(MultipleThumbnailsWidget::kIdRole).toInt() : -1;
+}
+
+TEST_F(BatchTest, AnUnreadableFileHandedOverWithAGoodOneKeepsTheImageOnShowAndTheStripOnIt) {
+    ScopedRecordingPrompt prompt;
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(3, QStringLiteral("jpg")));
+    window->batchStrip->SetCurrentIndex(1, QItemSelectionModel::ClearAndSelect, true, false, false);
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    window->OnUIParameterChanged(Key::CFfd, 30);
+    // A later start hands over, long after the window switched on its own.
+    window->lastAutoSwitch.invalidate();
+    const QString unreadable = dir_.filePath(QStringLiteral("scan.tif"));
+    QFile file(unreadable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("II*\0") + QByteArray(64, '\x7f'));
+    file.close();
+    const QString good = WriteImages(1, QStringLiteral("jpg"), dir_.filePath("later")).first();
+    const QList<int> added = OpenImages({unreadable, good});
+    ASSERT_EQ(added.size(), 1) << "the unreadable file left the list";
+
+    ASSERT_EQ(prompt->entries.size(), 1);
+    EXPECT_TRUE(prompt->entries.first().request.text.startsWith(QStringLiteral("Unable to load")));
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    EXPECT_EQ(StripCurrentId(*window), ids.at(1));
+    EXPECT_EQ(window->batchStrip->SelectedIndices(), QList<int>{ids.at(1)});
+    EXPECT_EQ(window->batchStrip->count(), 4);
+    EXPECT_EQ(Current().value(Key::CFfd).toInt(), 30);
+    // An edit changes the image on show, and no other.
+    window->OnUIParameterChanged(Key::CFfd, 55);
+    EXPECT_EQ(adapter_.FileParameters(ids.at(1)).value(Key::CFfd).toInt(), 55);
+    EXPECT_NE(adapter_.FileParameters(added.first()).value(Key::CFfd).toInt(), 55);
+    EXPECT_NE(adapter_.FileParameters(ids.at(0)).value(Key::CFfd).toInt(), 55);
+}
+
+TEST_F(BatchTest, RemovingTheImageOnShowShowsItsNeighbour) {
+    FilterWindow* window = MakeWindow();
+    const QList<int> ids = OpenImages(WriteImages(4, QStringLiteral("jpg")));
+    MultipleThumbnailsWidget* strip = window->batchStrip;
+    strip->SetCurrentIndex(2, QItemSelectionModel::ClearAndSelect, true, false, false);
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(2));
+    window->removeSelected();
+    EXPECT_EQ(adapter_.FileIds(), (QList<int>{ids.at(0), ids.at(1), ids.at(3)}));
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    EXPECT_EQ(StripCurrentId(*window), ids.at(1));
+    EXPECT_EQ(strip->SelectedIndices(), QList<int>{ids.at(1)});
+    // The first image removed: the one after it takes its place.
+    strip->SetCurrentIndex(0, QItemSelectionModel::ClearAndSelect, true, false, false);
+    ASSERT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
+    window->removeSelected();
+    EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(1));
+    EXPECT_EQ(StripCurrentId(*window), ids.at(1));
+}
+
+TEST_F(BatchTest, OneToOneAfterASwitchShowsTheMiddleOfTheImageAsTheFirstOneToOneDoes) {
+    FilterWindow* window = MakeWindow();
+    const QString large = dir_.filePath(QStringLiteral("large.jpg"));
+    // Both larger than the view at 1:1.
+    const QString smaller = dir_.filePath(QStringLiteral("smaller.jpg"));
+    QString error;
+    ASSERT_TRUE(
+        WriteSampleImage(large, *MakeSampleScene(2400, 1600, 1), QByteArray(), 72.0, &error));
+    ASSERT_TRUE(
+        WriteSampleImage(smaller, *MakeSampleScene(1400, 1000, 1), QByteArray(), 72.0, &error));
+    const QList<int> ids = OpenImages({large, smaller});
+    window->setGeometry(20, 20, 1300, 860);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    PreviewView* view = window->previewView;
+    const auto middle = [view] {
+        QCoreApplication::processEvents();
+        return view->mapToScene(view->viewport()->rect().center());
+    };
+    view->ZoomOneToOne();
+    // Centred, up to the scroll bars that 1:1 brings.
+    const double slack = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 1;
+    const QPointF first = middle();
+    EXPECT_NEAR(first.x(), 1200, slack);
+    EXPECT_NEAR(first.y(), 800, slack);
+    for (const int id : {ids.at(1), ids.at(0)}) {
+        view->ZoomFit();
+        window->UpdateForNewImageSelected(adapter_.CurrentFileIndex(), id);
+        ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == id; }));
+        view->ZoomOneToOne();
+        middle();
+    }
+    ASSERT_EQ(window->previewScene->sceneRect(), QRectF(0, 0, 2400, 1600));
+    const QPointF again = middle();
+    EXPECT_NEAR(again.x(), first.x(), slack);
+    EXPECT_NEAR(again.y(), first.y(), slack);
+}
+
 TEST_F(BatchTest, TheLastUsedSettingRestoresItsValuesModifiedFlagAndOneUndoStep) {
     // A catalogued setting, changed by the user before the window closed.
     ASSERT_FALSE(
@@ -193,6 +296,46 @@ TEST_F(BatchTest, NoLastUsedSettingLoadsTheNeutralOneWithOneUndoStep) {
     EXPECT_EQ(Current().value(Key::CFfd).toInt(), 0);
     EXPECT_FALSE(Current().value(Key::SEmo).toBool());
     EXPECT_EQ(window->undoHistory.size(), 1);
+}
+
+bool XDo(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+TEST_F(BatchTest, UnderAJapaneseInterfaceTheStartF5AndTheHomeButtonLoadTheNeutralSetting) {
+    ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.Loaded());
+    FilterWindow* window = MakeWindow();
+    SettingsScene* scene = window->settingsWidget->Scene();
+    EXPECT_EQ(Current().value(Key::SEna).toString(), QStringLiteral("Neutral"));
+    EXPECT_FALSE(scene->SelectedKey().isEmpty());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" | Neutral | Neutral")))
+        << window->windowTitle().toStdString();
+
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->OnUIParameterChanged(Key::CFfd, 40);
+    ASSERT_TRUE(scene->SelectedKey().isEmpty());
+    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("F5")}));
+    EXPECT_TRUE(WaitFor([&] { return Current().value(Key::CFfd).toInt() == 0; }, 3000));
+    EXPECT_FALSE(scene->SelectedKey().isEmpty());
+
+    window->OnUIParameterChanged(Key::CFfd, 40);
+    QToolButton* home = nullptr;
+    const QString homeTip =
+        QCoreApplication::translate("SettingsWidget", "Reset controls to their default values");
+    for (QToolButton* button : window->settingsWidget->findChildren<QToolButton*>()) {
+        if (button->toolTip() == homeTip && button->isVisible()) {
+            home = button;
+        }
+    }
+    ASSERT_NE(home, nullptr);
+    const QPoint at = home->mapToGlobal(home->rect().center());
+    ASSERT_TRUE(XDo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                     QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(WaitFor([&] { return Current().value(Key::CFfd).toInt() == 0; }, 3000));
+    EXPECT_FALSE(scene->SelectedKey().isEmpty());
 }
 
 // A catalogue whose save dialog the user may cancel.
