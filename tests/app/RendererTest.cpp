@@ -83,7 +83,7 @@ public:
 // the render rectangle selected, the right half not, or a read that fails.
 class MaskingAdapter : public StandaloneHostAdapter {
 public:
-    enum class Mask { kNone, kLeftHalf, kUnreadable };
+    enum class Mask { kNone, kLeftHalf, kUnreadable, kOutOfMemory };
     Mask mask = Mask::kNone;
 
     bool HasMask() override { return mask != Mask::kNone; }
@@ -91,6 +91,9 @@ public:
         ++maskReads;
         if (mask == Mask::kUnreadable) {
             return VLResult::kError;
+        }
+        if (mask == Mask::kOutOfMemory) {
+            throw std::bad_alloc();
         }
         const int full = out.bytesPerSample == 1 ? 255 : 32768;
         for (int y = region.top; y < region.bottom; ++y) {
@@ -314,7 +317,8 @@ TEST_F(RendererTest, AnUnknownFilterModeFailsThatFileAndWritesNothing) {
 
 // A mask the image source reports is read over the render rectangle in the
 // render's depth and limits the render: the selected half turns gray, the
-// other half keeps the photograph. A mask that cannot be read fails the file.
+// other half keeps the photograph. A mask that cannot be read fails the file,
+// and the report names the file and why.
 TEST_F(RendererTest, AReportedMaskLimitsTheRenderAndAFailedReadFailsTheFile) {
     for (const int bytes : {1, 2}) {
         SCOPED_TRACE(bytes);
@@ -324,13 +328,17 @@ TEST_F(RendererTest, AReportedMaskLimitsTheRenderAndAFailedReadFailsTheFile) {
         adapter_.AddFiles({path});
         GiveEveryFile(EmptySettingsRecord(), {{Key::FiMO, Code::m7bw}});
 
-        adapter_.mask = MaskingAdapter::Mask::kUnreadable;
         const QByteArray before = Contents(path);
-        {
+        for (const auto& [failure, cause] :
+             {std::pair{MaskingAdapter::Mask::kUnreadable, "An error occurred while rendering."},
+              std::pair{MaskingAdapter::Mask::kOutOfMemory, "Ran out of memory."}}) {
+            adapter_.mask = failure;
             CountingDelegate delegate;
             Renderer renderer;
-            EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kError);
+            EXPECT_NE(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
             EXPECT_EQ(Contents(path), before);
+            EXPECT_EQ(delegate.report,
+                      QStringLiteral("Unable to render '%1': %2\n").arg(path, cause));
         }
 
         adapter_.mask = MaskingAdapter::Mask::kLeftHalf;
