@@ -164,6 +164,8 @@ VLResult RunStageTasks(const typename RenderStage<T>::TaskList& tasks,
         loop.exec();
     }
     timer.stop();
+    // A stage shorter than the report interval still reports where it ended.
+    proxy->update();
     // No helper may wake this loop once it is gone.
     const std::lock_guard<std::mutex> lock(run->mutex);
     run->waiting = nullptr;

@@ -144,6 +144,10 @@ void RenderAndSaveToDiskDelegate::BeginFile(int index, const QString& path,
     currentIndex = index;
     currentPath = path;
     SetImageIndex(filesDone, fileCount);
+    // The file's bar and name start with the file, not at its render's first report.
+    if (innerDelegate != nullptr) {
+        innerDelegate->SetProgress(0.0, currentPath);
+    }
     currentParameters = parameters;
 }
 
