@@ -187,7 +187,10 @@ void AddCameraMetadata(const QString& path, const QString& folder, bool jpeg) {
         extra = " '-Comment=A JPEG comment' '-ThumbnailImage<=" + thumb.toStdString() +
                 "' '-XMP-dc:Description<=" + big.toStdString() + "'";
     } else {
-        extra = " -Make=TestCam -Orientation#=6";
+        extra =
+            " -Make=TestCam -Orientation#=6 '-PageName=Scan 3' -DocumentName=Album "
+            "'-PageNumber=2 5' -XPosition=1.5 -YPosition=2.25 -HostComputer=Lab "
+            "'-TargetPrinter=Proof printer'";
     }
     int code = 0;
     RunTool(
