@@ -173,8 +173,8 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
 VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& scaledOutputRect,
                                const PixelRect& fullOutputRect, double scaleFactor) {
     VignetteParams p;
-    // Each value within the range its control can set: a size or amount beyond it would darken
-    // or lighten the whole picture.
+    // Each value within the range its control can set (the lump size from 0, which the formula
+    // takes as well): a size or amount beyond it would darken or lighten the whole picture.
     const auto read = [&parameters](int key, int lowest, int highest) {
         return std::clamp(GetIntParameter(parameters, key), lowest, highest);
     };
@@ -185,7 +185,7 @@ VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& 
     p.active = true;
     const int size = read(Key::VGvs, -100, 100);
     const int feather = read(Key::VGvf, 0, 100);
-    const int distortionSize = read(Key::VGds, 1, 100);
+    const int distortionSize = read(Key::VGds, 0, 100);
     const int distortionAmount = read(Key::VGda, 0, 100);
     const int squareness = read(Key::VGrn, -100, 100);
     PointText centre;

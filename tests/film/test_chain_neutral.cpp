@@ -168,10 +168,10 @@ TEST(ChainNeutral, SettingsBeyondTheirRangesRenderLikeTheirBounds) {
          Code::m7bw,
          {{Key::IRho, 100}, {Key::IRhg, 1e308}},
          {{Key::IRho, 100}, {Key::IRhg, 100.0}}},
-        {"halation opacity 400, spread 0",
+        {"halation opacity 400, spread -50",
          Code::m7cf,
-         {{Key::IRho, 400}, {Key::IRhg, 0.0}},
-         {{Key::IRho, 100}, {Key::IRhg, 1.0}}},
+         {{Key::IRho, 400}, {Key::IRhg, -50.0}},
+         {{Key::IRho, 100}, {Key::IRhg, 0.0}}},
     };
     auto filter = NewFilter();
     auto source = MakePhoto(160, 120, 1);
