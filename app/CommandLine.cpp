@@ -136,6 +136,11 @@ bool ParseArguments(const QStringList& arguments, const QStringList& supportedSu
             if (info.isDir()) {
                 AddFolderImages(result.fileArguments, argument);
             } else if (supportedSuffixes.contains(info.suffix().toLower(), Qt::CaseSensitive)) {
+                if (!info.isReadable()) {
+                    result.rejection = CommandLine::Rejection::kUnreadablePath;
+                    result.rejectedArgument = argument;
+                    return false;
+                }
                 result.fileArguments.append(argument);
             } else {
                 result.wrongFormatText += info.fileName() + QLatin1Char('\n');
@@ -160,6 +165,10 @@ QString RejectionMessage(const CommandLine& commandLine) {
             return QCoreApplication::translate("StandaloneHostApplication",
                                                "The file or folder '%1' does not exist.")
                 .arg(commandLine.rejectedArgument);
+        case CommandLine::Rejection::kUnreadablePath:
+            return QCoreApplication::translate("StandaloneHostApplication",
+                                               "The file '%1' cannot be read.")
+                .arg(commandLine.rejectedArgument);
         case CommandLine::Rejection::kEmptyLinkName:
             return QCoreApplication::translate("StandaloneHostApplication",
                                                "The argument '-server:' needs a link name.");
@@ -180,4 +189,24 @@ QString RejectionMessage(const CommandLine& commandLine) {
             break;
     }
     return QString();
+}
+
+bool AsksForHelp(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--help"));
+}
+
+const char* UsageText() {
+    return "Usage: emulsor [FILE or FOLDER]...\n"
+           "       emulsor -no-ui \"-s:SOURCE|CATEGORY|NAME\" FILE or FOLDER...\n"
+           "\n"
+           "Opens JPEG and TIFF files, and the JPEG files of folders and their sub-folders, in\n"
+           "the editor; while an editor runs, a further start hands its files to it.\n"
+           "\n"
+           "  -no-ui        render without a window: every file is replaced by its rendered\n"
+           "                version; a failure ends with a message and a non-zero status\n"
+           "  -s:SOURCE|CATEGORY|NAME\n"
+           "                the setting to render with; SOURCE is \"factory\" for the\n"
+           "                factory catalogue, anything else for your own settings\n"
+           "  -f:FILE       an image file, taken without checking it\n"
+           "  --help        show this text\n";
 }

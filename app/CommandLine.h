@@ -8,7 +8,8 @@
 //   an existing file   taken when its suffix (lower-cased) is supported, else
 //                      named in the wrong-format text
 //   an existing folder its JPEG files, sub-folders included
-// Prefixes are compared case-sensitively, in this order. GUI thread only.
+// Prefixes are compared case-sensitively, in this order. "--help" alone asks
+// for the usage text (AsksForHelp). GUI thread only.
 
 #include <QString>
 #include <QStringList>
@@ -17,11 +18,12 @@ struct CommandLine {
     // Why a command line was refused.
     enum class Rejection {
         kNone,
-        kMissingPath,    // an argument names nothing that exists
-        kEmptyLinkName,  // "-server:" without a name
-        kBadClientPid,   // "-clientpid:" without a decimal number
-        kSettingCount,   // two or more "-s:" whose number differs from the files'
-        kNoUsableFile,   // only files of a wrong format
+        kMissingPath,     // an argument names nothing that exists
+        kUnreadablePath,  // an image file that this user may not read
+        kEmptyLinkName,   // "-server:" without a name
+        kBadClientPid,    // "-clientpid:" without a decimal number
+        kSettingCount,    // two or more "-s:" whose number differs from the files'
+        kNoUsableFile,    // only files of a wrong format
     };
 
     QStringList fileArguments;
@@ -34,8 +36,8 @@ struct CommandLine {
     // by "\n".
     QString wrongFormatText;
     Rejection rejection = Rejection::kNone;
-    // The argument that ended the parse, for kMissingPath, kEmptyLinkName and
-    // kBadClientPid.
+    // The argument that ended the parse, for kMissingPath, kUnreadablePath,
+    // kEmptyLinkName and kBadClientPid.
     QString rejectedArgument;
 };
 
@@ -61,3 +63,8 @@ bool IsWindowlessRun(const QStringList& arguments);
 
 // A text for the user that says why the command line was refused.
 QString RejectionMessage(const CommandLine& commandLine);
+
+// True when an argument is "--help"; the program then prints UsageText() and
+// does nothing else.
+bool AsksForHelp(const QStringList& arguments);
+const char* UsageText();

@@ -126,6 +126,14 @@ InstanceHandOver::Outcome InstanceHandOver::Start(const QStringList& files) {
         }
         QThread::msleep(kBlockRetryMilliseconds);
     }
+    if (status == platform::SharedMemoryBlock::Status::kRefused) {
+        // Not this user's block (planted under the name by another user, say): it is never
+        // trusted, and this start runs as a first instance with its own window.
+        DebugOutput(
+            QStringLiteral("Hand-over: the block under the name is not this user's; first "
+                           "instance."));
+        return Outcome::kFirstInstance;
+    }
     if (status != platform::SharedMemoryBlock::Status::kOk) {
         DebugOutput(QStringLiteral("Hand-over: the running instance's block cannot be opened."));
         return Outcome::kUnavailable;

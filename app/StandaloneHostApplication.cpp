@@ -43,14 +43,7 @@ StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
     windowless = IsWindowlessRun(QCoreApplication::arguments().mid(1));
 
     if (!ParseCommandLine()) {
-        QTimer::singleShot(0, this, [this] {
-            if (windowless) {
-                exitCode = 1;
-                exit(exitCode);
-            } else {
-                quit();
-            }
-        });
+        QTimer::singleShot(0, this, [this] { exit(exitCode); });
     } else if (serverMode) {
         QTimer::singleShot(0, this, &StandaloneHostApplication::startAsServer);
     } else {
@@ -92,10 +85,14 @@ bool StandaloneHostApplication::ParseCommandLine() {
     serverMode = commandLine.serverMode;
 
     if (!ok && commandLine.rejection != CommandLine::Rejection::kNoUsableFile) {
-        // A refused command line ends quietly, except in a windowless run,
-        // which says why.
-        if (windowless) {
+        // A refused command line ends quietly, except in a windowless run and
+        // for a file that is missing or unreadable, which say why.
+        const bool namedFileFails =
+            commandLine.rejection == CommandLine::Rejection::kMissingPath ||
+            commandLine.rejection == CommandLine::Rejection::kUnreadablePath;
+        if (windowless || namedFileFails) {
             ShowCritical(RejectionMessage(commandLine));
+            exitCode = 1;
         }
         return false;
     }
@@ -105,6 +102,7 @@ bool StandaloneHostApplication::ParseCommandLine() {
     }
     if (!ok && windowless) {
         ShowCritical(RejectionMessage(commandLine));
+        exitCode = 1;
     }
     return ok;
 }

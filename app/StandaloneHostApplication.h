@@ -13,8 +13,10 @@
 //
 // Exit status: 0 on every ordinary end. A windowless run ("-no-ui") that
 // renders nothing because of its command line or its setting reports why on
-// standard error and ends with 1; one in which a file could not be loaded,
-// rendered or saved ends with 2. -1 only when an exception reaches main.
+// standard error and ends with 1, as does any start that names a file that
+// is missing or unreadable; a windowless run in which a file could not be
+// loaded, rendered or saved ends with 2. -1 only when an exception reaches
+// main.
 //
 // GUI thread only; the one entry from other threads is VLAssertFailed,
 // reached by a blocking queued call of the assertion dialog.

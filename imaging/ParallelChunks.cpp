@@ -1,11 +1,12 @@
 #include "imaging/ParallelChunks.h"
 
 #include <QSemaphore>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
+
+#include "imaging/WorkerThreads.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ long long ParallelChunksHelperPieces() {
 }
 
 int ParallelWorkerLimit(int pieces) {
-    return std::max(1, std::min(QThreadPool::globalInstance()->maxThreadCount(), pieces));
+    return std::max(1, std::min(WorkerThreadLimit(), pieces));
 }
 
 void ParallelChunks(int count, int chunk, int workers,
@@ -68,11 +69,10 @@ void ParallelChunks(int count, int chunk, int workers,
         }
     };
 
-    QThreadPool* pool = QThreadPool::globalInstance();
     int started = 0;
     while (started < helpers) {
         const int worker = started + 1;
-        if (!pool->tryStart([&work, &finished, worker] {
+        if (!TryStartWorker([&work, &finished, worker] {
                 work(worker);
                 finished.release();
             })) {

@@ -1,14 +1,14 @@
 #pragma once
 // ParallelChunks: spreads the independent pieces of one job over the calling thread and the
-// threads of the global pool that are idle at that moment.
+// worker threads (WorkerThreads.h) that are idle at that moment.
 //
 // - The items [0, count) are handed out `chunk` at a time, in increasing order, from a shared
 //   counter; every item is processed exactly once unless a piece throws.
-// - At most as many threads as the pool has work, the caller included (a render's task count,
-//   IdealThreadCount, does not limit them). Helpers are only taken from threads the pool has
-//   free (QThreadPool::tryStart), so a pool busy with other tasks leaves the whole job to the
-//   caller and nothing ever waits for a busy pool; a render whose tasks already fill the pool
-//   runs each job on its own thread as before.
+// - At most as many threads as there are workers, the caller included (a render's task count,
+//   IdealThreadCount, does not limit them). Helpers are only taken from workers that are
+//   free (TryStartWorker), so workers busy with other tasks leave the whole job to the caller and
+//   nothing ever waits for a busy or refused thread; a render whose tasks already occupy every
+//   worker runs each job on its own thread as before.
 // - body(first, last, worker): worker is 0 on the calling thread (the only one that may report
 //   progress) and 1 .. workers - 1 on helpers, one index per helper, so scratch memory can be
 //   kept per worker (workers: at most that many threads, usually ParallelWorkerLimit).

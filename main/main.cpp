@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -20,6 +21,7 @@
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
 #include "imaging/io/LiveTemporaries.h"
+#include "main/DisplayCheck.h"
 #include "main/WindowNeighbourHooks.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
@@ -29,14 +31,18 @@
 
 namespace {
 
-// A windowless run shows nothing, so it needs no display and every message
-// goes to standard error; so do the runs of the test suite. Every other run
-// gets message boxes.
-void ChooseMessageOutput(int argc, char** argv) {
+QStringList Arguments(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
+    return arguments;
+}
+
+// A windowless run shows nothing, so it needs no display and every message
+// goes to standard error; so do the runs of the test suite. Every other run
+// gets message boxes.
+void ChooseMessageOutput(const QStringList& arguments) {
     const bool windowless = IsWindowlessRun(arguments);
     if (windowless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,10 +55,23 @@ void ChooseMessageOutput(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const QStringList arguments = Arguments(argc, argv);
+    if (AsksForHelp(arguments)) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    // Without a display the windowing system would abort the process with its own text.
+    if (!IsWindowlessRun(arguments)) {
+        const std::string missing = MissingDisplayReason();
+        if (!missing.empty()) {
+            std::fprintf(stderr, "emulsor: cannot open a window: %s.\n", missing.c_str());
+            return 1;
+        }
+    }
     AssertionRegistry::Instance().SetHandler(&AssertionDialog);
     // An interrupted batch leaves no half-written file beside the photographs.
     RemoveLiveTemporariesOnSignals();
-    ChooseMessageOutput(argc, argv);
+    ChooseMessageOutput(arguments);
     SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.
     InstallEmulsorPipelines();

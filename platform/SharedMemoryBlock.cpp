@@ -49,7 +49,11 @@ SharedMemoryBlock::Status SharedMemoryBlock::Open(const std::string& name,
     }
     const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
-        return errno == ENOENT ? Status::kMissing : Status::kFailed;
+        if (errno == ENOENT) {
+            return Status::kMissing;
+        }
+        // An object this user may not open is another user's.
+        return errno == EACCES ? Status::kRefused : Status::kFailed;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0) {

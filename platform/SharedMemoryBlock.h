@@ -22,7 +22,7 @@ public:
         kOk,
         kExists,   // Create: the name is taken
         kMissing,  // Open: no object of that name
-        kRefused,  // Open: the object belongs to another user or is too small
+        kRefused,  // Open: the object belongs to another user (or denies this one) or is too small
         kFailed,   // any other system failure
     };
 

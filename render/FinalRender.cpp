@@ -1,18 +1,18 @@
 #include "render/FinalRender.h"
 
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QSize>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "imaging/ThreadCount.h"
+#include "imaging/WorkerThreads.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/ParameterKeys.h"
@@ -78,39 +78,98 @@ private:
     size_t size_ = 0;
 };
 
-// Runs one stage's tasks as a mapped-reduce on the global pool and waits for them in a nested
-// event loop that forwards progress every 33 ms.
+// What the threads of one stage share: the tasks are taken in order from `next`, their results
+// combined into `total`; `running` counts the helpers that have not yet returned, and the last
+// one to return wakes `waiting` (under `mutex`, which also guards `total`).
+template <typename T>
+struct StageRun {
+    const typename RenderStage<T>::TaskList* tasks = nullptr;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    VLResult total = VLResult::kSuccess;
+    int running = 0;
+    QEventLoop* waiting = nullptr;
+
+    bool Running() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return running != 0;
+    }
+
+    void HelperDone() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (--running == 0 && waiting != nullptr) {
+            QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+    }
+
+    void RunTasks() {
+        for (;;) {
+            const size_t index = next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= tasks->size()) {
+                return;
+            }
+            const VLResult result = ProcessTask<T>()((*tasks)[index]);
+            const std::lock_guard<std::mutex> lock(mutex);
+            CombineRenderResults(total, result);
+        }
+    }
+};
+
+// Runs one stage's tasks on the worker threads and waits for them in a nested event loop that
+// forwards progress every 33 ms. Workers the system does not give leave their share to the
+// others; with none at all the calling thread runs every task itself.
 template <typename T>
 VLResult RunStageTasks(const typename RenderStage<T>::TaskList& tasks,
                        const FinalRenderingAbort& tester, RenderJob& job,
                        std::shared_ptr<ProgressRange> range, FinalRenderingProgress& progress) {
     QEventLoop loop;
-    QFutureWatcher<VLResult> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     auto* proxy =
         new FinalRenderProxy<T>(&tester, &job, &tasks, std::move(range), &progress, &loop);
+    auto run = std::make_shared<StageRun<T>>();
+    run->tasks = &tasks;
+    run->waiting = &loop;
 
-    QFuture<VLResult> future = QtConcurrent::mappedReduced<VLResult>(
-        QThreadPool::globalInstance(), tasks, ProcessTask<T>(), CombineRenderResults,
-        VLResult(VLResult::kSuccess),
-        QtConcurrent::UnorderedReduce | QtConcurrent::SequentialReduce);
-    watcher.setFuture(future);
+    const int wanted = static_cast<int>(std::min<size_t>(tasks.size(), WorkerThreadLimit()));
+    int started = 0;
+    for (; started < wanted; ++started) {
+        {
+            const std::lock_guard<std::mutex> lock(run->mutex);
+            ++run->running;
+        }
+        if (!TryStartWorker([run] {
+                run->RunTasks();
+                run->HelperDone();
+            })) {
+            const std::lock_guard<std::mutex> lock(run->mutex);
+            --run->running;
+            break;
+        }
+    }
+    if (started == 0) {
+        run->RunTasks();
+        proxy->update();
+        return run->total;
+    }
 
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, proxy, &FinalRenderProxyBase::update);
-    // Also ends the wait should the watcher's signal have been missed.
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&future, &loop] {
-        if (future.isFinished()) {
+    // Also ends the wait should a wake-up have been missed.
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&run, &loop] {
+        if (!run->Running()) {
             loop.quit();
         }
     });
     timer.start(kProgressIntervalMs);
-    if (!future.isFinished()) {
+    while (run->Running()) {
         loop.exec();
     }
-    future.waitForFinished();
     timer.stop();
-    return future.result();
+    // A stage shorter than the report interval still reports where it ended.
+    proxy->update();
+    // No helper may wake this loop once it is gone.
+    const std::lock_guard<std::mutex> lock(run->mutex);
+    run->waiting = nullptr;
+    return run->total;
 }
 
 template <typename T>

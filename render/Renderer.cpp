@@ -88,6 +88,17 @@ QString UnknownModeText(const QString& path) {
     return QObject::tr("Unable to render '%1': the setting has no known filter mode.\n").arg(path);
 }
 
+// A render that failed names the file and the cause; success and a cancel add nothing.
+QString RenderFailureText(const QString& path, VLResult result) {
+    if (result == VLResult::kOutOfMemory) {
+        return QObject::tr("Unable to render '%1': Ran out of memory.\n").arg(path);
+    }
+    if (result == VLResult::kError) {
+        return QObject::tr("Unable to render '%1': An error occurred while rendering.\n").arg(path);
+    }
+    return QString();
+}
+
 }  // namespace
 
 RenderDelegate::~RenderDelegate() = default;
@@ -133,6 +144,10 @@ void RenderAndSaveToDiskDelegate::BeginFile(int index, const QString& path,
     currentIndex = index;
     currentPath = path;
     SetImageIndex(filesDone, fileCount);
+    // The file's bar and name start with the file, not at its render's first report.
+    if (innerDelegate != nullptr) {
+        innerDelegate->SetProgress(0.0, currentPath);
+    }
     currentParameters = parameters;
 }
 
@@ -273,6 +288,7 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
         VLResult result = VLResult::kError;
         std::shared_ptr<VLImageBuffer> output;
         const QDateTime start = QDateTime::currentDateTime();
+        const qsizetype errorsBeforeRender = errors.size();
         try {
             if (!filter) {
                 // No filter to render with: the file fails.
@@ -317,6 +333,9 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
             result = VLResult::kOutOfMemory;
         } catch (...) {
             result = VLResult::kError;
+        }
+        if (errors.size() == errorsBeforeRender) {
+            errors += RenderFailureText(path, result);
         }
         LogFinalRender(result, start, input.get(), parameters);
         const qsizetype errorLength = errors.size();

@@ -287,7 +287,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>EmulsorDialog</name>
     <message>
-        <location filename="../window/EmulsorDialog.cpp" line="+97"/>
+        <location filename="../window/EmulsorDialog.cpp" line="+102"/>
         <source>Grain</source>
         <translation>粒状</translation>
     </message>
@@ -976,7 +976,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターが画像に効く量。</translation>
     </message>
     <message>
-        <location filename="../window/EmulsorRules.cpp" line="+154"/>
+        <location filename="../window/EmulsorRules.cpp" line="+155"/>
         <source>Completely disable the grain feature from all settings (can be re-enabled later)</source>
         <translation>すべての設定で粒状をまったく使わないようにします（あとで元に戻せます）</translation>
     </message>
@@ -989,7 +989,7 @@ when you hover your mouse over the preset.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
     <message>
-        <location filename="../window/WindowLayout.cpp" line="+190"/>
+        <location filename="../window/WindowLayout.cpp" line="+134"/>
         <source>Select the photo to process. Use the %1 and Shift keys to select multiple photos.</source>
         <translation>処理する写真を選択します。%1 キーや Shift キーを使うと複数の写真を選択できます。</translation>
     </message>
@@ -999,7 +999,7 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+113"/>
         <source>Ctrl+O</source>
         <comment>Open</comment>
         <translation>Ctrl+O</translation>
@@ -1011,7 +1011,7 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl+F4</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1046,7 +1046,7 @@ when you hover your mouse over the preset.</source>
         <translation>バッチに画像を追加</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+169"/>
+        <location filename="../window/FilterWindow.cpp" line="+173"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -1272,7 +1272,7 @@ when you hover your mouse over the preset.</source>
         <translation>透明部分のある画像の背景の描き方を変更します</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+23"/>
         <source>Configuration and help options</source>
         <translation>設定とヘルプ</translation>
     </message>
@@ -1371,6 +1371,21 @@ when you hover your mouse over the preset.</source>
         <location line="+2"/>
         <source>Cannot write property bag for TIFF. Error code: %1.</source>
         <translation>TIFF のプロパティを書き込めません。エラーコード: %1。</translation>
+    </message>
+    <message>
+        <location filename="../imaging/io/ImageIO.cpp" line="+73"/>
+        <source>Cannot write the image&apos;s metadata: %1</source>
+        <translation>画像のメタデータを書き込めません: %1</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>its XMP packet cannot be read, so its orientation cannot be set.</source>
+        <translation>XMP パケットを読み取れないため、向きを設定できません。</translation>
+    </message>
+    <message>
+        <location line="+254"/>
+        <source>its XMP packet is too large for a JPEG file.</source>
+        <translation>XMP パケットが JPEG ファイルには大きすぎます。</translation>
     </message>
 </context>
 <context>
@@ -1681,7 +1696,7 @@ when you hover your mouse over the preset.</source>
         <translation>名前の変更</translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+293"/>
         <location filename="../sectionpresets/PresetGroupboxFiles.cpp" line="+71"/>
         <location line="+76"/>
         <source>Custom</source>
@@ -1843,7 +1858,21 @@ when you hover your mouse over the preset.</source>
 </translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+6"/>
+        <source>Unable to render &apos;%1&apos;: Ran out of memory.
+</source>
+        <translation>「%1」を処理できません: メモリーが不足しました。
+</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Unable to render &apos;%1&apos;: An error occurred while rendering.
+</source>
+        <translation>「%1」を処理できません: 処理中にエラーが発生しました。
+</translation>
+    </message>
+    <message>
+        <location line="+74"/>
         <source>Unable to load &apos;%1&apos;: %2
 </source>
         <translation>「%1」を読み込めません: %2
@@ -1923,7 +1952,7 @@ when you hover your mouse over the preset.</source>
         <translation>カスタム</translation>
     </message>
     <message>
-        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-315"/>
+        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-320"/>
         <source>%1 (*modified)</source>
         <translation>%1 (*変更あり)</translation>
     </message>
@@ -2087,7 +2116,7 @@ when you hover your mouse over the preset.</source>
         <translation>最近使用した項目</translation>
     </message>
     <message>
-        <location line="+289"/>
+        <location line="+295"/>
         <source>Are you sure you want to delete &apos;%1&apos;? This operation cannot be undone.</source>
         <translation>「%1」を削除しますか? この操作は元に戻せません。</translation>
     </message>
@@ -2236,7 +2265,7 @@ when you hover your mouse over the preset.</source>
         <translation>すべてのカテゴリーを折りたたむ</translation>
     </message>
     <message>
-        <location line="+149"/>
+        <location line="+155"/>
         <source>Show thumbnails in three columns</source>
         <translation>サムネールを 3 列で表示</translation>
     </message>
@@ -2318,13 +2347,13 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>StandaloneHostAdapter</name>
     <message>
-        <location filename="../app/StandaloneHostAdapter.cpp" line="+372"/>
-        <location line="+122"/>
+        <location filename="../app/StandaloneHostAdapter.cpp" line="+408"/>
+        <location line="+135"/>
         <source>Unable to load &apos;%1&apos;: %2</source>
         <translation>「%1」を読み込めません: %2</translation>
     </message>
     <message>
-        <location line="-120"/>
+        <location line="-133"/>
         <source>Unable to load &apos;%1&apos;: Ran out of memory.</source>
         <translation>「%1」を読み込めません: メモリーが不足しました。</translation>
     </message>
@@ -2334,7 +2363,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>「%1」を読み込めません。有効な TIFF 画像か確認してください。</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location line="+128"/>
         <location line="+4"/>
         <source>Unable to load &apos;%1&apos;</source>
         <translation>「%1」を読み込めません</translation>
@@ -2343,9 +2372,14 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>StandaloneHostApplication</name>
     <message>
-        <location filename="../app/CommandLine.cpp" line="+160"/>
+        <location filename="../app/CommandLine.cpp" line="+165"/>
         <source>The file or folder &apos;%1&apos; does not exist.</source>
         <translation>ファイルまたはフォルダー「%1」が見つかりません。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The file &apos;%1&apos; cannot be read.</source>
+        <translation>ファイル「%1」を読み取れません。</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -2368,7 +2402,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>処理できるファイルがありません。</translation>
     </message>
     <message>
-        <location filename="../app/StandaloneHostApplication.cpp" line="+103"/>
+        <location filename="../app/StandaloneHostApplication.cpp" line="+100"/>
         <source>Cannot process these files, they are in the wrong file format:
 
 %1</source>
@@ -2377,7 +2411,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 %1</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+55"/>
         <source>This build cannot serve the filter plug-in.</source>
         <translation>このビルドはフィルタープラグインに対応していません。</translation>
     </message>
@@ -2728,7 +2762,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>main</name>
     <message>
-        <location filename="../main/main.cpp" line="+76"/>
+        <location filename="../main/main.cpp" line="+95"/>
         <source>A general error occurred at runtime. Please try again.</source>
         <translation>実行中にエラーが発生しました。もう一度お試しください。</translation>
     </message>

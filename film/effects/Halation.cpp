@@ -13,13 +13,16 @@
 HalationParams PrepareHalation(const ParameterSet& set, const PixelRect& imageRect,
                                double scaleFactor) {
     HalationParams p;
-    const int opacity = GetIntParameter(set, Key::IRho);
+    // Opacity and spread within their controls' ranges (the spread from 0, which the formula
+    // takes as well): a spread beyond them would move the highlight threshold below black and
+    // turn the whole picture white.
+    const int opacity = std::min(GetIntParameter(set, Key::IRho), 100);
     if (opacity <= 0) {
         return p;
     }
     p.active = true;
     p.opacity = float(opacity * 0.01);
-    const double spread = GetDoubleParameter(set, Key::IRhg);
+    const double spread = std::clamp(GetDoubleParameter(set, Key::IRhg), 0.0, 100.0);
     // The factor is the double nearest 0.2 - 0.7, not -0.5.
     p.threshold = float(spread * 0.01 * (-0.49999999999999994) + 0.7);
     p.span = 1.0f - p.threshold;

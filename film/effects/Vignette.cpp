@@ -173,16 +173,21 @@ void RunPass(Image<float>& buffer, const PixelRect& outputRect, const NoiseField
 VignetteParams PrepareVignette(const ParameterSet& parameters, const PixelRect& scaledOutputRect,
                                const PixelRect& fullOutputRect, double scaleFactor) {
     VignetteParams p;
-    const float a = static_cast<float>(GetIntParameter(parameters, Key::VGva)) * 0.01f;
+    // Each value within the range its control can set (the lump size from 0, which the formula
+    // takes as well): a size or amount beyond it would darken or lighten the whole picture.
+    const auto read = [&parameters](int key, int lowest, int highest) {
+        return std::clamp(GetIntParameter(parameters, key), lowest, highest);
+    };
+    const float a = static_cast<float>(read(Key::VGva, -100, 100)) * 0.01f;
     if (static_cast<double>(a) >= -1e-7 && static_cast<double>(a) <= 1e-7) {
         return p;
     }
     p.active = true;
-    const int size = GetIntParameter(parameters, Key::VGvs);
-    const int feather = GetIntParameter(parameters, Key::VGvf);
-    const int distortionSize = GetIntParameter(parameters, Key::VGds);
-    const int distortionAmount = GetIntParameter(parameters, Key::VGda);
-    const int squareness = GetIntParameter(parameters, Key::VGrn);
+    const int size = read(Key::VGvs, -100, 100);
+    const int feather = read(Key::VGvf, 0, 100);
+    const int distortionSize = read(Key::VGds, 0, 100);
+    const int distortionAmount = read(Key::VGda, 0, 100);
+    const int squareness = read(Key::VGrn, -100, 100);
     PointText centre;
     if (parameters.contains(Key::VGce)) {
         centre = ParsePointText(GetStringParameter(parameters, Key::VGce));

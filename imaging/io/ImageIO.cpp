@@ -12,19 +12,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "system/ProductInfo.h"
-#include "system/SystemServices.h"
 #include "imaging/io/ImageIOFiles.h"
 #include "imaging/io/JpegCodec.h"
 #include "imaging/io/JpegMetadata.h"
 #include "imaging/io/TiffCodec.h"
 #include "imaging/io/XmpPacket.h"
+#include "system/ProductInfo.h"
+#include "system/SystemServices.h"
 
 namespace {
 
@@ -66,27 +67,42 @@ QString WriteDetail(const char* text) {
     return QCoreApplication::translate("ImageIO", text);
 }
 
-ImageIOException MetadataError() {
-    return ImageIOException(ImageIOException::kWriteError,
-                            WriteDetail("Cannot write metadata. Error code: %1.").arg(-EINVAL));
+// A save that cannot write the metadata says so; it is no matter of another program.
+ImageIOException MetadataError(const char* reason) {
+    return ImageIOException(
+        QCoreApplication::translate("ImageIO", "Cannot write the image's metadata: %1")
+            .arg(QCoreApplication::translate("ImageIO", reason)));
 }
 
 // The XMP packet a saved file carries: the source's own with this program as creator tool (and
-// orientation 1 for turned pixels), or a new one when the source had none. A packet that cannot
-// be edited fails the save rather than leave metadata that disagrees with the pixels.
+// orientation 1 for turned pixels), or a new one when the source had none; at most maxSize bytes.
+// A packet that cannot be edited, or that would outgrow maxSize, is kept as it is while the
+// pixels keep their orientation, and gets only its orientation reset for turned pixels; when not
+// even that can be done it would disagree with the pixels, so the save fails.
 std::vector<unsigned char> SavedXmpPacket(const std::optional<std::vector<unsigned char>>& source,
-                                          bool turnedUpright) {
+                                          bool turnedUpright, size_t maxSize) {
     const std::string tool = QString::fromLocal8Bit(CreatorToolText()).toUtf8().toStdString();
-    std::string packet;
-    if (source) {
-        packet.assign(source->begin(), source->end());
-        if (!EditXmpPacket(&packet, tool, turnedUpright)) {
-            throw MetadataError();
-        }
-    } else {
-        packet = NewXmpPacket(tool);
+    if (!source) {
+        const std::string packet = NewXmpPacket(tool);
+        return std::vector<unsigned char>(packet.begin(), packet.end());
     }
-    return std::vector<unsigned char>(packet.begin(), packet.end());
+    const std::string original(source->begin(), source->end());
+    std::string packet = original;
+    if (EditXmpPacket(&packet, tool, turnedUpright) && packet.size() <= maxSize) {
+        return std::vector<unsigned char>(packet.begin(), packet.end());
+    }
+    DebugOutput(
+        QStringLiteral("The XMP packet keeps its creator tool: it cannot be edited or "
+                       "would not fit"));
+    packet = original;
+    if (!turnedUpright) {
+        return *source;
+    }
+    if (EditXmpPacket(&packet, std::string(), true) && packet.size() <= maxSize) {
+        return std::vector<unsigned char>(packet.begin(), packet.end());
+    }
+    throw MetadataError(QT_TRANSLATE_NOOP(
+        "ImageIO", "its XMP packet cannot be read, so its orientation cannot be set."));
 }
 
 // The resolution an encoder of kind takes.
@@ -331,12 +347,15 @@ void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
             }
         }
     }
-    const std::vector<unsigned char> xmpOut = SavedXmpPacket(xmpPacket, turnedUpright_);
+    const std::vector<unsigned char> xmpOut =
+        SavedXmpPacket(xmpPacket, turnedUpright_,
+                       kind == kJpeg ? kMaxMarkerPayload - MainXmpHeaderSize() : SIZE_MAX);
     if (kind == kJpeg) {
         jpegMeta->xmp.assign(kXmpHeader, kXmpHeader + MainXmpHeaderSize());
         jpegMeta->xmp.insert(jpegMeta->xmp.end(), xmpOut.begin(), xmpOut.end());
         if (jpegMeta->xmp.size() > kMaxMarkerPayload) {
-            throw MetadataError();
+            throw MetadataError(
+                QT_TRANSLATE_NOOP("ImageIO", "its XMP packet is too large for a JPEG file."));
         }
     } else {
         tiffMeta->xmp = xmpOut;

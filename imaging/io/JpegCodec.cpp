@@ -15,6 +15,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "imaging/core/PixelConversion.h"
@@ -41,19 +42,31 @@ struct ErrorManager {
 }
 
 // Warnings after which the library would go on inventing pixels: the file or a scan's data ends
-// early, or the entropy-coded data is damaged.
+// early, or the entropy-coded data is damaged. Stray bytes before a marker are skipped by the
+// library without touching a pixel, as every viewer does; they are no such sign.
 bool IsDataWarning(int code) {
     switch (code) {
         case JWRN_JPEG_EOF:
         case JWRN_HIT_MARKER:
         case JWRN_HUFF_BAD_CODE:
         case JWRN_ARITH_BAD_CODE:
-        case JWRN_EXTRANEOUS_DATA:
         case JWRN_MUST_RESYNC:
             return true;
         default:
             return false;
     }
+}
+
+// Arithmetic decoding that reaches a marker goes on with zeros, without a warning: a sequential
+// arithmetic-coded frame whose data reaches the end of the image (or any marker but a restart
+// marker) with more than its last row of MCUs still to decode has run out of data, and the rest
+// would be made up. Progressive frames are not judged so: their refinement scans may rightly code
+// whole rows in no bytes.
+bool ArithmeticDataEndedEarly(const jpeg_decompress_struct& cinfo) {
+    const int marker = cinfo.unread_marker;
+    const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    return cinfo.arith_code && !cinfo.progressive_mode && marker != 0 && !restart &&
+           cinfo.input_iMCU_row + 1 < cinfo.total_iMCU_rows;
 }
 
 void EmitMessage(j_common_ptr cinfo, int level) {
@@ -79,10 +92,17 @@ void InstallErrorManager(ErrorManager& errors) {
     errors.base.output_message = OutputMessage;
 }
 
+// Also stops the reading of a multi-scan frame whose arithmetic-coded data ends early.
 void LimitScans(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+    if (!cinfo->is_decompressor) {
+        return;
+    }
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number > kMaxScans) {
         ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+    }
+    if (ArithmeticDataEndedEarly(*decompress)) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
     }
 }
 
@@ -149,8 +169,9 @@ bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progr
     return true;
 }
 
+// Decodes every row into data, or with data null into the one row of scratch.
 bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned char* data,
-                int32_t rowBytes, int32_t height, long workingMemory) {
+                unsigned char* scratch, int32_t rowBytes, int32_t height, long workingMemory) {
     if (setjmp(errors->jump) != 0) {
         return false;
     }
@@ -163,11 +184,103 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned ch
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = data + static_cast<std::ptrdiff_t>(cinfo->output_scanline) * rowBytes;
+        JSAMPROW row = data != nullptr
+                           ? data + static_cast<std::ptrdiff_t>(cinfo->output_scanline) * rowBytes
+                           : scratch;
         jpeg_read_scanlines(cinfo, &row, 1);
+        if (ArithmeticDataEndedEarly(*cinfo)) {
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+        }
     }
     jpeg_finish_decompress(cinfo);
     return true;
+}
+
+// A data source that reads the file with pread from its start, leaving the descriptor's offset
+// (which the decoder proper reads from) alone.
+struct PreadSource {
+    jpeg_source_mgr base;
+    int fd = -1;
+    off_t offset = 0;
+    JOCTET buffer[1 << 16];
+};
+
+void InitPreadSource(j_decompress_ptr) {}
+
+boolean FillPreadBuffer(j_decompress_ptr cinfo) {
+    auto* source = reinterpret_cast<PreadSource*>(cinfo->src);
+    ssize_t n = -1;
+    do {
+        n = ::pread(source->fd, source->buffer, sizeof source->buffer, source->offset);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // As the library's own sources do at the end of a file: a warning and an end marker.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        source->offset += n;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = static_cast<size_t>(n);
+    return TRUE;
+}
+
+void SkipPreadData(j_decompress_ptr cinfo, long count) {
+    auto* source = reinterpret_cast<PreadSource*>(cinfo->src);
+    while (count > static_cast<long>(source->base.bytes_in_buffer)) {
+        count -= static_cast<long>(source->base.bytes_in_buffer);
+        FillPreadBuffer(cinfo);
+    }
+    if (count > 0) {
+        source->base.next_input_byte += count;
+        source->base.bytes_in_buffer -= static_cast<size_t>(count);
+    }
+}
+
+void TermPreadSource(j_decompress_ptr) {}
+
+bool DecodeIntoOneRow(jpeg_decompress_struct* cinfo, ErrorManager* errors,
+                      jpeg_progress_mgr* progress, PreadSource* source, unsigned char* row,
+                      int32_t rowBytes, long workingMemory, bool* created) {
+    InstallErrorManager(*errors);
+    cinfo->err = &errors->base;
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    jpeg_create_decompress(cinfo);
+    *created = true;
+    progress->progress_monitor = LimitScans;
+    cinfo->progress = progress;
+    source->base.init_source = InitPreadSource;
+    source->base.fill_input_buffer = FillPreadBuffer;
+    source->base.skip_input_data = SkipPreadData;
+    source->base.resync_to_restart = jpeg_resync_to_restart;
+    source->base.term_source = TermPreadSource;
+    cinfo->src = &source->base;
+    jpeg_read_header(cinfo, TRUE);
+    return DecodeRows(cinfo, errors, nullptr, row, rowBytes,
+                      static_cast<int32_t>(cinfo->image_height), workingMemory);
+}
+
+// Decodes the whole file once into a single row and answers whether its data reaches its end;
+// false also when the library gives up. Used before a frame is allocated for arithmetic-coded
+// data, which can claim a frame of any size in a few bytes.
+bool DataCoversTheFrame(int fd, int32_t rowBytes, long workingMemory) {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager errors;
+    jpeg_progress_mgr progress{};
+    auto source = std::make_unique<PreadSource>();
+    source->fd = fd;
+    std::unique_ptr<unsigned char[]> row(new unsigned char[static_cast<size_t>(rowBytes)]);
+    bool created = false;
+    const bool covered = DecodeIntoOneRow(&cinfo, &errors, &progress, source.get(), row.get(),
+                                          rowBytes, workingMemory, &created);
+    if (created) {
+        jpeg_destroy_decompress(&cinfo);
+    }
+    return covered;
 }
 
 bool ReadIcc(jpeg_decompress_struct* cinfo, ErrorManager* errors, JOCTET** data,
@@ -190,6 +303,18 @@ void JpegDecoder::ReadHeader() {
     s.headerRead = true;
     if (!s.cinfo.arith_code && ImageFileSize(::fileno(s.file)) < MinimumHuffmanBytes(s.cinfo)) {
         throw ImageIOException(ImageIOException::kCorrupt);
+    }
+    // Arithmetic coding can code any frame size in a few bytes, so no file size bounds it: its
+    // data is decoded once before the frame is allocated, and a file whose data ends early is
+    // refused without ever taking the memory of the size it claims.
+    if (s.cinfo.arith_code && !s.cinfo.progressive_mode && s.cinfo.num_components == 3) {
+        const auto rowBytes = static_cast<int32_t>(std::min<int64_t>(
+            int64_t{s.cinfo.image_width} * 3, std::numeric_limits<int32_t>::max()));
+        const int64_t working =
+            std::clamp<int64_t>(AvailableMemoryBytes(), 1, std::numeric_limits<long>::max());
+        if (!DataCoversTheFrame(::fileno(s.file), rowBytes, static_cast<long>(working))) {
+            throw ImageIOException(ImageIOException::kCorrupt);
+        }
     }
     for (jpeg_saved_marker_ptr m = s.cinfo.marker_list; m != nullptr; m = m->next) {
         JpegMarker marker;
@@ -253,7 +378,7 @@ void JpegDecoder::ReadPixels(VLImageBuffer& destination) {
         static_cast<int64_t>(destination.rowBytes) * destination.bounds.Height();
     const int64_t working = std::clamp<int64_t>(AvailableMemoryBytes() - frameBytes, 1,
                                                 std::numeric_limits<long>::max());
-    if (!DecodeRows(&s.cinfo, &s.errors, destination.data, destination.rowBytes,
+    if (!DecodeRows(&s.cinfo, &s.errors, destination.data, nullptr, destination.rowBytes,
                     destination.bounds.Height(), static_cast<long>(working))) {
         if (s.errors.messageCode == JERR_NO_BACKING_STORE ||
             s.errors.messageCode == JERR_OUT_OF_MEMORY) {

@@ -23,9 +23,9 @@ constexpr uint16_t kTagIptc = 33723;
 
 // Descriptive text tags of the frame that a saved file keeps.
 constexpr uint32_t kTextTags[] = {
-    TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,
-    TIFFTAG_MODEL,        TIFFTAG_SOFTWARE,         TIFFTAG_DATETIME,
-    TIFFTAG_ARTIST,       TIFFTAG_HOSTCOMPUTER,     TIFFTAG_COPYRIGHT,
+    TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE,      TIFFTAG_MODEL,
+    TIFFTAG_PAGENAME,     TIFFTAG_SOFTWARE,         TIFFTAG_DATETIME,  TIFFTAG_ARTIST,
+    TIFFTAG_HOSTCOMPUTER, TIFFTAG_TARGETPRINTER,    TIFFTAG_COPYRIGHT,
 };
 
 int CollectMessage(TIFF*, void* userData, const char* module, const char* format, va_list args) {
@@ -386,6 +386,19 @@ TiffMetadataCopy TiffDecoder::MetadataCopy() const {
     if (TIFFGetField(tiff_, TIFFTAG_ORIENTATION, &orientation)) {
         copy.orientation = orientation;
     }
+    // The page's number and place in its document: a render changes neither.
+    uint16_t page = 0;
+    uint16_t pages = 0;
+    if (TIFFGetField(tiff_, TIFFTAG_PAGENUMBER, &page, &pages)) {
+        copy.pageNumber = {page, pages};
+    }
+    float position = 0.0f;
+    if (TIFFGetField(tiff_, TIFFTAG_XPOSITION, &position)) {
+        copy.xPosition = position;
+    }
+    if (TIFFGetField(tiff_, TIFFTAG_YPOSITION, &position)) {
+        copy.yPosition = position;
+    }
     // The byte-exact parts come from the file itself (classic TIFF only).
     TiffRawReader reader(TIFFFileno(tiff_));
     uint32_t first = 0;
@@ -527,6 +540,15 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
         if (meta->orientation > 0) {
             TIFFSetField(t, TIFFTAG_ORIENTATION,
                          static_cast<uint16_t>(input.orientationReset ? 1 : meta->orientation));
+        }
+        if (meta->pageNumber) {
+            TIFFSetField(t, TIFFTAG_PAGENUMBER, meta->pageNumber->first, meta->pageNumber->second);
+        }
+        if (meta->xPosition) {
+            TIFFSetField(t, TIFFTAG_XPOSITION, static_cast<double>(*meta->xPosition));
+        }
+        if (meta->yPosition) {
+            TIFFSetField(t, TIFFTAG_YPOSITION, static_cast<double>(*meta->yPosition));
         }
         if (!meta->xmp.empty()) {
             TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<uint32_t>(meta->xmp.size()),

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,12 +24,15 @@
 // What a TIFF carries over from its source file.
 struct TiffMetadataCopy {
     bool bigEndian = false;
-    std::vector<unsigned char> xmp;                       // tag 700
-    std::vector<unsigned char> iptc;                      // tag 33723
-    std::vector<std::pair<uint32_t, std::string>> texts;  // descriptive ASCII tags of the frame
-    int32_t orientation = 0;                              // tag 274, 0 when absent
-    std::shared_ptr<const TiffRawDirectory> exif;         // tag 34665
-    std::shared_ptr<const TiffRawDirectory> gps;          // tag 34853
+    std::vector<unsigned char> xmp;                           // tag 700
+    std::vector<unsigned char> iptc;                          // tag 33723
+    std::vector<std::pair<uint32_t, std::string>> texts;      // descriptive ASCII tags of the frame
+    int32_t orientation = 0;                                  // tag 274, 0 when absent
+    std::optional<std::pair<uint16_t, uint16_t>> pageNumber;  // tag 297
+    std::optional<float> xPosition;                           // tag 286
+    std::optional<float> yPosition;                           // tag 287
+    std::shared_ptr<const TiffRawDirectory> exif;             // tag 34665
+    std::shared_ptr<const TiffRawDirectory> gps;              // tag 34853
 };
 
 class TiffDecoder {

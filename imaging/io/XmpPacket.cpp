@@ -1,7 +1,9 @@
 #include "imaging/io/XmpPacket.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -72,19 +74,38 @@ std::optional<Span> QuotedValueAfter(const std::string& s, size_t at) {
     return Span{value + 1, close};
 }
 
+// An empty prefix stands for a default namespace (xmlns="uri"), whose names carry none.
 std::vector<std::string> PrefixesOf(const std::string& s, const std::string& uri) {
     std::vector<std::string> prefixes;
-    for (size_t at = s.find("xmlns:"); at != std::string::npos; at = s.find("xmlns:", at + 1)) {
-        size_t end = at + 6;
-        while (end < s.size() && IsNameChar(s[end]) && s[end] != ':') {
-            ++end;
+    for (size_t at = s.find("xmlns"); at != std::string::npos; at = s.find("xmlns", at + 1)) {
+        if (at == 0 || IsNameChar(s[at - 1])) {
+            continue;
+        }
+        size_t begin = at + 5;
+        size_t end = begin;
+        if (end < s.size() && s[end] == ':') {
+            begin = ++end;
+            while (end < s.size() && IsNameChar(s[end]) && s[end] != ':') {
+                ++end;
+            }
+            if (end == begin) {
+                continue;
+            }
         }
         const std::optional<Span> value = QuotedValueAfter(s, end);
         if (value && s.compare(value->begin, value->end - value->begin, uri) == 0) {
-            prefixes.push_back(s.substr(at + 6, end - at - 6));
+            const std::string prefix = s.substr(begin, end - begin);
+            if (std::find(prefixes.begin(), prefixes.end(), prefix) == prefixes.end()) {
+                prefixes.push_back(prefix);
+            }
         }
     }
     return prefixes;
+}
+
+// The name of `local` under prefix (none for a default namespace).
+std::string Qualified(const std::string& prefix, const char* local) {
+    return prefix.empty() ? std::string(local) : prefix + ":" + local;
 }
 
 std::vector<Span> ValuesOf(const std::string& s, const std::string& name) {
@@ -140,43 +161,191 @@ void KeepSize(std::string* s, size_t originalSize) {
     }
 }
 
+// A packet in UTF-16 or UTF-32 (either byte order, told by the byte order mark or by where the
+// zero bytes of its ASCII markup fall) as UTF-8, its byte order mark as the UTF-8 one; a packet
+// already in UTF-8 is returned as it is. False for bytes that are no text in that encoding.
+bool AsUtf8(const std::string& packet, std::string* utf8) {
+    const auto byte = [&packet](size_t i) { return static_cast<unsigned char>(packet[i]); };
+    int unit = 1;
+    bool bigEndian = true;
+    if (packet.size() >= 4 && byte(0) == 0 && byte(1) == 0 && byte(2) == 0 && byte(3) != 0) {
+        unit = 4;
+    } else if (packet.size() >= 4 && byte(0) != 0 && byte(1) == 0 && byte(2) == 0 && byte(3) == 0) {
+        unit = 4;
+        bigEndian = false;
+    } else if (packet.size() >= 2 && byte(0) == 0 && byte(1) != 0) {
+        unit = 2;
+    } else if (packet.size() >= 2 && byte(0) != 0 && byte(1) == 0) {
+        unit = 2;
+        bigEndian = false;
+    } else if (packet.size() >= 4 && byte(0) == 0xFE && byte(1) == 0xFF) {
+        unit = 2;
+    } else if (packet.size() >= 4 && byte(0) == 0xFF && byte(1) == 0xFE && byte(2) != 0) {
+        unit = 2;
+        bigEndian = false;
+    }
+    if (unit == 1) {
+        *utf8 = packet;
+        return true;
+    }
+    const size_t count = packet.size() / static_cast<size_t>(unit);
+    const auto code = [&](size_t i) {
+        uint32_t value = 0;
+        for (int b = 0; b < unit; ++b) {
+            const size_t at =
+                i * static_cast<size_t>(unit) + static_cast<size_t>(bigEndian ? b : unit - 1 - b);
+            value = value << 8 | byte(at);
+        }
+        return value;
+    };
+    std::string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = code(i);
+        if (unit == 2 && c >= 0xD800 && c <= 0xDBFF) {
+            const uint32_t low = i + 1 < count ? code(i + 1) : 0;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return false;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            return false;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    *utf8 = std::move(out);
+    return true;
+}
+
+// Gives a packet without an RDF element (an empty x:xmpmeta, or nothing but the wrapper) an
+// empty one, so that it has a place for properties. False when there is no place for it.
+bool AddRdf(std::string* s) {
+    const std::string rdf = std::string("<rdf:RDF xmlns:rdf=\"") + kRdfNamespace + "\"></rdf:RDF>";
+    const size_t meta = s->find(":xmpmeta");
+    if (meta != std::string::npos && s->rfind('<', meta) != std::string::npos) {
+        const size_t open = s->rfind('<', meta);
+        const std::string name = s->substr(open + 1, meta + 8 - open - 1);
+        const size_t close = s->find('>', meta);
+        if (close == std::string::npos) {
+            return false;
+        }
+        if ((*s)[close - 1] == '/') {
+            s->replace(close - 1, 2, ">" + rdf + "</" + name + ">");
+            return true;
+        }
+        const size_t end = s->find("</" + name, close);
+        if (end == std::string::npos) {
+            return false;
+        }
+        s->insert(end, rdf);
+        return true;
+    }
+    // Only the wrapper: the RDF goes between its processing instructions.
+    const size_t begin = s->find("<?xpacket begin");
+    const size_t trailer = s->rfind("<?xpacket end");
+    if (begin == std::string::npos || trailer == std::string::npos || trailer < begin) {
+        return false;
+    }
+    const size_t afterBegin = s->find("?>", begin);
+    if (afterBegin == std::string::npos || afterBegin > trailer) {
+        return false;
+    }
+    s->insert(afterBegin + 2,
+              std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">") + rdf + "</x:xmpmeta>");
+    return true;
+}
+
+// The UTF-8 byte order mark in the packet's begin attribute, whatever the source had there.
+void MarkAsUtf8(std::string* s) {
+    const size_t begin = s->find("<?xpacket begin");
+    if (begin == std::string::npos) {
+        return;
+    }
+    const std::optional<Span> value = QuotedValueAfter(*s, begin + 15);
+    if (value && value->end - value->begin > 0) {
+        s->replace(value->begin, value->end - value->begin, "\xEF\xBB\xBF");
+    }
+}
+
 }  // namespace
 
 bool EditXmpPacket(std::string* packet, const std::string& creatorTool, bool resetOrientation) {
-    std::string s = *packet;
+    std::string s;
+    if (!AsUtf8(*packet, &s)) {
+        return false;
+    }
+    if (s.size() != packet->size() || s != *packet) {
+        // A byte order mark in front of the packet has no place in UTF-8.
+        if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            s.erase(0, 3);
+        }
+        MarkAsUtf8(&s);
+    }
+    const size_t originalSize = s.size();
+    if (PrefixesOf(s, kRdfNamespace).empty() && !AddRdf(&s)) {
+        return false;
+    }
     const std::vector<std::string> rdf = PrefixesOf(s, kRdfNamespace);
     if (rdf.empty()) {
         return false;
     }
-    const std::string rdfEnd = "</" + rdf.front() + ":RDF>";
+    const std::string& r = rdf.front();
+    const std::string rdfEnd = "</" + Qualified(r, "RDF") + ">";
     if (s.find(rdfEnd) == std::string::npos) {
         return false;
     }
     if (resetOrientation) {
         for (const std::string& prefix : PrefixesOf(s, kTiffNamespace)) {
-            ReplaceAll(&s, ValuesOf(s, prefix + ":Orientation"), "1");
+            ReplaceAll(&s, ValuesOf(s, Qualified(prefix, "Orientation")), "1");
         }
     }
     const std::string tool = Escaped(creatorTool);
-    bool haveTool = false;
+    // Without a creator tool the packet's own stays.
+    bool haveTool = creatorTool.empty();
     for (const std::string& prefix : PrefixesOf(s, kXapNamespace)) {
-        const std::vector<Span> spans = ValuesOf(s, prefix + ":CreatorTool");
+        if (creatorTool.empty()) {
+            break;
+        }
+        const std::vector<Span> spans = ValuesOf(s, Qualified(prefix, "CreatorTool"));
         haveTool = haveTool || !spans.empty();
         ReplaceAll(&s, spans, tool);
     }
     if (!haveTool) {
         // A description of its own, about the same resource as the packet's others.
         std::string about;
-        const std::vector<Span> abouts = ValuesOf(s, rdf.front() + ":about");
+        std::vector<Span> abouts = ValuesOf(s, Qualified(r, "about"));
+        if (abouts.empty() && r.empty()) {
+            abouts = ValuesOf(s, "rdf:about");
+        }
         if (!abouts.empty()) {
             about = s.substr(abouts.front().begin, abouts.front().end - abouts.front().begin);
         }
-        const std::string& r = rdf.front();
-        s.insert(s.find(rdfEnd), "<" + r + ":Description " + r + ":about=\"" + about +
-                                     "\" xmlns:xmp=\"" + kXapNamespace + "\"><xmp:CreatorTool>" +
-                                     tool + "</xmp:CreatorTool></" + r + ":Description>");
+        // An attribute without a prefix is in no namespace: under a default RDF namespace the
+        // about attribute gets a prefix of its own.
+        const std::string description = Qualified(r, "Description");
+        s.insert(s.find(rdfEnd),
+                 "<" + description + " " +
+                     (r.empty() ? std::string("xmlns:rdf=\"") + kRdfNamespace + "\" rdf:about"
+                                : Qualified(r, "about")) +
+                     "=\"" + about + "\" xmlns:xmp=\"" + kXapNamespace + "\"><xmp:CreatorTool>" +
+                     tool + "</xmp:CreatorTool></" + description + ">");
     }
-    KeepSize(&s, packet->size());
+    KeepSize(&s, originalSize);
     *packet = std::move(s);
     return true;
 }

@@ -1,6 +1,9 @@
 // The command line: prefixes, files and folders, and what refuses it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +80,37 @@ TEST_F(CommandLineTest, RefusedCommandLines) {
         EXPECT_EQ(line.rejection, c.rejection);
         EXPECT_FALSE(RejectionMessage(line).isEmpty());
     }
+}
+
+// An image file the user may not read is refused by name rather than opened as a broken file.
+TEST_F(CommandLineTest, AnImageTheUserMayNotReadIsRefused) {
+    const QString path = Path("private.jpg");
+    Touch(path);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    const auto parse = [&path] {
+        CommandLine line;
+        const bool accepted = ParseArguments({path}, kSuffixes, line);
+        return !accepted && line.rejection == CommandLine::Rejection::kUnreadablePath &&
+               RejectionMessage(line) == "The file '" + path + "' cannot be read.";
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(parse());
+        return;
+    }
+    // Root reads every file: the parse runs as another user, who can reach the folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(100);
+        }
+        _exit(parse() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(CommandLineTest, WrongFormatFilesAreNamedAndTheRestIsKept) {

@@ -351,6 +351,44 @@ TEST_F(EndToEndTest, CommandLinesThatCannotRenderFailLoudlyAndTouchNothing) {
     }
 }
 
+// A start that cannot open the file it names or a window says why in one line and ends with a
+// non-zero status; "--help" prints how to start the program. A windowless run needs no display.
+TEST_F(EndToEndTest, StartsThatCannotOpenTheirFileOrAWindowSayWhy) {
+    const QString missing = File("nonexist.jpg");
+    ProgramRun run = RunProgram({missing}, environment_, 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.contains(
+        ("The file or folder '" + missing + "' does not exist.").toUtf8()))
+        << run.standardError.toStdString();
+
+    run = RunProgram({"--help"}, environment_, 30000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.standardOutput.startsWith("Usage: emulsor"))
+        << run.standardOutput.toStdString();
+    EXPECT_TRUE(run.standardOutput.contains("-no-ui"));
+
+    QProcessEnvironment noDisplay = environment_;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        noDisplay.remove(name);
+    }
+    const std::map<QString, FileState> states = States();
+    for (const QStringList& arguments : {QStringList{File("a.jpg")}, QStringList{}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        run = RunProgram(arguments, noDisplay, 30000);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.standardError.startsWith("emulsor: cannot open a window: "))
+            << run.standardError.toStdString();
+        EXPECT_EQ(run.standardError.count('\n'), 1) << run.standardError.toStdString();
+    }
+    EXPECT_EQ(States().at("a.jpg").hash, states.at("a.jpg").hash);
+    run = RunProgram({"-no-ui", "-s:factory|Tests|Warm Light", File("a.jpg")}, noDisplay);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+}
+
 TEST_F(EndToEndTest, ABrokenFileFailsTheRunButTheOthersAreRendered) {
     const QString broken = File("broken.jpg");
     QFile file(broken);

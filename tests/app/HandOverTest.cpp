@@ -169,13 +169,19 @@ TEST(HandOver, PlantedNamesNeverEndAStartWithoutAWindow) {
             _exit(100);
         }
         InstanceHandOver victim(key, runFolder);
-        _exit(static_cast<int>(victim.Start({"/photo.jpg"})));
+        const auto first = static_cast<int>(victim.Start({"/photo.jpg"}));
+        // While that first instance runs, a later start finds the other user's block under the
+        // name: it must not trust it, nor end without a window.
+        InstanceHandOver later(key, runFolder);
+        const auto second = static_cast<int>(later.Start({"/photo.jpg"}));
+        _exit(first * 10 + second);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     shm_unlink(name.c_str());
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(InstanceHandOver::Outcome::kFirstInstance));
+    const int first = static_cast<int>(InstanceHandOver::Outcome::kFirstInstance);
+    EXPECT_EQ(WEXITSTATUS(status), first * 10 + first);
 }
 
 TEST(HandOver, ABusyBlockLetsTheLaterStartRunAlongside) {

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,7 +84,7 @@ public:
 // the render rectangle selected, the right half not, or a read that fails.
 class MaskingAdapter : public StandaloneHostAdapter {
 public:
-    enum class Mask { kNone, kLeftHalf, kUnreadable };
+    enum class Mask { kNone, kLeftHalf, kUnreadable, kOutOfMemory };
     Mask mask = Mask::kNone;
 
     bool HasMask() override { return mask != Mask::kNone; }
@@ -91,6 +92,9 @@ public:
         ++maskReads;
         if (mask == Mask::kUnreadable) {
             return VLResult::kError;
+        }
+        if (mask == Mask::kOutOfMemory) {
+            throw std::bad_alloc();
         }
         const int full = out.bytesPerSample == 1 ? 255 : 32768;
         for (int y = region.top; y < region.bottom; ++y) {
@@ -314,7 +318,8 @@ TEST_F(RendererTest, AnUnknownFilterModeFailsThatFileAndWritesNothing) {
 
 // A mask the image source reports is read over the render rectangle in the
 // render's depth and limits the render: the selected half turns gray, the
-// other half keeps the photograph. A mask that cannot be read fails the file.
+// other half keeps the photograph. A mask that cannot be read fails the file,
+// and the report names the file and why.
 TEST_F(RendererTest, AReportedMaskLimitsTheRenderAndAFailedReadFailsTheFile) {
     for (const int bytes : {1, 2}) {
         SCOPED_TRACE(bytes);
@@ -324,13 +329,17 @@ TEST_F(RendererTest, AReportedMaskLimitsTheRenderAndAFailedReadFailsTheFile) {
         adapter_.AddFiles({path});
         GiveEveryFile(EmptySettingsRecord(), {{Key::FiMO, Code::m7bw}});
 
-        adapter_.mask = MaskingAdapter::Mask::kUnreadable;
         const QByteArray before = Contents(path);
-        {
+        for (const auto& [failure, cause] :
+             {std::pair{MaskingAdapter::Mask::kUnreadable, "An error occurred while rendering."},
+              std::pair{MaskingAdapter::Mask::kOutOfMemory, "Ran out of memory."}}) {
+            adapter_.mask = failure;
             CountingDelegate delegate;
             Renderer renderer;
-            EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kError);
+            EXPECT_NE(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
             EXPECT_EQ(Contents(path), before);
+            EXPECT_EQ(delegate.report,
+                      QStringLiteral("Unable to render '%1': %2\n").arg(path, cause));
         }
 
         adapter_.mask = MaskingAdapter::Mask::kLeftHalf;
@@ -426,6 +435,70 @@ TEST_F(RendererTest, TheProgressDialogPaintsDuringARenderAndItsCancelEndsIt) {
     EXPECT_TRUE(dialog.IsAborted());
     EXPECT_EQ(result, VLResult::kAborted);
     EXPECT_EQ(Contents(path), before) << "a cancelled file is not written";
+}
+
+// The progress dialog as a run leaves it at each of its calls: the file label and bar, and the
+// "Image n of m" label.
+class RecordingProgress : public StandAloneProgressAbort {
+public:
+    RecordingProgress() : StandAloneProgressAbort(true, nullptr) {}
+    void SetProgress(double fraction, QString text) override {
+        StandAloneProgressAbort::SetProgress(fraction, text);
+        Record();
+    }
+    void SetImageIndex(int index, int count) override {
+        StandAloneProgressAbort::SetImageIndex(index, count);
+        Record();
+    }
+    struct State {
+        QString file;
+        int bar = 0;
+        QString image;
+    };
+    QList<State> states;
+
+private:
+    void Record() {
+        states.append({FileLabel()->text(), FileBar()->value(), OverallLabel()->text()});
+    }
+};
+
+// While a file renders, the dialog names that file beside "Image n of m", and its bar runs from 0
+// to the end, for small files too.
+TEST_F(RendererTest, TheProgressDialogFollowsTheFileBeingRendered) {
+    const QStringList paths = {Write("f0.tif", 1), Write("f1.jpg", 1), Write("f2.tif", 2)};
+    adapter_.AddFiles(paths);
+    GiveEveryFile(EmptySettingsRecord(), {{Key::FiMO, Code::m7bw}});
+    RecordingProgress dialog;
+    dialog.resize(600, 200);
+    dialog.show();
+    RenderAndSaveToDiskDelegate delegate(&dialog, QString(), QString());
+    Renderer renderer;
+    ASSERT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kSuccess);
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString image = QStringLiteral("Image %1 of 3").arg(i + 1);
+        QList<RecordingProgress::State> shown;
+        for (const RecordingProgress::State& state : dialog.states) {
+            if (state.image == image) {
+                shown.append(state);
+            }
+        }
+        const QString name = QFileInfo(paths.at(i)).fileName();
+        // The count moves on as the previous file is saved; from the file's start on, the
+        // label names it.
+        qsizetype start = 0;
+        while (start < shown.size() && !shown.at(start).file.endsWith(name)) {
+            ++start;
+        }
+        ASSERT_LT(start, shown.size()) << "the file is never named";
+        EXPECT_LE(start, 2);
+        for (qsizetype k = start; k < shown.size(); ++k) {
+            EXPECT_TRUE(shown.at(k).file.endsWith(name)) << shown.at(k).file.toStdString();
+        }
+        EXPECT_EQ(shown.at(start).bar, 0);
+        EXPECT_EQ(shown.last().bar, 100);
+    }
 }
 
 // Two copies of one photograph in one run: the grain is seeded with the image source's current

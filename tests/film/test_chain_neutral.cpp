@@ -156,6 +156,22 @@ TEST(ChainNeutral, SettingsBeyondTheirRangesRenderLikeTheirBounds) {
          Code::m7cf,
          {{Key::CGau, false}, {Key::CGsa, 1e9}, {Key::BWpu, 3.0}},
          {{Key::CGau, false}, {Key::CGsa, 15.0}, {Key::BWpu, 3.0}}},
+        {"vignette size -1000000",
+         Code::m7cf,
+         {{Key::VGva, 80}, {Key::VGvs, -1000000}},
+         {{Key::VGva, 80}, {Key::VGvs, -100}}},
+        {"vignette amount 5000, roundness and softness beyond",
+         Code::m7bw,
+         {{Key::VGva, 5000}, {Key::VGrn, 900}, {Key::VGvf, -50}},
+         {{Key::VGva, 100}, {Key::VGrn, 100}, {Key::VGvf, 0}}},
+        {"halation spread 1e308",
+         Code::m7bw,
+         {{Key::IRho, 100}, {Key::IRhg, 1e308}},
+         {{Key::IRho, 100}, {Key::IRhg, 100.0}}},
+        {"halation opacity 400, spread -50",
+         Code::m7cf,
+         {{Key::IRho, 400}, {Key::IRhg, -50.0}},
+         {{Key::IRho, 100}, {Key::IRhg, 0.0}}},
     };
     auto filter = NewFilter();
     auto source = MakePhoto(160, 120, 1);

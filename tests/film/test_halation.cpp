@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FilmTestSupport.h"
 #include "film/FilmMargin.h"
 #include "film/effects/FloatVectors.h"
@@ -36,6 +38,7 @@ TEST(Halation, PreparedValues) {
         {0, 50.0, {0, 0, 6000, 4000}, 1.0, false, 0.0f, 0.0},
         {-5, 50.0, {0, 0, 6000, 4000}, 1.0, false, 0.0f, 0.0},
         {1, 0.0, {0, 0, 6000, 4000}, 1.0, true, 0.7f, 1.0},        // at least one pixel
+        {400, 1e308, {0, 0, 6000, 4000}, 1.0, true, 0.2f, 100.0},  // read as 100 and 100
         {60, 20.0, {0, 0, 100, 100}, 1.0, true, 0.6f, 1.0},        // max(1, 0.2 x 0.02 x 100)
         {60, 20.0, {0, 0, 6000, 4000}, 1.0, true, 0.6f, 20.0},     // 0.2 x 0.02 x 5000
         {100, 100.0, {0, 0, 6000, 4000}, 1.0, true, 0.2f, 100.0},  // 2 % of D
@@ -49,7 +52,7 @@ TEST(Halation, PreparedValues) {
         }
         EXPECT_NEAR(p.threshold, c.threshold, 1e-6f);
         EXPECT_FLOAT_EQ(p.span, 1.0f - p.threshold);
-        EXPECT_FLOAT_EQ(p.opacity, float(c.opacity * 0.01));
+        EXPECT_FLOAT_EQ(p.opacity, float(std::min(c.opacity, 100) * 0.01));
         EXPECT_NEAR(p.sigma, c.sigma, 1e-4) << c.spread;
     }
     // The threshold factor is the double nearest 0.2 - 0.7, so spread 100 lands a hair off 0.2.

@@ -75,8 +75,11 @@ TEST(Vignette, ShapeTerms) {
          1500, 1000, 1.0f / 1.16f, 0.4f},
         {"size -50", Vignette({{Key::VGvs, -50}, {Key::VGvf, 90}}), PixelRect(0, 0, 3000, 2000),
          1500, 1000, 1.0f / 0.75f, 0.3604f},
-        {"size -200", Vignette({{Key::VGvs, -200}}), PixelRect(0, 0, 3000, 2000), 1500, 1000, 1e7f,
-         0.004f},
+        // Beyond the controls' ranges the values are read as their bounds.
+        {"size -200 as -100", Vignette({{Key::VGvs, -200}}), PixelRect(0, 0, 3000, 2000), 1500,
+         1000, 2.0f, 0.004f},
+        {"size 900 as 100, softness 150 as 100", Vignette({{Key::VGvs, 900}, {Key::VGvf, 150}}),
+         PixelRect(0, 0, 3000, 2000), 1500, 1000, 1.0f / 1.8f, 0.4f},
         {"moved centre", Vignette({{Key::VGce, QStringLiteral("0.25 0.75")}}),
          PixelRect(0, 0, 3000, 2000), 750, 1500, 1.0f, 0.004f},
         {"offset output", Vignette({{Key::VGce, QStringLiteral("0.5 0.5")}}),
@@ -110,12 +113,10 @@ TEST(Vignette, DistortionCellAndAmplitudeFollowTheFullSizeOutput) {
         float cell, amplitude;
     };
     const PixelRect full(0, 0, 3000, 2000);  // width + height 5000
-    const Case cases[] =
-        {
-            {40, 20, 1.0, 1030.0f, 61.8f}, {40, 20, 4.0, 1030.0f, 15.45f},
-            {0, 100, 1.0, 50.0f, 15.0f},   {100, 10, 2.0, 2500.0f, 37.5f},
-            {-100, 10, 1.0, 1.0f, 0.03f},  // the cell is at least one pixel
-        };
+    const Case cases[] = {
+        {40, 20, 1.0, 1030.0f, 61.8f},  {40, 20, 4.0, 1030.0f, 15.45f}, {0, 100, 1.0, 50.0f, 15.0f},
+        {100, 10, 2.0, 2500.0f, 37.5f}, {-100, 10, 1.0, 50.0f, 1.5f},  // a size below 0 reads as 0
+    };
     for (const Case& c : cases) {
         const VignetteParams p = PrepareVignette(
             Vignette({{Key::VGds, c.size}, {Key::VGda, c.amount}}), kOutput, full, c.scale);
@@ -150,11 +151,17 @@ TEST(Vignette, OutlineFollowsTheSquareness) {
                     VignetteMask(kOutput, p.shape, 150.0f, 100.0f + d * 100.0f), 1e-5f)
             << d;
     }
-    // A size of -200 or less: everything but the centre lies in the full-strength zone.
+    // A size below the control's -100 is read as -100: the picture is not swallowed whole.
     const VignetteParams huge =
         PrepareVignette(Vignette({{Key::VGvs, -250}}), kOutput, kOutput, 1.0);
-    EXPECT_EQ(VignetteMask(kOutput, huge.shape, 150.0f, 100.0f), 0.0f);
-    EXPECT_EQ(VignetteMask(kOutput, huge.shape, 151.0f, 100.0f), 1.0f);
+    const VignetteParams smallest =
+        PrepareVignette(Vignette({{Key::VGvs, -100}}), kOutput, kOutput, 1.0);
+    for (const float x : {151.0f, 200.0f, 250.0f}) {
+        EXPECT_EQ(VignetteMask(kOutput, huge.shape, x, 100.0f),
+                  VignetteMask(kOutput, smallest.shape, x, 100.0f))
+            << x;
+    }
+    EXPECT_LT(VignetteMask(kOutput, huge.shape, 151.0f, 100.0f), 1.0f);
 }
 
 TEST(Vignette, PassesLeaveTheCentreAndReachFullStrengthOutside) {

@@ -485,10 +485,11 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 // A generated JPEG whose frame header is changed to claim width x height; its scans still code
 // the original picture only.
 QByteArray JpegClaiming(const QString& scratch, int codedSize, uint16_t width, uint16_t height,
-                        const std::vector<std::pair<int, QByteArray>>& markers = {}) {
-    WriteJpegFile(scratch, codedSize, codedSize, 3, 95, QByteArray(), markers);
+                        const std::vector<std::pair<int, QByteArray>>& markers = {},
+                        bool arithmetic = false) {
+    WriteJpegFile(scratch, codedSize, codedSize, 3, 95, QByteArray(), markers, arithmetic);
     QByteArray bytes = ReadAll(scratch);
-    const int sof = static_cast<int>(bytes.indexOf("\xff\xc0"));
+    const int sof = static_cast<int>(bytes.indexOf(arithmetic ? "\xff\xc9" : "\xff\xc0"));
     EXPECT_GT(sof, 0);
     bytes[sof + 5] = static_cast<char>(height >> 8);
     bytes[sof + 6] = static_cast<char>(height & 0xFF);
@@ -497,17 +498,68 @@ QByteArray JpegClaiming(const QString& scratch, int codedSize, uint16_t width, u
     return bytes;
 }
 
+// The largest difference of two samples of two 8-bit images of one size.
+int MaxDifference(const VLImageBuffer& a, const VLImageBuffer& b) {
+    int largest = 0;
+    for (int y = a.bounds.top; y < a.bounds.bottom; ++y) {
+        for (int x = 0; x < a.bounds.Width() * 3; ++x) {
+            largest =
+                std::max(largest, std::abs(a.PixelAddress(0, y)[x] - b.PixelAddress(0, y)[x]));
+        }
+    }
+    return largest;
+}
+
 TEST_F(ImageIOLoad, JpegStopsAtTheFirstDataItLacks) {
     // The scans run out long before the claimed rows: the rest would be grey padding.
     const QByteArray tall = JpegClaiming(Path("scratch.jpg"), 256, 4000, 4000);
     WriteBytes(Path("tall.jpg"), tall);
     ExpectRefused(Path("tall.jpg"), ImageIOException::MessageForCode(3));
-    // Damaged entropy-coded data (extraneous bytes before the end marker of a complete file).
+    // A file cut short.
     WriteJpegFile(Path("whole.jpg"), 32, 32);
-    QByteArray junk = ReadAll(Path("whole.jpg"));
-    junk.insert(junk.size() - 2, QByteArray("\x12\x34\x56", 3));
-    WriteBytes(Path("junk.jpg"), junk);
-    ExpectRefused(Path("junk.jpg"), ImageIOException::MessageForCode(3));
+    const QByteArray whole = ReadAll(Path("whole.jpg"));
+    WriteBytes(Path("cut.jpg"), whole.left(whole.size() * 3 / 4));
+    ExpectRefused(Path("cut.jpg"), ImageIOException::MessageForCode(3));
+}
+
+// Arithmetic coding codes any size in a few bytes, and its decoder goes on with zeros where the
+// data ends: a frame claiming more than its scans code is refused, at every size, before the
+// memory of the size it claims is taken; a whole arithmetic-coded file loads.
+TEST_F(ImageIOLoad, ArithmeticCodedJpegStopsAtTheFirstDataItLacks) {
+    WriteJpegFile(Path("arith.jpg"), 64, 48, 3, 90, QByteArray(), {}, true);
+    ImageIO io;
+    io.Load(Path("arith.jpg"));
+    ASSERT_EQ(io.image->bounds, PixelRect(0, 0, 64, 48));
+    WriteJpegFile(Path("huffman.jpg"), 64, 48, 3, 90);
+    ImageIO reference;
+    reference.Load(Path("huffman.jpg"));
+    EXPECT_LT(MaxDifference(*io.image, *reference.image), 8);
+
+    for (const uint16_t side : {uint16_t{2000}, uint16_t{20000}, uint16_t{65500}}) {
+        SCOPED_TRACE(side);
+        WriteBytes(Path("claims.jpg"), JpegClaiming(Path("scratch.jpg"), 64, side, side, {}, true));
+        ResetLargestAllocation();
+        ExpectRefused(Path("claims.jpg"), ImageIOException::MessageForCode(3));
+        if (RecordsAllocations()) {
+            EXPECT_LT(LargestAllocation(), size_t{64} << 20);
+        }
+    }
+}
+
+// Stray bytes before a marker are skipped as the library skips them: the file loads as it would
+// without them.
+TEST_F(ImageIOLoad, StrayBytesBeforeAMarkerAreSkipped) {
+    WriteJpegFile(Path("whole.jpg"), 32, 32);
+    const QByteArray whole = ReadAll(Path("whole.jpg"));
+    QByteArray stray = whole;
+    stray.insert(stray.size() - 2, QByteArray("\x12\x34\x56", 3));
+    WriteBytes(Path("stray.jpg"), stray);
+    ImageIO clean;
+    clean.Load(Path("whole.jpg"));
+    ImageIO io;
+    io.Load(Path("stray.jpg"));
+    ASSERT_EQ(io.image->bounds, clean.image->bounds);
+    EXPECT_EQ(MaxDifference(*io.image, *clean.image), 0);
 }
 
 // A JPEG APP1 payload of extended XMP: signature, GUID, full length, offset, a piece of packet.

@@ -18,9 +18,9 @@
 
 #include "ImageIOTestSupport.h"
 #include "imaging/io/ImageIO.h"
-#include "imaging/io/XmpPacket.h"
 #include "imaging/io/ImageIOFiles.h"
 #include "imaging/io/LiveTemporaries.h"
+#include "imaging/io/XmpPacket.h"
 
 using namespace imageio_test;
 
@@ -187,7 +187,10 @@ void AddCameraMetadata(const QString& path, const QString& folder, bool jpeg) {
         extra = " '-Comment=A JPEG comment' '-ThumbnailImage<=" + thumb.toStdString() +
                 "' '-XMP-dc:Description<=" + big.toStdString() + "'";
     } else {
-        extra = " -Make=TestCam -Orientation#=6";
+        extra =
+            " -Make=TestCam -Orientation#=6 '-PageName=Scan 3' -DocumentName=Album "
+            "'-PageNumber=2 5' -XPosition=1.5 -YPosition=2.25 -HostComputer=Lab "
+            "'-TargetPrinter=Proof printer'";
     }
     int code = 0;
     RunTool(
@@ -642,16 +645,117 @@ TEST_F(ImageIOSave, AFailedMetadataWriteIsAFailedSave) {
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "a temporary stayed";
     }
 
-    // A packet that cannot be edited is not carried over unchanged: the save fails.
+    // A packet that cannot be read said nothing the pixels were turned for: it is carried over
+    // as it is.
     const QByteArray broken = "<x:xmpmeta><rdf:RDF><tiff:Orientation>6</tiff:Orientation>";
     const QString junk = Path("junk-xmp.jpg");
     WriteJpegFile(junk, 8, 8, 3, 90, QByteArray(),
                   {{0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + broken}});
     ImageIO other;
     other.Load(junk);
-    const QByteArray junkBytes = ReadAll(junk);
-    EXPECT_THROW(other.SaveOverOriginal(junk, junk, other.image, 0.9f), ImageIOException);
-    EXPECT_EQ(ReadAll(junk), junkBytes);
+    EXPECT_EQ(other.orientation, 1);
+    other.SaveOverOriginal(junk, junk, other.image, 0.9f);
+    EXPECT_TRUE(ReadAll(junk).contains(QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + broken));
+}
+
+// XMP packets as cameras and programs write them: in UTF-16, an empty x:xmpmeta, padded to the
+// limit of their segment, RDF without a prefix. Each is read, updated and written, or kept as it
+// is where the update does not fit and the orientation needs no change; their properties stay,
+// and turned pixels always get orientation 1.
+TEST_F(ImageIOSave, EveryFormOfXmpPacketIsUpdatedOrKept) {
+    if (!HaveTool("exiftool")) {
+        GTEST_SKIP() << "exiftool not installed";
+    }
+    const QByteArray header("http://ns.adobe.com/xap/1.0/\0", 29);
+    const auto description = [](const char* orientation) {
+        return QStringLiteral(
+                   "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                   "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+                   " xmlns:tiff='http://ns.adobe.com/tiff/1.0/'><dc:title><rdf:Alt>"
+                   "<rdf:li xml:lang='x-default'>Harbour \u6E2F</rdf:li></rdf:Alt></dc:title>"
+                   "<tiff:Orientation>%1</tiff:Orientation></rdf:Description></rdf:RDF>")
+            .arg(orientation);
+    };
+    const auto wrapped = [](const QString& body, int padding) {
+        return QStringLiteral(
+                   "<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                   "<x:xmpmeta xmlns:x='adobe:ns:meta/'>") +
+               body + "</x:xmpmeta>" + QString(padding, ' ') + "<?xpacket end='w'?>";
+    };
+    const auto utf16 = [](const QString& text) {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            bytes.append(static_cast<char>(c.unicode() >> 8));
+            bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        }
+        return bytes;
+    };
+    // A packet padded so that its segment holds 60 bytes less than 65533, with room for 20 more.
+    const auto filling = [&](const char* orientation) {
+        const QByteArray bare = wrapped(description(orientation), 20).toUtf8();
+        const QString filler = QString(65533 - 29 - bare.size() - 23 - 60, 'x');
+        return wrapped(
+                   description(orientation)
+                       .replace("<dc:title>", "<dc:source>" + filler + "</dc:source><dc:title>"),
+                   20)
+            .toUtf8();
+    };
+    struct Case {
+        const char* name;
+        QByteArray packet;
+        int turnedOrientation;  // the orientation loaded, 1 for none
+        const char* title;
+        bool creatorTool;
+    };
+    const Case cases[] = {
+        {"UTF-16", utf16(wrapped(description("1"), 100)), 1, "Harbour \u6E2F", true},
+        {"UTF-16, turned", utf16(wrapped(description("6"), 100)), 6, "Harbour \u6E2F", true},
+        {"empty x:xmpmeta",
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'/><?xpacket end='w'?>",
+         1, "<none>", true},
+        {"padded to the segment's limit", filling("1"), 1, "Harbour \u6E2F", false},
+        {"padded to the segment's limit, turned", filling("6"), 6, "Harbour \u6E2F", false},
+        {"RDF without a prefix",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><RDF "
+         "xmlns='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><Description "
+         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#' rdf:about='' "
+         "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'/></RDF></x:xmpmeta>",
+         1, "<none>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(header.size() + c.packet.size(), 65533);
+        const QString path = Path("packet.jpg");
+        std::vector<std::pair<int, QByteArray>> markers;
+        if (c.turnedOrientation != 1) {
+            markers.emplace_back(0xE1, CameraExifBlock(c.turnedOrientation));
+        }
+        markers.emplace_back(0xE1, header + c.packet);
+        WriteJpegFile(path, 40, 30, 3, 90, QByteArray(), markers);
+        ImageIO io;
+        io.Load(path);
+        ASSERT_EQ(io.image->bounds.Width(), c.turnedOrientation == 6 ? 30 : 40);
+        try {
+            io.SaveOverOriginal(path, path, io.image, 0.9f);
+        } catch (const ImageIOException& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+            continue;
+        }
+        if (std::string(c.name) == "RDF without a prefix") {
+            // exiftool reads no RDF without a prefix: the packet itself is looked at.
+            const QByteArray saved = ReadAll(path);
+            EXPECT_TRUE(saved.contains("xmp:Rating='3'"));
+            EXPECT_TRUE(saved.contains("<xmp:CreatorTool>Velmora Emulsor 5</xmp:CreatorTool>"));
+            continue;
+        }
+        const auto tags = ExifTags(path);
+        EXPECT_EQ(Tag(tags, "XMP-dc:Title"), c.title);
+        EXPECT_EQ(Tag(tags, "XMP-xmp:CreatorTool"), c.creatorTool ? "Velmora Emulsor 5" : "<none>");
+        if (c.turnedOrientation != 1 || Tag(tags, "XMP-tiff:Orientation") != "<none>") {
+            EXPECT_EQ(Tag(tags, "XMP-tiff:Orientation"), "1");
+        }
+    }
 }
 
 TEST(XmpPacket, OnlyCreatorToolAndOrientationChange) {

@@ -24,7 +24,7 @@ unsigned short Sample16(int x, int y, int c) {
 
 void WriteJpegFile(const QString& path, int width, int height, int components, int quality,
                    const QByteArray& icc,
-                   const std::vector<std::pair<int, QByteArray>>& extraMarkers) {
+                   const std::vector<std::pair<int, QByteArray>>& extraMarkers, bool arithmetic) {
     std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (f == nullptr) {
         throw std::runtime_error("cannot write fixture");
@@ -40,6 +40,7 @@ void WriteJpegFile(const QString& path, int width, int height, int components, i
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    c.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&c, TRUE);
     if (!icc.isEmpty()) {
         jpeg_write_icc_profile(&c, reinterpret_cast<const JOCTET*>(icc.constData()),

@@ -24,7 +24,8 @@ unsigned short Sample16(int x, int y, int c);
 // extraMarkers are written after the profile, each as (marker code, payload).
 void WriteJpegFile(const QString& path, int width, int height, int components = 3, int quality = 95,
                    const QByteArray& icc = QByteArray(),
-                   const std::vector<std::pair<int, QByteArray>>& extraMarkers = {});
+                   const std::vector<std::pair<int, QByteArray>>& extraMarkers = {},
+                   bool arithmetic = false);
 
 // An APP13 payload: "Photoshop 3.0", an IPTC record with the keyword, and a resolution record.
 QByteArray ImageResourcesWithKeyword(const QByteArray& keyword);

@@ -1,9 +1,14 @@
 // The final render: regions and stages in order, area-weighted progress in thousandths,
 // cancellation, failures as result codes, and the hand-over of results and parameters.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QTimer>
 #include <cmath>
+#include <fstream>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "RenderTestSupport.h"
 #include "imaging/ThreadCount.h"
@@ -206,6 +211,51 @@ TEST_F(FinalRenderTest, TaskFailuresBecomeCodesAndNeverCrossThePool) {
         EXPECT_EQ(RenderFinalImage(*job), c.expected) << c.what;
         EXPECT_EQ(SampleAt<u8>(*output, 0, 0, 0), 0) << c.what;  // the failed region is not written
     }
+}
+
+// The address space the process has mapped now, in bytes; 0 when unknown.
+long long MappedBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoll(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A system that starts no more threads (here an address space with no room for another thread's
+// stack) still renders: the tasks run on the calling thread instead of waiting for threads that
+// never run.
+TEST_F(FinalRenderTest, WithoutThreadsTheCallingThreadRendersEveryTask) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs an unlimited address space";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto renderWithoutThreads = [this] {
+        auto stage = AddStage<u8>();
+        stage->body = [](TestTask<u8>& task) {
+            TestTask<u8>::Invert(task);
+            return VLResult(VLResult::kSuccess);
+        };
+        auto output = MakeFilledBuffer<u8>({0, 0, 32, 32}, 3, 0);
+        auto job = MakeBufferJob(filter, MakeFilledBuffer<u8>({0, 0, 32, 32}, 3, 1), output);
+        const long long mapped = MappedBytes();
+        const rlimit limit{static_cast<rlim_t>(mapped + (1 << 20)),
+                           static_cast<rlim_t>(mapped + (1 << 20))};
+        if (mapped <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+            _exit(3);
+        }
+        alarm(20);  // a render that waits for ever ends here
+        const VLResult result = RenderFinalImage(*job);
+        if (result != VLResult::kSuccess) {
+            _exit(4);
+        }
+        _exit(SampleAt<u8>(*output, 31, 31, 0) == 254 && stage->lastThreadCount.load() == 4 ? 0
+                                                                                            : 5);
+    };
+    EXPECT_EXIT(renderWithoutThreads(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FinalRenderTest, RegionImageAllocationFailureGivesOutOfMemory) {
