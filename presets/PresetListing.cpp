@@ -1,6 +1,7 @@
 #include "presets/PresetListing.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -20,4 +21,13 @@ QStringList ListSettingFiles(const QString& folder) {
 QStringList ListSubFolders(const QString& folder) {
     return Sorted(
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort));
+}
+
+bool VisitedFolders::Enter(const QString& folder) {
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty() || entered.contains(real)) {
+        return false;
+    }
+    entered.insert(real);
+    return true;
 }

@@ -112,7 +112,13 @@ QString SettingsManager::FullPathOf(const QString& key) const {
 }
 
 void SettingsManager::ScanTree(const QString& folder, bool userTree, bool addOnly) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    VisitedFolders visited;
+    ScanTree(folder, userTree, addOnly, visited);
+}
+
+void SettingsManager::ScanTree(const QString& folder, bool userTree, bool addOnly,
+                               VisitedFolders& visited) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir() || !visited.Enter(folder)) {
         return;
     }
     const bool recent = folder.endsWith(QLatin1String("Recently Used"));
@@ -143,7 +149,7 @@ void SettingsManager::ScanTree(const QString& folder, bool userTree, bool addOnl
         }
     }
     for (const QString& sub : ListSubFolders(folder)) {
-        ScanTree(folder + QLatin1Char('/') + sub, userTree, addOnly);
+        ScanTree(folder + QLatin1Char('/') + sub, userTree, addOnly, visited);
     }
 }
 

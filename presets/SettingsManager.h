@@ -34,6 +34,7 @@
 #include <memory>
 
 #include "model/ParameterSet.h"
+#include "presets/PresetListing.h"
 #include "presets/VerifyManifestThread.h"
 
 class ISettingsScene;
@@ -152,6 +153,7 @@ public slots:
     void scanForImportedSettings();
 
 private:
+    void ScanTree(const QString& folder, bool userTree, bool addOnly, VisitedFolders& visited);
     friend class VerifyManifestThread;
 
     void ClearCatalogue();

@@ -11,10 +11,10 @@ namespace {
 
 // Walks one folder and its sub-folders (paths end with "/").
 void ScanFolder(const ManifestSnapshot& snapshot, const QString& folder, bool userTree,
-                ManifestFindings& findings) {
+                ManifestFindings& findings, VisitedFolders& visited) {
     const bool recent = folder.endsWith(QLatin1String("Recently Used/"));
     const QString tree = userTree ? snapshot.userFolder : snapshot.factoryFolder;
-    if (!QFileInfo(folder).isDir()) {
+    if (!QFileInfo(folder).isDir() || !visited.Enter(folder)) {
         return;
     }
     for (const QString& file : ListSettingFiles(folder)) {
@@ -33,7 +33,7 @@ void ScanFolder(const ManifestSnapshot& snapshot, const QString& folder, bool us
         }
     }
     for (const QString& sub : ListSubFolders(folder)) {
-        ScanFolder(snapshot, folder + sub + QLatin1Char('/'), userTree, findings);
+        ScanFolder(snapshot, folder + sub + QLatin1Char('/'), userTree, findings, visited);
     }
 }
 
@@ -41,11 +41,15 @@ void ScanFolder(const ManifestSnapshot& snapshot, const QString& folder, bool us
 
 ManifestFindings VerifyManifest(const ManifestSnapshot& snapshot) {
     ManifestFindings findings;
+    // One walk per tree, as the catalogue's scan makes them.
+    VisitedFolders factoryVisited;
+    VisitedFolders userVisited;
     if (!snapshot.factoryFolder.isEmpty()) {
-        ScanFolder(snapshot, snapshot.factoryFolder + QLatin1Char('/'), false, findings);
+        ScanFolder(snapshot, snapshot.factoryFolder + QLatin1Char('/'), false, findings,
+                   factoryVisited);
     }
     if (!snapshot.userFolder.isEmpty()) {
-        ScanFolder(snapshot, snapshot.userFolder + QLatin1Char('/'), true, findings);
+        ScanFolder(snapshot, snapshot.userFolder + QLatin1Char('/'), true, findings, userVisited);
     }
     for (const QString& path : snapshot.fullPaths) {
         if (!QFileInfo::exists(path)) {

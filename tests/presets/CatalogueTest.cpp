@@ -11,6 +11,7 @@
 #include "content/FactoryTables.h"
 #include "model/ParameterKeys.h"
 #include "presets/SettingsManager.h"
+#include "presets/VerifyManifestThread.h"
 
 namespace {
 
@@ -66,6 +67,30 @@ TEST(CatalogueScan, KeysFollowFoldersDepthFirstInPlainOrder) {
     EXPECT_EQ(item.data.value("seID"), QVariant("</Recently Used/r.f1s"));
     EXPECT_EQ(item.data.value("FiMO"), QVariant(int(Code::m7cf)));
     EXPECT_TRUE(QFile::exists(catalogue.ManifestPath()));
+}
+
+// A link back up the user tree, and two links to one folder outside it: the
+// scan and the manifest check end, and every real folder is entered once.
+TEST(CatalogueScan, LinksToFoldersAreFollowedOnceEach) {
+    PresetTrees trees;
+    const QString u = trees.User();
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    WriteSetting(u + "/Sub/s.f1s", "s", "Mine");
+    WriteSetting(elsewhere.path() + "/o.f1s", "o", "Mine");
+    ASSERT_TRUE(QFile::link(u, u + "/Sub/Back"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), u + "/Linked"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), u + "/Sub/Same"));
+
+    SettingsManager catalogue;
+    EXPECT_EQ(catalogue.Keys(), QStringList({"</Linked/o.f1s", "</Sub/s.f1s"}));
+
+    ManifestSnapshot snapshot;
+    snapshot.userFolder = u;
+    snapshot.keys = {"</Linked/o.f1s", "</Sub/s.f1s"};
+    EXPECT_FALSE(VerifyManifest(snapshot).newUserFiles);
+    snapshot.keys.remove("</Sub/s.f1s");
+    EXPECT_TRUE(VerifyManifest(snapshot).newUserFiles);
 }
 
 TEST(CatalogueScan, UnknownKeysChangeNothing) {
