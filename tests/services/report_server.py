@@ -13,11 +13,16 @@ bad (posts that did not decode).
 --mode stall   holds every post for --stall-ms before answering 200
 --delay-ms N   holds every post N ms before answering, so posts overlap
 --files DIR    also answers GET /files/<name> with that file of DIR (the news
-               feed's tests) and GET /status/<code> with that status
+               feed's tests) and GET /status/<code> with that status, and the
+               hostile feeds: GET /endless (items without end, no length),
+               GET /huge/<megabytes> (a well-formed feed of that size, its
+               length announced) and GET /stall (a feed that stops after its
+               first bytes and never ends)
 """
 
 import argparse
 import base64
+import itertools
 import binascii
 import json
 import os
@@ -59,10 +64,52 @@ def main():
             self.end_headers()
             self.wfile.write(body)
 
+        def feed(self, length=None, items=None, stall=False):
+            head = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>News</title>'
+                    b'<link>https://news.example/</link>')
+            tail = b"</channel></rss>"
+            item = (b"<item><title>Item</title><link>https://news.example/i</link>"
+                    b"<pubDate>Sat, 10 Jan 2026 12:00:01 +0000</pubDate></item>\n")
+            self.send_response(200)
+            self.send_header("Content-Type", "application/rss+xml")
+            if length is None:
+                self.send_header("Connection", "close")
+            else:
+                self.send_header("Content-Length", str(length))
+            self.end_headers()
+            try:
+                self.wfile.write(head)
+                if stall:
+                    self.wfile.flush()
+                    time.sleep(120)
+                    return
+                sent = len(head)
+                block = item * 512
+                for _ in itertools.count() if items is None else range(items):
+                    if length is not None and sent + len(block) + len(tail) > length:
+                        break
+                    self.wfile.write(block)
+                    sent += len(block)
+                if length is not None:
+                    rest = length - sent - len(tail)
+                    self.wfile.write(b" " * rest + tail)
+            except OSError:
+                pass  # the client gave up
+            self.close_connection = True
+
         def do_GET(self):
             with lock:
                 stats["gets"] += 1
                 save(args.stats)
+            if args.files and self.path == "/endless":
+                self.feed()
+                return
+            if args.files and self.path.startswith("/huge/"):
+                self.feed(length=int(self.path[len("/huge/"):]) * 1024 * 1024, items=1 << 40)
+                return
+            if args.files and self.path == "/stall":
+                self.feed(length=100000, stall=True)
+                return
             if args.files and self.path.startswith("/status/"):
                 self.answer(int(self.path[len("/status/"):]))
                 return
