@@ -468,6 +468,19 @@ TEST_F(AnalyticsTest, TheEndpointIsAnInstallationSettingWithAnHttpsDefault) {
     EXPECT_EQ(Analytics().ReportEndpoint(), server.Endpoint());
 }
 
+TEST_F(AnalyticsTest, AHandEditedConsentThatIsNotTrueSendsNothing) {
+    ReportServer server;
+    ASSERT_TRUE(server.Started());
+    WriteFiles(1);
+    Preferences().Store().setValue("FilterDialog/AnalyticsEnabled", "maybe");
+    Analytics analytics;
+    analytics.CreateNetworkManager();
+    EXPECT_FALSE(analytics.IsSending());
+    QTest::qWait(300);
+    EXPECT_EQ(server.Gets(), 0);
+    EXPECT_EQ(server.Posts(), 0);
+}
+
 TEST_F(AnalyticsTest, ADeclinedConsentWritesNothing) {
     SetConsent(false);
     Analytics analytics;
