@@ -287,7 +287,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>EmulsorDialog</name>
     <message>
-        <location filename="../window/EmulsorDialog.cpp" line="+97"/>
+        <location filename="../window/EmulsorDialog.cpp" line="+102"/>
         <source>Grain</source>
         <translation>粒状</translation>
     </message>
@@ -976,7 +976,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターが画像に効く量。</translation>
     </message>
     <message>
-        <location filename="../window/EmulsorRules.cpp" line="+154"/>
+        <location filename="../window/EmulsorRules.cpp" line="+155"/>
         <source>Completely disable the grain feature from all settings (can be re-enabled later)</source>
         <translation>すべての設定で粒状をまったく使わないようにします（あとで元に戻せます）</translation>
     </message>
@@ -989,7 +989,7 @@ when you hover your mouse over the preset.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
     <message>
-        <location filename="../window/WindowLayout.cpp" line="+190"/>
+        <location filename="../window/WindowLayout.cpp" line="+134"/>
         <source>Select the photo to process. Use the %1 and Shift keys to select multiple photos.</source>
         <translation>処理する写真を選択します。%1 キーや Shift キーを使うと複数の写真を選択できます。</translation>
     </message>
@@ -999,7 +999,7 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+113"/>
         <source>Ctrl+O</source>
         <comment>Open</comment>
         <translation>Ctrl+O</translation>
@@ -1011,7 +1011,7 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl+F4</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1046,7 +1046,7 @@ when you hover your mouse over the preset.</source>
         <translation>バッチに画像を追加</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+169"/>
+        <location filename="../window/FilterWindow.cpp" line="+173"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -1272,7 +1272,7 @@ when you hover your mouse over the preset.</source>
         <translation>透明部分のある画像の背景の描き方を変更します</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+23"/>
         <source>Configuration and help options</source>
         <translation>設定とヘルプ</translation>
     </message>
@@ -1638,7 +1638,37 @@ when you hover your mouse over the preset.</source>
         <translation>以前のバージョンのユーザープリセットを読み込みます。</translation>
     </message>
     <message>
-        <location filename="../services/SettingsImport.cpp" line="+219"/>
+        <location filename="../services/SettingsImport.cpp" line="+55"/>
+        <source>Results for folder &quot;%1&quot;:</source>
+        <translation>フォルダー「%1」の結果:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The following settings could not be upgraded:</source>
+        <translation>次の設定はアップグレードできませんでした:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The automated settings upgrader failed on the following settings:</source>
+        <translation>設定の自動アップグレードは次の設定で失敗しました:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The following settings were upgraded successfully:</source>
+        <translation>次の設定は正常にアップグレードされました:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The following settings were automatically upgraded:</source>
+        <translation>次の設定は自動的にアップグレードされました:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>No new settings were found.</source>
+        <translation>新しい設定は見つかりませんでした。</translation>
+    </message>
+    <message>
+        <location line="+167"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1681,7 +1711,7 @@ when you hover your mouse over the preset.</source>
         <translation>名前の変更</translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+293"/>
         <location filename="../sectionpresets/PresetGroupboxFiles.cpp" line="+71"/>
         <location line="+76"/>
         <source>Custom</source>
@@ -1923,7 +1953,7 @@ when you hover your mouse over the preset.</source>
         <translation>カスタム</translation>
     </message>
     <message>
-        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-315"/>
+        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-320"/>
         <source>%1 (*modified)</source>
         <translation>%1 (*変更あり)</translation>
     </message>
@@ -1931,7 +1961,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RSSFeed</name>
     <message>
-        <location filename="../services/RSSFeed.cpp" line="+135"/>
+        <location filename="../services/RSSFeed.cpp" line="+171"/>
         <source>Click here to see new messages from %1</source>
         <translation>ここをクリックすると %1 からの新着メッセージを表示します</translation>
     </message>
@@ -2082,12 +2112,12 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>SettingsManager</name>
     <message>
-        <location filename="../presets/SettingsManager.cpp" line="+41"/>
+        <location filename="../presets/SettingsManager.cpp" line="+42"/>
         <source>Recently Used</source>
         <translation>最近使用した項目</translation>
     </message>
     <message>
-        <location line="+289"/>
+        <location line="+313"/>
         <source>Are you sure you want to delete &apos;%1&apos;? This operation cannot be undone.</source>
         <translation>「%1」を削除しますか? この操作は元に戻せません。</translation>
     </message>
@@ -2097,13 +2127,18 @@ when you hover your mouse over the preset.</source>
         <translation>ファイルを書き込めませんでした。</translation>
     </message>
     <message>
-        <location line="+111"/>
-        <location line="+34"/>
+        <location line="+118"/>
+        <location line="+38"/>
         <source>New Preset</source>
         <translation>新しいプリセット</translation>
     </message>
     <message>
-        <location line="+111"/>
+        <location line="+48"/>
+        <source>The preset &apos;%1&apos; could not be read.</source>
+        <translation>プリセット「%1」を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <location line="+69"/>
         <source>Exported Preset Name</source>
         <translation>書き出したプリセット名</translation>
     </message>
@@ -2236,7 +2271,7 @@ when you hover your mouse over the preset.</source>
         <translation>すべてのカテゴリーを折りたたむ</translation>
     </message>
     <message>
-        <location line="+149"/>
+        <location line="+155"/>
         <source>Show thumbnails in three columns</source>
         <translation>サムネールを 3 列で表示</translation>
     </message>
@@ -2318,13 +2353,13 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>StandaloneHostAdapter</name>
     <message>
-        <location filename="../app/StandaloneHostAdapter.cpp" line="+372"/>
-        <location line="+122"/>
+        <location filename="../app/StandaloneHostAdapter.cpp" line="+408"/>
+        <location line="+135"/>
         <source>Unable to load &apos;%1&apos;: %2</source>
         <translation>「%1」を読み込めません: %2</translation>
     </message>
     <message>
-        <location line="-120"/>
+        <location line="-133"/>
         <source>Unable to load &apos;%1&apos;: Ran out of memory.</source>
         <translation>「%1」を読み込めません: メモリーが不足しました。</translation>
     </message>
@@ -2334,7 +2369,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>「%1」を読み込めません。有効な TIFF 画像か確認してください。</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location line="+128"/>
         <location line="+4"/>
         <source>Unable to load &apos;%1&apos;</source>
         <translation>「%1」を読み込めません</translation>
@@ -2368,7 +2403,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>処理できるファイルがありません。</translation>
     </message>
     <message>
-        <location filename="../app/StandaloneHostApplication.cpp" line="+103"/>
+        <location filename="../app/StandaloneHostApplication.cpp" line="+130"/>
         <source>Cannot process these files, they are in the wrong file format:
 
 %1</source>
@@ -2413,7 +2448,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>設定「%1」を読み込めません。</translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+139"/>
         <source>Cannot process this file, wrong file format:
 
 %1</source>
