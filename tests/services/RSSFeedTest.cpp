@@ -69,21 +69,6 @@ QByteArray Feed(const QStringList& dates, const QString& channelDate = {},
     return text + tail;
 }
 
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
-long StatusKilobytes(const char* field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return 0;
-}
-
 const QString kNewer = "Sat, 10 Jan 2026 12:00:01 +0000";
 const QString kOlder = "Sat, 10 Jan 2026 11:59:59 +0000";
 

@@ -11,6 +11,7 @@ bad (posts that did not decode).
 --mode accept  answers 200 to everything
 --mode fail    answers 500 to posts (the GET probe still succeeds)
 --mode stall   holds every post for --stall-ms before answering 200
+--mode flood   answers GET /api/json with a body without end
 --delay-ms N   holds every post N ms before answering, so posts overlap
 --files DIR    also answers GET /files/<name> with that file of DIR (the news
                feed's tests) and GET /status/<code> with that status, and the
@@ -44,7 +45,7 @@ def save(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", default="accept", choices=["accept", "fail", "stall"])
+    parser.add_argument("--mode", default="accept", choices=["accept", "fail", "stall", "flood"])
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--stall-ms", type=int, default=15000)
     parser.add_argument("--stats", required=True)
@@ -101,6 +102,18 @@ def main():
             with lock:
                 stats["gets"] += 1
                 save(args.stats)
+            if args.mode == "flood" and self.path == "/api/json":
+                self.send_response(200)
+                self.send_header("Connection", "close")
+                self.end_headers()
+                try:
+                    block = b"x" * 65536
+                    while True:
+                        self.wfile.write(block)
+                except OSError:
+                    pass  # the client gave up
+                self.close_connection = True
+                return
             if args.files and self.path == "/endless":
                 self.feed()
                 return
