@@ -61,6 +61,7 @@ void SettingsManager::Initialize() {
     GeneralFilter* const context = GeneralFilter::Instance();
     factoryTree = context != nullptr ? TreeFolder(context->FactorySettingsFolder()) : QString();
     userTree = TreeFolder(UserSettingsFolder());
+    heldFavorites.clear();
     ClearCatalogue();
     if (!ReadManifest()) {
         ClearCatalogue();
