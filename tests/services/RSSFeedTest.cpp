@@ -188,6 +188,13 @@ TEST_F(RSSFeedTest, FailedDownloadsShowNothing) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory and quarantine outweigh what the feed itself takes.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 TEST_F(RSSFeedTest, HostileFeedsAreDroppedWithinBoundedMemoryAndTime) {
     constexpr long kMemoryBoundKilobytes = 300 * 1024;  // a generous sanity bound
     RSSFeed::TransferLimits limits;
@@ -208,11 +215,13 @@ TEST_F(RSSFeedTest, HostileFeedsAreDroppedWithinBoundedMemoryAndTime) {
         clock.start();
         // A download that piles up ends the wait long before the machine runs out of memory.
         while (feed.IsLoading() && clock.elapsed() < 20000 &&
-               StatusKilobytes("VmRSS") < kMemoryBoundKilobytes) {
+               (!kMeasuresMemory || StatusKilobytes("VmRSS") < kMemoryBoundKilobytes)) {
             QTest::qWait(20);
         }
         EXPECT_FALSE(feed.IsLoading());
-        EXPECT_LT(StatusKilobytes("VmHWM"), kMemoryBoundKilobytes);
+        if (kMeasuresMemory) {
+            EXPECT_LT(StatusKilobytes("VmHWM"), kMemoryBoundKilobytes);
+        }
         EXPECT_EQ(feed.IsReady(), c.ready);
         EXPECT_EQ(ready.count(), c.ready ? 1 : 0);
         if (c.ready) {
