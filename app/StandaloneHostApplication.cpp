@@ -36,6 +36,33 @@ IHostAdapter* MakeServerHostAdapter(const QString& linkName, qint32 clientPid) {
     return factory ? factory(linkName, clientPid) : nullptr;
 }
 
+// Saves to disk and notes which of the batch's images were really written.
+class RecordingSaveDelegate : public RenderAndSaveToDiskDelegate {
+public:
+    using RenderAndSaveToDiskDelegate::RenderAndSaveToDiskDelegate;
+
+    void BeginFile(int index, const QString& path, const ParameterSet& parameters) override {
+        fileIndex = index;
+        RenderAndSaveToDiskDelegate::BeginFile(index, path, parameters);
+    }
+
+    void SaveOutput(const std::shared_ptr<VLImageBuffer>& output, VLResult result,
+                    QString& errors) override {
+        const bool failedBefore = hadErrors;
+        hadErrors = false;
+        RenderAndSaveToDiskDelegate::SaveOutput(output, result, errors);
+        if (result == VLResult::kSuccess && output && !hadErrors) {
+            savedIndexes.append(fileIndex);
+        }
+        hadErrors = hadErrors || failedBefore;
+    }
+
+    QList<int> savedIndexes;
+
+private:
+    int fileIndex = -1;
+};
+
 }  // namespace
 
 StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
@@ -329,6 +356,19 @@ void StandaloneHostApplication::doCommandLineProcessing() {
     }
     ParameterSet parameters = EmptySettingsRecord();
     filterContext->GetParameters(parameters);
+    // The setting's names travel with the files (they are not stored parameters), so that the
+    // render reports the setting it used.
+    if (auto* context = dynamic_cast<GeneralFilter*>(filterContext)) {
+        const ParameterSet& loaded = context->CurrentParameters();
+        for (const int naming :
+             {Key::SEls, Key::SElc, Key::SEld, Key::SEna, Key::SEca, Key::SEde}) {
+            if (loaded.contains(naming)) {
+                parameters.insert(naming, loaded.value(naming));
+            }
+        }
+    }
+    parameters.insert(Key::SEus, !factory);
+    parameters.insert(Key::SEmo, false);
     // The one setting is every file's.
     for (const int id : ids) {
         hostAdapter->SetFileParameters(id, parameters);
@@ -342,9 +382,17 @@ void StandaloneHostApplication::RenderFilesToDisk(QList<int> ids) {
     if (withWindow) {
         dialog->show();
     }
-    auto* delegate = new RenderAndSaveToDiskDelegate(dialog, QString(), QString());
+    auto* delegate = new RecordingSaveDelegate(dialog, QString(), QString());
     auto* renderer = new Renderer();
     const VLResult result = renderer->RenderFiles(delegate, ids);
+    // An image written to disk has no unsaved changes any more.
+    for (const int index : std::as_const(delegate->savedIndexes)) {
+        if (hostAdapter != nullptr && index >= 0 && index < ids.size()) {
+            ParameterSet set = hostAdapter->FileParameters(ids.at(index));
+            set.insert(Key::FUsC, false);
+            hostAdapter->SetFileParameters(ids.at(index), set);
+        }
+    }
     if (windowless && (result != VLResult::kSuccess || delegate->HadErrors())) {
         exitCode = 2;
     }

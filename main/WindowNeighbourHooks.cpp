@@ -66,12 +66,12 @@ private:
     FilterWindow* window;
 };
 
-// The first start's import runs without a parent and only notes whether settings were added:
-// the window's import command does the rescans then.
+// The first start's import runs over the attached window and only notes whether settings were
+// added: the window's import command does the rescans then.
 class ImportHost : public PreferencesHost {
 public:
     bool added = false;
-    QWidget* HostWidget() override { return nullptr; }
+    QWidget* HostWidget() override { return AttachedWindow(); }
     void scanForImportedSettings() override { added = true; }
     void scanForImportedPartialPresets() override { added = true; }
     QComboBox* BackgroundSelector() override { return nullptr; }

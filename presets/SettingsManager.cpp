@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/EditorWindow.h"
 #include "model/GeneralFilter.h"
@@ -60,6 +61,7 @@ void SettingsManager::Initialize() {
     GeneralFilter* const context = GeneralFilter::Instance();
     factoryTree = context != nullptr ? TreeFolder(context->FactorySettingsFolder()) : QString();
     userTree = TreeFolder(UserSettingsFolder());
+    heldFavorites.clear();
     ClearCatalogue();
     if (!ReadManifest()) {
         ClearCatalogue();
@@ -165,6 +167,8 @@ QString SettingsManager::AddEntry(const QString& category, const QString& name,
     entry->recent = recent;
     entry->user = userTree && !recent;
     const QString key = MakeEntryKey(relativePath, userTree, recent);
+    // A favourite kept for a preset the catalogue lacked.
+    entry->favorite = heldFavorites.remove(key);
     entries.insert(key, entry);
     return key;
 }
@@ -233,6 +237,7 @@ void SettingsManager::ReadFavorites() {
         lines.removeLast();  // the end of the last line, not an empty line
     }
     bool rewrite = false;
+    heldFavorites.clear();
     for (QByteArray line : std::as_const(lines)) {
         if (line.endsWith('\r')) {
             line.chop(1);
@@ -240,7 +245,11 @@ void SettingsManager::ReadFavorites() {
         const QString key = QString::fromUtf8(line);
         const std::shared_ptr<SettingEntry> entry = entries.value(key);
         if (!entry) {
-            rewrite = true;
+            if (KeyNamesReadableSetting(key)) {
+                heldFavorites.insert(key);
+            } else {
+                rewrite = true;
+            }
             continue;
         }
         entry->favorite = true;
@@ -258,11 +267,22 @@ void SettingsManager::WriteFavorites() {
     if (path.isEmpty()) {
         return;
     }
-    QByteArray bytes;
+    QStringList favorites;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (it.value()->favorite) {
-            bytes += it.key().toUtf8() + '\n';
+            favorites.append(it.key());
         }
+    }
+    for (const QString& key : std::as_const(heldFavorites)) {
+        if (QFileInfo::exists(KeyFilePath(key))) {
+            favorites.append(key);
+        }
+    }
+    // The catalogue's key order.
+    std::sort(favorites.begin(), favorites.end());
+    QByteArray bytes;
+    for (const QString& key : std::as_const(favorites)) {
+        bytes += key.toUtf8() + '\n';
     }
     QDir().mkpath(UserPresetFolder());
     QSaveFile file(path);
@@ -372,6 +392,29 @@ QString SettingsManager::SubFolderName(int mode) const {
 
 QString SettingsManager::RelativeToUserTree(const QString& path) const {
     return path.mid(UserPresetFolder().size());
+}
+
+QString SettingsManager::KeyFilePath(const QString& key) const {
+    const QString relative = key.mid(1);
+    if (!relative.startsWith(QLatin1Char('/')) || QDir::cleanPath(relative) != relative) {
+        return QString();
+    }
+    const QString tree = key.startsWith(QLatin1Char('<'))   ? UserPresetFolder()
+                         : key.startsWith(QLatin1Char('>')) ? FactoryPresetFolder()
+                                                            : QString();
+    return ResolveInsideFolder(tree, relative.mid(1));
+}
+
+bool SettingsManager::KeyNamesReadableSetting(const QString& key) const {
+    const QString path = KeyFilePath(key);
+    if (path.isEmpty() || !path.endsWith(QLatin1String(".f1s"), Qt::CaseInsensitive)) {
+        return false;
+    }
+    QString name;
+    QString category;
+    QString description;
+    int filterMode = 0;
+    return ReadSettingInfo(path, QString(), name, category, description, &filterMode);
 }
 
 QString SettingsManager::EscapeFileName(const QString& text) {

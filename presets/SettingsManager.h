@@ -23,11 +23,15 @@
 // GUI thread only, except the verification thread, which works on a copy of
 // the keys and paths and hands its findings back through a queued call.
 // Messages go through the current prompt with the editor window as owner.
+//
+// A favourite is dropped from "Fav.dat" only when a full scan could not find its preset either:
+// a manifest that lacks presets does not cost their favourites.
 
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -173,6 +177,10 @@ private:
     // Writes the set to path, or shows the write error; true on success.
     bool WritePresetFile(const QString& path, const ParameterSet& set, bool reportFailure);
     QString RelativeToUserTree(const QString& path) const;
+    // The file a key names, inside its tree; empty when the key names none.
+    QString KeyFilePath(const QString& key) const;
+    // The key's file is a setting file whose header a scan would accept.
+    bool KeyNamesReadableSetting(const QString& key) const;
     // The filter's short name and the sub-folder of a filter mode.
     QString FilterShortName() const;
     QString SubFolderName(int mode) const;
@@ -190,5 +198,8 @@ private:
     bool dumpPending = false;
     bool userFilesChanged = false;
     bool dumpingDisabled = false;
+    // Favourites of "Fav.dat" whose presets the catalogue does not list (a stale manifest) but
+    // whose files a full scan would find: kept in the file, and marked once their entries appear.
+    QSet<QString> heldFavorites;
     QPointer<VerifyManifestThread> verification;
 };

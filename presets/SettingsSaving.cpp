@@ -160,7 +160,14 @@ void SettingsManager::SaveCurrent(bool recent) {
         CountUsage("Setting Saved");  // the recent save is no user action
     }
     std::optional<CurrentSettingCopy> current = CopyCurrentSetting();
-    if (!current || UserPresetFolder().isEmpty()) {
+    if (!current) {
+        return;
+    }
+    if (UserPresetFolder().isEmpty()) {
+        // No user data folder could be made: the user's save says so, the recent one is silent.
+        if (!recent) {
+            ShowWriteError();
+        }
         return;
     }
     if (recent) {
@@ -202,7 +209,11 @@ void SettingsManager::SaveUserPreset(CurrentSettingCopy& current) {
 void SettingsManager::SaveSettingAs(const QString& key) {
     CountUsage("Setting Saved");
     GeneralFilter* const context = GeneralFilter::Instance();
-    if (context == nullptr || !entries.contains(key) || UserPresetFolder().isEmpty()) {
+    if (context == nullptr || !entries.contains(key)) {
+        return;
+    }
+    if (UserPresetFolder().isEmpty()) {
+        ShowWriteError();
         return;
     }
     ParameterSet set = EmptySettingsRecord();
@@ -256,7 +267,13 @@ void SettingsManager::EditSetting(const QString& key) {
     QString category = entry->category;
     const QString oldPath = FullPathOf(key);
     ParameterSet set = EmptySettingsRecord();
-    ReadSettingFile(oldPath, set);
+    if (!ReadSettingFile(oldPath, set)) {
+        // Written back, the edit would replace the preset by one without its values.
+        AskPreset(UserPrompt::Icon::kCritical,
+                  tr("The preset '%1' could not be read.").arg(entry->name), UserPrompt::kOk,
+                  UserPrompt::kOk);
+        return;
+    }
     QString description = set.value(Key::SEde).toString();
     if (!RunEditDialog(name, category, description, QString())) {
         return;

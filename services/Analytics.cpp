@@ -226,7 +226,7 @@ void Analytics::CreateNetworkManager() {
     networkManager = new QNetworkAccessManager();
     connect(networkManager, &QNetworkAccessManager::finished, this, &Analytics::replyFinished);
     // Not a pending post: its success only unblocks posting.
-    networkManager->get(QNetworkRequest(QUrl(reportEndpoint)));
+    Bounded(networkManager->get(QNetworkRequest(QUrl(reportEndpoint))));
 }
 
 void Analytics::sendPendingReports() {
@@ -262,8 +262,15 @@ void Analytics::sendPendingReports() {
         }
         QNetworkRequest request{QUrl(reportEndpoint)};
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
-        pendingPosts.insert(networkManager->post(request, bytes), path);
+        pendingPosts.insert(Bounded(networkManager->post(request, bytes)), path);
     }
+}
+
+QNetworkReply* Analytics::Bounded(QNetworkReply* reply) {
+    reply->setReadBufferSize(kReplyBufferBytes);
+    // Bound to the reply: gone with it once it has finished.
+    QTimer::singleShot(kReplyTimeoutMs, reply, [reply] { reply->abort(); });
+    return reply;
 }
 
 void Analytics::replyFinished(QNetworkReply* reply) {

@@ -39,6 +39,10 @@ public:
     // Starts that find this many pending files write none.
     static constexpr int kPendingFileLimit = 500;
     static constexpr int kExitWaitMs = 5000;
+    // The server's answers are never read: each reply holds at most this much of its body, and
+    // a request still running after kReplyTimeoutMs is aborted (a failed reply).
+    static constexpr qint64 kReplyBufferBytes = 16 * 1024;
+    static constexpr int kReplyTimeoutMs = 30000;
 
     // The reporter, made and configured on first use.
     static Analytics* Instance();
@@ -94,6 +98,8 @@ public slots:
 
 private:
     void SchedulePass();
+    // Bounds a request's answer in size and time.
+    static QNetworkReply* Bounded(QNetworkReply* reply);
     // Writes the bytes under a new "<number>.txt" name without replacing
     // an existing file; false leaves no file.
     bool WriteReportFile(const QByteArray& bytes);

@@ -57,7 +57,8 @@ signals:
 
 public slots:
     // Imports the previous version's main and section presets, shows the result window when
-    // there is anything to say, sets "User Settings Imported" and emits newUserSettingsAdded when
+    // there is anything to say (over this dialog, or over its parent while it is hidden), sets
+    // "User Settings Imported" unless a preset was dropped, and emits newUserSettingsAdded when
     // a file was written.
     void doUpdate();
     // Writes every preference, then accepts.
@@ -97,7 +98,10 @@ private:
 };
 
 // The import's two workers: the main presets of one name's folder and the section presets of
-// one category. Each appends its folder's block to `result` and answers whether it wrote a file.
-// Existing targets are never overwritten.
-bool ImportPreviousUserSettings(QWidget* parent, const QString& name, QString& result);
-bool ImportSettingsFromFolder(QWidget* parent, const QString& category, QString& result);
+// one category. Each appends its folder's block to `result` and answers whether it wrote a file;
+// `dropped` (when given) is set when a preset could not be read from disk or written, so that the
+// run does not count as done. Existing targets are never overwritten.
+bool ImportPreviousUserSettings(QWidget* parent, const QString& name, QString& result,
+                                bool* dropped = nullptr);
+bool ImportSettingsFromFolder(QWidget* parent, const QString& category, QString& result,
+                              bool* dropped = nullptr);

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimeZone>
+#include <QTimer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -14,9 +15,12 @@
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 
-RSSFeed::RSSFeed()
+RSSFeed::RSSFeed() : RSSFeed(TransferLimits()) {}
+
+RSSFeed::RSSFeed(TransferLimits limits)
     : network(std::make_shared<QNetworkAccessManager>()),
-      reader(std::make_shared<QXmlStreamReader>()) {
+      reader(std::make_shared<QXmlStreamReader>()),
+      limits(limits) {
     Preferences preferences;
     lastViewTime = preferences.LastMessageViewTime();
     if (!lastViewTime.isValid()) {
@@ -27,8 +31,13 @@ RSSFeed::RSSFeed()
     if (allowNetwork) {
         reader->clear();
         reply = network->get(QNetworkRequest(QUrl(NewsFeedEndpoint())));
+        reply->setReadBufferSize(kReadBufferBytes);
         connect(reply, &QNetworkReply::finished, this, &RSSFeed::NetworkFinished);
         connect(reply, &QNetworkReply::readyRead, this, &RSSFeed::NetworkRead);
+        deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, &RSSFeed::DropDownload);
+        deadline->start(limits.maxMilliseconds);
     }
 }
 
@@ -42,9 +51,16 @@ RSSFeed::~RSSFeed() {
 }
 
 void RSSFeed::NetworkRead() {
-    if (reply != nullptr && reader) {
-        reader->addData(reply->readAll());
+    if (reply == nullptr || !reader) {
+        return;
     }
+    const QByteArray chunk = reply->readAll();
+    received += chunk.size();
+    if (received > limits.maxBytes) {
+        DropDownload();
+        return;
+    }
+    reader->addData(chunk);
 }
 
 void RSSFeed::NetworkFinished() {
@@ -53,12 +69,32 @@ void RSSFeed::NetworkFinished() {
     }
     if (reply->error() == QNetworkReply::NoError) {
         NetworkRead();
+        if (reply == nullptr) {
+            return;  // the rest went over the size limit
+        }
         Parse();
         ready = true;
         emit ReadyForInteraction();
     }
+    if (deadline != nullptr) {
+        deadline->stop();
+    }
     reply->deleteLater();
     reply = nullptr;
+    reader.reset();
+}
+
+void RSSFeed::DropDownload() {
+    if (deadline != nullptr) {
+        deadline->stop();
+    }
+    if (reply != nullptr) {
+        QNetworkReply* dropped = reply;
+        reply = nullptr;
+        disconnect(dropped, nullptr, this, nullptr);
+        dropped->abort();
+        dropped->deleteLater();
+    }
     reader.reset();
 }
 

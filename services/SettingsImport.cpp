@@ -24,12 +24,11 @@
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("PreferencesDialog", text);
-}
-
+// The result texts are marked with QT_TRANSLATE_NOOP in the dialog's context, so that the
+// translation tools see them, and translated here.
 QString Large(const char* text) {
-    return QStringLiteral("<p style=\"font-size : large;\">") + Tr(text) + QStringLiteral("</p>");
+    return QStringLiteral("<p style=\"font-size : large;\">") +
+           QCoreApplication::translate("PreferencesDialog", text) + QStringLiteral("</p>");
 }
 
 // The list entry of one file; names are shown as text, never as markup.
@@ -52,25 +51,37 @@ QFileInfoList SourceFiles(const QString& folder) {
 
 void AppendFolderBlock(QString& result, const QString& folder, bool already, const QString& failed,
                        const QString& succeeded) {
-    const QString heading = Large("Results for folder \"%1\":").arg(folder.toHtmlEscaped());
+    const QString heading =
+        Large(QT_TRANSLATE_NOOP("PreferencesDialog", "Results for folder \"%1\":"))
+            .arg(folder.toHtmlEscaped());
     if (!failed.isEmpty()) {
         result += heading;
-        result += (already ? Large("The following settings could not be upgraded:")
-                           : Large("The automated settings upgrader failed on the following "
-                                   "settings:")) +
+        result += (already ? Large(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                                     "The following settings could not be "
+                                                     "upgraded:"))
+                           : Large(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                                     "The automated settings upgrader failed on "
+                                                     "the following settings:"))) +
                   QStringLiteral("<br>") + failed + QStringLiteral("<br>");
     }
     if (!succeeded.isEmpty()) {
         result += heading;
-        result += (already ? Large("The following settings were upgraded successfully:")
-                           : Large("The following settings were automatically upgraded:")) +
+        result += (already ? Large(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                                     "The following settings were upgraded "
+                                                     "successfully:"))
+                           : Large(QT_TRANSLATE_NOOP("PreferencesDialog",
+                                                     "The following settings were "
+                                                     "automatically upgraded:"))) +
                   QStringLiteral("<br>") + succeeded + QStringLiteral("<br>");
     } else if (already) {
-        result += heading + Large("No new settings were found.");
+        result +=
+            heading + Large(QT_TRANSLATE_NOOP("PreferencesDialog", "No new settings were found."));
     }
 }
 
-enum class Outcome { Written, Failed, Skipped };
+// Refused: the reader did not take the file as a setting, so there is no preset to keep.
+// Failed: a preset that could not be read from disk or written; a later run tries it again.
+enum class Outcome { Written, Refused, Failed, Skipped };
 
 // Writes the upgraded set to the target unless a file is already there.
 Outcome WriteTarget(const QString& root, const QString& target, const ParameterSet& params,
@@ -107,9 +118,10 @@ using Upgrader = std::function<bool(const QFileInfo& file, const QString& text,
 // The loop both workers share: every "*.f1s" file of the legacy folder `name` is read, upgraded
 // and written unless its target exists; the folder's block goes to `result`. `targetFolder` is
 // made for every file; `filterName` names the written files' filter; `counted` adds each
-// reported file to the usage counter "ImportedSettings".
+// reported file to the usage counter "ImportedSettings"; `dropped` is set when a preset was
+// neither written nor already there.
 bool ImportFolder(const QString& name, const QString& targetFolder, const QString& filterName,
-                  bool counted, const Upgrader& upgrade, QString& result) {
+                  bool counted, const Upgrader& upgrade, QString& result, bool* dropped) {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr) {
         return false;
@@ -124,11 +136,16 @@ bool ImportFolder(const QString& name, const QString& targetFolder, const QStrin
         ParameterSet params;
         QString target;
         Outcome outcome = Outcome::Failed;
-        if (ReadText(file, text) && upgrade(file, text, params, target)) {
-            outcome = WriteTarget(root, target, params, filterName);
+        if (ReadText(file, text)) {
+            outcome = upgrade(file, text, params, target)
+                          ? WriteTarget(root, target, params, filterName)
+                          : Outcome::Refused;
         }
         if (outcome == Outcome::Skipped) {
             continue;
+        }
+        if (outcome == Outcome::Failed && dropped != nullptr) {
+            *dropped = true;
         }
         (outcome == Outcome::Written ? succeeded : failed) += Entry(file.fileName());
         if (counted) {
@@ -141,7 +158,8 @@ bool ImportFolder(const QString& name, const QString& targetFolder, const QStrin
 
 }  // namespace
 
-bool ImportPreviousUserSettings(QWidget* /*parent*/, const QString& name, QString& result) {
+bool ImportPreviousUserSettings(QWidget* /*parent*/, const QString& name, QString& result,
+                                bool* dropped) {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr) {
         return false;
@@ -157,16 +175,19 @@ bool ImportPreviousUserSettings(QWidget* /*parent*/, const QString& name, QStrin
         QString errors;
         const bool ok = filter->ReadSettingXml(text, params, errors);
         filter->UpgradeSettings(params);
-        const QString language = SystemUiLanguage();
-        target = MakeSettingPath(params.value(Key::SElc).toMap().value(language).toString(),
-                                 params.value(Key::SEls).toMap().value(language).toString(), root,
-                                 filterName, name, false);
+        // Named as the catalogue will show it: the interface language, else English, else the
+        // first language the file names.
+        ParameterSet naming = params;
+        SelectLocalizedSettingText(naming);
+        target = MakeSettingPath(naming.value(Key::SEca).toString(),
+                                 naming.value(Key::SEna).toString(), root, filterName, name, false);
         return ok;
     };
-    return ImportFolder(name, filterName, filterName, true, upgrade, result);
+    return ImportFolder(name, filterName, filterName, true, upgrade, result, dropped);
 }
 
-bool ImportSettingsFromFolder(QWidget* /*parent*/, const QString& category, QString& result) {
+bool ImportSettingsFromFolder(QWidget* /*parent*/, const QString& category, QString& result,
+                              bool* dropped) {
     GeneralFilter* context = GeneralFilter::Instance();
     if (context == nullptr) {
         return false;
@@ -184,23 +205,25 @@ bool ImportSettingsFromFolder(QWidget* /*parent*/, const QString& category, QStr
         target = folder + QLatin1Char('/') + file.fileName();
         return ok;
     };
-    return ImportFolder(category, category, category, false, upgrade, result);
+    return ImportFolder(category, category, category, false, upgrade, result, dropped);
 }
 
 void PreferencesDialog::doUpdate() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString result;
     bool written = false;
+    bool dropped = false;
     if (GeneralFilter* context = GeneralFilter::Instance()) {
         const std::shared_ptr<Filter> filter = context->GetFilter();
         for (const QString& name : filter->CompatibleFilterNames()) {
-            written = ImportPreviousUserSettings(this, name, result) || written;
+            written = ImportPreviousUserSettings(this, name, result, &dropped) || written;
         }
         for (const QString& category : filter->SettingCategories()) {
-            written = ImportSettingsFromFolder(this, category, result) || written;
+            written = ImportSettingsFromFolder(this, category, result, &dropped) || written;
         }
     }
-    {
+    // A run that left presets behind is not done: the next start tries them again.
+    if (!dropped) {
         Preferences preferences;
         preferences.SetUserSettingsImported(true);
         preferences.Sync();
@@ -208,8 +231,11 @@ void PreferencesDialog::doUpdate() {
     QApplication::restoreOverrideCursor();
 
     if (!result.isEmpty()) {
-        QDialog window(this, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                 Qt::CustomizeWindowHint);
+        // The automatic import runs on a dialog that is never shown: its window opens over the
+        // dialog's own parent, the editor window.
+        QWidget* owner = isVisible() || parentWidget() == nullptr ? this : parentWidget();
+        QDialog window(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                  Qt::CustomizeWindowHint);
         QString title = QStringLiteral("Emulsor");
         if (GeneralFilter* context = GeneralFilter::Instance()) {
             title = context->GetFilter()->FilterName();

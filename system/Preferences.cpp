@@ -48,10 +48,19 @@ void Preferences::SetColorHistoryEntry(int index, const QString& color) {
 
 std::optional<bool> Preferences::AnalyticsEnabled() const {
     const QVariant value = Value(Group::FilterDialog, {}, Pref::kAnalyticsEnabled);
-    if (!value.isValid()) {
-        return std::nullopt;
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool();
     }
-    return value.toBool();
+    // The store gives text back ("true"/"false"); any other text is no answer, so that only a
+    // stored true counts as consent and the question is asked again.
+    const QString text = value.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 void Preferences::SetAnalyticsEnabled(bool enabled) {

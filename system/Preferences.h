@@ -52,7 +52,8 @@ public:
     void SetColorHistoryEntry(int index, const QString& color);
 
     // "FilterDialog".
-    // Absent until the user has answered the consent question.
+    // Absent until the user has answered the consent question; a stored text other than true
+    // or false reads as no answer.
     std::optional<bool> AnalyticsEnabled() const;
     void SetAnalyticsEnabled(bool enabled);
     // 1 or 0, default 1. Stored as an int: the plug-in's parameter and the

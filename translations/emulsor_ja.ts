@@ -73,7 +73,7 @@
 <context>
     <name>ChannelItemDelegate</name>
     <message>
-        <location filename="../controls/ToneCurveControl.cpp" line="+128"/>
+        <location filename="../controls/ToneCurveControl.cpp" line="+129"/>
         <source>Ctrl+%1</source>
         <translation>Ctrl+%1</translation>
     </message>
@@ -976,7 +976,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターが画像に効く量。</translation>
     </message>
     <message>
-        <location filename="../window/EmulsorRules.cpp" line="+155"/>
+        <location filename="../window/EmulsorRules.cpp" line="+173"/>
         <source>Completely disable the grain feature from all settings (can be re-enabled later)</source>
         <translation>すべての設定で粒状をまったく使わないようにします（あとで元に戻せます）</translation>
     </message>
@@ -1046,7 +1046,7 @@ when you hover your mouse over the preset.</source>
         <translation>バッチに画像を追加</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+173"/>
+        <location filename="../window/FilterWindow.cpp" line="+181"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -1087,7 +1087,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターを取り消してプレビューウィンドウを閉じます</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+115"/>
         <source>There are unsaved changes. Are you sure you want to exit? (You can turn off this warning in the Preferences panel.)</source>
         <translation>保存されていない変更があります。終了しますか? (この警告は環境設定でオフにできます。)</translation>
     </message>
@@ -1102,12 +1102,12 @@ when you hover your mouse over the preset.</source>
         <translation>変更を破棄</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+88"/>
         <source> (modified)</source>
         <translation> (変更あり)</translation>
     </message>
     <message>
-        <location filename="../window/WindowBatch.cpp" line="+200"/>
+        <location filename="../window/WindowBatch.cpp" line="+220"/>
         <source>Open</source>
         <translation>開く</translation>
     </message>
@@ -1287,7 +1287,7 @@ when you hover your mouse over the preset.</source>
         <translation>%1 について...</translation>
     </message>
     <message>
-        <location filename="../window/WindowPreview.cpp" line="+79"/>
+        <location filename="../window/WindowPreview.cpp" line="+88"/>
         <source>CTRL+0</source>
         <translation>CTRL+0</translation>
     </message>
@@ -1351,8 +1351,8 @@ when you hover your mouse over the preset.</source>
         <translation>ファイルストリームを初期化できません。エラーコード: %1。</translation>
     </message>
     <message>
-        <location filename="../imaging/io/JpegCodec.cpp" line="+421"/>
-        <location filename="../imaging/io/TiffCodec.cpp" line="+433"/>
+        <location filename="../imaging/io/JpegCodec.cpp" line="+546"/>
+        <location filename="../imaging/io/TiffCodec.cpp" line="+446"/>
         <source>Cannot write pixels. Error code: %1.</source>
         <translation>ピクセルを書き込めません。エラーコード: %1。</translation>
     </message>
@@ -1653,7 +1653,37 @@ when you hover your mouse over the preset.</source>
         <translation>以前のバージョンのユーザープリセットを読み込みます。</translation>
     </message>
     <message>
-        <location filename="../services/SettingsImport.cpp" line="+219"/>
+        <location filename="../services/SettingsImport.cpp" line="+55"/>
+        <source>Results for folder &quot;%1&quot;:</source>
+        <translation>フォルダー「%1」の結果:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The following settings could not be upgraded:</source>
+        <translation>次の設定はアップグレードできませんでした:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The automated settings upgrader failed on the following settings:</source>
+        <translation>設定の自動アップグレードは次の設定で失敗しました:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The following settings were upgraded successfully:</source>
+        <translation>次の設定は正常にアップグレードされました:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The following settings were automatically upgraded:</source>
+        <translation>次の設定は自動的にアップグレードされました:</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>No new settings were found.</source>
+        <translation>新しい設定は見つかりませんでした。</translation>
+    </message>
+    <message>
+        <location line="+167"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1872,7 +1902,7 @@ when you hover your mouse over the preset.</source>
 </translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+78"/>
         <source>Unable to load &apos;%1&apos;: %2
 </source>
         <translation>「%1」を読み込めません: %2
@@ -1960,7 +1990,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RSSFeed</name>
     <message>
-        <location filename="../services/RSSFeed.cpp" line="+135"/>
+        <location filename="../services/RSSFeed.cpp" line="+171"/>
         <source>Click here to see new messages from %1</source>
         <translation>ここをクリックすると %1 からの新着メッセージを表示します</translation>
     </message>
@@ -2111,12 +2141,12 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>SettingsManager</name>
     <message>
-        <location filename="../presets/SettingsManager.cpp" line="+41"/>
+        <location filename="../presets/SettingsManager.cpp" line="+42"/>
         <source>Recently Used</source>
         <translation>最近使用した項目</translation>
     </message>
     <message>
-        <location line="+295"/>
+        <location line="+320"/>
         <source>Are you sure you want to delete &apos;%1&apos;? This operation cannot be undone.</source>
         <translation>「%1」を削除しますか? この操作は元に戻せません。</translation>
     </message>
@@ -2126,13 +2156,18 @@ when you hover your mouse over the preset.</source>
         <translation>ファイルを書き込めませんでした。</translation>
     </message>
     <message>
-        <location line="+111"/>
-        <location line="+34"/>
+        <location line="+118"/>
+        <location line="+38"/>
         <source>New Preset</source>
         <translation>新しいプリセット</translation>
     </message>
     <message>
-        <location line="+111"/>
+        <location line="+48"/>
+        <source>The preset &apos;%1&apos; could not be read.</source>
+        <translation>プリセット「%1」を読み込めませんでした。</translation>
+    </message>
+    <message>
+        <location line="+69"/>
         <source>Exported Preset Name</source>
         <translation>書き出したプリセット名</translation>
     </message>
@@ -2402,7 +2437,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>処理できるファイルがありません。</translation>
     </message>
     <message>
-        <location filename="../app/StandaloneHostApplication.cpp" line="+100"/>
+        <location filename="../app/StandaloneHostApplication.cpp" line="+127"/>
         <source>Cannot process these files, they are in the wrong file format:
 
 %1</source>
@@ -2447,7 +2482,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>設定「%1」を読み込めません。</translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+139"/>
         <source>Cannot process this file, wrong file format:
 
 %1</source>
@@ -2600,7 +2635,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>チャンネル:</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+9"/>
         <source>Gray</source>
         <translation>グレー</translation>
     </message>

@@ -9,6 +9,14 @@ void CustomButton::mouseDoubleClickEvent(QMouseEvent* event) {
     QToolButton::mouseDoubleClickEvent(event);
 }
 
+QString NotifierButton::BadgeTextFor(int count) {
+    if (count < 1) {
+        return QString();
+    }
+    return count > kBadgeCountCap ? QString::number(kBadgeCountCap) + QLatin1Char('+')
+                                  : QString::number(count);
+}
+
 void NotifierButton::paintEvent(QPaintEvent* event) {
     QToolButton::paintEvent(event);
     if (badgeText.isEmpty()) {
@@ -18,7 +26,8 @@ void NotifierButton::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     // The badge is sized by the button's own font; the count is drawn smaller and bold inside.
     const QRectF text = QFontMetricsF(painter.font()).boundingRect(badgeText);
-    const qreal badgeWidth = text.width() + 6;
+    // Never wider than the button: one pixel stays free on its left.
+    const qreal badgeWidth = std::min<qreal>(text.width() + 6, (width() - 1) - 2 - 1);
     const qreal badgeHeight = text.height() + 3;
     // Anchored at the right: more digits widen it to the left, its right end stays at width - 3.
     const QRectF badge((width() - 1) - 2 - badgeWidth, 2, badgeWidth, badgeHeight);
@@ -36,5 +45,6 @@ void NotifierButton::paintEvent(QPaintEvent* event) {
     const QRectF textBox(badge.left() + badgeWidth / 2 - text.width() / 2,
                          badge.top() + badgeHeight / 2 - text.height() / 2 + 0.5, text.width(),
                          text.height());
+    painter.setClipRect(badge);
     painter.drawText(textBox, Qt::AlignCenter, badgeText);
 }

@@ -25,7 +25,13 @@ class NotifierButton : public QToolButton {
 public:
     explicit NotifierButton(QWidget* parent = nullptr) : QToolButton(parent) {}
 
-    // The badge; nothing is painted while it is empty.
+    // Counts above this show as "99+".
+    static constexpr int kBadgeCountCap = 99;
+    // The badge text of a count: empty below 1, the count up to the cap, else "99+".
+    static QString BadgeTextFor(int count);
+
+    // The badge; nothing is painted while it is empty. It never reaches past the button's left
+    // edge: a text too wide for it is clipped to the badge.
     QString badgeText;
 
 protected:

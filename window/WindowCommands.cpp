@@ -78,7 +78,7 @@ void FilterWindow::RSSStateChanged() {
     newsButton->setCheckable(count > 0);
     newsButton->setChecked(count > 0);
     if (button != nullptr) {
-        button->badgeText = count < 1 ? QString() : QString::number(count);
+        button->badgeText = NotifierButton::BadgeTextFor(count);
     }
     newsButton->setToolTip(Neighbours().newsText ? Neighbours().newsText() : QString());
     newsButton->update();

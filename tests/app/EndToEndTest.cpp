@@ -266,6 +266,7 @@ TEST_F(EndToEndTest, WithoutAnAnswerUsageReportsAreWrittenAndNotSent) {
     ASSERT_GE(names.size(), 2) << "the render's report and the session's";
     QSet<QString> timestamps;
     int settingTypes = -1;
+    QJsonArray exitPaths;
     for (const QString& name : names) {
         QFile file(reports.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -279,14 +280,23 @@ TEST_F(EndToEndTest, WithoutAnAnswerUsageReportsAreWrittenAndNotSent) {
         EXPECT_GT(product, 0) << text.toStdString();
         EXPECT_GT(text.indexOf("\",\"entries\":{"), product);
         timestamps.insert(session["timestamp"].toString());
-        const QJsonObject render = session["entries"].toObject()["FinalRender"].toObject();
+        const QJsonObject entries = session["entries"].toObject();
+        const QJsonObject render = entries["FinalRender"].toObject();
         if (render.contains("SettingType")) {
             settingTypes = static_cast<int>(render["SettingType"].toArray().size());
             EXPECT_EQ(render["SettingType"].toArray()[0].toString(), "FactorySetting");
+            // The setting the render used, not the registered default.
+            EXPECT_EQ(render["Setting"].toArray(), QJsonArray({"Warm Light"}));
+            EXPECT_EQ(render["Category"].toArray(), QJsonArray({"Tests"}));
+        }
+        if (entries["Session"].toObject().contains("ExitPath")) {
+            exitPaths.append(entries["Session"].toObject()["ExitPath"].toArray());
         }
     }
     EXPECT_EQ(timestamps.size(), 1);
     EXPECT_EQ(settingTypes, 2);
+    // Every file was rendered and written: the run ended the OK way.
+    EXPECT_EQ(exitPaths, QJsonArray({QJsonArray({"OK"})}));
     EXPECT_FALSE(server.hasPendingConnections() || server.waitForNewConnection(200))
         << "nothing is sent before the user has agreed";
 }

@@ -3,6 +3,7 @@
 // settings and deleting; and the failures that must leave every old file, its
 // entry and the manifest as they were.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "PresetTestSupport.h"
 #include "model/ParameterKeys.h"
@@ -227,6 +229,52 @@ TEST_F(Flows, EditingRenamesOrRewrites) {
     EXPECT_EQ(scene.selected, QString("</Other__c.f1s"));
     EXPECT_EQ(trees.Context().CurrentParameters().value(Key::CFfd).toInt(), 10);
     EXPECT_EQ(Count("Setting Edited"), edited + 2);
+}
+
+// A user preset whose file can no longer be read is not edited: OK without changes would write
+// an empty preset over it.
+TEST_F(Flows, EditingAPresetThatCannotBeReadIsRefused) {
+    const QString file = trees.User() + "/Mine__a.f1s";
+    QByteArray truncated = ReadBytes(file);
+    truncated.truncate(truncated.size() / 2);
+    WriteBytes(file, truncated);
+    const QByteArray manifest = ReadBytes(Manifest());
+    // Presses OK on any properties dialog that still comes up.
+    int dialogs = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&dialogs] {
+        if (auto* dialog = qobject_cast<EditSettingsDlg*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            dialog->findChild<QPushButton*>("OKButton")->click();
+        }
+    });
+    presser.start(5);
+    catalogue->EditSetting("</Mine__a.f1s");
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(prompts.prompt.Texts(), QStringList{"The preset 'a' could not be read."});
+    EXPECT_EQ(ReadBytes(file), truncated);
+    EXPECT_TRUE(catalogue->Entries().contains("</Mine__a.f1s"));
+    EXPECT_EQ(ReadBytes(Manifest()), manifest);
+}
+
+// Without a user data folder that can be made, the save and the copy say that nothing could be
+// written, before any question.
+TEST(FlowsWithoutUserFolder, SavesShowTheWriteError) {
+    PresetTrees trees;
+    WriteSetting(trees.Factory() + "/Film__Warm.f1s", "Warm", "Film", "warm", 40);
+    QTemporaryDir blocked;
+    WriteBytes(blocked.path() + "/file", "not a folder");
+    qputenv("XDG_DATA_HOME", (blocked.path() + "/file/data").toUtf8());
+    SettingsManager catalogue;
+    ASSERT_TRUE(catalogue.UserPresetFolder().isEmpty());
+    PromptScope prompts;
+    catalogue.SaveCurrent();
+    EXPECT_EQ(prompts.prompt.Texts(), QStringList{kWriteError});
+    catalogue.SaveSettingAs(">/Film__Warm.f1s");
+    EXPECT_EQ(prompts.prompt.Texts(), (QStringList{kWriteError, kWriteError}));
+    // The recently used save stays silent.
+    catalogue.SaveCurrent(true);
+    EXPECT_EQ(prompts.prompt.asked.size(), 2u);
 }
 
 TEST_F(Flows, CopyingAFactoryPresetMakesItTheCurrentUserSetting) {

@@ -155,6 +155,40 @@ TEST_F(ManifestFiles, VerificationShowsNewUserFiles) {
     EXPECT_FALSE(catalogue.DumpingDisabled());
 }
 
+// A well-formed manifest that lacks presets (an earlier write cut short after whole lines) is
+// found stale only by the verification; the favourites of the presets it lacks stay in
+// "Fav.dat", and only a key whose file a scan cannot find either leaves it.
+TEST_F(ManifestFiles, FavouritesOfPresetsAnIncompleteManifestLacksAreKept) {
+    QList<QByteArray> lines = manifest.split('\n');
+    lines.removeIf([](const QByteArray& line) {
+        return line.contains("path=\"/u.f1s\"") || line.contains("path=\"/b.f1s\"");
+    });
+    WriteBytes(path, lines.join('\n'));
+    WriteBytes(trees.User() + "/broken.f1s", "<setting");
+    WriteBytes(trees.User() + "/Fav.dat", "</broken.f1s\n</gone.f1s\n</u.f1s\n>/b.f1s\n");
+    {
+        SettingsManager catalogue;
+        ASSERT_FALSE(catalogue.Entries().contains("</u.f1s"));  // read from the manifest
+        EXPECT_EQ(ReadBytes(trees.User() + "/Fav.dat"), QByteArray("</u.f1s\n>/b.f1s\n"));
+        WaitForVerification(catalogue);
+        EXPECT_TRUE(catalogue.DumpingDisabled());  // the factory preset it lacks
+        RecordingScene attached;
+        catalogue.AttachScene(&attached);
+        // The user preset comes back with the rescan, marked.
+        ASSERT_TRUE(WaitUntil([&attached] { return attached.items.contains("</u.f1s"); }));
+        EXPECT_TRUE(catalogue.Entries().value("</u.f1s")->favorite);
+        EXPECT_EQ(attached.items.value("</u.f1s").data.value("favs"), QVariant(true));
+        EXPECT_EQ(ReadBytes(trees.User() + "/Fav.dat"), QByteArray("</u.f1s\n>/b.f1s\n"));
+    }
+    // The next start scans: both favourites are there.
+    SettingsManager next;
+    EXPECT_TRUE(next.Entries().value("</u.f1s")->favorite);
+    EXPECT_TRUE(next.Entries().value(">/b.f1s")->favorite);
+    if (next.VerificationThread()) {
+        next.VerificationThread()->wait();
+    }
+}
+
 TEST_F(ManifestFiles, CatalogueWaitsForItsVerificationOnExit) {
     for (int i = 0; i < 200; ++i) {
         WriteSetting(trees.User() + QString("/many/%1.f1s").arg(i), QString::number(i), "Mine");

@@ -1,20 +1,25 @@
 // The built program started on three photographs on the private X server, watched from outside:
 // its window found with xdotool, its debugger output read for the first full preview frame, and
 // the screen grabbed to see the photograph in the preview with the presets pane to its left and
-// the parameter pane to its right.
+// the parameter pane to its right; and the program against a news feed that never ends.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <optional>
 
 #include "app/AppTestSupport.h"
@@ -164,6 +169,94 @@ TEST_F(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameter
     EXPECT_GT(Colours(screen, presets), 30);
     EXPECT_GT(Colours(screen, parameters), 30);
     EXPECT_GT(Colours(screen, preview.adjusted(4, 4, -4, -4)), 200);
+}
+
+// A field of /proc/<pid>/status in kilobytes; 0 when it cannot be read.
+long StatusKilobytes(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}
+
+// The news feed is fetched at every start without a user action: a feed without end and one
+// of 300 MB are dropped, the program stays small and its window comes up as usual.
+TEST(ProgramNewsFeed, AHostileFeedLeavesTheProgramSmallAndItsWindowWorking) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs the private X server";
+    }
+    constexpr long kMemoryBoundKilobytes = 300 * 1024;
+    for (const char* feed : {"endless", "huge/300"}) {
+        SCOPED_TRACE(feed);
+        QTemporaryDir root;
+        QProcessEnvironment environment = ProgramEnvironment(root.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        AnswerUsageReportQuestion(root.path());
+        QSettings(root.path() + "/home/Velmora/Emulsor 5.conf", QSettings::IniFormat)
+            .setValue("RSSFeed/Allow Network Connection", true);
+
+        QProcess server;
+        server.start(QStringLiteral("python3"),
+                     {QStringLiteral(EMULSOR_SOURCE_DIR "/tests/services/report_server.py"),
+                      "--stats", root.filePath("stats.json"), "--files", root.filePath("feeds")});
+        ASSERT_TRUE(server.waitForReadyRead(10000));
+        const int port = server.readLine().trimmed().toInt();
+        ASSERT_GT(port, 0);
+        QDir().mkpath(root.filePath("machine"));
+        QFile settings(root.filePath("machine/Emulsor 5.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[Endpoints]\nNewsFeed=http://127.0.0.1:%1/%2\n")
+                           .arg(port)
+                           .arg(QLatin1String(feed))
+                           .toUtf8());
+        settings.close();
+        environment.insert(QStringLiteral("EMULSOR_MACHINE_CONFIG"), root.filePath("machine"));
+
+        const QString photo = root.filePath("harbour.jpg");
+        QString error;
+        ASSERT_TRUE(WriteSampleImage(photo, *MakeSampleScene(600, 400, 1, 0.04), {}, 300, &error))
+            << error.toStdString();
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(ProgramPath(), {photo});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        QByteArray output;
+        const std::optional<Place> frame =
+            WaitForPlace(program, output, QStringLiteral("Preview: first full frame of "));
+        EXPECT_TRUE(frame) << output.toStdString();
+
+        // Watched while the server answers, well past the time the whole feed would take.
+        const auto gets = [&root] {
+            QFile stats(root.filePath("stats.json"));
+            return stats.open(QIODevice::ReadOnly)
+                       ? QJsonDocument::fromJson(stats.readAll())["gets"].toInt()
+                       : 0;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        long peak = 0;
+        while (clock.elapsed() < 8000 && program.state() == QProcess::Running &&
+               peak < kMemoryBoundKilobytes) {
+            peak = std::max(peak, StatusKilobytes(program.processId(), "VmHWM"));
+            program.waitForReadyRead(100);  // keeps its debugger output flowing
+            output += program.readAllStandardError();
+        }
+        EXPECT_GE(gets(), 1) << "the feed was asked for";
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_LT(peak, kMemoryBoundKilobytes);
+        EXPECT_FALSE(WindowGeometry().isEmpty());
+        program.kill();
+        program.waitForFinished(10000);
+        server.kill();
+        server.waitForFinished(5000);
+    }
 }
 
 }  // namespace

@@ -468,6 +468,36 @@ TEST_F(AnalyticsTest, TheEndpointIsAnInstallationSettingWithAnHttpsDefault) {
     EXPECT_EQ(Analytics().ReportEndpoint(), server.Endpoint());
 }
 
+TEST_F(AnalyticsTest, AHandEditedConsentThatIsNotTrueSendsNothing) {
+    ReportServer server;
+    ASSERT_TRUE(server.Started());
+    WriteFiles(1);
+    Preferences().Store().setValue("FilterDialog/AnalyticsEnabled", "maybe");
+    Analytics analytics;
+    analytics.CreateNetworkManager();
+    EXPECT_FALSE(analytics.IsSending());
+    QTest::qWait(300);
+    EXPECT_EQ(server.Gets(), 0);
+    EXPECT_EQ(server.Posts(), 0);
+}
+
+// The answers are never read: one without end is held to a small buffer, not taken in whole.
+TEST_F(AnalyticsTest, AnAnswerWithoutEndIsNotTakenIn) {
+    SetConsent(true);
+    ReportServer server({"--mode", "flood"});
+    ASSERT_TRUE(server.Started());
+    Analytics analytics;
+    analytics.CreateNetworkManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.Gets() >= 1; }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000 && StatusKilobytes("VmRSS") < 300 * 1024) {
+        QTest::qWait(20);
+    }
+    EXPECT_LT(StatusKilobytes("VmHWM"), 300 * 1024);
+    EXPECT_TRUE(analytics.IsBlocked());  // the probe has not succeeded
+}
+
 TEST_F(AnalyticsTest, ADeclinedConsentWritesNothing) {
     SetConsent(false);
     Analytics analytics;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QSettings>
@@ -184,6 +185,52 @@ TEST_F(RSSFeedTest, FailedDownloadsShowNothing) {
         EXPECT_FALSE(feed.IsReady());
         EXPECT_EQ(feed.CountNewItems(), 0);
         EXPECT_EQ(feed.NewMessagesText(), "Click here to see new messages from Velmora");
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory and quarantine outweigh what the feed itself takes.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+TEST_F(RSSFeedTest, HostileFeedsAreDroppedWithinBoundedMemoryAndTime) {
+    constexpr long kMemoryBoundKilobytes = 300 * 1024;  // a generous sanity bound
+    RSSFeed::TransferLimits limits;
+    limits.maxMilliseconds = 3000;
+    struct Case {
+        const char* path;
+        bool ready;
+    };
+    // A feed without end, one of 300 MB that announces its length, one that stops sending;
+    // one of 3 MB is still read whole.
+    for (const Case& c : {Case{"endless", false}, Case{"huge/300", false}, Case{"stall", false},
+                          Case{"huge/3", true}}) {
+        SCOPED_TRACE(c.path);
+        UseFeed(server->Address(c.path));
+        RSSFeed feed(limits);
+        QSignalSpy ready(&feed, &RSSFeed::ReadyForInteraction);
+        QElapsedTimer clock;
+        clock.start();
+        // A download that piles up ends the wait long before the machine runs out of memory.
+        while (feed.IsLoading() && clock.elapsed() < 20000 &&
+               (!kMeasuresMemory || StatusKilobytes("VmRSS") < kMemoryBoundKilobytes)) {
+            QTest::qWait(20);
+        }
+        EXPECT_FALSE(feed.IsLoading());
+        if (kMeasuresMemory) {
+            EXPECT_LT(StatusKilobytes("VmHWM"), kMemoryBoundKilobytes);
+        }
+        EXPECT_EQ(feed.IsReady(), c.ready);
+        EXPECT_EQ(ready.count(), c.ready ? 1 : 0);
+        if (c.ready) {
+            EXPECT_GT(feed.CountNewItems(), 10000);
+        } else {
+            EXPECT_TRUE(feed.Items().isEmpty());
+            EXPECT_EQ(feed.CountNewItems(), 0);
+            EXPECT_EQ(feed.NewMessagesText(), "Click here to see new messages from Velmora");
+        }
     }
 }
 

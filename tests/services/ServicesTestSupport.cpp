@@ -118,3 +118,17 @@ QJsonObject ReportServer::Stats() const {
 QStringList PendingReports() {
     return QDir(ReportsFolder()).entryList({"*.txt"}, QDir::Files | QDir::Hidden, QDir::Name);
 }
+
+long StatusKilobytes(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}

@@ -53,6 +53,9 @@ private:
     int port_ = 0;
 };
 
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long StatusKilobytes(const char* field);
+
 // The pending report files' names ("*.txt"), sorted.
 QStringList PendingReports();
 

@@ -15,6 +15,7 @@
 #include "services/PreferencesDialog.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
 
@@ -128,6 +129,72 @@ TEST_F(SettingsImportTest, TheFirstRunUpgradesAndTheSecondFindsNothingNew) {
                         "be upgraded: readme.f1s Results for folder \"Tone\": No new "
                         "settings were found."))
         << second.toStdString();
+}
+
+// Presets of the previous version named only in English, imported on a German and on a Japanese
+// system: every one is filed under its English name, and the result window speaks the interface
+// language (English where the product has no translation).
+TEST_F(SettingsImportTest, PresetsNamedOnlyInEnglishAreAllImportedInAnyLanguage) {
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "ja_JP" : "de_DE");
+        QDir(ServicesRoot() + "/home/Velmora").removeRecursively();
+        Preferences().SetUserSettingsImported(false);
+        for (const char* name : {"Cool", "Old Warm", "Pale"}) {
+            WriteFile(LegacyFolder("Emulsor") + "/" + name + ".f1s", OldPreset(name));
+        }
+        std::unique_ptr<ScopedJapanese> inJapanese;
+        if (japanese) {
+            inJapanese = std::make_unique<ScopedJapanese>();
+            ASSERT_TRUE(inJapanese->Loaded());
+        } else {
+            QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        }
+        PreferencesDialog dialog;
+        const QString shown = RunImport(dialog);
+        const QString heading =
+            QCoreApplication::translate("PreferencesDialog", "Results for folder \"%1\":")
+                .arg("Emulsor");
+        const QString upgraded = QCoreApplication::translate(
+            "PreferencesDialog", "The following settings were automatically upgraded:");
+        const QStringList written = QDir(UserFolder() + "/Emulsor").entryList({"*.f1s"});
+        QStringList names;
+        for (const QString& file : written) {
+            QString name, category, description;
+            EXPECT_TRUE(ReadSettingInfo(UserFolder() + "/Emulsor/" + file, "Emulsor", name,
+                                        category, description));
+            names.append(name);
+        }
+        inJapanese.reset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+        EXPECT_EQ(written,
+                  (QStringList{"Classic__Cool.f1s", "Classic__Old Warm.f1s", "Classic__Pale.f1s"}));
+        EXPECT_EQ(names, (QStringList{"Cool", "Old Warm", "Pale"}));
+        EXPECT_TRUE(Preferences().UserSettingsImported());
+        EXPECT_TRUE(shown.contains(heading + " " + upgraded + " Cool.f1s Old Warm.f1s Pale.f1s"))
+            << shown.toStdString();
+        EXPECT_EQ(heading.startsWith("Results for folder"), !japanese) << heading.toStdString();
+        EXPECT_EQ(upgraded.startsWith("The following"), !japanese) << upgraded.toStdString();
+    }
+}
+
+// A preset that cannot be written is listed as failed, and the import is not marked done, so
+// that the next start tries it again.
+TEST_F(SettingsImportTest, ARunThatDroppedAPresetIsNotMarkedDone) {
+    WriteFile(LegacyFolder("Emulsor") + "/a.f1s", OldPreset("Old Warm"));
+    WriteFile(LegacyFolder("Tone") + "/readme.f1s", "plain words, no setting");
+    WriteFile(UserFolder() + "/Emulsor", "a file where the presets' folder belongs");
+    PreferencesDialog dialog;
+    const QString first = RunImport(dialog);
+    EXPECT_TRUE(first.contains("failed on the following settings: a.f1s")) << first.toStdString();
+    EXPECT_FALSE(Preferences().UserSettingsImported());
+
+    QFile::remove(UserFolder() + "/Emulsor");
+    const QString second = RunImport(dialog);
+    EXPECT_TRUE(second.contains("automatically upgraded: a.f1s")) << second.toStdString();
+    // A file that is no setting holds no preset to keep: it does not keep the import open.
+    EXPECT_TRUE(second.contains("failed on the following settings: readme.f1s"));
+    EXPECT_TRUE(Preferences().UserSettingsImported());
 }
 
 TEST_F(SettingsImportTest, MarkupInNamesIsShownAsText) {

@@ -11,13 +11,19 @@ bad (posts that did not decode).
 --mode accept  answers 200 to everything
 --mode fail    answers 500 to posts (the GET probe still succeeds)
 --mode stall   holds every post for --stall-ms before answering 200
+--mode flood   answers GET /api/json with a body without end
 --delay-ms N   holds every post N ms before answering, so posts overlap
 --files DIR    also answers GET /files/<name> with that file of DIR (the news
-               feed's tests) and GET /status/<code> with that status
+               feed's tests) and GET /status/<code> with that status, and the
+               hostile feeds: GET /endless (items without end, no length),
+               GET /huge/<megabytes> (a well-formed feed of that size, its
+               length announced) and GET /stall (a feed that stops after its
+               first bytes and never ends)
 """
 
 import argparse
 import base64
+import itertools
 import binascii
 import json
 import os
@@ -39,7 +45,7 @@ def save(path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", default="accept", choices=["accept", "fail", "stall"])
+    parser.add_argument("--mode", default="accept", choices=["accept", "fail", "stall", "flood"])
     parser.add_argument("--delay-ms", type=int, default=0)
     parser.add_argument("--stall-ms", type=int, default=15000)
     parser.add_argument("--stats", required=True)
@@ -59,10 +65,64 @@ def main():
             self.end_headers()
             self.wfile.write(body)
 
+        def feed(self, length=None, items=None, stall=False):
+            head = (b'<?xml version="1.0"?><rss version="2.0"><channel><title>News</title>'
+                    b'<link>https://news.example/</link>')
+            tail = b"</channel></rss>"
+            item = (b"<item><title>Item</title><link>https://news.example/i</link>"
+                    b"<pubDate>Sat, 10 Jan 2026 12:00:01 +0000</pubDate></item>\n")
+            self.send_response(200)
+            self.send_header("Content-Type", "application/rss+xml")
+            if length is None:
+                self.send_header("Connection", "close")
+            else:
+                self.send_header("Content-Length", str(length))
+            self.end_headers()
+            try:
+                self.wfile.write(head)
+                if stall:
+                    self.wfile.flush()
+                    time.sleep(120)
+                    return
+                sent = len(head)
+                block = item * 512
+                for _ in itertools.count() if items is None else range(items):
+                    if length is not None and sent + len(block) + len(tail) > length:
+                        break
+                    self.wfile.write(block)
+                    sent += len(block)
+                if length is not None:
+                    rest = length - sent - len(tail)
+                    self.wfile.write(b" " * rest + tail)
+            except OSError:
+                pass  # the client gave up
+            self.close_connection = True
+
         def do_GET(self):
             with lock:
                 stats["gets"] += 1
                 save(args.stats)
+            if args.mode == "flood" and self.path == "/api/json":
+                self.send_response(200)
+                self.send_header("Connection", "close")
+                self.end_headers()
+                try:
+                    block = b"x" * 65536
+                    while True:
+                        self.wfile.write(block)
+                except OSError:
+                    pass  # the client gave up
+                self.close_connection = True
+                return
+            if args.files and self.path == "/endless":
+                self.feed()
+                return
+            if args.files and self.path.startswith("/huge/"):
+                self.feed(length=int(self.path[len("/huge/"):]) * 1024 * 1024, items=1 << 40)
+                return
+            if args.files and self.path == "/stall":
+                self.feed(length=100000, stall=True)
+                return
             if args.files and self.path.startswith("/status/"):
                 self.answer(int(self.path[len("/status/"):]))
                 return

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -175,6 +177,25 @@ TEST_F(PreferencesTest, WrittenValuesReadBackAndLieAtTheirKeyPaths) {
         }
         EXPECT_EQ(c.get(Preferences()), c.read) << c.keyPath;
         EXPECT_EQ(StoredText(QLatin1String(c.keyPath)), c.storedText) << c.keyPath;
+    }
+}
+
+// A hand-edited store: only the texts true and false are an answer to the consent question.
+TEST_F(PreferencesTest, OnlyAStoredTrueIsConsent) {
+    const struct {
+        const char* text;
+        std::optional<bool> read;
+    } cases[] = {{"true", true},        {"True", true},          {"false", false},
+                 {"FALSE", false},      {"maybe", std::nullopt}, {"1", std::nullopt},
+                 {"yes", std::nullopt}, {"", std::nullopt}};
+    const QString path = Preferences().FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    for (const auto& c : cases) {
+        {
+            std::ofstream file(path.toStdString(), std::ios::trunc);
+            file << "[FilterDialog]\nAnalyticsEnabled=" << c.text << "\n";
+        }
+        EXPECT_EQ(Preferences().AnalyticsEnabled(), c.read) << c.text;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "WindowTestSupport.h"
 #include "model/ParameterKeys.h"
@@ -160,6 +161,13 @@ TEST_F(KeysTest, TheNewsButtonIsCheckedWhenTheFirstNewsArrive) {
     EXPECT_TRUE(button->isCheckable());
     EXPECT_TRUE(button->isChecked());
     EXPECT_EQ(button->badgeText, QStringLiteral("3"));
+    // Large counts are capped so that the badge stays short.
+    const std::pair<int, const char*> capped[] = {{99, "99"}, {100, "99+"}, {100000, "99+"}};
+    for (const auto& [shown, text] : capped) {
+        count = shown;
+        window_->RSSStateChanged();
+        EXPECT_EQ(button->badgeText, QString::fromLatin1(text)) << shown;
+    }
     count = 0;
     window_->RSSStateChanged();
     EXPECT_FALSE(button->isChecked());

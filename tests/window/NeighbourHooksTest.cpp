@@ -125,11 +125,13 @@ class ModalCloser : public QObject {
 public:
     QString seen;  // the class of the modal window
     QWidget* parentOfSeen = nullptr;
+    QRect geometryOfSeen;  // on the screen, with its frame
     ModalCloser() {
         connect(&poll, &QTimer::timeout, this, [this] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 seen = QString::fromLatin1(modal->metaObject()->className());
                 parentOfSeen = modal->parentWidget();
+                geometryOfSeen = modal->frameGeometry();
                 if (auto* ok = modal->findChild<QPushButton*>("OKButton")) {
                     ok->click();
                 } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
@@ -199,6 +201,10 @@ TEST_F(NeighbourHooksTest, FirstStartImportFilesThePreviousSettingsIntoTheCatalo
     ASSERT_FALSE(scene.names.contains("Old Warm"));
     window->runUserSettingsImport();
     EXPECT_EQ(closer.seen, "QDialog");  // the import's result window
+    // It opens over the editor window, not at a corner of the screen.
+    EXPECT_EQ(closer.parentOfSeen, window);
+    EXPECT_TRUE(window->frameGeometry().contains(closer.geometryOfSeen.center()))
+        << closer.geometryOfSeen.x() << "," << closer.geometryOfSeen.y();
     EXPECT_TRUE(Preferences().UserSettingsImported());
     EXPECT_TRUE(scene.names.contains("Old Warm"));
     SettingsManager::Instance()->AttachScene(nullptr);

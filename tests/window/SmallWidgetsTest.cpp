@@ -93,6 +93,22 @@ TEST(NotifierBadge, SitsAtTheTopRightAndGrowsToTheLeftWithMoreDigits) {
     }
 }
 
+TEST(NotifierBadge, StaysInsideANarrowButton) {
+    NotifierButton button;
+    const QFontMetricsF metrics(button.font());
+    // Narrower than the text's badge would be.
+    button.setFixedSize(static_cast<int>(metrics.boundingRect("99+").width()) + 4, 30);
+    button.badgeText = "99+";
+    const QImage image = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    bool red = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const RedSpan span = RedColumns(image, y);
+        red = red || span.left >= 0;
+        EXPECT_TRUE(span.left < 0 || span.left >= 1) << y;  // the outline's column stays inside
+    }
+    EXPECT_TRUE(red);
+}
+
 // Wheel turns with the given angle delta over the page; whether the page took it.
 bool Turn(TabWidget& page, QPoint angle) {
     const QPointF at(page.viewport()->rect().center());
