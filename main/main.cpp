@@ -19,8 +19,8 @@
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
-#include "imaging/io/LiveTemporaries.h"
 #include "main/WindowNeighbourHooks.h"
+#include "platform/TerminationCleanup.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
@@ -50,8 +50,9 @@ void ChooseMessageOutput(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     AssertionRegistry::Instance().SetHandler(&AssertionDialog);
-    // An interrupted batch leaves no half-written file beside the photographs.
-    RemoveLiveTemporariesOnSignals();
+    // A signal that ends the process leaves no half-written file beside the photographs and
+    // none of the process's own shared-memory names.
+    platform::InstallTerminationCleanup();
     ChooseMessageOutput(argc, argv);
     SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.
