@@ -85,6 +85,10 @@ private slots:
     void onCancel();
     void onQuitApp();
 
+    // In server mode a failure that leaves an event handler ends the session (see
+    // ServerHostAdapter.h) instead of passing through the event loop.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 protected:
     bool event(QEvent* event) override;
 
