@@ -181,7 +181,9 @@ int16_t FilterGlobals::Finish() {
         return s.lastRunResult;
     }
     try {
-        if (okPressed) {
+        // Only a run that went through is recorded: a refused, cancelled or failed one leaves
+        // the stored parameters and the descriptor as the host passed them.
+        if (okPressed && s.lastRunResult == 0) {
             RecordRun();
         }
         if (newLayerChosen && IsDialogDisplayMode()) {
