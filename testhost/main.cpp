@@ -15,7 +15,8 @@
 //
 // Exit status: 0 when the plug-in reported success and the result was written, 1 when the run
 // was cancelled (or stopped after telling the user), 2 on an error; the plug-in's result code
-// goes to standard error. Facts for tests go to standard output, one "name value" a line.
+// goes to standard error. Only a run that succeeded writes --out. Facts for tests go to standard
+// output, one "name value" a line.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -445,7 +446,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "testhost: cannot write %s\n", args.record.c_str());
         return 2;
     }
-    const bool written = SaveDocument(args, document, io);
+    // The editor shows a failed or cancelled run's document as it was: nothing is written.
+    const bool written = run.result == 0 && SaveDocument(args, document, io);
     std::printf("servers-left %d\n", ServersLeft(5000));
     std::fflush(stdout);
     // The editor keeps a plug-in loaded until it quits; so does testhost, which also keeps the
