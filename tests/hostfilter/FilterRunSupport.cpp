@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "hostlink/SettingsRecord.h"
 #include "imaging/io/ImageIO.h"
 #include "model/SettingFile.h"
+#include "platform/ObjectNames.h"
 #include "tools/SampleFiles.h"
 
 FilterRunRoot::FilterRunRoot() {
@@ -105,6 +107,26 @@ int FilterRunRoot::Launches() const {
         return 0;
     }
     return static_cast<int>(launches.readAll().count('\n'));
+}
+
+std::string NamesOfProcessLeft(int pid) {
+    const QString prefix = QString::fromStdString(platform::PerUserObjectPrefix().substr(1));
+    const QString id = QString::number(pid);
+    const QRegularExpression channel(
+        QStringLiteral("^vlipc(req|rsp)[0-9]*%1(_[A-Za-z_]+)?$").arg(id));
+    const QRegularExpression parameters(QStringLiteral("^(Get|Set)Params%1[0-9]+$").arg(id));
+    std::string left;
+    for (const QString& entry : QDir("/dev/shm").entryList(QDir::Files | QDir::System)) {
+        if (!entry.startsWith(prefix)) {
+            continue;
+        }
+        const QString name = entry.mid(prefix.size());
+        if (channel.match(name).hasMatch() || parameters.match(name).hasMatch() ||
+            name.contains("_" + id + "_")) {
+            left += (left.empty() ? "" : " ") + name.toStdString();
+        }
+    }
+    return left;
 }
 
 std::shared_ptr<VLImageBuffer> LoadImage(const QString& path) {

@@ -48,6 +48,10 @@ private:
 };
 
 std::shared_ptr<VLImageBuffer> LoadImage(const QString& path);
+// This user's shared names that belong to the process `pid` on any link, blank-separated: its
+// channel's objects (the rings end with the process id, then their parts), the program's blocks
+// (which carry "_<pid>_") and the plug-in's parameter blocks.
+std::string NamesOfProcessLeft(int pid);
 // The largest sample difference of two images of equal geometry, and the share of samples that
 // differ by more than `threshold`; -1 when the geometry differs.
 double ShareBeyond(const VLImageBuffer& a, const VLImageBuffer& b, int threshold);

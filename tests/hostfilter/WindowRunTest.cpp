@@ -137,10 +137,12 @@ protected:
             << host.readAllStandardError().toStdString() << facts.toStdString();
         EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
         EXPECT_TRUE(facts.contains("document-changed 1"));
+        hostPid_ = static_cast<int>(host.processId());
         return facts;
     }
 
     FilterRunRoot root_;
+    int hostPid_ = 0;
 };
 
 void PressKey(const QString& window, const char* key) {
@@ -195,6 +197,8 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     const QByteArray errors = host.readAllStandardError();
     EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
     EXPECT_TRUE(errors.contains("answered -1"));
+    EXPECT_EQ(NamesOfProcessLeft(server), "") << "the plug-in removes what the server left";
+    EXPECT_EQ(NamesOfProcessLeft(static_cast<int>(host.processId())), "");
 }
 
 TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {
@@ -207,6 +211,12 @@ TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
     const QByteArray facts = RunNewLayer({"--end-kept-server"});
     EXPECT_TRUE(facts.contains("servers-left 0"));
     EXPECT_EQ(root_.Launches(), 2);
+    // Nothing of either link is left: not the killed server's names, not the channel the first
+    // run handed to it, not the fresh server's.
+    const int kept = facts.mid(facts.indexOf("kept-server ") + 12).split('\n').first().toInt();
+    ASSERT_GT(kept, 0) << facts.toStdString();
+    EXPECT_EQ(NamesOfProcessLeft(hostPid_), "");
+    EXPECT_EQ(NamesOfProcessLeft(kept), "");
 }
 
 TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
