@@ -171,8 +171,10 @@ void RemoteHostAdapter::EndSession(bool handlerFailed) {
     aborted = true;
     const bool pluginGone = !IsClientAlive();
     if (pluginGone) {
-        // A dead plug-in cannot remove its channel; the survivor does, on its way out.
+        // A dead plug-in cannot remove its channel and a parameter block it had made; the
+        // survivor does, on its way out.
         incoming_->SetOwner(true);
+        RemovePluginBlocks(clientProcessId);
     }
     // A failure while the plug-in lives is the general error; one that comes from the
     // plug-in's death is told as that.

@@ -38,3 +38,13 @@ void RemoveServerBlocks(const std::string& linkName, int serverProcessId) {
     platform::SharedMemoryBlock::Unlink(
         transport_detail::ObjectName(kServerConversionBlock + suffix));
 }
+
+void RemovePluginBlocks(int pluginProcessId) {
+    if (pluginProcessId <= 0) {
+        return;
+    }
+    for (const char* prefix : kPluginParameterBlocks) {
+        platform::SharedMemoryBlock::Unlink(
+            transport_detail::ObjectName(prefix + std::to_string(pluginProcessId) + "0"));
+    }
+}

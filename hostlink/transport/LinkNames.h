@@ -21,9 +21,14 @@ inline constexpr const char* kServerNumberedBlocks[] = {"OutData", "CCOutBuffer"
 // The program's byte-image conversion block, made without a running number.
 inline constexpr char kServerConversionBlock[] = "imagecnvcolor";
 
+// The plug-in's parameter blocks: prefix + its process id + running number; each block is made
+// afresh for one request, so its number is always 0.
+inline constexpr const char* kPluginParameterBlocks[] = {"GetParams", "SetParams"};
+
 // Every object of the channel of `processId` on the link.
 std::vector<std::string> ChannelObjectNames(const std::string& linkName, int processId);
 
-// Unlink what a peer that has ended left: its channel, and for the program its blocks.
+// Unlink what a peer that has ended left: its channel, and its blocks.
 void RemoveChannelObjects(const std::string& linkName, int processId);
 void RemoveServerBlocks(const std::string& linkName, int serverProcessId);
+void RemovePluginBlocks(int pluginProcessId);
