@@ -201,8 +201,9 @@ void ReportKept(const Document& before, const Document& after) {
     }
 }
 
-// The id of the server a new-layer run kept alive, from the stored parameters (key NLri).
-int KeptServer(sdk::Handle parameters) {
+// The id of the server a new-layer run kept alive and its link's name, from the stored
+// parameters (keys NLri and NLrt).
+int KeptServer(sdk::Handle parameters, std::string* link) {
     if (parameters == nullptr) {
         return 0;
     }
@@ -212,6 +213,10 @@ int KeptServer(sdk::Handle parameters) {
         if (entry.key == static_cast<int32_t>(sdk::FourCC("NLri")) &&
             std::holds_alternative<int32_t>(entry.value)) {
             kept = std::get<int32_t>(entry.value);
+        }
+        if (entry.key == static_cast<int32_t>(sdk::FourCC("NLrt")) &&
+            std::holds_alternative<std::string>(entry.value)) {
+            *link = std::get<std::string>(entry.value);
         }
     }
     return kept;
@@ -418,8 +423,10 @@ int main(int argc, char** argv) {
     if (args.newLayer && run.result == 0) {
         // The new-layer helper's part: replay the recorded event on a fresh layer of the
         // document, from the stored parameters, while its run key is registered.
-        const int kept = KeptServer(filter.parameters);
+        std::string link;
+        const int kept = KeptServer(filter.parameters, &link);
         std::printf("kept-server %d\n", kept);
+        std::printf("kept-link %s\n", link.c_str());
         if (args.endKeptServer && kept > 0) {
             kill(kept, SIGKILL);
             Ended(kept, 10000);

@@ -43,24 +43,6 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-// The shared names of one run still in /dev/shm: both channels, the program's blocks and the
-// plug-in's parameter blocks, found by the link name and the two processes.
-std::string RunNamesLeft(const std::string& link, int host, int server) {
-    std::string left = ChannelObjectsLeft(link, host) + " " + ChannelObjectsLeft(link, server);
-    for (const char* block :
-         {"OutData", "CCOutBuffer", "CCInBuffer", "In", "MaskBuffer", "imagecnvcolor"}) {
-        left += " " + ShmNamesStartingWith(block + link + "_" + std::to_string(server) + "_");
-    }
-    for (const char* block : {"GetParams", "SetParams"}) {
-        const std::string name = block + std::to_string(host) + "0";
-        if (ShmNamesStartingWith(name).find(name) != std::string::npos) {
-            left += " " + name;
-        }
-    }
-    const std::size_t first = left.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : left.substr(first);
-}
-
 enum class Victim { kServer, kHost };
 
 struct CrashCase {
@@ -120,26 +102,17 @@ public:
 
     // The program, once its end of the link exists: its process and the link's name.
     bool WaitForServer() {
-        const bool found = WaitUntil(
+        return WaitUntil(
             [&] {
                 QFile launches(root_.Path("launches"));
                 if (!launches.open(QIODevice::ReadOnly)) {
                     return false;
                 }
                 server_ = launches.readAll().trimmed().toInt();
-                QFile command(QStringLiteral("/proc/%1/cmdline").arg(server_));
-                if (server_ <= 0 || !command.open(QIODevice::ReadOnly)) {
-                    return false;
-                }
-                for (const QByteArray& argument : command.readAll().split('\0')) {
-                    if (argument.startsWith("-server:")) {
-                        link_ = argument.mid(8).toStdString();
-                    }
-                }
+                link_ = ServerLinkName(server_);
                 return !link_.empty() && !ChannelObjectsLeft(link_, server_).empty();
             },
             60000);
-        return found;
     }
 
     // The program reads the document's pixels: the render is under way.

@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSettings>
 #include <cstdlib>
 #include <cstring>
 
 #include "hostlink/SettingsRecord.h"
+#include "hostlink_transport/LinkTestSupport.h"
+#include "hostlink_transport/ShmNames.h"
 #include "imaging/io/ImageIO.h"
 #include "model/SettingFile.h"
-#include "platform/ObjectNames.h"
 #include "tools/SampleFiles.h"
 
 FilterRunRoot::FilterRunRoot() {
@@ -109,24 +109,33 @@ int FilterRunRoot::Launches() const {
     return static_cast<int>(launches.readAll().count('\n'));
 }
 
-std::string NamesOfProcessLeft(int pid) {
-    const QString prefix = QString::fromStdString(platform::PerUserObjectPrefix().substr(1));
-    const QString id = QString::number(pid);
-    const QRegularExpression channel(
-        QStringLiteral("^vlipc(req|rsp)[0-9]*%1(_[A-Za-z_]+)?$").arg(id));
-    const QRegularExpression parameters(QStringLiteral("^(Get|Set)Params%1[0-9]+$").arg(id));
-    std::string left;
-    for (const QString& entry : QDir("/dev/shm").entryList(QDir::Files | QDir::System)) {
-        if (!entry.startsWith(prefix)) {
-            continue;
-        }
-        const QString name = entry.mid(prefix.size());
-        if (channel.match(name).hasMatch() || parameters.match(name).hasMatch() ||
-            name.contains("_" + id + "_")) {
-            left += (left.empty() ? "" : " ") + name.toStdString();
+std::string RunNamesLeft(const std::string& link, int host, int server) {
+    std::string left = ChannelObjectsLeft(link, host) + " " + ChannelObjectsLeft(link, server);
+    for (const char* block :
+         {"OutData", "CCOutBuffer", "CCInBuffer", "In", "MaskBuffer", "imagecnvcolor"}) {
+        left += " " + ShmNamesStartingWith(block + link + "_" + std::to_string(server) + "_");
+    }
+    for (const char* block : {"GetParams", "SetParams"}) {
+        const std::string name = block + std::to_string(host) + "0";
+        if (ShmNamesStartingWith(name).find(name) != std::string::npos) {
+            left += " " + name;
         }
     }
-    return left;
+    const std::size_t first = left.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : left.substr(first);
+}
+
+std::string ServerLinkName(int pid) {
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (pid <= 0 || !command.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& argument : command.readAll().split('\0')) {
+        if (argument.startsWith("-server:")) {
+            return argument.mid(8).toStdString();
+        }
+    }
+    return {};
 }
 
 std::shared_ptr<VLImageBuffer> LoadImage(const QString& path) {

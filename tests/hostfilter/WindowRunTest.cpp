@@ -189,6 +189,8 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
     const int server = launches.readAll().trimmed().toInt();
     ASSERT_GT(server, 0);
+    const std::string link = ServerLinkName(server);
+    ASSERT_FALSE(link.empty());
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(kill(server, SIGKILL), 0);
@@ -197,8 +199,8 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     const QByteArray errors = host.readAllStandardError();
     EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
     EXPECT_TRUE(errors.contains("answered -1"));
-    EXPECT_EQ(NamesOfProcessLeft(server), "") << "the plug-in removes what the server left";
-    EXPECT_EQ(NamesOfProcessLeft(static_cast<int>(host.processId())), "");
+    EXPECT_EQ(RunNamesLeft(link, static_cast<int>(host.processId()), server), "")
+        << "the plug-in removes what the server left";
 }
 
 TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {
@@ -213,10 +215,14 @@ TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
     EXPECT_EQ(root_.Launches(), 2);
     // Nothing of either link is left: not the killed server's names, not the channel the first
     // run handed to it, not the fresh server's.
-    const int kept = facts.mid(facts.indexOf("kept-server ") + 12).split('\n').first().toInt();
+    const auto fact = [&](const QByteArray& name) {
+        return facts.mid(facts.indexOf(name + ' ') + name.size() + 1).split('\n').first();
+    };
+    const int kept = fact("kept-server").toInt();
+    const std::string link = fact("kept-link").toStdString();
     ASSERT_GT(kept, 0) << facts.toStdString();
-    EXPECT_EQ(NamesOfProcessLeft(hostPid_), "");
-    EXPECT_EQ(NamesOfProcessLeft(kept), "");
+    ASSERT_FALSE(link.empty()) << facts.toStdString();
+    EXPECT_EQ(RunNamesLeft(link, hostPid_, kept), "");
 }
 
 TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
