@@ -61,6 +61,10 @@ public:
     // The key of the hand-over block: the application name and "rt-4x534".
     static QString HandOverKey();
 
+    // In server mode a failure that leaves an event handler ends the session (see
+    // ServerHostAdapter.h) instead of passing through the event loop.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 signals:
     void filterDialogAccepted();
     void filterDialogCanceled();
@@ -84,10 +88,6 @@ private slots:
     void onOK();
     void onCancel();
     void onQuitApp();
-
-    // In server mode a failure that leaves an event handler ends the session (see
-    // ServerHostAdapter.h) instead of passing through the event loop.
-    bool notify(QObject* receiver, QEvent* event) override;
 
 protected:
     bool event(QEvent* event) override;
