@@ -44,12 +44,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 enum class Victim { kServer, kHost };
+// When the signal comes: with the window open (offscreen), once the program reads the document's
+// pixels, or once it hands the result back (its result block has grown for it).
+enum class Moment { kWindowOpen, kReading, kWritingBack };
 
 struct CrashCase {
     const char* name;
     Victim victim;
     int signal;
-    bool window;  // the program's window is open (offscreen) when the signal comes
+    Moment moment;
     int runs;
 };
 
@@ -115,9 +118,9 @@ public:
             60000);
     }
 
-    // The program reads the document's pixels: the render is under way.
-    bool WaitForPixelReads() {
-        const std::string block = "In" + link_ + "_" + std::to_string(server_) + "_";
+    // A block of the program's appears: its render is under way.
+    bool WaitForBlock(const std::string& prefix, const std::string& number = "") {
+        const std::string block = prefix + link_ + "_" + std::to_string(server_) + "_" + number;
         QElapsedTimer clock;
         clock.start();
         while (ShmNamesStartingWith(block).empty()) {
@@ -155,23 +158,33 @@ TEST_P(CrashRunTest, TheSurvivorEndsTheRunWithOneMessageAndLeavesNoName) {
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const QString tag = QStringLiteral("run%1").arg(run);
-        LiveRun live(root, tag, c.window);
+        LiveRun live(root, tag, c.moment == Moment::kWindowOpen);
         ASSERT_TRUE(live.WaitForServer()) << live.ErrorText().toStdString();
-        if (c.window) {
-            ASSERT_TRUE(live.WaitForText("Editor window shown")) << live.ErrorText().toStdString();
-        } else {
-            // Somewhere in the render: reading, rendering or writing back.
-            ASSERT_TRUE(live.WaitForPixelReads()) << live.ErrorText().toStdString();
-            const int spread = c.victim == Victim::kServer ? 250 : 120;
-            QThread::msleep(static_cast<unsigned long>(run * 53 % spread));
+        switch (c.moment) {
+            case Moment::kWindowOpen:
+                ASSERT_TRUE(live.WaitForText("Editor window shown"))
+                    << live.ErrorText().toStdString();
+                break;
+            case Moment::kReading: {
+                // Somewhere in the render: reading, rendering or writing back.
+                ASSERT_TRUE(live.WaitForBlock("In")) << live.ErrorText().toStdString();
+                const int spread = c.victim == Victim::kServer ? 250 : 120;
+                QThread::msleep(static_cast<unsigned long>(run * 53 % spread));
+                break;
+            }
+            case Moment::kWritingBack:
+                ASSERT_TRUE(live.WaitForBlock("OutData", "1")) << live.ErrorText().toStdString();
+                break;
         }
         const int host = live.HostId();
         const int server = live.Server();
         ASSERT_EQ(kill(c.victim == Victim::kServer ? server : host, c.signal), 0);
 
-        // The host's run ends (or the host is gone), and so does the program.
+        // The host's run ends (or the host is gone), and so does the program: a program whose
+        // plug-in is gone notices within about three seconds of silence, whatever it was doing.
         EXPECT_TRUE(live.Host().waitForFinished(60000));
-        EXPECT_TRUE(WaitUntil([&] { return !IsRunning(server); }, 30000))
+        EXPECT_TRUE(
+            WaitUntil([&] { return !IsRunning(server); }, c.victim == Victim::kHost ? 8000 : 30000))
             << "the program outlived the run";
         const QString errors = live.ErrorText();
         if (c.victim == Victim::kServer) {
@@ -192,12 +205,18 @@ TEST_P(CrashRunTest, TheSurvivorEndsTheRunWithOneMessageAndLeavesNoName) {
 INSTANTIATE_TEST_SUITE_P(
     Peers, CrashRunTest,
     ::testing::Values(
-        CrashCase{"ServerKilledWhileRendering", Victim::kServer, SIGKILL, false, 10},
-        CrashCase{"ServerTerminatedWhileRendering", Victim::kServer, SIGTERM, false, 2},
-        CrashCase{"ServerKilledWithItsWindowOpen", Victim::kServer, SIGKILL, true, 2},
-        CrashCase{"ServerTerminatedWithItsWindowOpen", Victim::kServer, SIGTERM, true, 2},
-        CrashCase{"HostKilledWithTheWindowOpen", Victim::kHost, SIGKILL, true, 10},
-        CrashCase{"HostKilledWhileRendering", Victim::kHost, SIGKILL, false, 10}),
+        CrashCase{"ServerKilledWhileRendering", Victim::kServer, SIGKILL, Moment::kReading, 10},
+        CrashCase{"ServerTerminatedWhileRendering", Victim::kServer, SIGTERM, Moment::kReading, 2},
+        CrashCase{"ServerKilledWhileWritingBack", Victim::kServer, SIGKILL, Moment::kWritingBack,
+                  2},
+        CrashCase{"ServerKilledWithItsWindowOpen", Victim::kServer, SIGKILL, Moment::kWindowOpen,
+                  2},
+        CrashCase{"ServerTerminatedWithItsWindowOpen", Victim::kServer, SIGTERM,
+                  Moment::kWindowOpen, 2},
+        CrashCase{"HostKilledWithTheWindowOpen", Victim::kHost, SIGKILL, Moment::kWindowOpen, 10},
+        CrashCase{"HostKilledWhileRendering", Victim::kHost, SIGKILL, Moment::kReading, 10},
+        CrashCase{"HostKilledWhileTheResultIsHandedBack", Victim::kHost, SIGKILL,
+                  Moment::kWritingBack, 2}),
     [](const ::testing::TestParamInfo<CrashCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
