@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -109,8 +110,15 @@ int PromptAnswerOf(const UserPrompt::Request& request, QMessageBox& box, int res
     return result;
 }
 
+bool MessageBoxPrompt::HasVisibleScreen() {
+    // A box on a screen nobody sees can never be answered: it would hold the process for good.
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 int MessageBoxPrompt::Ask(const Request& request) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+        !HasVisibleScreen()) {
         return StandardErrorPrompt().Ask(request);
     }
     if (request.style == Style::kTextReport) {

@@ -2,8 +2,9 @@
 // MessageBoxPrompt: the prompt of runs with windows. Messages and questions
 // become QMessageBox dialogs, reports a dialog with a read-only text and an
 // OK button, each modal and owned by the active window when the request asks
-// for it. Without a widget application object it answers as the
-// standard-error prompt does. GUI thread only.
+// for it. Without a widget application object, or on a platform that shows
+// nothing (offscreen, minimal), it answers as the standard-error prompt does.
+// GUI thread only.
 
 #include <QMessageBox>
 #include <memory>
@@ -13,6 +14,8 @@
 class MessageBoxPrompt : public UserPrompt {
 public:
     int Ask(const Request& request) override;
+    // Whether the platform shows windows to anyone.
+    static bool HasVisibleScreen();
 };
 
 // The message box of a request (not a report), not yet shown.

@@ -9,6 +9,11 @@ ServerHostAdapterFactory& InstalledServerFactory() {
     return factory;
 }
 
+std::function<void()>& InstalledFailureHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
 }  // namespace
 
 void SetServerHostAdapterFactory(ServerHostAdapterFactory factory) {
@@ -17,4 +22,18 @@ void SetServerHostAdapterFactory(ServerHostAdapterFactory factory) {
 
 const ServerHostAdapterFactory& CurrentServerHostAdapterFactory() {
     return InstalledServerFactory();
+}
+
+void SetServerSessionFailureHandler(std::function<void()> handler) {
+    InstalledFailureHandler() = std::move(handler);
+}
+
+bool EndServerSessionAfterFailure() {
+    // A copy: the handler may remove itself.
+    const std::function<void()> handler = InstalledFailureHandler();
+    if (!handler) {
+        return false;
+    }
+    handler();
+    return true;
 }

@@ -18,3 +18,11 @@ using ServerHostAdapterFactory =
 void SetServerHostAdapterFactory(ServerHostAdapterFactory factory);
 // The installed factory; empty until one is installed.
 const ServerHostAdapterFactory& CurrentServerHostAdapterFactory();
+
+// What ends the server-mode session when a failure leaves an event handler (a link error met
+// while the window draws or a timer fires): nothing may pass through the event loop, so the
+// application hands the failure here. The image source installs it while it lives; an empty
+// one removes it.
+void SetServerSessionFailureHandler(std::function<void()> handler);
+// Calls the installed handler; false when none is installed.
+bool EndServerSessionAfterFailure();

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QWidget>
+#include <exception>
 
 #include "app/RunSummary.h"
 #include "app/ServerHostAdapter.h"
@@ -470,6 +471,18 @@ void StandaloneHostApplication::onQuitApp() {
     }
     analytics.FlushAtExit();
     exit(exitCode);
+}
+
+bool StandaloneHostApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return BaseGraphicsApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        DebugOutput(QString::fromLocal8Bit(error.what()));
+        if (!EndServerSessionAfterFailure()) {
+            throw;
+        }
+    }
+    return false;
 }
 
 bool StandaloneHostApplication::event(QEvent* event) {

@@ -63,6 +63,10 @@ public:
     // The key of the hand-over block: the application name and "rt-4x534".
     static QString HandOverKey();
 
+    // In server mode a failure that leaves an event handler ends the session (see
+    // ServerHostAdapter.h) instead of passing through the event loop.
+    bool notify(QObject* receiver, QEvent* event) override;
+
 signals:
     void filterDialogAccepted();
     void filterDialogCanceled();

@@ -1,8 +1,8 @@
 #include "hostfilter/ServerLaunch.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +42,11 @@ std::string FindServerPath() {
             }
             const std::string link =
                 own + "/" + identity::kMaker + " " + identity::kProductVersion + ".lnk";
-            const int fd = open(link.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                close(fd);
+            // Only a program counts: a link to one or the file itself, never a folder or a
+            // file nobody may run.
+            struct stat target {};
+            if (stat(link.c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+                access(link.c_str(), X_OK) == 0) {
                 return link;
             }
         }

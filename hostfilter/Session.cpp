@@ -6,6 +6,7 @@
 #include "hostfilter/PluginState.h"
 #include "hostfilter/SelectionMask.h"
 #include "hostfilter/ServerLaunch.h"
+#include "hostlink/transport/LinkNames.h"
 #include "imaging/core/VLResult.h"
 #include "platform/DebugOutput.h"
 #include "platform/ProcessInfo.h"
@@ -181,7 +182,9 @@ int16_t FilterGlobals::Finish() {
         return s.lastRunResult;
     }
     try {
-        if (okPressed) {
+        // Only a run that went through is recorded: a refused, cancelled or failed one leaves
+        // the stored parameters and the descriptor as the host passed them.
+        if (okPressed && s.lastRunResult == 0) {
             RecordRun();
         }
         if (newLayerChosen && IsDialogDisplayMode()) {
@@ -321,8 +324,8 @@ ParameterMap FilterGlobals::GetParams() {
     if (size.value <= 0) {
         return {};
     }
-    IPCMemoryBuffer block("GetParams", std::to_string(platform::CurrentProcessId()), size.value,
-                          true);
+    IPCMemoryBuffer block(kPluginParameterBlocks[0], std::to_string(platform::CurrentProcessId()),
+                          size.value, true);
     msgGetParameters request;
     if (!request.block.Assign(block.Name())) {
         throw std::runtime_error("The parameter block's name is too long.");
@@ -341,7 +344,7 @@ void FilterGlobals::SetParams(const ParameterMap& map) {
         return;
     }
     const std::vector<uint8_t> bytes = EncodeParameterMap(map);
-    IPCMemoryBuffer block("SetParams", std::to_string(platform::CurrentProcessId()),
+    IPCMemoryBuffer block(kPluginParameterBlocks[1], std::to_string(platform::CurrentProcessId()),
                           static_cast<int32_t>(bytes.size()), true);
     std::memcpy(block.Data(), bytes.data(), bytes.size());
     msgSetParameters request;

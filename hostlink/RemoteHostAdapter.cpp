@@ -11,7 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "app/ServerHostAdapter.h"
 #include "hostlink/SettingsRecord.h"
+#include "hostlink/transport/LinkNames.h"
 #include "imaging/ImageResize.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/ThreadCount.h"
@@ -72,13 +74,14 @@ RemoteHostAdapter::RemoteHostAdapter(const QString& linkName_, qint32 clientProc
       sessionTimeouts(timeouts) {
     // The blocks this end makes carry the link and this process: a link name is drawn from a
     // small range, so another session's (or a crashed program's) block may hold the bare name.
-    blockSuffix = ToStd(linkName) + "_" + std::to_string(platform::CurrentProcessId()) + "_";
+    blockSuffix = ServerBlockSuffix(ToStd(linkName), platform::CurrentProcessId());
     const std::string& suffix = blockSuffix;
-    outputBlock = std::make_unique<IPCMemoryBuffer>("OutData", suffix, kOutputBlockSize, true);
+    outputBlock =
+        std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[0], suffix, kOutputBlockSize, true);
     colorCorrectionOutBlock =
-        std::make_unique<IPCMemoryBuffer>("CCOutBuffer", suffix, kColorBlockSize, true);
+        std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[1], suffix, kColorBlockSize, true);
     colorCorrectionInBlock =
-        std::make_unique<IPCMemoryBuffer>("CCInBuffer", suffix, kColorBlockSize, true);
+        std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[2], suffix, kColorBlockSize, true);
 
     connect(&pyramid, &ImagePyramid::PyramidCompleted, this, &RemoteHostAdapter::PyramidCompleted);
 
@@ -106,17 +109,30 @@ RemoteHostAdapter::RemoteHostAdapter(const QString& linkName_, qint32 clientProc
     connect(&pollTimer, &QTimer::timeout, this, &RemoteHostAdapter::processClientMessage);
     pollTimer.start(sessionTimeouts.pollMs);
     lastMessage = std::chrono::steady_clock::now();
+    SetServerSessionFailureHandler([this] { EndSession(true); });
 }
 
 RemoteHostAdapter::~RemoteHostAdapter() {
+    SetServerSessionFailureHandler({});
     DestroyImagePyramid();
 }
 
 // ---- the session ----
 
 void RemoteHostAdapter::processClientMessage() {
+    if (sessionEnded) {
+        return;
+    }
     const bool deadlineWasSet = exitDeadline.has_value();
-    if (ProcessNextRequest(0)) {
+    bool handled = false;
+    try {
+        handled = ProcessNextRequest(0);
+    } catch (const std::exception& error) {
+        platform::DebugOutput(error.what());
+        EndSession(true);
+        return;
+    }
+    if (handled) {
         lastMessage = std::chrono::steady_clock::now();
         // Only the message that set the deadline from none leaves it standing.
         if (deadlineWasSet || !exitDeadline) {
@@ -143,16 +159,39 @@ void RemoteHostAdapter::processClientMessage() {
         lastMessage = now;
         return;
     }
+    EndSession(false);
+}
+
+void RemoteHostAdapter::EndSession(bool handlerFailed) {
+    if (sessionEnded) {
+        return;
+    }
+    sessionEnded = true;
     pollTimer.stop();
     aborted = true;
-    // A dead plug-in cannot remove its channel; the survivor does, on its way out.
-    incoming_->SetOwner(true);
-    ShowPromptMessage(
-        UserPrompt::Icon::kCritical, ProductTitle(),
-        QCoreApplication::translate("RemoteHostAdapter",
-                                    "An unexpected error has occurred.  The filter will now exit."),
-        UserPrompt::Owner::kActiveWindow);
-    QCoreApplication::quit();
+    const bool pluginGone = !IsClientAlive();
+    if (pluginGone) {
+        // A dead plug-in cannot remove its channel and a parameter block it had made; the
+        // survivor does, on its way out.
+        incoming_->SetOwner(true);
+        RemovePluginBlocks(clientProcessId);
+    }
+    // A failure while the plug-in lives is the general error; one that comes from the
+    // plug-in's death is told as that.
+    if (handlerFailed && !pluginGone) {
+        ShowPromptMessage(UserPrompt::Icon::kCritical, ProductTitle(),
+                          QCoreApplication::translate(
+                              "main", "A general error occurred at runtime. Please try again."),
+                          UserPrompt::Owner::kActiveWindow);
+    } else {
+        ShowPromptMessage(UserPrompt::Icon::kCritical, ProductTitle(),
+                          QCoreApplication::translate(
+                              "RemoteHostAdapter",
+                              "An unexpected error has occurred.  The filter will now exit."),
+                          UserPrompt::Owner::kActiveWindow);
+    }
+    // Every loop is left, a render's or a question's too: nobody is left to answer the window.
+    QCoreApplication::exit(handlerFailed && !pluginGone ? -1 : 0);
 }
 
 void RemoteHostAdapter::ExitAtDeadline() {
@@ -483,7 +522,8 @@ VLResult RemoteHostAdapter::ReadInputTiles(VLImageBuffer& destination, int sampl
     if (blockBytes <= 0 || blockBytes > INT32_MAX) {
         return VLResult::kError;
     }
-    IPCMemoryBuffer block("In", blockSuffix, static_cast<std::int32_t>(blockBytes), true);
+    IPCMemoryBuffer block(kServerNumberedBlocks[3], blockSuffix,
+                          static_cast<std::int32_t>(blockBytes), true);
     const std::vector<PixelRect> squares = destination.bounds.SplitIntoSquares(kSquareSide);
     bool first = true;
     try {
@@ -616,7 +656,8 @@ void RemoteHostAdapter::FetchMask() {
     if (mask->bounds.IsEmpty() || blockBytes <= 0 || blockBytes > INT32_MAX) {
         return;
     }
-    IPCMemoryBuffer block("MaskBuffer", blockSuffix, static_cast<std::int32_t>(blockBytes), true);
+    IPCMemoryBuffer block(kServerNumberedBlocks[4], blockSuffix,
+                          static_cast<std::int32_t>(blockBytes), true);
     bool first = true;
     try {
         for (const PixelRect& square : mask->bounds.SplitIntoSquares(kSquareSide)) {
@@ -739,7 +780,11 @@ VLResult RemoteHostAdapter::WriteResult(const VLImageBuffer& result) {
     ProcessNextRequest(0);
     const auto start = std::chrono::steady_clock::now();
     while (writePending) {
-        ProcessNextRequest(sessionTimeouts.writeTakeMs);
+        if (!ProcessNextRequest(sessionTimeouts.writeTakeMs) && !IsClientAlive()) {
+            // Nobody is left to answer: the write-back ends now, not at the wait's end.
+            aborted = true;
+            return VLResult::kError;
+        }
         if (std::chrono::steady_clock::now() - start >
             std::chrono::milliseconds(sessionTimeouts.writeWaitMs)) {
             return VLResult::kError;
@@ -894,7 +939,8 @@ VLResult RemoteHostAdapter::ConvertImageColorSpace(std::shared_ptr<Image<unsigne
     if (r.IsEmpty() || bytes > INT32_MAX) {
         return VLResult::kError;
     }
-    IPCMemoryBuffer block("imagecnvcolor", blockSuffix, static_cast<std::int32_t>(bytes), false);
+    IPCMemoryBuffer block(kServerConversionBlock, blockSuffix, static_cast<std::int32_t>(bytes),
+                          false);
     for (int y = 0; y < r.Height(); ++y) {
         std::memcpy(block.Data() + y * sourceRow, source.buffer.PixelAddress(r.left, r.top + y),
                     static_cast<std::size_t>(r.Width()) * sourceChannels);

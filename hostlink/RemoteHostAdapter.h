@@ -9,13 +9,18 @@
 // come in bursts and each answer is followed by its next request, which should not wait a tick.
 // A plug-in found dead after 3000 ms of silence ends the run with a box; after a keep-alive the
 // process exits with 0 once its deadline has passed, unlinking what it owns first.
+// The session ends at most once and always ends the process: one message (the plug-in's death,
+// or the general error when a handler failed), then every event loop is left, whatever the
+// window would still ask, and what the link owns (the dead plug-in's channel included) is
+// unlinked as the application takes the adapter down.
 //
 // Rectangles travel as left, right, top, bottom and are kept as PixelRects. Every size, rectangle,
 // row-bytes value and name from the plug-in is checked against the real block before use; a bad
 // one fails the request with -1.
 //
 // GUI thread, except ConvertColor (any thread: the cache lock, then the link's request lock).
-// Link failures are std::runtime_error; handlers let them reach the application.
+// Link failures are std::runtime_error; the poll catches what a handler lets out, since nothing
+// may leave an event handler, and ends the session with it.
 
 #include <QList>
 #include <QMap>
@@ -174,6 +179,8 @@ private:
     void StopPyramid();
     // The deadline exit: unlinks what the process owns, then ends it with 0.
     [[noreturn]] void ExitAtDeadline();
+    // The one end of a session that went wrong: the plug-in has gone, or a handler failed.
+    void EndSession(bool handlerFailed);
 
     QMap<int, ImageRecord> imageRecords;
     QMap<int, ParameterSet> settingsRecords;
@@ -198,6 +205,7 @@ private:
     QMutex imageConversionLock;
     std::optional<std::chrono::steady_clock::time_point> exitDeadline;
     bool aborted = false;
+    bool sessionEnded = false;
     double progressValue = -1.0;
     bool imageReadFailed = false;
     // What the failed fill answered (1 when the user cancelled), for the read that asked.

@@ -20,9 +20,9 @@
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
-#include "imaging/io/LiveTemporaries.h"
 #include "main/DisplayCheck.h"
 #include "main/WindowNeighbourHooks.h"
+#include "platform/TerminationCleanup.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
 #include "system/ProductInfo.h"
@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
         }
     }
     AssertionRegistry::Instance().SetHandler(&AssertionDialog);
-    // An interrupted batch leaves no half-written file beside the photographs.
-    RemoveLiveTemporariesOnSignals();
+    // A signal that ends the process leaves no half-written file beside the photographs and
+    // none of the process's own shared-memory names.
+    platform::InstallTerminationCleanup();
     ChooseMessageOutput(arguments);
     SetUsageReporter(&AnalyticsUsageReporter());
     // Filters made from now on render through the film pipelines.

@@ -8,11 +8,17 @@
 // block reads as zeros. Names follow shm_open: one leading '/', no further
 // slash (see ObjectNames.h for the per-user prefix).
 //
+// While a holder has the duty to unlink its name, the name is also on the
+// process's removal list (TerminationCleanup.h), so a signal that ends the
+// process removes it too.
+//
 // Not thread-safe; cross-process exclusion is the caller's (see FileLock.h).
 // Plain POSIX, no Qt; nothing here throws.
 
 #include <cstddef>
 #include <string>
+
+#include "platform/TerminationCleanup.h"
 
 namespace platform {
 
@@ -43,7 +49,7 @@ public:
 
     // Hands the duty to unlink the name on Close to this holder or takes it
     // away, so a name can outlive its creator and be removed by an opener.
-    void SetUnlinkOnClose(bool unlink) { unlink_ = unlink; }
+    void SetUnlinkOnClose(bool unlink);
 
     bool IsOpen() const { return data_ != nullptr; }
     bool IsCreator() const { return creator_; }
@@ -54,6 +60,9 @@ public:
     // Removes a name (for example one a crashed creator left behind); false
     // when nothing was removed.
     static bool Unlink(const std::string& name);
+    // Removes every name that is `prefix` followed by one or more decimal digits and nothing
+    // else; answers how many went.
+    static int UnlinkNumbered(const std::string& prefix);
 
 private:
     unsigned char* data_ = nullptr;
@@ -61,6 +70,7 @@ private:
     std::string name_;
     bool creator_ = false;
     bool unlink_ = false;
+    RemovalOnSignal removal_;
 };
 
 }  // namespace platform

@@ -15,7 +15,8 @@
 //
 // Exit status: 0 when the plug-in reported success and the result was written, 1 when the run
 // was cancelled (or stopped after telling the user), 2 on an error; the plug-in's result code
-// goes to standard error. Facts for tests go to standard output, one "name value" a line.
+// goes to standard error. Only a run that succeeded writes --out. Facts for tests go to standard
+// output, one "name value" a line.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -200,8 +201,9 @@ void ReportKept(const Document& before, const Document& after) {
     }
 }
 
-// The id of the server a new-layer run kept alive, from the stored parameters (key NLri).
-int KeptServer(sdk::Handle parameters) {
+// The id of the server a new-layer run kept alive and its link's name, from the stored
+// parameters (keys NLri and NLrt).
+int KeptServer(sdk::Handle parameters, std::string* link) {
     if (parameters == nullptr) {
         return 0;
     }
@@ -211,6 +213,10 @@ int KeptServer(sdk::Handle parameters) {
         if (entry.key == static_cast<int32_t>(sdk::FourCC("NLri")) &&
             std::holds_alternative<int32_t>(entry.value)) {
             kept = std::get<int32_t>(entry.value);
+        }
+        if (entry.key == static_cast<int32_t>(sdk::FourCC("NLrt")) &&
+            std::holds_alternative<std::string>(entry.value)) {
+            *link = std::get<std::string>(entry.value);
         }
     }
     return kept;
@@ -417,8 +423,10 @@ int main(int argc, char** argv) {
     if (args.newLayer && run.result == 0) {
         // The new-layer helper's part: replay the recorded event on a fresh layer of the
         // document, from the stored parameters, while its run key is registered.
-        const int kept = KeptServer(filter.parameters);
+        std::string link;
+        const int kept = KeptServer(filter.parameters, &link);
         std::printf("kept-server %d\n", kept);
+        std::printf("kept-link %s\n", link.c_str());
         if (args.endKeptServer && kept > 0) {
             kill(kept, SIGKILL);
             Ended(kept, 10000);
@@ -445,7 +453,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "testhost: cannot write %s\n", args.record.c_str());
         return 2;
     }
-    const bool written = SaveDocument(args, document, io);
+    // The editor shows a failed or cancelled run's document as it was: nothing is written.
+    const bool written = run.result == 0 && SaveDocument(args, document, io);
     std::printf("servers-left %d\n", ServersLeft(5000));
     std::fflush(stdout);
     // The editor keeps a plug-in loaded until it quits; so does testhost, which also keeps the

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "hostlink/transport/LinkNames.h"
 #include "platform/ProcessInfo.h"
 
 namespace {
@@ -28,7 +29,18 @@ ServerProxy::ServerProxy() {
     linkName_ = DrawLinkName();
 }
 
-ServerProxy::~ServerProxy() = default;
+ServerProxy::~ServerProxy() {
+    RemoveWhatAnEndedServerLeft();
+}
+
+bool ServerProxy::RemoveWhatAnEndedServerLeft() {
+    if (peerProcessId_ <= 0 || IsClientAlive()) {
+        return false;
+    }
+    RemoveChannelObjects(linkName_, peerProcessId_);
+    RemoveServerBlocks(linkName_, peerProcessId_);
+    return true;
+}
 
 void ServerProxy::Connect() {
     const int own = platform::CurrentProcessId();
@@ -63,7 +75,17 @@ bool ServerProxy::Reconnect(const std::string& linkName, int serverProcessId) {
     const int own = platform::CurrentProcessId();
     outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, own),
                                                MakeResponseQueueName(linkName_, own), false);
-    Ping();
+    try {
+        Ping();
+    } catch (const std::exception&) {
+        // The server that owned our channel since the keep-alive has ended: its names and the
+        // channel it held for us go.
+        if (RemoveWhatAnEndedServerLeft()) {
+            outgoing_.reset();
+            RemoveChannelObjects(linkName_, own);
+        }
+        throw;
+    }
     incoming_ =
         std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, peerProcessId_),
                                        MakeResponseQueueName(linkName_, peerProcessId_), false);

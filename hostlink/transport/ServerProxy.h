@@ -3,6 +3,11 @@
 // channel (drawing again while a name is taken), has the server started by
 // the launch hook, pings it and opens the server's channel; it serves the
 // server's requests in its request loop.
+//
+// A server killed outright leaves its channel and blocks; once this end has
+// seen the server's process end it removes them (when it lets go of the link,
+// and when a re-attach finds the kept server gone, together with the own
+// channel it had handed to that server).
 
 #include <functional>
 #include <memory>
@@ -36,6 +41,10 @@ public:
 
 protected:
     bool running_ = false;
+
+    // When the server's process has ended: unlinks what it made (and could not remove).
+    // True when it had ended.
+    bool RemoveWhatAnEndedServerLeft();
 
 private:
     void Ping();

@@ -326,4 +326,24 @@ TEST_F(ProgramHandOverTest, WindowlessAndSettingRunsNeverLookAtTheBlock) {
     EXPECT_FALSE(thirdError.contains("Hand-over")) << thirdError.toStdString();
 }
 
+TEST_F(ProgramHandOverTest, AnInstanceEndedByASignalTakesItsBlockWithIt) {
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root_.path() + "/run"));
+    const std::string block =
+        "/dev/shm" + InstanceHandOver(StandaloneHostApplication::HandOverKey()).BlockName();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QByteArray errors;
+        Start(first_, {root_.path() + "/a.jpg"});
+        ASSERT_TRUE(WaitForError(first_, "Hand-over: first instance.", errors, 20000))
+            << errors.toStdString();
+        ASSERT_EQ(access(block.c_str(), F_OK), 0);
+        ::kill(static_cast<pid_t>(first_.processId()), signal);
+        ASSERT_TRUE(first_.waitForFinished(10000));
+        EXPECT_EQ(first_.exitStatus(), QProcess::CrashExit);
+        EXPECT_NE(access(block.c_str(), F_OK), 0) << "the block went with its instance";
+    }
+}
+
 }  // namespace

@@ -1,10 +1,11 @@
-// A windowless batch killed by SIGINT or SIGTERM while it saves: the half-written temporary is
-// removed before the process ends, the process still ends by the signal, and the photographs are
-// the only files left.
+// A windowless batch ended by a signal while it saves (interrupt, termination, hang-up, quit):
+// the half-written temporary is removed before the process ends, the process still ends by the
+// signal, and the photographs are the only files left.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,13 +47,14 @@ pid_t Spawn(const QStringList& arguments, const QProcessEnvironment& environment
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-    // The child starts with the default actions for both signals, whatever this process has.
+    // The child starts with the default actions for the signals, whatever this process has.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        sigaddset(&defaults, signal);
+    }
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);
@@ -75,7 +77,10 @@ TEST(InterruptedBatch, SignalsRemoveTheTemporaryAndEndTheProcess) {
                                  &error))
         << error.toStdString();
 
-    for (const int signal : {SIGTERM, SIGINT}) {
+    // No core file from the quit signal's default action.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         const QString folder = root.path() + QString("/photos_%1").arg(signal);
         ASSERT_TRUE(QDir().mkpath(folder));
         const QStringList names = {"one.jpg", "two.jpg"};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
+#include "platform/ObjectNames.h"
+#include "platform/SharedMemoryBlock.h"
 #include "tools/SampleFiles.h"
 
 namespace {
@@ -271,8 +274,16 @@ TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
         }
     }
     ASSERT_GT(server, 0);
-    const auto killedAt = std::chrono::steady_clock::now();
     const qint64 pluginPid = peer.processId();
+    // A parameter block the plug-in had made for a request when it died.
+    const std::string parameterBlock =
+        platform::PerUserObjectPrefix() + "GetParams" + std::to_string(pluginPid) + "0";
+    {
+        platform::SharedMemoryBlock made;
+        ASSERT_EQ(made.Create(parameterBlock, 64), platform::SharedMemoryBlock::Status::kOk);
+        made.SetUnlinkOnClose(false);
+    }
+    const auto killedAt = std::chrono::steady_clock::now();
     ::kill(static_cast<pid_t>(pluginPid), SIGKILL);
     peer.waitForFinished();
     while (IsRunning(server) &&
@@ -285,8 +296,9 @@ TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
     EXPECT_TRUE(
         ServerErrors().contains("An unexpected error has occurred.  The filter will now exit."))
         << ServerErrors().toStdString();
-    // The survivor removes the dead plug-in's channel as well as its own.
+    // The survivor removes the dead plug-in's channel and parameter block as well as its own.
     EXPECT_EQ(LinkObjectsLeft(link, pluginPid, server), "");
+    EXPECT_NE(access(("/dev/shm" + parameterBlock).c_str(), F_OK), 0);
 }
 
 }  // namespace

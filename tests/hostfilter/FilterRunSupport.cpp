@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "hostlink/SettingsRecord.h"
+#include "hostlink_transport/LinkTestSupport.h"
+#include "hostlink_transport/ShmNames.h"
 #include "imaging/io/ImageIO.h"
 #include "model/SettingFile.h"
 #include "tools/SampleFiles.h"
@@ -105,6 +107,35 @@ int FilterRunRoot::Launches() const {
         return 0;
     }
     return static_cast<int>(launches.readAll().count('\n'));
+}
+
+std::string RunNamesLeft(const std::string& link, int host, int server) {
+    std::string left = ChannelObjectsLeft(link, host) + " " + ChannelObjectsLeft(link, server);
+    for (const char* block :
+         {"OutData", "CCOutBuffer", "CCInBuffer", "In", "MaskBuffer", "imagecnvcolor"}) {
+        left += " " + ShmNamesStartingWith(block + link + "_" + std::to_string(server) + "_");
+    }
+    for (const char* block : {"GetParams", "SetParams"}) {
+        const std::string name = block + std::to_string(host) + "0";
+        if (ShmNamesStartingWith(name).find(name) != std::string::npos) {
+            left += " " + name;
+        }
+    }
+    const std::size_t first = left.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : left.substr(first);
+}
+
+std::string ServerLinkName(int pid) {
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (pid <= 0 || !command.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& argument : command.readAll().split('\0')) {
+        if (argument.startsWith("-server:")) {
+            return argument.mid(8).toStdString();
+        }
+    }
+    return {};
 }
 
 std::shared_ptr<VLImageBuffer> LoadImage(const QString& path) {

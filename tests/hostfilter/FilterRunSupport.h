@@ -48,6 +48,11 @@ private:
 };
 
 std::shared_ptr<VLImageBuffer> LoadImage(const QString& path);
+// The shared names of one run still in /dev/shm, blank-separated: both channels, the program's
+// blocks and the plug-in's parameter blocks, found by the link name and the two processes.
+std::string RunNamesLeft(const std::string& link, int host, int server);
+// The link name the program `pid` was started with ("-server:<name>"); empty once it has ended.
+std::string ServerLinkName(int pid);
 // The largest sample difference of two images of equal geometry, and the share of samples that
 // differ by more than `threshold`; -1 when the geometry differs.
 double ShareBeyond(const VLImageBuffer& a, const VLImageBuffer& b, int threshold);

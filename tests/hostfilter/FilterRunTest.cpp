@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include "hostfilter/FilterRunSupport.h"
+#include "platform/VersionNote.h"
 
 namespace {
 
@@ -81,7 +82,10 @@ TEST_P(HostResultTest, AnswersTheHostAsItShould) {
     QImage selection(64, 48, QImage::Format_Grayscale8);
     selection.fill(200);
     ASSERT_TRUE(selection.save(root.Path("selection.png")));
-    QStringList arguments = {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif")};
+    root.MakeWarmSetting();
+    // The parameters an earlier run stored: a refused or failed run leaves them as they were.
+    QStringList arguments = {"--document",   root.Path("photo.tif"),  "--out", root.Path("out.tif"),
+                             "--parameters", root.Path("setting.rec")};
     for (QString a : c.arguments) {
         arguments << a.replace("@", root.Path(""));
     }
@@ -91,6 +95,10 @@ TEST_P(HostResultTest, AnswersTheHostAsItShould) {
     EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.errorText))) << run.errors.toStdString();
     EXPECT_EQ(run.Fact("document-changed"), 0);
     EXPECT_EQ(run.Fact("servers-left"), 0) << "a live server is always told to quit";
+    EXPECT_EQ(run.Fact("handle-kept"), 1);
+    EXPECT_EQ(run.Fact("descriptor-kept"), 1);
+    EXPECT_FALSE(QFile::exists(root.Path("out.tif")))
+        << "a run that did not succeed writes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,6 +158,49 @@ TEST(FilterLaunch, SymbolicLinkBesideThePluginComesBeforeTheKeyStore) {
     EXPECT_EQ(root.Launches(), 1);
 }
 
+// The user stops the render from the editor: the run counts as cancelled and the editor keeps
+// the parameters and the descriptor it passed, and the document as it was.
+TEST(FilterCancel, ARenderCancelledInTheEditorRecordsNothing) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 4000, 3000, 2);
+    root.MakeWarmSetting();
+    const TesthostRun run =
+        root.Testhost({"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"),
+                       "--silent", "--parameters", root.Path("setting.rec"), "--abort-after", "0"});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    EXPECT_EQ(run.Fact("handle-kept"), 1);
+    EXPECT_EQ(run.Fact("descriptor-kept"), 1);
+    EXPECT_FALSE(QFile::exists(root.Path("out.tif")));
+    EXPECT_EQ(run.Fact("servers-left"), 0);
+}
+
+// Beside the plug-in only a program counts as the link: a folder or a file nobody may run of
+// that name leaves the key store's path in force.
+TEST(FilterLaunch, AFolderOrAFileThatCannotRunBesideThePluginIsNoLink) {
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "folder" : "plain file");
+        FilterRunRoot root;
+        root.MakeImage("photo.tif", 32, 32, 1);
+        QDir().mkpath(root.Path("plugins"));
+        ASSERT_TRUE(QFile::copy(EMULSOR_HOSTFILTER, root.Path("plugins/hostfilter.so")));
+        const QString link = root.Path("plugins/Velmora Emulsor 5.lnk");
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(link));
+        } else {
+            QFile file(link);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\nexit 3\n");
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        root.plugin = root.Path("plugins/hostfilter.so");
+        const TesthostRun run = root.Testhost(
+            {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent"});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(root.Launches(), 1) << "the key store's path started the program";
+    }
+}
+
 // A selection that covers only the left half: the right half and every transparency sample
 // keep their bytes; the selected half shows the setting.
 TEST(FilterSelection, PixelsOutsideTheSelectionAndTransparencyKeepTheirBytes) {
@@ -185,6 +236,17 @@ QStringList ProgramLines(const QString& program, const QStringList& arguments) {
     tool.start(program, arguments);
     tool.waitForFinished(30000);
     return QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The program names its host by the host's version note, and the plug-in carries its own.
+TEST(PluginLibrary, PlugInAndHostCarryTheirVersionNotes) {
+    for (const char* file : {EMULSOR_HOSTFILTER, EMULSOR_TESTHOST}) {
+        SCOPED_TRACE(file);
+        platform::FixedVersionBlock block;
+        ASSERT_TRUE(platform::ReadVersionNote(file, block));
+        EXPECT_EQ(block.signature, platform::kFixedVersionSignature);
+        EXPECT_EQ(block.fileVersionMS >> 16, 5u);
+    }
 }
 
 TEST(PluginLibrary, ExportsOnlyItsEntryAndResourcesAndNeedsNoQt) {

@@ -137,10 +137,12 @@ protected:
             << host.readAllStandardError().toStdString() << facts.toStdString();
         EXPECT_TRUE(facts.contains("replay-result 0")) << facts.toStdString();
         EXPECT_TRUE(facts.contains("document-changed 1"));
+        hostPid_ = static_cast<int>(host.processId());
         return facts;
     }
 
     FilterRunRoot root_;
+    int hostPid_ = 0;
 };
 
 void PressKey(const QString& window, const char* key) {
@@ -187,6 +189,8 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
     const int server = launches.readAll().trimmed().toInt();
     ASSERT_GT(server, 0);
+    const std::string link = ServerLinkName(server);
+    ASSERT_FALSE(link.empty());
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(kill(server, SIGKILL), 0);
@@ -195,6 +199,8 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     const QByteArray errors = host.readAllStandardError();
     EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
     EXPECT_TRUE(errors.contains("answered -1"));
+    EXPECT_EQ(RunNamesLeft(link, static_cast<int>(host.processId()), server), "")
+        << "the plug-in removes what the server left";
 }
 
 TEST_F(WindowRunTest, NewLayerRunKeepsTheServerAndItsReplayReattaches) {
@@ -207,6 +213,16 @@ TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
     const QByteArray facts = RunNewLayer({"--end-kept-server"});
     EXPECT_TRUE(facts.contains("servers-left 0"));
     EXPECT_EQ(root_.Launches(), 2);
+    // Nothing of either link is left: not the killed server's names, not the channel the first
+    // run handed to it, not the fresh server's.
+    const auto fact = [&](const QByteArray& name) {
+        return facts.mid(facts.indexOf(name + ' ') + name.size() + 1).split('\n').first();
+    };
+    const int kept = fact("kept-server").toInt();
+    const std::string link = fact("kept-link").toStdString();
+    ASSERT_GT(kept, 0) << facts.toStdString();
+    ASSERT_FALSE(link.empty()) << facts.toStdString();
+    EXPECT_EQ(RunNamesLeft(link, hostPid_, kept), "");
 }
 
 TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {

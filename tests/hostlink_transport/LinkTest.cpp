@@ -61,7 +61,7 @@ protected:
         }
         int status = 0;
         waitpid(peer_, &status, 0);
-        plugin_->TakeOverPeerNames();
+        // Whatever the peer could not remove, this end does; nothing else cleans up.
         plugin_.reset();
         EXPECT_EQ(ChannelObjectsLeft(linkName_, getpid()), "");
         EXPECT_EQ(ChannelObjectsLeft(linkName_, peer_), "");

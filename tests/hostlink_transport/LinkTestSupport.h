@@ -13,12 +13,6 @@
 class TestPlugin : public ServerProxy {
 public:
     void SetLinkName(const std::string& name) { linkName_ = name; }
-    // The survivor removes what a killed peer could not.
-    void TakeOverPeerNames() {
-        if (incoming_) {
-            incoming_->SetOwner(true);
-        }
-    }
     void Stop() { running_ = false; }
 };
 

@@ -4,7 +4,9 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "platform/ObjectNames.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SharedMemoryBlock.h"
+#include "platform/TerminationCleanup.h"
 #include "platform/VersionNote.h"
 
 namespace {
@@ -193,6 +196,81 @@ TEST(SharedMemoryBlock, RefusesBadNames) {
     EXPECT_EQ(block.Create("no-slash", 16), platform::SharedMemoryBlock::Status::kFailed);
     EXPECT_EQ(block.Create(UniqueName("empty"), 0), platform::SharedMemoryBlock::Status::kFailed);
     EXPECT_FALSE(platform::SharedMemoryBlock::Unlink(UniqueName("never-made")));
+}
+
+TEST(SharedMemoryBlock, NumberedNamesGoAndOthersStay) {
+    const std::string prefix = UniqueName("numbered") + "_";
+    platform::SharedMemoryBlock kept;
+    platform::SharedMemoryBlock numbered[2];
+    ASSERT_EQ(numbered[0].Create(prefix + "0", 16), platform::SharedMemoryBlock::Status::kOk);
+    ASSERT_EQ(numbered[1].Create(prefix + "12", 16), platform::SharedMemoryBlock::Status::kOk);
+    ASSERT_EQ(kept.Create(prefix + "1x", 16), platform::SharedMemoryBlock::Status::kOk);
+    EXPECT_EQ(platform::SharedMemoryBlock::UnlinkNumbered(prefix), 2);
+    platform::SharedMemoryBlock probe;
+    EXPECT_EQ(probe.Open(prefix + "12", 1), platform::SharedMemoryBlock::Status::kMissing);
+    EXPECT_EQ(probe.Open(prefix + "1x", 1), platform::SharedMemoryBlock::Status::kOk);
+}
+
+// A process ended by any signal whose default action ends it removes the names and files it
+// owns, leaves a name it handed over, and still ends by that signal.
+TEST(TerminationCleanup, EverySignalThatEndsTheProcessRemovesWhatItOwns) {
+    TemporaryFolder folder;
+    for (const int* signal = platform::TerminationSignals(); *signal != 0; ++signal) {
+        SCOPED_TRACE(strsignal(*signal));
+        const std::string tag = "signal" + std::to_string(*signal);
+        const std::string owned = UniqueName(tag.c_str());
+        const std::string taken = owned + "-taken";
+        const std::string handed = owned + "-handed";
+        const std::string file = folder.Path() + "/" + tag + ".tmp";
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // No core file for the signals whose default action writes one.
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            platform::InstallTerminationCleanup();
+            platform::SharedMemoryBlock ownBlock;
+            platform::SharedMemoryBlock handedBlock;
+            platform::SharedMemoryBlock made;
+            platform::SharedMemoryBlock takenBlock;
+            int fd = -1;
+            platform::RemovalOnSignal temporary =
+                platform::RemovalOnSignal::CreateExclusive(file.c_str(), O_WRONLY, 0600, &fd);
+            const bool ok =
+                ownBlock.Create(owned, 64) == platform::SharedMemoryBlock::Status::kOk &&
+                handedBlock.Create(handed, 64) == platform::SharedMemoryBlock::Status::kOk &&
+                made.Create(taken, 64) == platform::SharedMemoryBlock::Status::kOk && fd >= 0 &&
+                takenBlock.Open(taken, 1) == platform::SharedMemoryBlock::Status::kOk;
+            // The name's duty moves: to the opener of one, away from the creator of another.
+            made.SetUnlinkOnClose(false);
+            takenBlock.SetUnlinkOnClose(true);
+            handedBlock.SetUnlinkOnClose(false);
+            const char answer = ok ? '1' : '0';
+            (void)!write(ready[1], &answer, 1);
+            for (;;) {
+                pause();
+            }
+        }
+        close(ready[1]);
+        char answer = 0;
+        ASSERT_EQ(read(ready[0], &answer, 1), 1);
+        close(ready[0]);
+        kill(child, *signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(answer, '1');
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == *signal) << status;
+        platform::SharedMemoryBlock probe;
+        EXPECT_EQ(probe.Open(owned, 1), platform::SharedMemoryBlock::Status::kMissing);
+        EXPECT_EQ(probe.Open(taken, 1), platform::SharedMemoryBlock::Status::kMissing);
+        EXPECT_EQ(access(file.c_str(), F_OK), -1);
+        EXPECT_EQ(probe.Open(handed, 1), platform::SharedMemoryBlock::Status::kOk)
+            << "a name handed over stays for its new holder";
+        probe.Close();
+        platform::SharedMemoryBlock::Unlink(handed);
+    }
 }
 
 TEST(FileLock, ExcludesAnotherHolderUntilReleased) {

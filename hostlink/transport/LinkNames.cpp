@@ -1,0 +1,50 @@
+#include "hostlink/transport/LinkNames.h"
+
+#include "hostlink/transport/ProxyChannel.h"
+#include "hostlink/transport/SharedSync.h"
+#include "platform/SharedMemoryBlock.h"
+
+std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId) {
+    return linkName + "_" + std::to_string(serverProcessId) + "_";
+}
+
+std::vector<std::string> ChannelObjectNames(const std::string& linkName, int processId) {
+    std::vector<std::string> names;
+    for (const std::string& ring :
+         {MakeRequestQueueName(linkName, processId), MakeResponseQueueName(linkName, processId)}) {
+        for (const char* part :
+             {"", "_mutex", "_sentCond", "_sentCond_signalEvent", "_sentCond_waitersCountLock",
+              "_receivedCond", "_receivedCond_signalEvent", "_receivedCond_waitersCountLock"}) {
+            names.push_back(ring + part);
+        }
+    }
+    return names;
+}
+
+void RemoveChannelObjects(const std::string& linkName, int processId) {
+    for (const std::string& name : ChannelObjectNames(linkName, processId)) {
+        platform::SharedMemoryBlock::Unlink(transport_detail::ObjectName(name));
+    }
+}
+
+void RemoveServerBlocks(const std::string& linkName, int serverProcessId) {
+    if (serverProcessId <= 0) {
+        return;
+    }
+    const std::string suffix = ServerBlockSuffix(linkName, serverProcessId);
+    for (const char* prefix : kServerNumberedBlocks) {
+        platform::SharedMemoryBlock::UnlinkNumbered(transport_detail::ObjectName(prefix + suffix));
+    }
+    platform::SharedMemoryBlock::Unlink(
+        transport_detail::ObjectName(kServerConversionBlock + suffix));
+}
+
+void RemovePluginBlocks(int pluginProcessId) {
+    if (pluginProcessId <= 0) {
+        return;
+    }
+    for (const char* prefix : kPluginParameterBlocks) {
+        platform::SharedMemoryBlock::Unlink(
+            transport_detail::ObjectName(prefix + std::to_string(pluginProcessId) + "0"));
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The names of a link's shared objects as both ends make them, and their removal by the end
+// that outlives its peer: a process killed outright cannot unlink what it made, so the survivor,
+// which knows every name of the link, removes them once it has seen the peer's process end.
+//
+// A channel is named after the link and its process (ProxyChannel.h): two rings, each with its
+// block, mutex and two conditions of three objects. The program's own blocks carry the link
+// name, its process id and, for the growing ones, a running number:
+// prefix + link + "_" + program id + "_" + number. Logical names; see SharedSync.h for the
+// objects' names.
+
+#include <string>
+#include <vector>
+
+// "<link>_<program id>_": what the program's blocks carry after their prefix.
+std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId);
+
+// The program's numbered blocks: result and source pixels, colour conversions, mask.
+inline constexpr const char* kServerNumberedBlocks[] = {"OutData", "CCOutBuffer", "CCInBuffer",
+                                                        "In", "MaskBuffer"};
+// The program's byte-image conversion block, made without a running number.
+inline constexpr char kServerConversionBlock[] = "imagecnvcolor";
+
+// The plug-in's parameter blocks: prefix + its process id + running number; each block is made
+// afresh for one request, so its number is always 0.
+inline constexpr const char* kPluginParameterBlocks[] = {"GetParams", "SetParams"};
+
+// Every object of the channel of `processId` on the link.
+std::vector<std::string> ChannelObjectNames(const std::string& linkName, int processId);
+
+// Unlink what a peer that has ended left: its channel, and its blocks.
+void RemoveChannelObjects(const std::string& linkName, int processId);
+void RemoveServerBlocks(const std::string& linkName, int serverProcessId);
+void RemovePluginBlocks(int pluginProcessId);
