@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -80,7 +81,7 @@ private:
 
 // What the threads of one stage share: the tasks are taken in order from `next`, their results
 // combined into `total`; `running` counts the helpers that have not yet returned, and the last
-// one to return wakes `waiting` (under `mutex`, which also guards `total`).
+// one to return wakes `waiting` and `helpersDone` (under `mutex`, which also guards `total`).
 template <typename T>
 struct StageRun {
     const typename RenderStage<T>::TaskList* tasks = nullptr;
@@ -89,6 +90,7 @@ struct StageRun {
     VLResult total = VLResult::kSuccess;
     int running = 0;
     QEventLoop* waiting = nullptr;
+    std::condition_variable helpersDone;
 
     bool Running() {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -97,9 +99,17 @@ struct StageRun {
 
     void HelperDone() {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (--running == 0 && waiting != nullptr) {
-            QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        if (--running == 0) {
+            if (waiting != nullptr) {
+                QMetaObject::invokeMethod(waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            }
+            helpersDone.notify_all();
         }
+    }
+
+    void WaitForHelpers() {
+        std::unique_lock<std::mutex> lock(mutex);
+        helpersDone.wait(lock, [this] { return running == 0; });
     }
 
     void RunTasks() {
@@ -160,9 +170,12 @@ VLResult RunStageTasks(const typename RenderStage<T>::TaskList& tasks,
         }
     });
     timer.start(kProgressIntervalMs);
-    while (run->Running()) {
+    if (run->Running()) {
         loop.exec();
     }
+    // A loop the application left from outside (it is ending) does not run again: entering it
+    // would return at once, round and round. The helpers are waited for without events.
+    run->WaitForHelpers();
     timer.stop();
     // A stage shorter than the report interval still reports where it ended.
     proxy->update();

@@ -101,10 +101,32 @@ void ProxyBase::sendMessage(const void* message, std::size_t length) {
         throw std::runtime_error("Coms are broken in sendMessage.");
     }
     ScopedLock lock(*requestLock_);
-    if (!outgoing_->SendRequest(message, length, timeouts_.postMs)) {
+    if (!Post(message, length)) {
         broken_ = true;
         platform::DebugOutput("Unable to send message on outgoing channel.");
         throw std::runtime_error("Unable to send message on outgoing channel.");
+    }
+}
+
+bool ProxyBase::Post(const void* message, std::size_t length) {
+    if (length > kSlotBytes) {
+        return false;  // never cut a message short
+    }
+    // A full ring is waited on in slices too: a peer that died with its ring full never takes
+    // another message, and its end is noticed within about a slice.
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeouts_.postMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        const int slice =
+            static_cast<int>(std::clamp<long long>(left, 0, std::max(1, timeouts_.livenessMs)));
+        if (outgoing_->SendRequest(message, length, slice)) {
+            return true;
+        }
+        if (left <= slice || !IsClientAlive()) {
+            return false;
+        }
     }
 }
 
@@ -113,7 +135,7 @@ void ProxyBase::PostAndAwaitReply(const void* message, std::size_t length, unsig
         throw std::runtime_error("Coms are broken");
     }
     ScopedLock lock(*requestLock_);
-    if (!outgoing_->SendRequest(message, length, timeouts_.postMs)) {
+    if (!Post(message, length)) {
         broken_ = true;
         platform::DebugOutput("Unable to post message on outgoing channel.");
         throw std::runtime_error("Unable to post message on outgoing channel.");

@@ -102,6 +102,8 @@ public:
 protected:
     // Posts and reads a whole reply slot, under the request lock.
     void PostAndAwaitReply(const void* message, std::size_t length, unsigned char* slot);
+    // Posts on the outgoing ring, waiting at most postMs for a free slot while the peer lives.
+    bool Post(const void* message, std::size_t length);
 
     int peerProcessId_ = 0;
     std::shared_ptr<PeerProcess> peerProcess_;

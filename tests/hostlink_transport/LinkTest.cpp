@@ -138,6 +138,24 @@ TEST_F(Link, KilledPeerEndsAWaitingRequestWithinTheLivenessInterval) {
     EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
+TEST_F(Link, KilledPeerEndsAPostOnAFullRingWithinTheLivenessInterval) {
+    LinkTimeouts timeouts;
+    timeouts.postMs = 60000;
+    plugin_->SetTimeouts(timeouts);
+    EXPECT_EQ(Ask(kGoDeaf, kAck).selector, kAck);
+    for (int i = 0; i < 10; ++i) {
+        plugin_->sendMessage(Value{kSequence, i});
+    }
+    kill(peer_, SIGKILL);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = ErrorOf([&] { plugin_->sendMessage(Value{kSequence, 10}); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(error, "Unable to send message on outgoing channel.");
+    EXPECT_TRUE(plugin_->IsBroken());
+    // Noticed by the liveness test, long before the minute's post wait ends.
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
 TEST_F(Link, RequestLoopServesThePeerAndNoticesItsEnd) {
     std::int32_t answer = 0;
     plugin_->RegisterHandler(kQuestion, [&](const msgBase* m) {
