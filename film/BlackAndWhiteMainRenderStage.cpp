@@ -24,16 +24,11 @@ void BlackAndWhiteMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskL
 }
 
 template <typename T>
-VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
-    if (!this->tile) {
-        return VLResult::kSuccess;
-    }
+void BlackAndWhiteMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpdateSink* sink) {
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
     const FilmSetup& film = *this->setup;
-    Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
-    ProgressUpdateSink* sink = this->progressSink.get();
 
     CopySourceIntoTile(context, tile);
     const PixelRect working = MainTaskWorkingRect(context, tile.Bounds(), plan.margin);
@@ -126,8 +121,9 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         step(GrayStep::kSplitToning)->Update(1.0);
     }
     CompositeTileUnderMask(context, plan, tile);
-    this->ReportProgress(1.0);
-    return VLResult::kSuccess;
+    if (sink != nullptr) {
+        sink->Update(1.0);
+    }
 }
 
 template class BlackAndWhiteMainRenderStage<unsigned char>;

@@ -21,16 +21,11 @@ void ColorFilmMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList&
 }
 
 template <typename T>
-VLResult ColorFilmMainRenderStageTask<T>::Run() {
-    if (!this->tile) {
-        return VLResult::kSuccess;
-    }
+void ColorFilmMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpdateSink* sink) {
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
     const FilmSetup& film = *this->setup;
-    Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
-    ProgressUpdateSink* sink = this->progressSink.get();
     abort.Test();
 
     CopySourceIntoTile(context, tile);
@@ -130,8 +125,9 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         });
     }
     CompositeTileUnderMask(context, plan, tile);
-    this->ReportProgress(1.0);
-    return VLResult::kSuccess;
+    if (sink != nullptr) {
+        sink->Update(1.0);
+    }
 }
 
 template class ColorFilmMainRenderStage<unsigned char>;
