@@ -85,9 +85,12 @@ void BlackAndWhiteMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpd
         }
         const TexturePass& effects = plan.effectsTextures;
         if (film.HasOverlayLayers()) {
-            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
-                               step(GrayStep::kEffectsTextures), inner, effects.opacity,
-                               effects.protect, effects.centre);
+            InRowBands(inner, step(GrayStep::kEffectsTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
+                                              progress, band, effects.opacity, effects.protect,
+                                              effects.centre);
+                       });
         }
         if (!plan.grainDisabled) {
             InRowBands(inner, step(GrayStep::kGrain),
@@ -103,9 +106,12 @@ void BlackAndWhiteMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpd
         }
         const TexturePass& border = plan.borderTextures;
         if (film.HasBorderLayers()) {
-            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
-                               step(GrayStep::kBorderTextures), inner, border.opacity,
-                               border.protect, border.centre);
+            InRowBands(inner, step(GrayStep::kBorderTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
+                                              progress, band, border.opacity, border.protect,
+                                              border.centre);
+                       });
         }
 
         colour = CreateFloatBuffer(source.layout, inner.Bounds());

@@ -100,12 +100,18 @@ void ColorFilmMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpdateS
                    [&](Image<float>& band, ProgressUpdateSink*) { ClampColorSamples(band); });
         const TexturePass& effects = plan.effectsTextures;
         if (film.HasOverlayLayers()) {
-            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
-                               slice(ColorStep::kEffectsTextures), inner, effects.opacity,
-                               effects.protect, effects.centre);
+            InRowBands(inner, slice(ColorStep::kEffectsTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
+                                              progress, band, effects.opacity, effects.protect,
+                                              effects.centre);
+                       });
         }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, inner, {abort, slice(ColorStep::kGrain)});
+            InRowBands(inner, slice(ColorStep::kGrain),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyColorGrain(plan.grain, band, {abort, progress});
+                       });
         }
         if (copy) {
             InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
@@ -115,9 +121,12 @@ void ColorFilmMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpdateS
         }
         const TexturePass& border = plan.borderTextures;
         if (film.HasBorderLayers()) {
-            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
-                               slice(ColorStep::kBorderTextures), inner, border.opacity,
-                               border.protect, border.centre);
+            InRowBands(inner, slice(ColorStep::kBorderTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
+                                              progress, band, border.opacity, border.protect,
+                                              border.centre);
+                       });
         }
         InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
             Image<T> tileBand(tile, band.Bounds());

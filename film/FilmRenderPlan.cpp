@@ -112,12 +112,22 @@ int MainStageTileCount(const PixelRect& region, int margin, const PixelRect& sou
     }
     const auto area = static_cast<double>(covered.Width()) * covered.Height();
     const auto most = static_cast<int>(std::ceil(area / kMainTileArea));
-    for (int count = most; count > 1; --count) {
-        if (WorkingArea(region, count, margin, sourceBounds) <= area * 1.25) {
-            return count;
+    int count = 1;
+    for (int n = most; n > 1; --n) {
+        if (WorkingArea(region, n, margin, sourceBounds) <= area * 1.25) {
+            count = n;
+            break;
         }
     }
-    return 1;
+    // Enough tiles for a many-core machine, as long as their working images cover at most twice
+    // the region and the tiles stay a quarter of kMainTileArea or larger.
+    const int parallel = std::min(kParallelTiles, static_cast<int>(area / (kMainTileArea / 4)));
+    for (int n = parallel; n > count; --n) {
+        if (WorkingArea(region, n, margin, sourceBounds) <= area * 2.0) {
+            return n;
+        }
+    }
+    return count;
 }
 
 size_t ConcurrentWorkingBytes(const std::vector<PixelRect>& tiles, int tasks, int poolThreads,

@@ -106,11 +106,14 @@ inline constexpr size_t kMainStageMemoryBudget = size_t{1} << 30;
 //
 // MainStageTileCount: as many tiles of about kMainTileArea pixels as the region holds, fewer
 // while their working images (tile plus margin, within the source) would together cover more
-// than a quarter more than the region; at least 1. Small tiles keep every thread busy to the end
-// of the stage (tiles take unequal time) and keep their working images in the cache, but each
-// reads its margin again. Tiles too few to keep the threads busy are large, and their large steps
-// share their rows and lines with the idle threads (InRowBands, the blurs).
+// than a quarter more than the region. Small tiles keep every thread busy to the end of the
+// stage (tiles take unequal time) and keep their working images in the cache, but each reads its
+// margin again. When that leaves fewer than kParallelTiles, up to kParallelTiles of at least a
+// quarter of kMainTileArea while their working images cover at most twice the region, so that a
+// many-core machine has a tile for every thread; a machine with few cores then reads more margin.
+// At least 1. Large tiles share their large steps with the idle threads (InRowBands, the blurs).
 inline constexpr int kMainTileArea = 1 << 15;
+inline constexpr int kParallelTiles = 16;
 int MainStageTileCount(const PixelRect& region, int margin, const PixelRect& sourceBounds);
 
 // MainStageTaskCount: how many tasks share the tiles: one per thread of the render

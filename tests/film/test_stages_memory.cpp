@@ -42,19 +42,29 @@ TEST(MainStageMemory, TilesFollowTheImageAndTasksTheThreads) {
     const PixelRect source(0, 0, 6000, 4000);
     // Small margins: tiles of about kMainTileArea pixels.
     EXPECT_EQ(MainStageTileCount(region, 2, source), 2000 * 2000 / kMainTileArea + 1);
-    EXPECT_EQ(MainStageTileCount(PixelRect(0, 0, 100, 80), 2, source), 1);
-    // Larger margins: fewer tiles, so that their working images cover at most a quarter more
-    // than the region; one when even two would overlap more.
-    for (const int margin : {20, 60, 200}) {
-        const int count = MainStageTileCount(region, margin, source);
-        EXPECT_LT(count, MainStageTileCount(region, margin / 2, source)) << margin;
+    EXPECT_EQ(MainStageTileCount(PixelRect(0, 0, 100, 80), 2, source), 1);  // a thumbnail
+    // Larger margins: fewer tiles, their working images covering at most a quarter more than the
+    // region, but kParallelTiles while those cover at most twice the region; one when even two
+    // tiles would cover more.
+    const auto coverage = [&](int count, int margin) {
         double working = 0.0;
         for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
             const PixelRect w = tile.Inflated(margin).Intersected(source);
             working += double(w.Width()) * w.Height();
         }
-        EXPECT_LE(working, 2000.0 * 2000.0 * 1.25) << margin;
-    }
+        return working / (2000.0 * 2000.0);
+    };
+    const int fine = MainStageTileCount(region, 20, source);
+    EXPECT_GT(fine, kParallelTiles);
+    EXPECT_LT(fine, MainStageTileCount(region, 10, source));
+    EXPECT_LE(coverage(fine, 20), 1.25);
+    EXPECT_GT(coverage(fine + 1, 20), 1.25);
+    EXPECT_EQ(MainStageTileCount(region, 100, source), kParallelTiles);
+    EXPECT_LE(coverage(kParallelTiles, 100), 2.0);
+    const int few = MainStageTileCount(region, 200, source);
+    EXPECT_LT(few, kParallelTiles);
+    EXPECT_LE(coverage(few, 200), 2.0);
+    EXPECT_GT(coverage(few + 1, 200), 2.0);
     EXPECT_EQ(MainStageTileCount(region, 600, source), 1);
     // A region outside the source, or an empty one: one tile.
     EXPECT_EQ(MainStageTileCount(PixelRect(7000, 0, 8000, 100), 2, source), 1);
