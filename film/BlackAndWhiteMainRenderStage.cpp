@@ -24,16 +24,11 @@ void BlackAndWhiteMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskL
 }
 
 template <typename T>
-VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
-    if (!this->tile) {
-        return VLResult::kSuccess;
-    }
+void BlackAndWhiteMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpdateSink* sink) {
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
     const FilmSetup& film = *this->setup;
-    Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
-    ProgressUpdateSink* sink = this->progressSink.get();
 
     CopySourceIntoTile(context, tile);
     const PixelRect working = MainTaskWorkingRect(context, tile.Bounds(), plan.margin);
@@ -90,9 +85,12 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         }
         const TexturePass& effects = plan.effectsTextures;
         if (film.HasOverlayLayers()) {
-            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
-                               step(GrayStep::kEffectsTextures), inner, effects.opacity,
-                               effects.protect, effects.centre);
+            InRowBands(inner, step(GrayStep::kEffectsTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
+                                              progress, band, effects.opacity, effects.protect,
+                                              effects.centre);
+                       });
         }
         if (!plan.grainDisabled) {
             InRowBands(inner, step(GrayStep::kGrain),
@@ -108,9 +106,12 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         }
         const TexturePass& border = plan.borderTextures;
         if (film.HasBorderLayers()) {
-            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
-                               step(GrayStep::kBorderTextures), inner, border.opacity,
-                               border.protect, border.centre);
+            InRowBands(inner, step(GrayStep::kBorderTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
+                                              progress, band, border.opacity, border.protect,
+                                              border.centre);
+                       });
         }
 
         colour = CreateFloatBuffer(source.layout, inner.Bounds());
@@ -126,8 +127,9 @@ VLResult BlackAndWhiteMainRenderStageTask<T>::Run() {
         step(GrayStep::kSplitToning)->Update(1.0);
     }
     CompositeTileUnderMask(context, plan, tile);
-    this->ReportProgress(1.0);
-    return VLResult::kSuccess;
+    if (sink != nullptr) {
+        sink->Update(1.0);
+    }
 }
 
 template class BlackAndWhiteMainRenderStage<unsigned char>;

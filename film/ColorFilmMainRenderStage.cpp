@@ -21,16 +21,11 @@ void ColorFilmMainRenderStage<T>::CreateTasks(typename RenderStage<T>::TaskList&
 }
 
 template <typename T>
-VLResult ColorFilmMainRenderStageTask<T>::Run() {
-    if (!this->tile) {
-        return VLResult::kSuccess;
-    }
+void ColorFilmMainRenderStageTask<T>::RenderTile(Image<T>& tile, ProgressUpdateSink* sink) {
     const RenderStageContext<T>& context = *this->context;
     const FilmRenderPlan& plan = *this->plan;
     const FilmSetup& film = *this->setup;
-    Image<T>& tile = *this->tile;
     const AbortTester& abort = this->Abort();
-    ProgressUpdateSink* sink = this->progressSink.get();
     abort.Test();
 
     CopySourceIntoTile(context, tile);
@@ -105,12 +100,18 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
                    [&](Image<float>& band, ProgressUpdateSink*) { ClampColorSamples(band); });
         const TexturePass& effects = plan.effectsTextures;
         if (film.HasOverlayLayers()) {
-            ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
-                               slice(ColorStep::kEffectsTextures), inner, effects.opacity,
-                               effects.protect, effects.centre);
+            InRowBands(inner, slice(ColorStep::kEffectsTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.overlayLayers, context.scaledSourceRect,
+                                              progress, band, effects.opacity, effects.protect,
+                                              effects.centre);
+                       });
         }
         if (!plan.grainDisabled) {
-            ApplyColorGrain(plan.grain, inner, {abort, slice(ColorStep::kGrain)});
+            InRowBands(inner, slice(ColorStep::kGrain),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyColorGrain(plan.grain, band, {abort, progress});
+                       });
         }
         if (copy) {
             InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
@@ -120,9 +121,12 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         }
         const TexturePass& border = plan.borderTextures;
         if (film.HasBorderLayers()) {
-            ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
-                               slice(ColorStep::kBorderTextures), inner, border.opacity,
-                               border.protect, border.centre);
+            InRowBands(inner, slice(ColorStep::kBorderTextures),
+                       [&](Image<float>& band, ProgressUpdateSink* progress) {
+                           ApplyTextureLayers(*film.borderLayers, context.scaledSourceRect,
+                                              progress, band, border.opacity, border.protect,
+                                              border.centre);
+                       });
         }
         InRowBands(inner, nullptr, [&](Image<float>& band, ProgressUpdateSink*) {
             Image<T> tileBand(tile, band.Bounds());
@@ -130,8 +134,9 @@ VLResult ColorFilmMainRenderStageTask<T>::Run() {
         });
     }
     CompositeTileUnderMask(context, plan, tile);
-    this->ReportProgress(1.0);
-    return VLResult::kSuccess;
+    if (sink != nullptr) {
+        sink->Update(1.0);
+    }
 }
 
 template class ColorFilmMainRenderStage<unsigned char>;

@@ -1,6 +1,6 @@
 #pragma once
-// ColorFilmMainRenderStage: the main stage of the colour-film mode (weight 1). Its tasks (one
-// per tile, see CreateMainTasks) render a tile through the colour-film chain:
+// ColorFilmMainRenderStage: the main stage of the colour-film mode (weight 1). Its tasks (see
+// CreateMainTasks) render every tile they take through the colour-film chain:
 //
 //   abort test, [output-intensity copy when below 1], [infrared copy when IRco is not 0],
 //   vignette, dye strips, per-channel tone curves, colour filter with saturation, split toning,
@@ -28,7 +28,8 @@ class ColorFilmMainRenderStageTask : public FilmMainRenderStageTask<T> {
 public:
     using FilmMainRenderStageTask<T>::FilmMainRenderStageTask;
 
-    VLResult Run() override;
+protected:
+    void RenderTile(Image<T>& tile, ProgressUpdateSink* sink) override;
 };
 
 extern template class ColorFilmMainRenderStage<unsigned char>;

@@ -1,6 +1,7 @@
 #include "film/FilmRenderPlan.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "film/ChainSteps.h"
 #include "film/FilmMargin.h"
@@ -90,42 +91,63 @@ size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& 
            static_cast<size_t>(floatsPerPixel) * sizeof(float);
 }
 
-size_t ConcurrentWorkingBytes(const PixelRect& region, int count, int poolThreads, int margin,
-                              const PixelRect& sourceBounds, int floatsPerPixel) {
-    size_t total = 0;
-    size_t largest = 0;
+namespace {
+
+// The pixels the tiles' working images cover together.
+double WorkingArea(const PixelRect& region, int count, int margin, const PixelRect& sourceBounds) {
+    double working = 0.0;
     for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
-        const size_t bytes = MainTaskWorkingBytes(tile, margin, sourceBounds, floatsPerPixel);
-        total += bytes;
-        largest = std::max(largest, bytes);
+        const PixelRect w = tile.Inflated(margin).Intersected(sourceBounds);
+        working += w.IsEmpty() ? 0.0 : static_cast<double>(w.Width()) * w.Height();
     }
-    const int running = std::max(1, poolThreads);
-    return count <= running ? total : largest * static_cast<size_t>(running);
+    return working;
 }
 
-int MainStageTileCount(const PixelRect& region, int threadCount, int poolThreads, int margin,
-                       const PixelRect& sourceBounds, int floatsPerPixel, size_t budget) {
-    const int threads = std::max(1, threadCount);
-    int count = threads;
+}  // namespace
+
+int MainStageTileCount(const PixelRect& region, int margin, const PixelRect& sourceBounds) {
     const PixelRect covered = region.Intersected(sourceBounds);
-    if (threads > 1 && threads >= poolThreads && !covered.IsEmpty()) {
-        const auto area = static_cast<double>(covered.Width()) * covered.Height();
-        for (const int perThread : {4, 2}) {
-            double working = 0.0;
-            for (const PixelRect& tile :
-                 region.SplitIntoTiles(static_cast<unsigned>(threads * perThread))) {
-                const PixelRect w = tile.Inflated(margin).Intersected(sourceBounds);
-                working += w.IsEmpty() ? 0.0 : static_cast<double>(w.Width()) * w.Height();
-            }
-            if (working <= area * 1.25) {
-                count = threads * perThread;
-                break;
-            }
+    if (covered.IsEmpty()) {
+        return 1;
+    }
+    const auto area = static_cast<double>(covered.Width()) * covered.Height();
+    const auto most = static_cast<int>(std::ceil(area / kMainTileArea));
+    int count = 1;
+    for (int n = most; n > 1; --n) {
+        if (WorkingArea(region, n, margin, sourceBounds) <= area * 1.25) {
+            count = n;
+            break;
         }
     }
-    while (count > 1 && ConcurrentWorkingBytes(region, count, poolThreads, margin, sourceBounds,
+    // Enough tiles for a many-core machine, as long as their working images cover at most twice
+    // the region and the tiles stay a quarter of kMainTileArea or larger.
+    const int parallel = std::min(kParallelTiles, static_cast<int>(area / (kMainTileArea / 4)));
+    for (int n = parallel; n > count; --n) {
+        if (WorkingArea(region, n, margin, sourceBounds) <= area * 2.0) {
+            return n;
+        }
+    }
+    return count;
+}
+
+size_t ConcurrentWorkingBytes(const std::vector<PixelRect>& tiles, int tasks, int poolThreads,
+                              int margin, const PixelRect& sourceBounds, int floatsPerPixel) {
+    size_t largest = 0;
+    for (const PixelRect& tile : tiles) {
+        largest =
+            std::max(largest, MainTaskWorkingBytes(tile, margin, sourceBounds, floatsPerPixel));
+    }
+    const int running = std::max(1, std::min(tasks, poolThreads));
+    return largest * static_cast<size_t>(running);
+}
+
+int MainStageTaskCount(const std::vector<PixelRect>& tiles, int threadCount, int poolThreads,
+                       int margin, const PixelRect& sourceBounds, int floatsPerPixel,
+                       size_t budget) {
+    int count = std::clamp(static_cast<int>(tiles.size()), 1, std::max(1, threadCount));
+    while (count > 1 && ConcurrentWorkingBytes(tiles, count, poolThreads, margin, sourceBounds,
                                                floatsPerPixel) > budget) {
-        count = count > threads ? threads : count - 1;
+        --count;
     }
     return count;
 }

@@ -9,14 +9,15 @@
 // the empty text.
 //
 // Working memory: PeakFloatsPerPixel says how many float samples a task holds at its peak for
-// every pixel of its working rectangle (tile plus margin); the main stage sizes its tiles by it
-// (MainStageTileCount).
+// every pixel of its working rectangle (tile plus margin); the main stage limits the tasks that
+// run at once by it (MainStageTaskCount).
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "film/ChainSteps.h"
 #include "film/FilmSetup.h"
@@ -98,21 +99,32 @@ size_t MainTaskWorkingBytes(const PixelRect& tile, int margin, const PixelRect& 
 // margin), and more tasks then add overlap faster than they save time.
 inline constexpr size_t kMainStageMemoryBudget = size_t{1} << 30;
 
-// The number of tiles a main stage cuts a region into. threadCount is the render's thread count,
-// poolThreads the number of tasks the thread pool runs at once.
-// - When the render may use the whole pool, up to four tiles per thread, as long as the tiles'
-//   working images together cover at most a quarter more than the region: small tiles keep
-//   every thread busy to the end of the stage (tiles take unequal time) and their working
-//   images stay in the cache, but each tile reads its margin again. With fewer threads than the
-//   pool one tile per thread, so the render uses no more threads than it was given.
-// - Then lowered while the working images of the tasks that run at once (all tiles, or as many
-//   as the pool runs) would exceed the budget: tiles that overlap by a large margin cost more
-//   memory and more work than they gain in parallelism.
-// At least 1.
-int MainStageTileCount(const PixelRect& region, int threadCount, int poolThreads, int margin,
-                       const PixelRect& sourceBounds, int floatsPerPixel,
+// The tiles of a main stage follow the region, the film margin and the source only, never the
+// thread count: the blurs are recursive, so a tile's pixels depend a little on where its working
+// image ends, and the same file and setting must give the same bytes on any machine. The tasks
+// (one per thread) share the tiles out among themselves.
+//
+// MainStageTileCount: as many tiles of about kMainTileArea pixels as the region holds, fewer
+// while their working images (tile plus margin, within the source) would together cover more
+// than a quarter more than the region. Small tiles keep every thread busy to the end of the
+// stage (tiles take unequal time) and keep their working images in the cache, but each reads its
+// margin again. When that leaves fewer than kParallelTiles, up to kParallelTiles of at least a
+// quarter of kMainTileArea while their working images cover at most twice the region, so that a
+// many-core machine has a tile for every thread; a machine with few cores then reads more margin.
+// At least 1. Large tiles share their large steps with the idle threads (InRowBands, the blurs).
+inline constexpr int kMainTileArea = 1 << 15;
+inline constexpr int kParallelTiles = 16;
+int MainStageTileCount(const PixelRect& region, int margin, const PixelRect& sourceBounds);
+
+// MainStageTaskCount: how many tasks share the tiles: one per thread of the render
+// (threadCount), no more than there are tiles, and fewer while the working images of the tasks
+// that run at once (each holds one tile's at a time; the pool runs poolThreads) would exceed the
+// budget. At least 1.
+int MainStageTaskCount(const std::vector<PixelRect>& tiles, int threadCount, int poolThreads,
+                       int margin, const PixelRect& sourceBounds, int floatsPerPixel,
                        size_t budget = kMainStageMemoryBudget);
 
-// The working memory the tasks of `count` tiles hold at once when the pool runs poolThreads.
-size_t ConcurrentWorkingBytes(const PixelRect& region, int count, int poolThreads, int margin,
-                              const PixelRect& sourceBounds, int floatsPerPixel);
+// The working memory that `tasks` tasks over these tiles hold at once when the pool runs
+// poolThreads: the largest tile's working images once per task that runs.
+size_t ConcurrentWorkingBytes(const std::vector<PixelRect>& tiles, int tasks, int poolThreads,
+                              int margin, const PixelRect& sourceBounds, int floatsPerPixel);

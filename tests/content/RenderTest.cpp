@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ContentTestSupport.h"
+#include "imaging/ThreadCount.h"
 #include "model/Filter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
@@ -158,6 +159,45 @@ TEST(FactoryRenders, NoTwoPresetsRenderAlike) {
     for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
         alikePairs(it.value());
     }
+}
+
+// The looks whose effects read around a pixel (halation, infrared glow, blur, push softening,
+// sharpening), the first of each in both modes, give the same bytes on any number of threads:
+// what a file becomes must not depend on the machine it is rendered on.
+TEST(FactoryRenders, LooksThatReadAroundAPixelGiveTheSameBytesOnAnyThreadCount) {
+    using Uses = bool (*)(const ParameterSet&);
+    const Uses effects[] = {
+        [](const ParameterSet& p) { return p.value(Key::IRho).toInt() > 0; },
+        [](const ParameterSet& p) { return p.value(Key::IRco).toInt() > 0; },
+        [](const ParameterSet& p) { return p.value(Key::CFbo).toInt() > 0; },
+        [](const ParameterSet& p) { return p.value(Key::BWpu).toDouble() > 0.0; },
+        [](const ParameterSet& p) { return p.value(Key::CFsa).toDouble() > 0.0; },
+    };
+    QList<const MainPreset*> looks;
+    for (const int mode : {Code::m7cf, Code::m7bw}) {
+        for (const Uses uses : effects) {
+            for (const MainPreset& preset : Tables().mainPresets) {
+                if (preset.mode == mode && !looks.contains(&preset) &&
+                    uses(LoadMainPreset(preset))) {
+                    looks.append(&preset);
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_GE(looks.size(), 6);
+    for (const MainPreset* look : looks) {
+        const ParameterSet parameters = LoadMainPreset(*look);
+        const QString what = look->category + QLatin1Char('/') + look->name;
+        SetIdealThreadCount(1);
+        const QByteArray one = Render(parameters, what);
+        for (const int threads : {2, 3, 7, 16}) {
+            SetIdealThreadCount(threads);
+            EXPECT_EQ(Render(parameters, what), one)
+                << what.toStdString() << " on " << threads << " threads";
+        }
+    }
+    SetIdealThreadCount(0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Whole renders of both chains with every effect on, as a batch render does them: an image file
 // loaded from disk, rendered through the final render and saved over itself. The result does not
-// depend on how the picture is cut into regions and tiles or on the number of threads, and the
-// same seed gives the same pixels.
+// depend on the number of threads (the same bytes) or, within named tolerances, on how the
+// picture is cut into regions, and the same seed gives the same pixels.
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,21 +66,21 @@ TEST_P(ChainRender, FileRenderIsIndependentOfTilingThreadsAndRuns) {
         }
     }
 
-    // One thread, many threads, other tile counts, several regions (speed factor 0 cuts
-    // 1000-pixel regions), a fresh filter with the same seed.
-    struct Run {
-        int threads;
-        QVariant speed;
-    };
-    // The recursive blurs of focus and halation reach (faintly) beyond the margin that the
-    // tiles read. Named tolerances: no sample moves by more than one 8-bit level, and no more
-    // than 0.1 % of the samples by more than 1/4096 of full scale.
+    // Any number of threads: the same bytes (the tiles follow the image, not the threads).
+    for (const int threads : {2, 3, 7, 16}) {
+        EXPECT_TRUE(Identical(*Render(filter, set, source, Threads(threads)), *reference))
+            << threads << " threads";
+    }
+    // Other regions (speed factor 0 cuts 1000-pixel regions): the recursive blurs of focus and
+    // halation reach (faintly) beyond the margin that a region reads. Named tolerances: no
+    // sample moves by more than one 8-bit level, and no more than 0.1 % of the samples by more
+    // than 1/4096 of full scale.
     const int64_t samples = int64_t{1300} * 900 * 3;
-    for (const Run& run : {Run{15, QVariant()}, Run{3, QVariant()}, Run{7, 0}, Run{1, 0}}) {
-        const Difference d = Compare(*Render(filter, set, source, Threads(run.threads, run.speed)),
-                                     *reference, full / 4096);
-        EXPECT_LE(d.max, full / 255) << run.threads << " threads";
-        EXPECT_LE(d.beyond, samples / 1000) << run.threads << " threads";
+    for (const int threads : {7, 1}) {
+        const Difference d =
+            Compare(*Render(filter, set, source, Threads(threads, 0)), *reference, full / 4096);
+        EXPECT_LE(d.max, full / 255) << threads << " threads";
+        EXPECT_LE(d.beyond, samples / 1000) << threads << " threads";
     }
     EXPECT_TRUE(Identical(*Render(NewFilter(77), set, source, Threads(1)), *reference));
     EXPECT_FALSE(Identical(*Render(NewFilter(78), set, source, Threads(1)), *reference));

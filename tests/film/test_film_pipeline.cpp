@@ -197,21 +197,26 @@ TEST(FilmStages, WeightsMarginsAndTasks) {
     EXPECT_TRUE(input.IsEmpty());
     EXPECT_EQ(stages[1]->ExtraInput(PixelLayout(), context), nullptr);
 
-    // The set-up stage makes one task whatever the thread count; the main stage one per tile.
-    context.regionImage = std::make_shared<Image<unsigned char>>(
-        PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 64));
+    // The set-up stage makes one task whatever the thread count; the main stage one per thread,
+    // no more than the region has tiles.
+    const PixelLayout rgb(PixelLayout::kModeRGB, 3, false);
+    context.regionImage = std::make_shared<Image<unsigned char>>(rgb, PixelRect(0, 0, 2, 64));
     RenderStage<unsigned char>::TaskList tasks;
     stages[0]->CreateTasks(tasks, 8, context);
     EXPECT_EQ(tasks.size(), 1u);
     tasks.clear();
     stages[1]->CreateTasks(tasks, 4, context);
+    EXPECT_EQ(tasks.size(), 1u);  // one small tile
+    tasks.clear();
+    context.regionImage = std::make_shared<Image<unsigned char>>(rgb, PixelRect(0, 0, 1000, 400));
+    context.inputImage = context.regionImage;
+    stages[1]->CreateTasks(tasks, 4, context);
     EXPECT_EQ(tasks.size(), 4u);
     tasks.clear();
-    context.regionImage = std::make_shared<Image<unsigned char>>(
-        PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
-    stages[1]->CreateTasks(tasks, 8, context);  // four pixels: some tiles are empty
-    EXPECT_GE(tasks.size(), 1u);
-    EXPECT_LE(tasks.size(), 4u);
+    stages[1]->CreateTasks(tasks, 64, context);
+    EXPECT_EQ(tasks.size(), size_t(MainStageTileCount(PixelRect(0, 0, 1000, 400), 2,
+                                                      PixelRect(0, 0, 1000, 400))));
+    context.inputImage.reset();
     context.regionImage.reset();
     tasks.clear();
     stages[1]->CreateTasks(tasks, 4, context);

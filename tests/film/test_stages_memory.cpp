@@ -1,6 +1,7 @@
-// How much memory a main stage's tasks hold at once: the working images of a tile (tile plus film
-// margin, a few float buffers per pixel) summed over the tiles of a region stay within the stage's
-// budget, by cutting a region into fewer tiles when the margin is large. The heaviest setting
+// How a main stage cuts a region and how much memory its tasks hold at once: the tiles follow the
+// image and the film margin (fewer when the margin is large), and the working images of the tiles
+// the running tasks hold (tile plus margin, a few float buffers per pixel) stay within the stage's
+// budget. The heaviest setting
 // (blur, sharpening and halation at their largest radii) on a 24-megapixel image is worked
 // through explicitly, and rendered on a smaller image.
 
@@ -34,40 +35,65 @@ FilmRenderPlan PlanFor(const ParameterSet& set, const PixelRect& image) {
     return PrepareFilmRenderPlan(inputs);
 }
 
-TEST(MainStageMemory, TileCountKeepsTheRegionWithinTheBudget) {
+// The tiles follow the region and the margin, never the thread count; the tasks that share them
+// follow the threads and the memory budget.
+TEST(MainStageMemory, TilesFollowTheImageAndTasksTheThreads) {
     const PixelRect region(0, 0, 2000, 2000);
     const PixelRect source(0, 0, 6000, 4000);
-    // Small margins: four tiles per thread when the render has the whole pool, else one.
-    EXPECT_EQ(MainStageTileCount(region, 15, 15, 2, source, 16), 60);
-    EXPECT_EQ(MainStageTileCount(region, 4, 15, 2, source, 16), 4);
-    EXPECT_EQ(MainStageTileCount(region, 1, 1, 2, source, 16), 1);
-    // Margins that would make small tiles read much more than the region: fewer per thread.
-    EXPECT_EQ(MainStageTileCount(region, 15, 15, 20, source, 16), 30);
-    EXPECT_EQ(MainStageTileCount(region, 15, 15, 200, source, 16), 15);
+    // Small margins: tiles of about kMainTileArea pixels.
+    EXPECT_EQ(MainStageTileCount(region, 2, source), 2000 * 2000 / kMainTileArea + 1);
+    EXPECT_EQ(MainStageTileCount(PixelRect(0, 0, 100, 80), 2, source), 1);  // a thumbnail
+    // Larger margins: fewer tiles, their working images covering at most a quarter more than the
+    // region, but kParallelTiles while those cover at most twice the region; one when even two
+    // tiles would cover more.
+    const auto coverage = [&](int count, int margin) {
+        double working = 0.0;
+        for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
+            const PixelRect w = tile.Inflated(margin).Intersected(source);
+            working += double(w.Width()) * w.Height();
+        }
+        return working / (2000.0 * 2000.0);
+    };
+    const int fine = MainStageTileCount(region, 20, source);
+    EXPECT_GT(fine, kParallelTiles);
+    EXPECT_LT(fine, MainStageTileCount(region, 10, source));
+    EXPECT_LE(coverage(fine, 20), 1.25);
+    EXPECT_GT(coverage(fine + 1, 20), 1.25);
+    EXPECT_EQ(MainStageTileCount(region, 100, source), kParallelTiles);
+    EXPECT_LE(coverage(kParallelTiles, 100), 2.0);
+    const int few = MainStageTileCount(region, 200, source);
+    EXPECT_LT(few, kParallelTiles);
+    EXPECT_LE(coverage(few, 200), 2.0);
+    EXPECT_GT(coverage(few + 1, 200), 2.0);
+    EXPECT_EQ(MainStageTileCount(region, 600, source), 1);
+    // A region outside the source, or an empty one: one tile.
+    EXPECT_EQ(MainStageTileCount(PixelRect(7000, 0, 8000, 100), 2, source), 1);
+
     // Every tile's working image alone: (tile + 2 x margin)^2 x floats x 4 bytes.
     EXPECT_EQ(MainTaskWorkingBytes(PixelRect(100, 100, 200, 300), 50, source, 3),
               size_t{200} * 300 * 3 * 4);
     EXPECT_EQ(MainTaskWorkingBytes(PixelRect(0, 0, 100, 100), 50, source, 3),
               size_t{150} * 150 * 3 * 4);  // clipped to the source
-    // A large margin: fewer, larger tiles until they fit; one when nothing fits.
-    const size_t budget = size_t{400} << 20;
-    const int count = MainStageTileCount(region, 15, 15, 600, source, 12, budget);
-    EXPECT_LT(count, 15);
-    EXPECT_GE(count, 1);
-    size_t total = 0;
-    for (const PixelRect& tile : region.SplitIntoTiles(static_cast<unsigned>(count))) {
-        total += MainTaskWorkingBytes(tile, 600, source, 12);
-    }
-    EXPECT_LE(total, budget);
-    EXPECT_EQ(MainStageTileCount(region, 15, 15, 3000, source, 12, size_t{1} << 20), 1);
-    EXPECT_EQ(MainStageTileCount(region, 0, 15, 2, source, 12), 1);
-    // More tiles than the pool runs: only as many working images at once as threads.
+
+    // One task per thread, no more than tiles, at least one.
+    const std::vector<PixelRect> tiles = region.SplitIntoTiles(60);
+    EXPECT_EQ(MainStageTaskCount(tiles, 15, 15, 2, source, 16), 15);
+    EXPECT_EQ(MainStageTaskCount(tiles, 4, 15, 2, source, 16), 4);
+    EXPECT_EQ(MainStageTaskCount(tiles, 1, 1, 2, source, 16), 1);
+    EXPECT_EQ(MainStageTaskCount(tiles, 0, 15, 2, source, 16), 1);
+    EXPECT_EQ(MainStageTaskCount(region.SplitIntoTiles(3), 15, 15, 2, source, 16), 3);
+    // Each running task holds one tile's working images: fewer tasks when those would exceed the
+    // budget, one when a single tile's alone does.
     size_t largest = 0;
-    for (const PixelRect& tile : region.SplitIntoTiles(60)) {
-        largest = std::max(largest, size_t(tile.Width()) * size_t(tile.Height()) * 4);
+    for (const PixelRect& tile : tiles) {
+        largest = std::max(largest, MainTaskWorkingBytes(tile, 600, source, 12));
     }
-    EXPECT_EQ(ConcurrentWorkingBytes(region, 60, 15, 0, source, 1), 15 * largest);
-    EXPECT_EQ(ConcurrentWorkingBytes(region, 10, 15, 0, source, 1), size_t{2000} * 2000 * 4);
+    EXPECT_EQ(ConcurrentWorkingBytes(tiles, 15, 15, 600, source, 12), 15 * largest);
+    EXPECT_EQ(ConcurrentWorkingBytes(tiles, 30, 15, 600, source, 12), 15 * largest);
+    EXPECT_EQ(ConcurrentWorkingBytes(tiles, 4, 15, 600, source, 12), 4 * largest);
+    const size_t budget = 5 * largest + largest / 2;
+    EXPECT_EQ(MainStageTaskCount(tiles, 15, 15, 600, source, 12, budget), 5);
+    EXPECT_EQ(MainStageTaskCount(tiles, 15, 15, 600, source, 12, largest / 2), 1);
 }
 
 TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
@@ -90,16 +116,18 @@ TEST(MainStageMemory, HeaviestSettingOnTwentyFourMegapixels) {
         for (const size_t budget : {size_t{512} << 20, kMainStageMemoryBudget, size_t{4} << 30}) {
             size_t worst = 0;
             for (const PixelRect& region : cut) {
-                const int tiles = MainStageTileCount(region, 15, 15, plan.margin, image,
+                const std::vector<PixelRect> tiles = region.SplitIntoTiles(
+                    static_cast<unsigned>(MainStageTileCount(region, plan.margin, image)));
+                const int tasks = MainStageTaskCount(tiles, 15, 15, plan.margin, image,
                                                      plan.peakFloatsPerPixel, budget);
-                const size_t working = ConcurrentWorkingBytes(region, tiles, 15, plan.margin, image,
+                const size_t working = ConcurrentWorkingBytes(tiles, tasks, 15, plan.margin, image,
                                                               plan.peakFloatsPerPixel);
                 // Over the budget only when one tile alone is: then a single task.
-                const size_t single = ConcurrentWorkingBytes(region, 1, 15, plan.margin, image,
+                const size_t single = ConcurrentWorkingBytes(tiles, 1, 15, plan.margin, image,
                                                              plan.peakFloatsPerPixel);
                 EXPECT_LE(working, std::max(budget, single)) << mode;
                 if (working > budget) {
-                    EXPECT_EQ(tiles, 1) << mode;
+                    EXPECT_EQ(tasks, 1) << mode;
                 }
                 // The renderer's input (region plus margin) and region images at 16 bits.
                 const PixelRect input = region.Inflated(plan.margin).Intersected(image);

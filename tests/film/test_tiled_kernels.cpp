@@ -105,7 +105,7 @@ TEST(TiledKernels, TilesEqualTheWholeRegionOnOneThreadAndOnMany) {
         SCOPED_TRACE(kernel.name);
         auto whole = filmtest::MakePicture(kernel.layout, kRegion);
         kernel.run(*whole);
-        for (unsigned count : {1u, 4u, 7u, 16u}) {
+        for (unsigned count : {1u, 2u, 3u, 4u, 7u, 16u}) {
             SCOPED_TRACE(count);
             const std::vector<PixelRect> tiles = kRegion.SplitIntoTiles(count);
             auto sequential = CreateFloatBuffer(kernel.layout, kRegion);
