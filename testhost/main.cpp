@@ -5,6 +5,20 @@
 //            [--selection <grey.png>] [--transparency] [--silent] [--replay <descriptor>]
 //            [--record <descriptor>] [--new-layer] [--parameters <record>] [faults...]
 //   testhost properties --plugin <hostfilter.so>      prints the property list's keys
+//   testhost automation --plugins <folder> [--steps s1,s2,...] [--log <file>] [host facts]
+//            [faults...]
+//
+// automation loads every plug-in below the folder (two copies too) and sends each automation
+// plug-in the steps in order: startup, shutdown, about, unload, reload, idle (one idle tick to
+// the idle notifiers), menu (Do It as from the editor's menu), play (an action plays the
+// plug-in's event silently), stale (hand a plug-in back the globals pointer it cleared),
+// msg:<caller>:<selector>; "<step>@<n>" sends it to the n-th plug-in found only. After each step
+// the log tells which registry keys exist. Host facts:
+// --limited <0|1> (the application's "limited" property; absent without it), --major <n> (its
+// major version; absent without it). Faults: --get-result <code> (every Get), --register-result
+// <code> (every Register), --add-notify-result <code> (every AddNotify), --fail-plays <n> (the
+// first n plays answer -1), --missing-suite <control|reference|list|...>. The play log goes to
+// --log, else to standard output.
 //
 // --parameters hands the run a stored parameters handle (a settings record), as an earlier run
 // of the editor's session would have left it.
@@ -38,6 +52,7 @@
 
 #include "hostlink/transport/SettingsRecordCodec.h"
 #include "imaging/io/ImageIO.h"
+#include "testhost/AutomationHost.h"
 #include "testhost/FilterHost.h"
 #include "testhost/HostServices.h"
 
@@ -60,6 +75,9 @@ struct Arguments {
     bool lockedTransparency = false;
     bool endKeptServer = false;
     int filterCase = 0;
+    std::string plugins;
+    std::string steps = "startup,shutdown,unload";
+    std::string log;
 };
 
 int Usage() {
@@ -285,6 +303,53 @@ int PrintProperties(sdk::PluginResource* list) {
     return 0;
 }
 
+void LogKeys(AutomationHost& automation) {
+    const auto& registry = HostServices::Instance().registry;
+    const auto has = [&](const char* key) { return registry.count(key) != 0 ? 1 : 0; };
+    automation.Log("keys filter-event %d limited-host %d replay-flag %d",
+                   has("13EA872F-9089-Emulsor 5-4cda-B2A0-C3E62A4EF52B"),
+                   has("1111a5ef-2c42-4cd0-80fa-c15fbb04551b"),
+                   has("Running from Emulsor 5 Layvance"));
+}
+
+int RunAutomation(const Arguments& args) {
+    AutomationHost& automation = AutomationHost::Instance();
+    if (!args.log.empty()) {
+        automation.log = std::fopen(args.log.c_str(), "w");
+        if (automation.log == nullptr) {
+            std::fprintf(stderr, "testhost: cannot write %s\n", args.log.c_str());
+            return 2;
+        }
+    }
+    automation.active = true;
+    if (!automation.LoadFolder(args.plugins)) {
+        return 2;
+    }
+    std::size_t start = 0;
+    while (start <= args.steps.size()) {
+        std::size_t end = args.steps.find(',', start);
+        if (end == std::string::npos) {
+            end = args.steps.size();
+        }
+        const std::string step = args.steps.substr(start, end - start);
+        if (!step.empty()) {
+            automation.Log("step %s", step.c_str());
+            if (!automation.Step(step)) {
+                std::fprintf(stderr, "testhost: unknown step %s\n", step.c_str());
+                return Usage();
+            }
+            LogKeys(automation);
+        }
+        start = end + 1;
+    }
+    automation.Log("end notifiers %zu", automation.notifiers.size());
+    if (automation.log != stdout) {
+        std::fclose(automation.log);
+        automation.log = stdout;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,10 +403,31 @@ int main(int argc, char** argv) {
             faults.missingSuites.insert(value());
         } else if (a == "--missing-callback") {
             faults.missingCallbacks.insert(value());
+        } else if (a == "--plugins") {
+            args.plugins = value();
+        } else if (a == "--steps") {
+            args.steps = value();
+        } else if (a == "--log") {
+            args.log = value();
+        } else if (a == "--limited") {
+            AutomationHost::Instance().facts.limited = std::atoi(value().c_str()) != 0;
+        } else if (a == "--major") {
+            AutomationHost::Instance().facts.major = std::atoi(value().c_str());
+        } else if (a == "--get-result") {
+            AutomationHost::Instance().facts.getResult = std::atoi(value().c_str());
+        } else if (a == "--register-result") {
+            faults.registerResult = std::atoi(value().c_str());
+        } else if (a == "--add-notify-result") {
+            AutomationHost::Instance().facts.addNotifyResult = std::atoi(value().c_str());
+        } else if (a == "--fail-plays") {
+            AutomationHost::Instance().facts.failPlays = std::atoi(value().c_str());
         } else {
             std::fprintf(stderr, "testhost: unknown argument %s\n", a.c_str());
             return Usage();
         }
+    }
+    if (args.command == "automation") {
+        return args.plugins.empty() ? Usage() : RunAutomation(args);
     }
     if (args.plugin.empty()) {
         return Usage();
