@@ -239,11 +239,4 @@ void LayvancePlugin::OnIdle() {
     ++p.idleEventCount;
 }
 
-void LayvancePlugin::OnEvent(sdk::DescriptorType event, sdk::ActionDescriptor /*descriptor*/) {
-    // Four-character event ids are never the filter's.
-    if (event >= sdk::kFirstCharacterTypeId) {
-        return;
-    }
-}
-
 }  // namespace layerplug

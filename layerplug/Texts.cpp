@@ -101,6 +101,9 @@ std::string LoadLayvanceText(int kind) {
     return text.empty() ? "<Unknown string>" : text;
 }
 
+std::string MakerToken() {
+    return kMaker;
+}
 std::string LayvanceEventName() {
     return kProductVersion + " Layvance";
 }

@@ -14,6 +14,8 @@ namespace layerplug {
 // "<Unknown string>" for any other kind.
 std::string LoadLayvanceText(int kind);
 
+// The maker's token that begins the string id of every filter event of the maker ("Velmora").
+std::string MakerToken();
 // The plug-in's own event, also the scope of its scripting terminology ("Emulsor 5 Layvance").
 std::string LayvanceEventName();
 // Descriptor-registry keys.

@@ -8,8 +8,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include <QString>
+
 namespace testhost {
 namespace {
+
+std::string QStringFromUnits(const std::u16string& units) {
+    return QString::fromStdU16String(units).toUtf8().toStdString();
+}
 
 AutomationHost& A() {
     return AutomationHost::Instance();
@@ -39,13 +45,18 @@ sdk::SPErr Play(sdk::ActionDescriptor* result, sdk::DescriptorType event,
         return -1;
     }
     sdk::SPErr answer = 0;
+    bool automationEvent = false;
     for (auto& plugin : h.plugins) {
         if (plugin->automation != nullptr && !plugin->scope.empty() &&
             h.TypeId(plugin->scope) == event) {
             sdk::ActionParameters parameters{option, 0, descriptor};
             answer = h.Send(*plugin, sdk::kCallerEditor, sdk::kSelectorDoIt, &parameters);
+            automationEvent = true;
             break;
         }
+    }
+    if (!automationEvent) {
+        answer = h.ActOut(event, reinterpret_cast<const Descriptor*>(descriptor));
     }
     if (answer != 0) {
         return answer;
@@ -57,7 +68,71 @@ sdk::SPErr Play(sdk::ActionDescriptor* result, sdk::DescriptorType event,
     return 0;
 }
 
-// The application's properties; every other reference names nothing this host keeps.
+bool IsTarget(const ReferenceElement& e, uint32_t cls) {
+    return e.form == ReferenceElement::kEnumerated && e.desiredClass == cls &&
+           e.enumType == sdk::ids::kOrdinal && e.value == sdk::ids::kTarget;
+}
+
+ObjectValue SmartObjectOf(const Layer& layer) {
+    AutomationHost& h = A();
+    auto object = std::make_shared<Descriptor>();
+    ListValue filters;
+    for (int i = 0; i < layer.smartFilters; ++i) {
+        filters.items.push_back(ObjectValue{h.TypeId("filterFX"), std::make_shared<Descriptor>()});
+    }
+    object->Put(h.TypeId("filterFX"), filters);
+    return ObjectValue{h.TypeId("smartObject"), object};
+}
+
+// The target layer's index, the document's background, a layer by index and its smart object.
+sdk::SPErr GetFromDocument(sdk::ActionDescriptor* result, const Reference* r) {
+    AutomationHost& h = A();
+    LayerDocument& doc = h.document;
+    const std::vector<ReferenceElement> none;
+    const std::vector<ReferenceElement>& e = r != nullptr ? r->elements : none;
+    Descriptor out;
+    std::string what = "?";
+    sdk::SPErr answer = -1;
+    if (e.size() == 2 && e[0].form == ReferenceElement::kProperty &&
+        e[0].key == sdk::ids::kItemIndex && IsTarget(e[1], sdk::ids::kLayer) &&
+        !doc.layers.empty()) {
+        what = "ItmI";
+        out.Put(sdk::ids::kItemIndex, static_cast<int32_t>(doc.target + 1));
+        answer = 0;
+    } else if (e.size() == 2 && e[0].form == ReferenceElement::kProperty &&
+               e[0].desiredClass == sdk::ids::kBackgroundLayer &&
+               IsTarget(e[1], sdk::ids::kDocument)) {
+        what = "Bckg";
+        answer = doc.HasBackground() ? 0 : -1;
+    } else if (e.size() == 2 && e[0].form == ReferenceElement::kProperty &&
+               e[0].key == h.TypeId("smartObject") && e[1].form == ReferenceElement::kIndex) {
+        what = "smartObject " + std::to_string(e[1].index);
+        const Layer* layer = doc.ByIndex(e[1].index);
+        if (layer != nullptr) {
+            if (layer->smart) {
+                out.Put(h.TypeId("smartObject"), SmartObjectOf(*layer));
+            }
+            answer = 0;
+        }
+    } else if (e.size() == 1 && e[0].form == ReferenceElement::kIndex &&
+               e[0].desiredClass == sdk::ids::kLayer) {
+        what = "Lyr " + std::to_string(e[0].index);
+        const Layer* layer = doc.ByIndex(e[0].index);
+        if (layer != nullptr) {
+            if (layer->smart) {
+                out.Put(h.TypeId("smartObject"), SmartObjectOf(*layer));
+            }
+            answer = 0;
+        }
+    }
+    if (answer == 0) {
+        *result = NewDescriptor(std::move(out));
+    }
+    h.Log("get \"%s\" %s", what.c_str(), CodeText(answer).c_str());
+    return answer;
+}
+
+// The application's properties; other references go to the document.
 sdk::SPErr Get(sdk::ActionDescriptor* result, sdk::ActionReference reference) {
     AutomationHost& h = A();
     *result = nullptr;
@@ -71,8 +146,7 @@ sdk::SPErr Get(sdk::ActionDescriptor* result, sdk::ActionReference reference) {
         return h.facts.getResult;
     }
     if (!application) {
-        h.Log("get \"%s\" -1", what.c_str());
-        return -1;
+        return GetFromDocument(result, r);
     }
     Descriptor out;
     const uint32_t key = r->elements[0].key;
@@ -145,6 +219,7 @@ sdk::SPErr SuspendHistory(sdk::ActionReference /*document*/, sdk::HistoryProc pr
     }
     h.Log("history-begin \"%s\"", text.c_str());
     const sdk::SPErr result = proc(data);
+    ++h.historySteps;
     h.Log("history-end %s", CodeText(result).c_str());
     return result;
 }
@@ -205,6 +280,9 @@ struct ListData {
     ListValue value;
 };
 sdk::SPErr ListCount(sdk::ActionList list, uint32_t* count) {
+    if (A().facts.listCountResult != 0) {
+        return A().facts.listCountResult;
+    }
     *count = static_cast<uint32_t>(reinterpret_cast<ListData*>(list)->value.items.size());
     return 0;
 }
@@ -381,6 +459,8 @@ bool AutomationHost::Step(const std::string& whole) {
         if (!automation.empty() && !automation.front()->scope.empty()) {
             Play(nullptr, TypeId(automation.front()->scope), nullptr, sdk::kPlaySilent);
         }
+    } else if (step == "filter") {
+        RecordFilterEvent();
     } else if (step == "stale") {
         // A host that kept the pointer the plug-in cleared.
         for (LoadedPlugin* p : automation) {
@@ -439,6 +519,206 @@ void AutomationHost::Notify(sdk::DescriptorType event, sdk::ActionDescriptor des
             n.proc(event, descriptor, 0, n.data);
         }
     }
+}
+
+void AutomationHost::RecordFilterEvent() {
+    Descriptor event;
+    std::size_t start = 0;
+    while (start < eventKeys.size()) {
+        std::size_t end = eventKeys.find(',', start);
+        if (end == std::string::npos) {
+            end = eventKeys.size();
+        }
+        const std::string entry = eventKeys.substr(start, end - start);
+        start = end + 1;
+        const std::size_t equals = entry.find('=');
+        if (entry.size() < 5 || equals != 4) {
+            continue;
+        }
+        char code[5] = {};
+        std::memcpy(code, entry.data(), 4);
+        const uint32_t key = sdk::FourCC(code);
+        const std::string value = entry.substr(5);
+        const std::string k(code);
+        if (k == "NLab" || k == "NLis" || k == "NLdu" || k == "NLde") {
+            event.Put(key, value == "1");
+        } else if (k == "NLlo") {
+            event.Put(key, static_cast<int32_t>(std::atoi(value.c_str())));
+        } else {
+            event.Put(key, TextValue{std::u16string(value.begin(), value.end())});
+        }
+    }
+    Log("record \"%s\"", eventId.c_str());
+    Notify(TypeId(eventId), reinterpret_cast<sdk::ActionDescriptor>(&event));
+}
+
+namespace {
+
+const Reference* ReferenceAt(const Descriptor* d, uint32_t key) {
+    const DescriptorValue* v = d != nullptr ? d->Find(key) : nullptr;
+    if (v == nullptr || !std::holds_alternative<ReferenceValue>(*v)) {
+        return nullptr;
+    }
+    return std::get<ReferenceValue>(*v).reference.get();
+}
+
+bool TargetLayerReference(const Reference* r) {
+    return r != nullptr && r->elements.size() == 1 && IsTarget(r->elements[0], sdk::ids::kLayer);
+}
+
+bool SelectionReference(const Reference* r) {
+    return r != nullptr && r->elements.size() == 1 &&
+           r->elements[0].form == ReferenceElement::kProperty &&
+           r->elements[0].desiredClass == sdk::ids::kChannel &&
+           r->elements[0].key == sdk::ids::kSelection;
+}
+
+}  // namespace
+
+sdk::SPErr AutomationHost::ActOut(sdk::DescriptorType event, const Descriptor* d) {
+    LayerDocument& doc = document;
+    const auto insert = [&doc](Layer layer, bool above) {
+        const std::size_t at = above ? doc.target + 1 : doc.target;
+        doc.layers.insert(doc.layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+        doc.target = at;
+    };
+    sdk::SPErr answer = 0;
+    std::string act;
+    if (event == sdk::ids::kCopyToLayer && !doc.layers.empty()) {
+        answer = facts.copyResult;
+        if (answer == 0) {
+            Layer copy;
+            copy.name = "Layer " + std::to_string(++doc.madeLayers);
+            act = "copy-to-layer";
+            insert(copy, true);
+        }
+    } else if (event == sdk::ids::kDuplicate &&
+               TargetLayerReference(ReferenceAt(d, sdk::ids::kNull)) && !doc.layers.empty()) {
+        const DescriptorValue* version = d->Find(sdk::ids::kVersion);
+        Layer copy = doc.layers[doc.target];
+        copy.background = false;
+        copy.name += " copy";
+        act = "duplicate version " +
+              std::to_string(version != nullptr && std::holds_alternative<int32_t>(*version)
+                                 ? std::get<int32_t>(*version)
+                                 : 0);
+        insert(copy, true);
+    } else if (event == sdk::ids::kMake) {
+        const Reference* r = ReferenceAt(d, sdk::ids::kNull);
+        const DescriptorValue* below = d != nullptr ? d->Find(TypeId("below")) : nullptr;
+        if (r == nullptr || r->elements.size() != 1 ||
+            r->elements[0].form != ReferenceElement::kClass ||
+            r->elements[0].desiredClass != sdk::ids::kLayer || below == nullptr ||
+            !std::holds_alternative<bool>(*below)) {
+            answer = -1;
+        } else {
+            answer = facts.makeResult;
+        }
+        if (answer == 0) {
+            Layer made;
+            made.name = "Layer " + std::to_string(++doc.madeLayers);
+            const bool isBelow = std::get<bool>(*below);
+            act = std::string("make ") + (isBelow ? "below" : "above");
+            // Nothing goes below the background.
+            insert(made, !isBelow || (doc.layers[doc.target].background));
+        }
+    } else if (event == sdk::ids::kSet && SelectionReference(ReferenceAt(d, sdk::ids::kNull))) {
+        const DescriptorValue* to = d->Find(sdk::ids::kTo);
+        const Reference* channel = ReferenceAt(d, sdk::ids::kTo);
+        if (channel != nullptr && channel->elements.size() == 1 &&
+            channel->elements[0].form == ReferenceElement::kEnumerated &&
+            channel->elements[0].value == sdk::ids::kTransparency) {
+            doc.selection = "transparency";
+            act = "select transparency";
+        } else if (to != nullptr && std::holds_alternative<EnumValue>(*to) &&
+                   std::get<EnumValue>(*to).value == sdk::ids::kNone) {
+            doc.selection = "none";
+            act = "deselect";
+        } else {
+            answer = -1;
+        }
+    } else if (event == sdk::ids::kSet && TargetLayerReference(ReferenceAt(d, sdk::ids::kNull)) &&
+               !doc.layers.empty()) {
+        const DescriptorValue* to = d->Find(sdk::ids::kTo);
+        const Descriptor* values = to != nullptr && std::holds_alternative<ObjectValue>(*to)
+                                       ? std::get<ObjectValue>(*to).descriptor.get()
+                                       : nullptr;
+        const DescriptorValue* name = values != nullptr ? values->Find(sdk::ids::kName) : nullptr;
+        const DescriptorValue* opacity =
+            values != nullptr ? values->Find(sdk::ids::kOpacity) : nullptr;
+        Layer& target = doc.layers[doc.target];
+        if (name != nullptr && std::holds_alternative<TextValue>(*name)) {
+            const std::u16string& units = std::get<TextValue>(*name).units;
+            target.name = QStringFromUnits(units);
+            act = "rename \"" + target.name + "\"";
+        } else if (opacity != nullptr && std::holds_alternative<UnitFloatValue>(*opacity) &&
+                   std::get<UnitFloatValue>(*opacity).unit == sdk::ids::kPercent) {
+            target.opacity = static_cast<int32_t>(std::get<UnitFloatValue>(*opacity).value);
+            act = "opacity " + std::to_string(target.opacity);
+        } else {
+            answer = -1;
+        }
+    } else if (event == sdk::ids::kDelete) {
+        const Reference* r = ReferenceAt(d, sdk::ids::kNull);
+        if (r != nullptr && r->elements.size() == 2 &&
+            r->elements[0].form == ReferenceElement::kIndex &&
+            r->elements[0].desiredClass == TypeId("filterFX") &&
+            IsTarget(r->elements[1], sdk::ids::kLayer) && !doc.layers.empty()) {
+            Layer& target = doc.layers[doc.target];
+            const uint32_t index = r->elements[0].index;
+            act = "delete filterFX " + std::to_string(index);
+            if (target.smart && index >= 1 && index <= static_cast<uint32_t>(target.smartFilters)) {
+                --target.smartFilters;
+            } else {
+                answer = -1;
+            }
+        } else {
+            answer = -1;
+        }
+    } else if (!StringId(event).empty()) {
+        // A filter event played again: on a smart object it becomes a smart filter.
+        const DescriptorValue* newLayer = d != nullptr ? d->Find(sdk::FourCC("NLap")) : nullptr;
+        const DescriptorValue* smart = d != nullptr ? d->Find(sdk::FourCC("NLsl")) : nullptr;
+        const auto flag = [](const DescriptorValue* v) {
+            return v == nullptr                       ? std::string("-")
+                   : std::holds_alternative<bool>(*v) ? std::to_string(std::get<bool>(*v) ? 1 : 0)
+                                                      : std::string("?");
+        };
+        act = "replay \"" + StringId(event) + "\" NLap " + flag(newLayer) + " NLsl " + flag(smart) +
+              " keys " + std::to_string(d != nullptr ? d->entries.size() : 0) + " replay-flag " +
+              std::to_string(
+                  HostServices::Instance().registry.count("Running from Emulsor 5 Layvance"));
+        if (!doc.layers.empty() && doc.layers[doc.target].smart) {
+            ++doc.layers[doc.target].smartFilters;
+        }
+    } else {
+        answer = -1;
+    }
+    if (answer != 0) {
+        Log("act-failed \"%s\" %s", Name(event).c_str(), CodeText(answer).c_str());
+    } else {
+        Log("act %s", act.c_str());
+    }
+    return answer;
+}
+
+Layer* LayerDocument::ByIndex(uint32_t index) {
+    const std::size_t at = HasBackground() ? index : static_cast<std::size_t>(index) - 1;
+    if ((!HasBackground() && index == 0) || at >= layers.size()) {
+        return nullptr;
+    }
+    return &layers[at];
+}
+
+std::string LayerDocument::Summary() const {
+    std::string text = "layers";
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const Layer& l = layers[i];
+        text += " [" + l.name + (l.background ? " bg" : "") +
+                (l.smart ? " smart:" + std::to_string(l.smartFilters) : "") + " " +
+                std::to_string(l.opacity) + (i == target ? " target" : "") + "]";
+    }
+    return text + " selection " + selection;
 }
 
 sdk::DescriptorType AutomationHost::TypeId(const std::string& stringId) {

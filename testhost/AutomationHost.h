@@ -37,6 +37,28 @@ struct Notifier {
     void* data;
 };
 
+// A layer of the document: background, plain or a smart object with its smart filters.
+struct Layer {
+    std::string name;
+    int32_t opacity = 100;
+    bool background = false;
+    bool smart = false;
+    int smartFilters = 0;
+};
+
+// The document the plays act on: layers bottom first, the target layer and the selection.
+struct LayerDocument {
+    std::vector<Layer> layers;
+    std::size_t target = 0;
+    std::string selection = "none";  // "none", "transparency"
+    int madeLayers = 0;
+
+    bool HasBackground() const { return !layers.empty() && layers.front().background; }
+    // The layer a by-index reference names: the background is 0, other layers count from 1.
+    Layer* ByIndex(uint32_t index);
+    std::string Summary() const;
+};
+
 // What the host says of itself and the faults of this run.
 struct HostFacts {
     std::optional<bool> limited;     // the application's "limited" property
@@ -44,6 +66,9 @@ struct HostFacts {
     sdk::SPErr getResult = 0;        // every Get answers this when non-zero
     sdk::SPErr addNotifyResult = 0;  // every AddNotify answers this when non-zero
     int failPlays = 0;               // the first n plays answer -1
+    sdk::SPErr copyResult = 0;       // the answer to a layer copy (CpTL)
+    sdk::SPErr makeResult = 0;       // the answer to making a layer (Mk)
+    sdk::SPErr listCountResult = 0;  // the answer to every list count
 };
 
 class AutomationHost {
@@ -60,6 +85,10 @@ public:
 
     // One idle tick to every idle notifier.
     void Idle();
+    // Records the filter event --event describes, as the editor records a filter run.
+    void RecordFilterEvent();
+    // Acts out a play of one of the editor's own events; its answer.
+    sdk::SPErr ActOut(sdk::DescriptorType event, const Descriptor* descriptor);
     // Hands an event the host played or recorded to the notifiers that want it.
     void Notify(sdk::DescriptorType event, sdk::ActionDescriptor descriptor);
 
@@ -72,6 +101,10 @@ public:
     std::vector<std::unique_ptr<LoadedPlugin>> plugins;
     std::vector<Notifier> notifiers;
     HostFacts facts;
+    LayerDocument document;
+    std::string eventKeys;                      // --event: the recorded event's keys
+    std::string eventId = "Velmora Emulsor 5";  // --event-id: its string id
+    int historySteps = 0;
     std::FILE* log = stdout;
     bool active = false;  // an automation run: suite releases are logged too
     int idleTicks = 0;

@@ -72,8 +72,8 @@ struct Faults {
     int16_t inputResult = 0;  // advanceState's answer to every pixel request
     int abortAfterPolls = -1;
     bool pickerCancel = false;
-    std::set<std::string> missingSuites;  // "registry", "descriptor", "handle", "colorspace",
-                                          // "zstring", "control", "reference", "list"
+    std::set<std::string> missingSuites;     // "registry", "descriptor", "handle", "colorspace",
+                                             // "zstring", "control", "reference", "list"
     std::set<std::string> missingCallbacks;  // "advanceState", "colorServices", ...
     sdk::SPErr registerResult = 0;           // the registry's answer to every Register
 };

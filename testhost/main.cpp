@@ -12,12 +12,18 @@
 // plug-in the steps in order: startup, shutdown, about, unload, reload, idle (one idle tick to
 // the idle notifiers), menu (Do It as from the editor's menu), play (an action plays the
 // plug-in's event silently), stale (hand a plug-in back the globals pointer it cleared),
-// msg:<caller>:<selector>; "<step>@<n>" sends it to the n-th plug-in found only. After each step
-// the log tells which registry keys exist. Host facts:
+// filter (the editor records the filter event --event describes: "NLav=6,NLab=0,NLis=1,...",
+// booleans 0/1, NLlo a number, the rest texts; its string id is --event-id, by default
+// "Velmora Emulsor 5"), msg:<caller>:<selector>; "<step>@<n>" sends it to the n-th plug-in found
+// only. After each step the log tells which registry keys exist. Host facts:
 // --limited <0|1> (the application's "limited" property; absent without it), --major <n> (its
-// major version; absent without it). Faults: --get-result <code> (every Get), --register-result
-// <code> (every Register), --add-notify-result <code> (every AddNotify), --fail-plays <n> (the
-// first n plays answer -1), --missing-suite <control|reference|list|...>. The play log goes to
+// major version; absent without it), --layers <kinds> (the document's layers bottom first:
+// background, plain, smart:<number of smart filters>; by default one background), --target <n>
+// (1-based from the bottom; by default the top layer). Faults: --get-result <code> (every Get),
+// --register-result <code> (every Register), --add-notify-result <code> (every AddNotify),
+// --fail-plays <n> (the first n plays answer -1), --copy-result <code> (a layer copy),
+// --make-result <code> (making a layer), --list-count-result <code> (every list count),
+// --missing-suite <control|reference|list|...>. The play log goes to
 // --log, else to standard output.
 //
 // --parameters hands the run a stored parameters handle (a settings record), as an earlier run
@@ -78,6 +84,8 @@ struct Arguments {
     std::string plugins;
     std::string steps = "startup,shutdown,unload";
     std::string log;
+    std::string layers = "background";
+    int target = 0;  // 1-based from the bottom; 0: the top layer
 };
 
 int Usage() {
@@ -322,6 +330,33 @@ int RunAutomation(const Arguments& args) {
         }
     }
     automation.active = true;
+    // The document's layers, bottom first: background, plain, smart:<smart filters>.
+    LayerDocument& document = automation.document;
+    std::size_t from = 0;
+    while (from < args.layers.size()) {
+        std::size_t to = args.layers.find(',', from);
+        if (to == std::string::npos) {
+            to = args.layers.size();
+        }
+        const std::string kind = args.layers.substr(from, to - from);
+        from = to + 1;
+        Layer layer;
+        if (kind == "background") {
+            layer.name = "Background";
+            layer.background = true;
+        } else if (kind.rfind("smart:", 0) == 0) {
+            layer.name = "Smart " + std::to_string(document.layers.size());
+            layer.smart = true;
+            layer.smartFilters = std::atoi(kind.c_str() + 6);
+        } else {
+            layer.name = "Plain " + std::to_string(document.layers.size());
+        }
+        document.layers.push_back(layer);
+    }
+    if (!document.layers.empty()) {
+        document.target = args.target > 0 ? static_cast<std::size_t>(args.target - 1)
+                                          : document.layers.size() - 1;
+    }
     if (!automation.LoadFolder(args.plugins)) {
         return 2;
     }
@@ -342,6 +377,8 @@ int RunAutomation(const Arguments& args) {
         }
         start = end + 1;
     }
+    automation.Log("%s", automation.document.Summary().c_str());
+    automation.Log("history-steps %d", automation.historySteps);
     automation.Log("end notifiers %zu", automation.notifiers.size());
     if (automation.log != stdout) {
         std::fclose(automation.log);
@@ -419,6 +456,20 @@ int main(int argc, char** argv) {
             faults.registerResult = std::atoi(value().c_str());
         } else if (a == "--add-notify-result") {
             AutomationHost::Instance().facts.addNotifyResult = std::atoi(value().c_str());
+        } else if (a == "--layers") {
+            args.layers = value();
+        } else if (a == "--target") {
+            args.target = std::atoi(value().c_str());
+        } else if (a == "--event") {
+            AutomationHost::Instance().eventKeys = value();
+        } else if (a == "--event-id") {
+            AutomationHost::Instance().eventId = value();
+        } else if (a == "--copy-result") {
+            AutomationHost::Instance().facts.copyResult = std::atoi(value().c_str());
+        } else if (a == "--make-result") {
+            AutomationHost::Instance().facts.makeResult = std::atoi(value().c_str());
+        } else if (a == "--list-count-result") {
+            AutomationHost::Instance().facts.listCountResult = std::atoi(value().c_str());
         } else if (a == "--fail-plays") {
             AutomationHost::Instance().facts.failPlays = std::atoi(value().c_str());
         } else {

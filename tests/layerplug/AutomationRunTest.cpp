@@ -58,7 +58,8 @@ struct AutomationRun {
         for (const QString& line : log) {
             if (line.startsWith("step ")) {
                 ++steps;
-            } else if (steps == n && !line.startsWith("keys ") && !line.startsWith("end ")) {
+            } else if (steps == n && !line.startsWith("keys ") && !line.startsWith("end ") &&
+                       !line.startsWith("layers ") && !line.startsWith("history-steps ")) {
                 lines << line;
             }
         }
