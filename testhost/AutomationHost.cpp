@@ -548,8 +548,16 @@ void AutomationHost::RecordFilterEvent() {
             event.Put(key, TextValue{std::u16string(value.begin(), value.end())});
         }
     }
+    sdk::DescriptorType id = TypeId(eventId);
+    if (eventCode.size() == 4) {
+        // An event with a four-character id whose string id is eventId.
+        char code[5] = {};
+        std::memcpy(code, eventCode.data(), 4);
+        id = sdk::FourCC(code);
+        codeStringIds_[id] = eventId;
+    }
     Log("record \"%s\"", eventId.c_str());
-    Notify(TypeId(eventId), reinterpret_cast<sdk::ActionDescriptor>(&event));
+    Notify(id, reinterpret_cast<sdk::ActionDescriptor>(&event));
 }
 
 namespace {
@@ -731,6 +739,10 @@ sdk::DescriptorType AutomationHost::TypeId(const std::string& stringId) {
 }
 
 std::string AutomationHost::StringId(sdk::DescriptorType typeId) const {
+    const auto code = codeStringIds_.find(typeId);
+    if (code != codeStringIds_.end()) {
+        return code->second;
+    }
     if (typeId == 0 || typeId > stringIds_.size()) {
         return {};
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,7 @@ public:
     LayerDocument document;
     std::string eventKeys;                      // --event: the recorded event's keys
     std::string eventId = "Velmora Emulsor 5";  // --event-id: its string id
+    std::string eventCode;  // --event-code: record it under this four-character id instead
     int historySteps = 0;
     std::FILE* log = stdout;
     bool active = false;  // an automation run: suite releases are logged too
@@ -113,6 +115,7 @@ public:
 private:
     AutomationHost() = default;
     std::vector<std::string> stringIds_;  // run-time id i + 1 names stringIds_[i]
+    std::map<sdk::DescriptorType, std::string> codeStringIds_;
 };
 
 // The action control, reference and list suites by name and version; null for others.

@@ -14,7 +14,8 @@
 // plug-in's event silently), stale (hand a plug-in back the globals pointer it cleared),
 // filter (the editor records the filter event --event describes: "NLav=6,NLab=0,NLis=1,...",
 // booleans 0/1, NLlo a number, the rest texts; its string id is --event-id, by default
-// "Velmora Emulsor 5"), msg:<caller>:<selector>; "<step>@<n>" sends it to the n-th plug-in found
+// "Velmora Emulsor 5"; with --event-code <four characters> the event has that id, whose string
+// id is --event-id), msg:<caller>:<selector>; "<step>@<n>" sends it to the n-th plug-in found
 // only. After each step the log tells which registry keys exist. Host facts:
 // --limited <0|1> (the application's "limited" property; absent without it), --major <n> (its
 // major version; absent without it), --layers <kinds> (the document's layers bottom first:
@@ -462,6 +463,8 @@ int main(int argc, char** argv) {
             args.target = std::atoi(value().c_str());
         } else if (a == "--event") {
             AutomationHost::Instance().eventKeys = value();
+        } else if (a == "--event-code") {
+            AutomationHost::Instance().eventCode = value();
         } else if (a == "--event-id") {
             AutomationHost::Instance().eventId = value();
         } else if (a == "--copy-result") {

@@ -167,6 +167,9 @@ TEST(NewLayerReplay, EventsThatAreNotANewLayerRunOfTheMakersFilterAreIgnored) {
         {"the maker's token alone",
          "NLav=6,NLab=0,NLis=0,NLfn=E,NLfi=Velmora",
          {"--event-id", "Velmora"}},
+        {"a four-character event id",
+         "NLav=6,NLab=0,NLis=0,NLfn=E,NLfi=Velmora Emulsor 5",
+         {"--event-code", "Vlm5"}},
     };
     for (const Case& c : cases) {
         const ReplayRun run = RunFilterEvent("plain", c.keys, c.extra);
