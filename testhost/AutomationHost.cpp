@@ -461,6 +461,8 @@ bool AutomationHost::Step(const std::string& whole) {
         }
     } else if (step == "filter") {
         RecordFilterEvent();
+    } else if (step == "run-filter") {
+        RunFilter();
     } else if (step == "stale") {
         // A host that kept the pointer the plug-in cleared.
         for (LoadedPlugin* p : automation) {
@@ -519,6 +521,35 @@ void AutomationHost::Notify(sdk::DescriptorType event, sdk::ActionDescriptor des
             n.proc(event, descriptor, 0, n.data);
         }
     }
+}
+
+void AutomationHost::RunFilter() {
+    LoadedPlugin* filter = nullptr;
+    for (auto& plugin : plugins) {
+        if (plugin->filter != nullptr && filter == nullptr) {
+            filter = plugin.get();
+        }
+    }
+    if (filter == nullptr || document.layers.empty() || !document.layers[document.target].pixels) {
+        Log("filter-run none");
+        return;
+    }
+    if (!filterHost) {
+        filterHost = std::make_unique<FilterHost>(filter->filter);
+    }
+    RunOptions options;  // dialogs displayed: the user works in the filter's window
+    const RunResult run = filterHost->Run(*document.layers[document.target].pixels, options);
+    Log("filter-run %d", run.result);
+    if (run.result != 0 || run.recordedDescriptor.empty()) {
+        return;
+    }
+    Descriptor event;
+    if (!Descriptor::FromBytes(run.recordedDescriptor, event)) {
+        Log("filter-run unreadable descriptor");
+        return;
+    }
+    Log("record \"%s\"", filter->scope.c_str());
+    Notify(TypeId(filter->scope), reinterpret_cast<sdk::ActionDescriptor>(&event));
 }
 
 void AutomationHost::RecordFilterEvent() {
@@ -597,6 +628,9 @@ sdk::SPErr AutomationHost::ActOut(sdk::DescriptorType event, const Descriptor* d
         if (answer == 0) {
             Layer copy;
             copy.name = "Layer " + std::to_string(++doc.madeLayers);
+            if (doc.layers[doc.target].pixels) {
+                copy.pixels = std::make_shared<Document>(*doc.layers[doc.target].pixels);
+            }
             act = "copy-to-layer";
             insert(copy, true);
         }
@@ -604,6 +638,9 @@ sdk::SPErr AutomationHost::ActOut(sdk::DescriptorType event, const Descriptor* d
                TargetLayerReference(ReferenceAt(d, sdk::ids::kNull)) && !doc.layers.empty()) {
         const DescriptorValue* version = d->Find(sdk::ids::kVersion);
         Layer copy = doc.layers[doc.target];
+        if (copy.pixels) {
+            copy.pixels = std::make_shared<Document>(*copy.pixels);
+        }
         copy.background = false;
         copy.name += " copy";
         act = "duplicate version " +
@@ -625,6 +662,11 @@ sdk::SPErr AutomationHost::ActOut(sdk::DescriptorType event, const Descriptor* d
         if (answer == 0) {
             Layer made;
             made.name = "Layer " + std::to_string(++doc.madeLayers);
+            if (const auto& like = doc.layers[doc.target].pixels) {
+                made.pixels = std::make_shared<Document>(*like);
+                std::fill(made.pixels->pixels.begin(), made.pixels->pixels.end(), 0);
+                made.pixels->selection.clear();
+            }
             const bool isBelow = std::get<bool>(*below);
             act = std::string("make ") + (isBelow ? "below" : "above");
             // Nothing goes below the background.
@@ -698,6 +740,20 @@ sdk::SPErr AutomationHost::ActOut(sdk::DescriptorType event, const Descriptor* d
                   HostServices::Instance().registry.count("Running from Emulsor 5 Layvance"));
         if (!doc.layers.empty() && doc.layers[doc.target].smart) {
             ++doc.layers[doc.target].smartFilters;
+        }
+        // The real filter plays on the target layer, silently, as a recorded action.
+        for (auto& plugin : plugins) {
+            if (plugin->filter != nullptr && plugin->scope == StringId(event) && filterHost &&
+                !doc.layers.empty() && doc.layers[doc.target].pixels) {
+                RunOptions again;
+                again.silent = true;
+                again.descriptor = d != nullptr ? d->Bytes() : std::vector<uint8_t>();
+                HostServices::Instance().playingInAction = 1;
+                answer = filterHost->Run(*doc.layers[doc.target].pixels, again).result;
+                HostServices::Instance().playingInAction = 0;
+                act += " filter-result " + std::to_string(answer);
+                break;
+            }
         }
     } else {
         answer = -1;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sdk/AutomationPluginSdk.h"
+#include "testhost/FilterHost.h"
 #include "testhost/HostServices.h"
 
 namespace testhost {
@@ -45,6 +46,7 @@ struct Layer {
     bool background = false;
     bool smart = false;
     int smartFilters = 0;
+    std::shared_ptr<Document> pixels;  // null when the run has no document
 };
 
 // The document the plays act on: layers bottom first, the target layer and the selection.
@@ -88,6 +90,9 @@ public:
     void Idle();
     // Records the filter event --event describes, as the editor records a filter run.
     void RecordFilterEvent();
+    // Runs the filter plug-in found below the folder on the target layer, with its window, and
+    // records its event.
+    void RunFilter();
     // Acts out a play of one of the editor's own events; its answer.
     sdk::SPErr ActOut(sdk::DescriptorType event, const Descriptor* descriptor);
     // Hands an event the host played or recorded to the notifiers that want it.
@@ -107,6 +112,7 @@ public:
     std::string eventId = "Velmora Emulsor 5";  // --event-id: its string id
     std::string eventCode;  // --event-code: record it under this four-character id instead
     int historySteps = 0;
+    std::unique_ptr<FilterHost> filterHost;  // its parameters handle lives across runs
     std::FILE* log = stdout;
     bool active = false;  // an automation run: suite releases are logged too
     int idleTicks = 0;

@@ -11,16 +11,20 @@
 // automation loads every plug-in below the folder (two copies too) and sends each automation
 // plug-in the steps in order: startup, shutdown, about, unload, reload, idle (one idle tick to
 // the idle notifiers), menu (Do It as from the editor's menu), play (an action plays the
-// plug-in's event silently), stale (hand a plug-in back the globals pointer it cleared),
-// filter (the editor records the filter event --event describes: "NLav=6,NLab=0,NLis=1,...",
-// booleans 0/1, NLlo a number, the rest texts; its string id is --event-id, by default
-// "Velmora Emulsor 5"; with --event-code <four characters> the event has that id, whose string
-// id is --event-id), msg:<caller>:<selector>; "<step>@<n>" sends it to the n-th plug-in found
-// only. After each step the log tells which registry keys exist. Host facts:
+// plug-in's event silently), run-filter (the filter plug-in found below the folder runs on the
+// target layer with its window, and its recorded event goes to the notifiers), stale (hand a
+// plug-in back the globals pointer it cleared), filter (the editor records the filter event --event
+// describes: "NLav=6,NLab=0,NLis=1,...", booleans 0/1, NLlo a number, the rest texts; its string id
+// is --event-id, by default "Velmora Emulsor 5"; with --event-code <four characters> the event has
+// that id, whose string id is --event-id), msg:<caller>:<selector>; "<step>@<n>" sends it to the
+// n-th plug-in found only. After each step the log tells which registry keys exist. Host facts:
 // --limited <0|1> (the application's "limited" property; absent without it), --major <n> (its
 // major version; absent without it), --layers <kinds> (the document's layers bottom first:
 // background, plain, smart:<number of smart filters>; by default one background), --target <n>
-// (1-based from the bottom; by default the top layer). Faults: --get-result <code> (every Get),
+// (1-based from the bottom; by default the top layer), --document <photo> (the content of every
+// layer it starts with), --out <folder> (each layer with content is written there as
+// layer-<n>.tif, the bottom one 0), --parameters <record> (the filter's stored parameters).
+// Faults: --get-result <code> (every Get),
 // --register-result <code> (every Register), --add-notify-result <code> (every AddNotify),
 // --fail-plays <n> (the first n plays answer -1), --copy-result <code> (a layer copy),
 // --make-result <code> (making a layer), --list-count-result <code> (every list count),
@@ -358,8 +362,34 @@ int RunAutomation(const Arguments& args) {
         document.target = args.target > 0 ? static_cast<std::size_t>(args.target - 1)
                                           : document.layers.size() - 1;
     }
+    // The photograph is the content of every layer the document starts with.
+    ImageIO io;
+    if (!args.document.empty() && !document.layers.empty()) {
+        Document photo;
+        if (!LoadDocument(args, photo, io)) {
+            return 2;
+        }
+        for (Layer& layer : document.layers) {
+            layer.pixels = std::make_shared<Document>(photo);
+        }
+    }
     if (!automation.LoadFolder(args.plugins)) {
         return 2;
+    }
+    if (!args.parameters.empty()) {
+        std::vector<uint8_t> stored;
+        if (!ReadFile(args.parameters, stored) || stored.empty()) {
+            std::fprintf(stderr, "testhost: cannot read %s\n", args.parameters.c_str());
+            return 2;
+        }
+        for (const auto& plugin : automation.plugins) {
+            if (plugin->filter != nullptr && !automation.filterHost) {
+                automation.filterHost = std::make_unique<FilterHost>(plugin->filter);
+                automation.filterHost->parameters =
+                    HostServices::Instance().NewHandle(static_cast<int32_t>(stored.size()));
+                std::memcpy(*automation.filterHost->parameters, stored.data(), stored.size());
+            }
+        }
     }
     std::size_t start = 0;
     while (start <= args.steps.size()) {
@@ -377,6 +407,20 @@ int RunAutomation(const Arguments& args) {
             LogKeys(automation);
         }
         start = end + 1;
+    }
+    // Each layer with content goes to <out>/layer-<n>.tif, bottom first from 0.
+    if (!args.out.empty()) {
+        for (std::size_t i = 0; i < document.layers.size(); ++i) {
+            if (!document.layers[i].pixels) {
+                continue;
+            }
+            Arguments layerOut = args;
+            layerOut.out = args.out + "/layer-" + std::to_string(i) + ".tif";
+            if (!SaveDocument(layerOut, *document.layers[i].pixels, io)) {
+                return 2;
+            }
+        }
+        automation.Log("servers-left %d", ServersLeft(5000));
     }
     automation.Log("%s", automation.document.Summary().c_str());
     automation.Log("history-steps %d", automation.historySteps);
