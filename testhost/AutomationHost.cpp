@@ -571,7 +571,11 @@ void AutomationHost::RecordFilterEvent() {
         const uint32_t key = sdk::FourCC(code);
         const std::string value = entry.substr(5);
         const std::string k(code);
-        if (k == "NLab" || k == "NLis" || k == "NLdu" || k == "NLde") {
+        if (value.rfind("s:", 0) == 0) {
+            // A text whatever the key, as a faulty recorder might write it.
+            const std::string text = value.substr(2);
+            event.Put(key, TextValue{std::u16string(text.begin(), text.end())});
+        } else if (k == "NLab" || k == "NLis" || k == "NLdu" || k == "NLde") {
             event.Put(key, value == "1");
         } else if (k == "NLlo") {
             event.Put(key, static_cast<int32_t>(std::atoi(value.c_str())));

@@ -14,10 +14,11 @@
 // plug-in's event silently), run-filter (the filter plug-in found below the folder runs on the
 // target layer with its window, and its recorded event goes to the notifiers), stale (hand a
 // plug-in back the globals pointer it cleared), filter (the editor records the filter event --event
-// describes: "NLav=6,NLab=0,NLis=1,...", booleans 0/1, NLlo a number, the rest texts; its string id
-// is --event-id, by default "Velmora Emulsor 5"; with --event-code <four characters> the event has
-// that id, whose string id is --event-id), msg:<caller>:<selector>; "<step>@<n>" sends it to the
-// n-th plug-in found only. After each step the log tells which registry keys exist. Host facts:
+// describes: "NLav=6,NLab=0,NLis=1,...", booleans 0/1, NLlo a number, the rest texts, "s:<text>" a
+// text for any key; its string id is --event-id, by default "Velmora Emulsor 5"; with --event-code
+// <four characters> the event has that id, whose string id is --event-id), msg:<caller>:<selector>;
+// "<step>@<n>" sends it to the n-th plug-in found only. After each step the log tells which
+// registry keys exist. Host facts:
 // --limited <0|1> (the application's "limited" property; absent without it), --major <n> (its
 // major version; absent without it), --layers <kinds> (the document's layers bottom first:
 // background, plain, smart:<number of smart filters>; by default one background), --target <n>

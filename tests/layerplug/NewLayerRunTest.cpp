@@ -30,11 +30,15 @@ struct ReplayRun {
     }
 };
 
-ReplayRun RunFilterEvent(const QString& layers, const QString& keys,
-                         const QStringList& extra = {}) {
+// copies: how many copies of the plug-in lie below the plug-in folder.
+ReplayRun RunFilterEvent(const QString& layers, const QString& keys, const QStringList& extra = {},
+                         int copies = 1) {
     QTemporaryDir dir;
-    QDir().mkpath(dir.path() + "/plugins");
-    QFile::copy(EMULSOR_LAYERPLUG, dir.path() + "/plugins/layerplug.so");
+    for (int i = 1; i <= copies; ++i) {
+        const QString folder = dir.path() + QString("/plugins/copy%1").arg(i);
+        QDir().mkpath(folder);
+        QFile::copy(EMULSOR_LAYERPLUG, folder + "/layerplug.so");
+    }
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
@@ -177,6 +181,22 @@ TEST(NewLayerReplay, EventsThatAreNotANewLayerRunOfTheMakersFilterAreIgnored) {
         EXPECT_EQ(run.Last("history-steps"), "history-steps 0") << c.label;
         EXPECT_TRUE(run.Acts().isEmpty()) << c.label;
     }
+}
+
+TEST(NewLayerReplay, AnUnreadableNeededKeyEndsTheHistoryStepQuietlyWithNoChange) {
+    for (const char* broken : {"NLis=s:yes,NLab=0", "NLis=0,NLab=s:no"}) {
+        const ReplayRun run = RunFilterEvent("plain", QString(broken) + "," + kKeys);
+        EXPECT_EQ(run.log.count("history-begin \"Apply Filter in New Layer\""), 1) << broken;
+        EXPECT_EQ(run.Last("history-end"), "history-end 0") << broken;
+        EXPECT_TRUE(run.Acts().isEmpty()) << broken;
+    }
+}
+
+TEST(NewLayerReplay, WithTwoCopiesLoadedOneFilterEventIsReplayedOnce) {
+    const ReplayRun run = RunFilterEvent("plain", "NLab=0,NLis=0," + kKeys, {}, 2);
+    EXPECT_EQ(run.log.count("history-begin \"Apply Filter in New Layer\""), 1);
+    EXPECT_EQ(run.log.filter(QRegularExpression("^act replay ")).size(), 1);
+    EXPECT_EQ(run.log.filter(QRegularExpression("^notify 2 ")).size(), 0);
 }
 
 TEST(NewLayerReplay, AFailedStepEndsTheWorkWithItsErrorAndTheReplayFlagKeyStillGoes) {
