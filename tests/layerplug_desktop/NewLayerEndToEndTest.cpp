@@ -54,11 +54,15 @@ bool SamePixels(const VLImageBuffer& a, const VLImageBuffer& b) {
     return true;
 }
 
-TEST(NewLayerEndToEnd, TheReplayFiltersANewLayerInOneHistoryStepOnTheKeptServer) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        GTEST_SKIP() << "needs the private X server";
-    }
-    FilterRunRoot root;
+struct EditorRun {
+    QStringList log;
+    std::string shown;  // the log and testhost's errors, for a failure
+    int exitCode = -1;
+};
+
+// One filter run accepted with OK in the program's window, by testhost with the plug-ins of the
+// folder: the filter plug-in, and layerplug when withLayerplug.
+void RunAcceptedFilter(FilterRunRoot& root, bool withLayerplug, EditorRun& run) {
     root.MakeImage("photo.tif", 200, 150, 1);
     root.MakeWarmSetting();
     ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
@@ -71,7 +75,9 @@ TEST(NewLayerEndToEnd, TheReplayFiltersANewLayerInOneHistoryStepOnTheKeptServer)
     QDir().mkpath(root.Path("plugins/automation"));
     QDir().mkpath(root.Path("out"));
     ASSERT_TRUE(QFile::copy(EMULSOR_HOSTFILTER, root.Path("plugins/filters/hostfilter.so")));
-    ASSERT_TRUE(QFile::copy(EMULSOR_LAYERPLUG, root.Path("plugins/automation/layerplug.so")));
+    if (withLayerplug) {
+        ASSERT_TRUE(QFile::copy(EMULSOR_LAYERPLUG, root.Path("plugins/automation/layerplug.so")));
+    }
 
     QProcess host;
     QProcessEnvironment environment = root.Environment();
@@ -105,10 +111,21 @@ TEST(NewLayerEndToEnd, TheReplayFiltersANewLayerInOneHistoryStepOnTheKeptServer)
     ASSERT_TRUE(ended);
     QFile logFile(root.Path("play.log"));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QStringList log = QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts);
-    const std::string shown =
-        log.join('\n').toStdString() + "\n" + host.readAllStandardError().toStdString();
-    EXPECT_EQ(host.exitCode(), 0) << shown;
+    run.log = QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts);
+    run.shown = run.log.join('\n').toStdString() + "\n" + host.readAllStandardError().toStdString();
+    run.exitCode = host.exitCode();
+}
+
+TEST(NewLayerEndToEnd, TheReplayFiltersANewLayerInOneHistoryStepOnTheKeptServer) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs the private X server";
+    }
+    FilterRunRoot root;
+    EditorRun run;
+    RunAcceptedFilter(root, true, run);
+    const QStringList& log = run.log;
+    const std::string& shown = run.shown;
+    EXPECT_EQ(run.exitCode, 0) << shown;
     EXPECT_EQ(log.count("filter-run 0"), 1) << shown;
     EXPECT_EQ(log.count("history-begin \"Apply Filter in New Layer\""), 1) << shown;
     EXPECT_EQ(log.count("history-steps 1"), 1) << shown;
@@ -137,6 +154,22 @@ TEST(NewLayerEndToEnd, TheReplayFiltersANewLayerInOneHistoryStepOnTheKeptServer)
     const auto filtered = LoadImage(root.Path(QString("out/layer-%1.tif").arg(target)));
     EXPECT_LE(ShareBeyond(*filtered, *LoadImage(root.Path("reference.tif")), 1), 0.001)
         << summary.toStdString();
+}
+
+TEST(NewLayerEndToEnd, WithoutLayerplugTheFilterOffersNoNewLayerAndRendersInPlace) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs the private X server";
+    }
+    FilterRunRoot root;
+    EditorRun run;
+    RunAcceptedFilter(root, false, run);
+    EXPECT_EQ(run.exitCode, 0) << run.shown;
+    EXPECT_EQ(run.log.count("filter-run 0"), 1) << run.shown;
+    EXPECT_EQ(run.log.count("history-steps 0"), 1) << run.shown;
+    EXPECT_EQ(run.log.filter(QRegularExpression("^(notify|act) ")).size(), 0) << run.shown;
+    EXPECT_LE(ShareBeyond(*LoadImage(root.Path("out/layer-0.tif")),
+                          *LoadImage(root.Path("reference.tif")), 1),
+              0.001);
 }
 
 }  // namespace
