@@ -222,6 +222,8 @@ struct BigDocumentData {
 struct SuiteBroker {
     SPErr (*AcquireSuite)(const char* name, int32_t version, const void** suite);
     SPErr (*ReleaseSuite)(const char* name, int32_t version);
+    // Non-zero when the two texts are equal.
+    Boolean (*IsEqual)(const char* first, const char* second);
 };
 
 struct FilterRecord {
@@ -283,6 +285,8 @@ using FilterEntryProc = void (*)(int16_t selector, FilterRecord* record, intptr_
 // ---- Suites, by name and version ----
 
 using ActionDescriptor = struct ActionDescriptorOpaque*;
+using ActionReference = struct ActionReferenceOpaque*;
+using ActionList = struct ActionListOpaque*;
 using ZString = struct ZStringOpaque*;
 using DescriptorKey = FourCode;
 using DescriptorType = FourCode;
@@ -292,6 +296,10 @@ inline constexpr DescriptorType kTypeInteger = FourCC("long");
 inline constexpr DescriptorType kTypeFloat = FourCC("doub");
 inline constexpr DescriptorType kTypeBoolean = FourCC("bool");
 inline constexpr DescriptorType kTypeEnumerated = FourCC("enum");
+inline constexpr DescriptorType kTypeUnitFloat = FourCC("UntF");
+inline constexpr DescriptorType kTypeObject = FourCC("Objc");
+inline constexpr DescriptorType kTypeReference = FourCC("obj ");
+inline constexpr DescriptorType kTypeList = FourCC("VlLs");
 
 inline constexpr const char* kDescriptorRegistrySuite = "61e608b0-40fd-11d1-8da3-00c04fd5f7ee";
 inline constexpr int32_t kDescriptorRegistrySuiteVersion = 1;
@@ -321,6 +329,21 @@ struct ActionDescriptorSuite {
     SPErr (*PutZString)(ActionDescriptor descriptor, DescriptorKey key, ZString value);
     SPErr (*AsHandle)(ActionDescriptor descriptor, DescriptorHandle* handle);
     SPErr (*HandleToDescriptor)(DescriptorHandle handle, ActionDescriptor* descriptor);
+    // The operations the automation plug-in uses besides those above. An object, reference or
+    // list put into a descriptor is copied; one got from it is a new one the caller frees.
+    SPErr (*PutUnitFloat)(ActionDescriptor descriptor, DescriptorKey key, DescriptorType unit,
+                          double value);
+    SPErr (*PutObject)(ActionDescriptor descriptor, DescriptorKey key, DescriptorType objectClass,
+                       ActionDescriptor value);
+    SPErr (*PutEnumerated)(ActionDescriptor descriptor, DescriptorKey key, DescriptorType enumType,
+                           DescriptorType value);
+    SPErr (*PutReference)(ActionDescriptor descriptor, DescriptorKey key, ActionReference value);
+    // Copies the text as UTF-8 into value, at most maxLength bytes with its terminator.
+    SPErr (*GetString)(ActionDescriptor descriptor, DescriptorKey key, char* value,
+                       uint32_t maxLength);
+    SPErr (*GetList)(ActionDescriptor descriptor, DescriptorKey key, ActionList* value);
+    SPErr (*GetObject)(ActionDescriptor descriptor, DescriptorKey key, DescriptorType* objectClass,
+                       ActionDescriptor* value);
 };
 
 inline constexpr const char* kHandleSuite = "Photoshop Handle Suite for Plug-ins";

@@ -1,10 +1,19 @@
 #include "testhost/HostServices.h"
 
+#include <QString>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "sdk/AutomationPluginSdk.h"
+#include "testhost/AutomationHost.h"
+
 namespace testhost {
+
+// Plain counters: a library may release its suites while the process ends.
+long acquiredSuites = 0;
+long releasedSuites = 0;
+
 namespace {
 
 HostServices& H() {
@@ -51,6 +60,14 @@ sdk::SPErr GetType(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::Descrip
         *type = sdk::kTypeBoolean;
     } else if (std::holds_alternative<TextValue>(*v)) {
         *type = sdk::kTypeText;
+    } else if (std::holds_alternative<UnitFloatValue>(*v)) {
+        *type = sdk::kTypeUnitFloat;
+    } else if (std::holds_alternative<ObjectValue>(*v)) {
+        *type = sdk::kTypeObject;
+    } else if (std::holds_alternative<ReferenceValue>(*v)) {
+        *type = sdk::kTypeReference;
+    } else if (std::holds_alternative<ListValue>(*v)) {
+        *type = sdk::kTypeList;
     } else {
         *type = sdk::kTypeEnumerated;
     }
@@ -125,12 +142,93 @@ sdk::SPErr HandleToDescriptor(sdk::DescriptorHandle handle, sdk::ActionDescripto
     return 0;
 }
 
-const sdk::ActionDescriptorSuite kDescriptorSuite = {
-    Make,       Free,       GetCount,   GetKey,     GetType,           HasKey,
-    GetInteger, GetFloat,   GetBoolean, GetZString, PutInteger,        PutFloat,
-    PutString,  PutBoolean, PutZString, AsHandle,   HandleToDescriptor};
+sdk::SPErr PutUnitFloat(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::DescriptorType unit,
+                        double v) {
+    D(d)->Put(key, UnitFloatValue{unit, v});
+    return 0;
+}
+sdk::SPErr PutObject(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::DescriptorType cls,
+                     sdk::ActionDescriptor v) {
+    if (v == nullptr) {
+        return -1;
+    }
+    D(d)->Put(key, ObjectValue{cls, std::make_shared<Descriptor>(*D(v))});
+    return 0;
+}
+sdk::SPErr PutEnumerated(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::DescriptorType type,
+                         sdk::DescriptorType v) {
+    D(d)->Put(key, EnumValue{type, v});
+    return 0;
+}
+sdk::SPErr PutReference(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::ActionReference v) {
+    if (v == nullptr) {
+        return -1;
+    }
+    D(d)->Put(key, ReferenceValue{std::make_shared<Reference>(*AsReference(v))});
+    return 0;
+}
+sdk::SPErr GetString(sdk::ActionDescriptor d, sdk::DescriptorKey key, char* v, uint32_t max) {
+    const DescriptorValue* value = D(d)->Find(key);
+    if (value == nullptr || !std::holds_alternative<TextValue>(*value) || max == 0) {
+        return -1;
+    }
+    const std::string text =
+        QString::fromStdU16String(std::get<TextValue>(*value).units).toUtf8().toStdString();
+    const std::size_t n = std::min<std::size_t>(text.size(), max - 1);
+    std::memcpy(v, text.data(), n);
+    v[n] = '\0';
+    return 0;
+}
+sdk::SPErr GetList(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::ActionList* v) {
+    const DescriptorValue* value = D(d)->Find(key);
+    if (value == nullptr || !std::holds_alternative<ListValue>(*value)) {
+        return -1;
+    }
+    *v = MakeList(std::get<ListValue>(*value));
+    return 0;
+}
+sdk::SPErr GetObject(sdk::ActionDescriptor d, sdk::DescriptorKey key, sdk::DescriptorType* cls,
+                     sdk::ActionDescriptor* v) {
+    const DescriptorValue* value = D(d)->Find(key);
+    if (value == nullptr || !std::holds_alternative<ObjectValue>(*value)) {
+        return -1;
+    }
+    const ObjectValue& object = std::get<ObjectValue>(*value);
+    *cls = object.objectClass;
+    *v = reinterpret_cast<sdk::ActionDescriptor>(
+        new Descriptor(object.descriptor ? *object.descriptor : Descriptor()));
+    return 0;
+}
+
+const sdk::ActionDescriptorSuite kDescriptorSuite = {Make,
+                                                     Free,
+                                                     GetCount,
+                                                     GetKey,
+                                                     GetType,
+                                                     HasKey,
+                                                     GetInteger,
+                                                     GetFloat,
+                                                     GetBoolean,
+                                                     GetZString,
+                                                     PutInteger,
+                                                     PutFloat,
+                                                     PutString,
+                                                     PutBoolean,
+                                                     PutZString,
+                                                     AsHandle,
+                                                     HandleToDescriptor,
+                                                     PutUnitFloat,
+                                                     PutObject,
+                                                     PutEnumerated,
+                                                     PutReference,
+                                                     GetString,
+                                                     GetList,
+                                                     GetObject};
 
 sdk::SPErr RegistryRegister(const char* key, sdk::ActionDescriptor d, sdk::Boolean /*persistent*/) {
+    if (H().faults.registerResult != 0) {
+        return H().faults.registerResult;
+    }
     H().registry[key] = std::make_shared<Descriptor>(*D(d));
     return 0;
 }
@@ -222,6 +320,15 @@ const char* SuiteLabel(const std::string& name) {
     if (name == sdk::kColorSpaceSuite) {
         return "colorspace";
     }
+    if (name == sdk::kActionControlSuite) {
+        return "control";
+    }
+    if (name == sdk::kActionReferenceSuite) {
+        return "reference";
+    }
+    if (name == sdk::kActionListSuite) {
+        return "list";
+    }
     return "zstring";
 }
 
@@ -240,13 +347,23 @@ sdk::SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
         *suite = &kColorSpaceSuite;
     } else if (n == sdk::kZStringSuite && version == 1) {
         *suite = &kZStringSuite;
+    } else if (const void* automation = AutomationSuite(n, version)) {
+        *suite = automation;
     } else {
         return -1;
     }
+    ++acquiredSuites;
     return 0;
 }
-sdk::SPErr ReleaseSuite(const char* /*name*/, int32_t /*version*/) {
+sdk::SPErr ReleaseSuite(const char* name, int32_t version) {
+    ++releasedSuites;
+    if (AutomationHost::Instance().active) {
+        AutomationHost::Instance().Log("release-suite \"%s\" %d", name, version);
+    }
     return 0;
+}
+sdk::Boolean IsEqual(const char* first, const char* second) {
+    return std::strcmp(first, second) == 0 ? 1 : 0;
 }
 
 char* LockHandle(sdk::Handle h, sdk::Boolean /*moveHigh*/) {
@@ -421,6 +538,7 @@ HostServices& HostServices::Instance() {
 HostServices::HostServices() {
     basic.AcquireSuite = AcquireSuite;
     basic.ReleaseSuite = ReleaseSuite;
+    basic.IsEqual = IsEqual;
     handleProcs = {1,          6,           SuiteNew, SuiteDispose, SuiteSize, SetHandleSize,
                    LockHandle, UnlockHandle};
     bufferProcs = {1, 5, AllocateBuffer, LockBuffer, UnlockBuffer, FreeBuffer, BufferSpace};

@@ -16,6 +16,8 @@
 
 namespace testhost {
 
+struct Descriptor;
+
 struct TextValue {
     std::u16string units;
 };
@@ -23,7 +25,38 @@ struct EnumValue {
     uint32_t type = 0;
     uint32_t value = 0;
 };
-using DescriptorValue = std::variant<int32_t, double, bool, TextValue, EnumValue>;
+struct UnitFloatValue {
+    uint32_t unit = 0;
+    double value = 0;
+};
+struct ObjectValue {
+    uint32_t objectClass = 0;
+    std::shared_ptr<Descriptor> descriptor;
+};
+// One element of an action reference: by index, enumerated, a property or a class.
+struct ReferenceElement {
+    enum Form : uint8_t { kIndex, kEnumerated, kProperty, kClass };
+    Form form = kClass;
+    uint32_t desiredClass = 0;
+    uint32_t key = 0;  // property
+    uint32_t enumType = 0;
+    uint32_t value = 0;  // enumerated value
+    uint32_t index = 0;
+};
+// Innermost element first, as the plug-in puts them.
+struct Reference {
+    std::vector<ReferenceElement> elements;
+};
+struct ReferenceValue {
+    std::shared_ptr<Reference> reference;
+};
+struct ListValue {
+    std::vector<ObjectValue> items;
+};
+// Objects, references and lists live only in the automation plug-in's descriptors: the byte
+// form (Bytes, FromBytes) leaves them out.
+using DescriptorValue = std::variant<int32_t, double, bool, TextValue, EnumValue, UnitFloatValue,
+                                     ObjectValue, ReferenceValue, ListValue>;
 
 struct Descriptor {
     std::vector<std::pair<uint32_t, DescriptorValue>> entries;
@@ -39,10 +72,15 @@ struct Faults {
     int16_t inputResult = 0;  // advanceState's answer to every pixel request
     int abortAfterPolls = -1;
     bool pickerCancel = false;
-    std::set<std::string>
-        missingSuites;  // "registry", "descriptor", "handle", "colorspace", "zstring"
+    std::set<std::string> missingSuites;     // "registry", "descriptor", "handle", "colorspace",
+                                             // "zstring", "control", "reference", "list"
     std::set<std::string> missingCallbacks;  // "advanceState", "colorServices", ...
+    sdk::SPErr registerResult = 0;           // the registry's answer to every Register
 };
+
+// Suites handed out and given back over the whole run.
+extern long acquiredSuites;
+extern long releasedSuites;
 
 class HostServices {
 public:

@@ -5,6 +5,32 @@
 //            [--selection <grey.png>] [--transparency] [--silent] [--replay <descriptor>]
 //            [--record <descriptor>] [--new-layer] [--parameters <record>] [faults...]
 //   testhost properties --plugin <hostfilter.so>      prints the property list's keys
+//   testhost automation --plugins <folder> [--steps s1,s2,...] [--log <file>] [host facts]
+//            [faults...]
+//
+// automation loads every plug-in below the folder (two copies too) and sends each automation
+// plug-in the steps in order: startup, shutdown, about, unload, reload, idle (one idle tick to
+// the idle notifiers), menu (Do It as from the editor's menu), play (an action plays the
+// plug-in's event silently), run-filter (the filter plug-in found below the folder runs on the
+// target layer with its window, and its recorded event goes to the notifiers), stale (hand a
+// plug-in back the globals pointer it cleared), filter (the editor records the filter event --event
+// describes: "NLav=6,NLab=0,NLis=1,...", booleans 0/1, NLlo a number, the rest texts, "s:<text>" a
+// text for any key; its string id is --event-id, by default "Velmora Emulsor 5"; with --event-code
+// <four characters> the event has that id, whose string id is --event-id), msg:<caller>:<selector>;
+// "<step>@<n>" sends it to the n-th plug-in found only. After each step the log tells which
+// registry keys exist. Host facts:
+// --limited <0|1> (the application's "limited" property; absent without it), --major <n> (its
+// major version; absent without it), --layers <kinds> (the document's layers bottom first:
+// background, plain, smart:<number of smart filters>; by default one background), --target <n>
+// (1-based from the bottom; by default the top layer), --document <photo> (the content of every
+// layer it starts with), --out <folder> (each layer with content is written there as
+// layer-<n>.tif, the bottom one 0), --parameters <record> (the filter's stored parameters).
+// Faults: --get-result <code> (every Get),
+// --register-result <code> (every Register), --add-notify-result <code> (every AddNotify),
+// --fail-plays <n> (the first n plays answer -1), --copy-result <code> (a layer copy),
+// --make-result <code> (making a layer), --list-count-result <code> (every list count),
+// --missing-suite <control|reference|list|...>. The play log goes to
+// --log, else to standard output.
 //
 // --parameters hands the run a stored parameters handle (a settings record), as an earlier run
 // of the editor's session would have left it.
@@ -39,6 +65,7 @@
 
 #include "hostlink/transport/SettingsRecordCodec.h"
 #include "imaging/io/ImageIO.h"
+#include "testhost/AutomationHost.h"
 #include "testhost/FilterHost.h"
 #include "testhost/HostServices.h"
 
@@ -61,6 +88,11 @@ struct Arguments {
     bool lockedTransparency = false;
     bool endKeptServer = false;
     int filterCase = 0;
+    std::string plugins;
+    std::string steps = "startup,shutdown,unload";
+    std::string log;
+    std::string layers = "background";
+    int target = 0;  // 1-based from the bottom; 0: the top layer
 };
 
 int Usage() {
@@ -291,6 +323,122 @@ int PrintProperties(sdk::PluginResource* list) {
     return 0;
 }
 
+void LogKeys(AutomationHost& automation) {
+    const auto& registry = HostServices::Instance().registry;
+    const auto has = [&](const char* key) { return registry.count(key) != 0 ? 1 : 0; };
+    automation.Log("keys filter-event %d limited-host %d replay-flag %d",
+                   has("13EA872F-9089-Emulsor 5-4cda-B2A0-C3E62A4EF52B"),
+                   has("1111a5ef-2c42-4cd0-80fa-c15fbb04551b"),
+                   has("Running from Emulsor 5 Layvance"));
+}
+
+int RunAutomation(const Arguments& args) {
+    AutomationHost& automation = AutomationHost::Instance();
+    if (!args.log.empty()) {
+        automation.log = std::fopen(args.log.c_str(), "w");
+        if (automation.log == nullptr) {
+            std::fprintf(stderr, "testhost: cannot write %s\n", args.log.c_str());
+            return 2;
+        }
+    }
+    automation.active = true;
+    // The document's layers, bottom first: background, plain, smart:<smart filters>.
+    LayerDocument& document = automation.document;
+    std::size_t from = 0;
+    while (from < args.layers.size()) {
+        std::size_t to = args.layers.find(',', from);
+        if (to == std::string::npos) {
+            to = args.layers.size();
+        }
+        const std::string kind = args.layers.substr(from, to - from);
+        from = to + 1;
+        Layer layer;
+        if (kind == "background") {
+            layer.name = "Background";
+            layer.background = true;
+        } else if (kind.rfind("smart:", 0) == 0) {
+            layer.name = "Smart " + std::to_string(document.layers.size());
+            layer.smart = true;
+            layer.smartFilters = std::atoi(kind.c_str() + 6);
+        } else {
+            layer.name = "Plain " + std::to_string(document.layers.size());
+        }
+        document.layers.push_back(layer);
+    }
+    if (!document.layers.empty()) {
+        document.target = args.target > 0 ? static_cast<std::size_t>(args.target - 1)
+                                          : document.layers.size() - 1;
+    }
+    // The photograph is the content of every layer the document starts with.
+    ImageIO io;
+    if (!args.document.empty() && !document.layers.empty()) {
+        Document photo;
+        if (!LoadDocument(args, photo, io)) {
+            return 2;
+        }
+        for (Layer& layer : document.layers) {
+            layer.pixels = std::make_shared<Document>(photo);
+        }
+    }
+    if (!automation.LoadFolder(args.plugins)) {
+        return 2;
+    }
+    if (!args.parameters.empty()) {
+        std::vector<uint8_t> stored;
+        if (!ReadFile(args.parameters, stored) || stored.empty()) {
+            std::fprintf(stderr, "testhost: cannot read %s\n", args.parameters.c_str());
+            return 2;
+        }
+        for (const auto& plugin : automation.plugins) {
+            if (plugin->filter != nullptr && !automation.filterHost) {
+                automation.filterHost = std::make_unique<FilterHost>(plugin->filter);
+                automation.filterHost->parameters =
+                    HostServices::Instance().NewHandle(static_cast<int32_t>(stored.size()));
+                std::memcpy(*automation.filterHost->parameters, stored.data(), stored.size());
+            }
+        }
+    }
+    std::size_t start = 0;
+    while (start <= args.steps.size()) {
+        std::size_t end = args.steps.find(',', start);
+        if (end == std::string::npos) {
+            end = args.steps.size();
+        }
+        const std::string step = args.steps.substr(start, end - start);
+        if (!step.empty()) {
+            automation.Log("step %s", step.c_str());
+            if (!automation.Step(step)) {
+                std::fprintf(stderr, "testhost: unknown step %s\n", step.c_str());
+                return Usage();
+            }
+            LogKeys(automation);
+        }
+        start = end + 1;
+    }
+    // Each layer with content goes to <out>/layer-<n>.tif, bottom first from 0.
+    if (!args.out.empty()) {
+        for (std::size_t i = 0; i < document.layers.size(); ++i) {
+            if (!document.layers[i].pixels) {
+                continue;
+            }
+            Arguments layerOut = args;
+            layerOut.out = args.out + "/layer-" + std::to_string(i) + ".tif";
+            if (!SaveDocument(layerOut, *document.layers[i].pixels, io)) {
+                return 2;
+            }
+        }
+        automation.Log("servers-left %d", ServersLeft(5000));
+    }
+    automation.Log("%s", automation.document.Summary().c_str());
+    automation.Log("history-steps %d", automation.historySteps);
+    automation.Log("end notifiers %zu", automation.notifiers.size());
+    if (automation.log != stdout) {
+        std::fclose(automation.log);
+        automation.log = stdout;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,10 +492,47 @@ int main(int argc, char** argv) {
             faults.missingSuites.insert(value());
         } else if (a == "--missing-callback") {
             faults.missingCallbacks.insert(value());
+        } else if (a == "--plugins") {
+            args.plugins = value();
+        } else if (a == "--steps") {
+            args.steps = value();
+        } else if (a == "--log") {
+            args.log = value();
+        } else if (a == "--limited") {
+            AutomationHost::Instance().facts.limited = std::atoi(value().c_str()) != 0;
+        } else if (a == "--major") {
+            AutomationHost::Instance().facts.major = std::atoi(value().c_str());
+        } else if (a == "--get-result") {
+            AutomationHost::Instance().facts.getResult = std::atoi(value().c_str());
+        } else if (a == "--register-result") {
+            faults.registerResult = std::atoi(value().c_str());
+        } else if (a == "--add-notify-result") {
+            AutomationHost::Instance().facts.addNotifyResult = std::atoi(value().c_str());
+        } else if (a == "--layers") {
+            args.layers = value();
+        } else if (a == "--target") {
+            args.target = std::atoi(value().c_str());
+        } else if (a == "--event") {
+            AutomationHost::Instance().eventKeys = value();
+        } else if (a == "--event-code") {
+            AutomationHost::Instance().eventCode = value();
+        } else if (a == "--event-id") {
+            AutomationHost::Instance().eventId = value();
+        } else if (a == "--copy-result") {
+            AutomationHost::Instance().facts.copyResult = std::atoi(value().c_str());
+        } else if (a == "--make-result") {
+            AutomationHost::Instance().facts.makeResult = std::atoi(value().c_str());
+        } else if (a == "--list-count-result") {
+            AutomationHost::Instance().facts.listCountResult = std::atoi(value().c_str());
+        } else if (a == "--fail-plays") {
+            AutomationHost::Instance().facts.failPlays = std::atoi(value().c_str());
         } else {
             std::fprintf(stderr, "testhost: unknown argument %s\n", a.c_str());
             return Usage();
         }
+    }
+    if (args.command == "automation") {
+        return args.plugins.empty() ? Usage() : RunAutomation(args);
     }
     if (args.plugin.empty()) {
         return Usage();
