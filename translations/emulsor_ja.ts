@@ -287,7 +287,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>EmulsorDialog</name>
     <message>
-        <location filename="../window/EmulsorDialog.cpp" line="+97"/>
+        <location filename="../window/EmulsorDialog.cpp" line="+102"/>
         <source>Grain</source>
         <translation>粒状</translation>
     </message>
@@ -976,7 +976,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターが画像に効く量。</translation>
     </message>
     <message>
-        <location filename="../window/EmulsorRules.cpp" line="+154"/>
+        <location filename="../window/EmulsorRules.cpp" line="+155"/>
         <source>Completely disable the grain feature from all settings (can be re-enabled later)</source>
         <translation>すべての設定で粒状をまったく使わないようにします（あとで元に戻せます）</translation>
     </message>
@@ -989,7 +989,7 @@ when you hover your mouse over the preset.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
     <message>
-        <location filename="../window/WindowLayout.cpp" line="+190"/>
+        <location filename="../window/WindowLayout.cpp" line="+134"/>
         <source>Select the photo to process. Use the %1 and Shift keys to select multiple photos.</source>
         <translation>処理する写真を選択します。%1 キーや Shift キーを使うと複数の写真を選択できます。</translation>
     </message>
@@ -999,7 +999,7 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl</translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location line="+113"/>
         <source>Ctrl+O</source>
         <comment>Open</comment>
         <translation>Ctrl+O</translation>
@@ -1011,7 +1011,7 @@ when you hover your mouse over the preset.</source>
         <translation>Ctrl+F4</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1046,7 +1046,7 @@ when you hover your mouse over the preset.</source>
         <translation>バッチに画像を追加</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+169"/>
+        <location filename="../window/FilterWindow.cpp" line="+173"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -1272,7 +1272,7 @@ when you hover your mouse over the preset.</source>
         <translation>透明部分のある画像の背景の描き方を変更します</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+23"/>
         <source>Configuration and help options</source>
         <translation>設定とヘルプ</translation>
     </message>
@@ -1681,7 +1681,7 @@ when you hover your mouse over the preset.</source>
         <translation>名前の変更</translation>
     </message>
     <message>
-        <location line="+288"/>
+        <location line="+293"/>
         <location filename="../sectionpresets/PresetGroupboxFiles.cpp" line="+71"/>
         <location line="+76"/>
         <source>Custom</source>
@@ -1923,9 +1923,17 @@ when you hover your mouse over the preset.</source>
         <translation>カスタム</translation>
     </message>
     <message>
-        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-315"/>
+        <location filename="../sectionpresets/PresetGroupbox.cpp" line="-320"/>
         <source>%1 (*modified)</source>
         <translation>%1 (*変更あり)</translation>
+    </message>
+</context>
+<context>
+    <name>QtFlickrPrivate</name>
+    <message>
+        <location filename="../sharing/QtFlickr.cpp" line="+220"/>
+        <source>The file is not an RSP file.</source>
+        <translation>このファイルは RSP ファイルではありません。</translation>
     </message>
 </context>
 <context>
@@ -2087,7 +2095,7 @@ when you hover your mouse over the preset.</source>
         <translation>最近使用した項目</translation>
     </message>
     <message>
-        <location line="+289"/>
+        <location line="+295"/>
         <source>Are you sure you want to delete &apos;%1&apos;? This operation cannot be undone.</source>
         <translation>「%1」を削除しますか? この操作は元に戻せません。</translation>
     </message>
@@ -2236,7 +2244,7 @@ when you hover your mouse over the preset.</source>
         <translation>すべてのカテゴリーを折りたたむ</translation>
     </message>
     <message>
-        <location line="+149"/>
+        <location line="+155"/>
         <source>Show thumbnails in three columns</source>
         <translation>サムネールを 3 列で表示</translation>
     </message>
@@ -2318,13 +2326,13 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>StandaloneHostAdapter</name>
     <message>
-        <location filename="../app/StandaloneHostAdapter.cpp" line="+372"/>
-        <location line="+122"/>
+        <location filename="../app/StandaloneHostAdapter.cpp" line="+408"/>
+        <location line="+135"/>
         <source>Unable to load &apos;%1&apos;: %2</source>
         <translation>「%1」を読み込めません: %2</translation>
     </message>
     <message>
-        <location line="-120"/>
+        <location line="-133"/>
         <source>Unable to load &apos;%1&apos;: Ran out of memory.</source>
         <translation>「%1」を読み込めません: メモリーが不足しました。</translation>
     </message>
@@ -2334,7 +2342,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>「%1」を読み込めません。有効な TIFF 画像か確認してください。</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location line="+128"/>
         <location line="+4"/>
         <source>Unable to load &apos;%1&apos;</source>
         <translation>「%1」を読み込めません</translation>
