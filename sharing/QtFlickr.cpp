@@ -45,8 +45,8 @@ void AppendTextPart(QByteArray& body, const QByteArray& boundary, const QString&
 QtFlickr::QtFlickr(const QString& apiKey, const QString& apiSecret, QObject* parent)
     : QObject(parent), d(std::make_unique<QtFlickrPrivate>(this, apiKey, apiSecret)) {}
 
-// The private part goes first, with its network manager and every reply still in flight, while
-// this object can still be told nothing more.
+// The private part goes while this object is still whole: it takes the network manager and every
+// reply still in flight with it, and no requestFinished follows for them.
 QtFlickr::~QtFlickr() = default;
 
 void QtFlickr::SetToken(const QString& token) {

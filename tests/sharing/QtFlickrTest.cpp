@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <memory>
 
 #include "SharingTestSupport.h"
