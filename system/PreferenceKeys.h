@@ -39,6 +39,21 @@ inline constexpr char kNotificationCritical[] = "NotificationCritical";
 inline constexpr char kNotificationWarning[] = "NotificationWarning";
 inline constexpr char kNotificationTip[] = "NotificationTip";
 
+// Keys of the "Flickr" group: the photo-sharing upload dialog's options and the authorised
+// account. Bools "Public" (default true), "Family", "Friends" (false), "AddToOurGroup" and
+// "AddOurTag" (true); texts "tags" and "Photoset" (default ""); int "resizeIndex" (default 2, the
+// size box's index); texts "token" and "username", absent until the user has authorised.
+inline constexpr char kFlickrPublic[] = "Public";
+inline constexpr char kFlickrFamily[] = "Family";
+inline constexpr char kFlickrFriends[] = "Friends";
+inline constexpr char kFlickrAddToOurGroup[] = "AddToOurGroup";
+inline constexpr char kFlickrAddOurTag[] = "AddOurTag";
+inline constexpr char kFlickrTags[] = "tags";
+inline constexpr char kFlickrResizeIndex[] = "resizeIndex";
+inline constexpr char kFlickrPhotoset[] = "Photoset";
+inline constexpr char kFlickrToken[] = "token";
+inline constexpr char kFlickrUserName[] = "username";
+
 // Keys of the "FilterDialog" group.
 // Bool, absent until the user has answered the consent question: absent means
 // reports are written but not sent, false neither.

@@ -1,6 +1,8 @@
 #include "system/Preferences.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 
@@ -398,6 +400,74 @@ void Preferences::SetPresetGroupboxOpen(const QString& filterName, int disclosur
     const QByteArray key =
         QString::fromLatin1(Pref::kPresetGroupboxOpen).arg(disclosureId).toLatin1();
     SetValue(Group::FilterDialog, filterName, key.constData(), open);
+}
+
+FlickrUploadOptions Preferences::FlickrOptions() const {
+    const FlickrUploadOptions defaults;
+    FlickrUploadOptions options;
+    options.isPublic = Value(Group::Flickr, {}, Pref::kFlickrPublic, defaults.isPublic).toBool();
+    options.family = Value(Group::Flickr, {}, Pref::kFlickrFamily, defaults.family).toBool();
+    options.friends = Value(Group::Flickr, {}, Pref::kFlickrFriends, defaults.friends).toBool();
+    options.addToOurGroup =
+        Value(Group::Flickr, {}, Pref::kFlickrAddToOurGroup, defaults.addToOurGroup).toBool();
+    options.addOurTag =
+        Value(Group::Flickr, {}, Pref::kFlickrAddOurTag, defaults.addOurTag).toBool();
+    options.tags = Value(Group::Flickr, {}, Pref::kFlickrTags, defaults.tags).toString();
+    options.resizeIndex =
+        Value(Group::Flickr, {}, Pref::kFlickrResizeIndex, defaults.resizeIndex).toInt();
+    options.photoset =
+        Value(Group::Flickr, {}, Pref::kFlickrPhotoset, defaults.photoset).toString();
+    return options;
+}
+
+void Preferences::SetFlickrOptions(const FlickrUploadOptions& options) {
+    SetValue(Group::Flickr, {}, Pref::kFlickrFamily, options.family);
+    SetValue(Group::Flickr, {}, Pref::kFlickrFriends, options.friends);
+    SetValue(Group::Flickr, {}, Pref::kFlickrPublic, options.isPublic);
+    SetValue(Group::Flickr, {}, Pref::kFlickrAddOurTag, options.addOurTag);
+    SetValue(Group::Flickr, {}, Pref::kFlickrAddToOurGroup, options.addToOurGroup);
+    SetValue(Group::Flickr, {}, Pref::kFlickrResizeIndex, options.resizeIndex);
+    SetValue(Group::Flickr, {}, Pref::kFlickrPhotoset, options.photoset);
+}
+
+QString Preferences::FlickrToken() const {
+    return Value(Group::Flickr, {}, Pref::kFlickrToken).toString();
+}
+
+QString Preferences::FlickrUserName() const {
+    return Value(Group::Flickr, {}, Pref::kFlickrUserName).toString();
+}
+
+bool Preferences::SetFlickrAccount(const QString& userName, const QString& token) {
+    // The file exists with the user's rights only before the token is written; the store
+    // replaces the file through a new one that takes over the old one's rights.
+    const QFile::Permissions userOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QString path = store->fileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, userOnly)) {
+        return false;
+    }
+    file.close();
+    if (!QFile::setPermissions(path, userOnly)) {
+        return false;
+    }
+    SetValue(Group::Flickr, {}, Pref::kFlickrUserName, userName);
+    SetValue(Group::Flickr, {}, Pref::kFlickrToken, token);
+    store->sync();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (store->status() != QSettings::NoError || (QFile::permissions(path) & others)) {
+        store->remove(KeyPath(Group::Flickr, {}, Pref::kFlickrToken));
+        store->sync();
+        return false;
+    }
+    return true;
+}
+
+void Preferences::RemoveFlickrAccount() {
+    store->remove(KeyPath(Group::Flickr, {}, Pref::kFlickrToken));
+    store->remove(KeyPath(Group::Flickr, {}, Pref::kFlickrUserName));
 }
 
 void Preferences::Sync() {

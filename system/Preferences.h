@@ -28,6 +28,18 @@
 
 class QSettings;
 
+// The photo-sharing upload dialog's options ("Flickr" group).
+struct FlickrUploadOptions {
+    bool isPublic = true;
+    bool family = false;
+    bool friends = false;
+    bool addToOurGroup = true;
+    bool addOurTag = true;
+    QString tags;
+    int resizeIndex = 2;
+    QString photoset;
+};
+
 class Preferences {
 public:
     Preferences();
@@ -175,6 +187,21 @@ public:
     void SetSaveFolder(const QString& filterName, const QString& folder);
     QString SaveFileSuffix(const QString& filterName, const QString& fallback) const;
     void SetSaveFileSuffix(const QString& filterName, const QString& suffix);
+
+    // "Flickr": the upload dialog's options, each with its default when absent.
+    FlickrUploadOptions FlickrOptions() const;
+    // Stores "Family", "Friends", "Public", "AddOurTag", "AddToOurGroup", "resizeIndex" and
+    // "Photoset", in this order; the tags are only read.
+    void SetFlickrOptions(const FlickrUploadOptions& options);
+    // The authorised account; empty when there is none.
+    QString FlickrToken() const;
+    QString FlickrUserName() const;
+    // Stores "username" and then "token". The token is a secret: the store's file is made
+    // readable and writable by the user only before the token goes into it. False when the
+    // file could not be protected or written (nothing is stored then).
+    bool SetFlickrAccount(const QString& userName, const QString& token);
+    // Removes "token" and "username".
+    void RemoveFlickrAccount();
 
     // The store itself, for the preferences dialog's hooks that take it whole.
     QSettings& Store();

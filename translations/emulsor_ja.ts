@@ -1942,7 +1942,7 @@ when you hover your mouse over the preset.</source>
         <translation>「%1」を保存できません。有効な TIFF 画像か確認してください。</translation>
     </message>
     <message>
-        <location filename="../app/MessageBoxPrompt.cpp" line="+34"/>
+        <location filename="../app/MessageBoxPrompt.cpp" line="+35"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1988,6 +1988,14 @@ when you hover your mouse over the preset.</source>
     </message>
 </context>
 <context>
+    <name>QtFlickrPrivate</name>
+    <message>
+        <location filename="../sharing/QtFlickr.cpp" line="+220"/>
+        <source>The file is not an RSP file.</source>
+        <translation>このファイルは RSP ファイルではありません。</translation>
+    </message>
+</context>
+<context>
     <name>RSSFeed</name>
     <message>
         <location filename="../services/RSSFeed.cpp" line="+171"/>
@@ -2026,12 +2034,12 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RemoteHostAdapter</name>
     <message>
-        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+152"/>
+        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+188"/>
         <source>An unexpected error has occurred.  The filter will now exit.</source>
         <translation>予期しないエラーが発生しました。フィルターを終了します。</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+50"/>
         <source>The image could not be read from the image editor.</source>
         <translation>画像編集ソフトから画像を読み込めませんでした。</translation>
     </message>
@@ -2437,7 +2445,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>処理できるファイルがありません。</translation>
     </message>
     <message>
-        <location filename="../app/StandaloneHostApplication.cpp" line="+127"/>
+        <location filename="../app/StandaloneHostApplication.cpp" line="+128"/>
         <source>Cannot process these files, they are in the wrong file format:
 
 %1</source>
@@ -2482,7 +2490,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>設定「%1」を読み込めません。</translation>
     </message>
     <message>
-        <location line="+139"/>
+        <location line="+151"/>
         <source>Cannot process this file, wrong file format:
 
 %1</source>
@@ -2797,12 +2805,13 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>main</name>
     <message>
-        <location filename="../main/main.cpp" line="+95"/>
+        <location filename="../hostlink/RemoteHostAdapter.cpp" line="-55"/>
+        <location filename="../main/main.cpp" line="+96"/>
         <source>A general error occurred at runtime. Please try again.</source>
         <translation>実行中にエラーが発生しました。もう一度お試しください。</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location filename="../main/main.cpp" line="+6"/>
         <source>Application ran out of memory. Please reduce the size of your image or install more memory. If you are using a 32-bit OS, upgrade to a 64-bit OS.</source>
         <translation>メモリーが不足しました。画像のサイズを小さくするか、メモリーを増設してください。32 ビット版 OS をお使いの場合は、64 ビット版 OS に切り替えてください。</translation>
     </message>

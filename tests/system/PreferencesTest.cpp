@@ -111,6 +111,26 @@ const std::vector<KeyCase>& KeyCases() {
         {"FilterDialog/Emulsor/Use Progressive Preview",
          [](const Preferences& p) { return p.UseProgressivePreview(QStringLiteral("Emulsor")); },
          true, false, false},
+        {"Flickr/Public", [](const Preferences& p) { return p.FlickrOptions().isPublic; }, true,
+         false, false},
+        {"Flickr/Family", [](const Preferences& p) { return p.FlickrOptions().family; }, false,
+         true, true},
+        {"Flickr/Friends", [](const Preferences& p) { return p.FlickrOptions().friends; }, false,
+         true, true},
+        {"Flickr/AddToOurGroup",
+         [](const Preferences& p) { return p.FlickrOptions().addToOurGroup; }, true, false, false},
+        {"Flickr/AddOurTag", [](const Preferences& p) { return p.FlickrOptions().addOurTag; }, true,
+         false, false},
+        {"Flickr/tags", [](const Preferences& p) { return p.FlickrOptions().tags; }, QString(),
+         "film grain", "film grain"},
+        {"Flickr/resizeIndex", [](const Preferences& p) { return p.FlickrOptions().resizeIndex; },
+         2, 0, 0},
+        {"Flickr/Photoset", [](const Preferences& p) { return p.FlickrOptions().photoset; },
+         QString(), "Holiday", "Holiday"},
+        {"Flickr/token", [](const Preferences& p) { return p.FlickrToken(); }, QString(),
+         "72157-abc", "72157-abc"},
+        {"Flickr/username", [](const Preferences& p) { return p.FlickrUserName(); }, QString(),
+         "ann", "ann"},
     };
     return cases;
 }
@@ -197,6 +217,72 @@ TEST_F(PreferencesTest, OnlyAStoredTrueIsConsent) {
         }
         EXPECT_EQ(Preferences().AnalyticsEnabled(), c.read) << c.text;
     }
+}
+
+TEST_F(PreferencesTest, FlickrOptionsAreStoredWithoutTheTags) {
+    {
+        Preferences writer;
+        FlickrUploadOptions options;
+        options.isPublic = false;
+        options.family = true;
+        options.addOurTag = false;
+        options.tags = "never stored";
+        options.resizeIndex = 3;
+        options.photoset = "Trip";
+        writer.SetFlickrOptions(options);
+    }
+    const FlickrUploadOptions read = Preferences().FlickrOptions();
+    EXPECT_FALSE(read.isPublic);
+    EXPECT_TRUE(read.family);
+    EXPECT_FALSE(read.friends);
+    EXPECT_FALSE(read.addOurTag);
+    EXPECT_TRUE(read.addToOurGroup);
+    EXPECT_EQ(read.resizeIndex, 3);
+    EXPECT_EQ(read.photoset, "Trip");
+    EXPECT_EQ(StoredText("Flickr/resizeIndex"), "3");
+    EXPECT_EQ(StoredText("Flickr/tags"), "<absent>");
+}
+
+// The token is a secret: the file that holds it is the user's only, also after later writes,
+// and the account goes as a whole.
+TEST_F(PreferencesTest, TheFlickrTokenLivesInAFileOnlyTheUserCanRead) {
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    {
+        // An earlier file readable by everyone.
+        Preferences writer;
+        writer.SetFavorSpeedFactor(60);
+        writer.Sync();
+        ASSERT_TRUE(QFile::setPermissions(writer.FileName(), QFile::ReadOwner | QFile::WriteOwner |
+                                                                 QFile::ReadGroup |
+                                                                 QFile::ReadOther));
+        EXPECT_TRUE(writer.SetFlickrAccount("ann", "72157-token"));
+        EXPECT_EQ(QFile::permissions(writer.FileName()) & others, QFile::Permissions());
+    }
+    {
+        Preferences writer;
+        writer.SetFlickrOptions(FlickrUploadOptions());
+        writer.Sync();
+        EXPECT_EQ(QFile::permissions(writer.FileName()) & others, QFile::Permissions());
+    }
+    EXPECT_EQ(Preferences().FlickrToken(), "72157-token");
+    EXPECT_EQ(Preferences().FlickrUserName(), "ann");
+    EXPECT_EQ(Preferences().FavorSpeedFactor(), 60);
+    {
+        Preferences writer;
+        writer.RemoveFlickrAccount();
+    }
+    EXPECT_EQ(StoredText("Flickr/token"), "<absent>");
+    EXPECT_EQ(StoredText("Flickr/username"), "<absent>");
+}
+
+TEST_F(PreferencesTest, AFirstTokenIsNeverInAFileOthersCanRead) {
+    QFile::remove(Preferences().FileName());
+    Preferences writer;
+    EXPECT_TRUE(writer.SetFlickrAccount("bob", "t"));
+    EXPECT_EQ(QFile::permissions(writer.FileName()) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
 }
 
 TEST_F(PreferencesTest, TheReportCountIsRemovedFromTheStore) {

@@ -1,0 +1,44 @@
+#pragma once
+// Shared set-up of the sharing tests: one application object, made after the installation
+// settings were pointed at a temporary folder, and the loopback service (sharing_server.py).
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class QCoreApplication;
+
+// The application (made on first call, after $EMULSOR_MACHINE_CONFIG was set).
+QCoreApplication& SharingApp();
+
+// The installation settings' folder of the test process.
+QString MachineFolder();
+
+// Writes "Emulsor 5.ini" into the machine folder ("" removes it).
+void WriteInstallationSettings(const QString& text);
+
+inline constexpr char kTestApiKey[] = "0123456789abcdef0123456789abcdef";
+inline constexpr char kTestApiSecret[] = "fedcba9876543210";
+inline constexpr char kTestUploadHost[] = "uploads.sharing.test";
+
+// The loopback service on 127.0.0.1. Its endpoints, the test key and secret go into the
+// installation settings. Stops its own process when destroyed.
+class SharingServer {
+public:
+    explicit SharingServer(const QStringList& arguments = {});
+    ~SharingServer();
+    bool Started() const { return port_ > 0; }
+    QString Base() const;
+    // The replies for the next requests, in order.
+    void Script(const QJsonArray& replies);
+    // What the server saw, one object per request, in arrival order.
+    QList<QJsonObject> Requests() const;
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    int port_ = 0;
+};
