@@ -302,6 +302,44 @@ int WriteMachineString(const std::string& key, const std::string& name, const st
     return WriteRegistryString(platform::KeyRoot::kMachine, key, name, text, 2);
 }
 
+std::vector<std::string> ListValueNames(platform::KeyRoot root, const std::string& key) {
+    return platform::ListKeyValueNames(root, key);
+}
+
+std::vector<std::string> ListUserValueNames(const std::string& key) {
+    return ListValueNames(platform::KeyRoot::kUser, key);
+}
+
+std::vector<std::string> ListMachineValueNames(const std::string& key) {
+    return ListValueNames(platform::KeyRoot::kMachine, key);
+}
+
+std::vector<std::string> ListSubkeys(platform::KeyRoot root, const std::string& key,
+                                     RegistryView view) {
+    return platform::ListSubkeyNames(root, key, ViewOf(view));
+}
+
+std::vector<std::string> ListMachineSubkeys32(const std::string& key) {
+    return ListSubkeys(platform::KeyRoot::kMachine, key, 1);
+}
+
+std::vector<std::string> ListMachineSubkeys64(const std::string& key) {
+    return ListSubkeys(platform::KeyRoot::kMachine, key, 2);
+}
+
+std::vector<std::string> ListUserSubkeys(const std::string& key) {
+    return ListSubkeys(platform::KeyRoot::kUser, key, 0);
+}
+
+void DeleteRegistryValue(platform::KeyRoot root, const std::string& key, const std::string& name) {
+    platform::DeleteKeyValue(root, key, name);
+}
+
+int DeleteRegistryTree(platform::KeyRoot root, const std::string& key, const std::string& subkey,
+                       RegistryView view) {
+    return platform::DeleteKeyTree(root, key, subkey, ViewOf(view));
+}
+
 std::string SystemErrorText(int code) {
     char buffer[256];
     const std::string message = strerror_r(code, buffer, sizeof buffer);

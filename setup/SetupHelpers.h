@@ -69,6 +69,20 @@ std::string ReadMachineStringInView(const std::string& key, const std::string& n
 int WriteRegistryString(platform::KeyRoot root, const std::string& key, const std::string& name,
                         const std::string& text, RegistryView view = 0);
 int WriteMachineString(const std::string& key, const std::string& name, const std::string& text);
+// Value and sub-key names in the store's order (by name); empty when the key is missing.
+std::vector<std::string> ListValueNames(platform::KeyRoot root, const std::string& key);
+std::vector<std::string> ListUserValueNames(const std::string& key);
+std::vector<std::string> ListMachineValueNames(const std::string& key);
+std::vector<std::string> ListSubkeys(platform::KeyRoot root, const std::string& key,
+                                     RegistryView view);
+std::vector<std::string> ListMachineSubkeys32(const std::string& key);
+std::vector<std::string> ListMachineSubkeys64(const std::string& key);
+std::vector<std::string> ListUserSubkeys(const std::string& key);
+void DeleteRegistryValue(platform::KeyRoot root, const std::string& key, const std::string& name);
+// Removes `subkey` below `key` with everything in it, or everything below `key` when `subkey`
+// is empty. 0 or an errno value.
+int DeleteRegistryTree(platform::KeyRoot root, const std::string& key, const std::string& subkey,
+                       RegistryView view);
 
 // Errors and text.
 // "<system text> (Error # <code> = 0x<8 hex digits>)", or "Error # <code> (0x<8 hex>)" when
