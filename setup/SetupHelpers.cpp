@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -227,6 +228,14 @@ bool LaunchAsDesktopUser(std::string& errorText, const std::vector<std::string>&
         errorText += "No desktop user to start as";
         return false;
     }
+    // Everything the child needs is prepared here: after fork only plain system calls.
+    int groupCount = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(groupCount));
+    if (getgrouplist(name.c_str(), gid, groups.data(), &groupCount) < 0) {
+        groups.resize(static_cast<std::size_t>(groupCount));
+        getgrouplist(name.c_str(), gid, groups.data(), &groupCount);
+    }
+    groups.resize(static_cast<std::size_t>(std::max(groupCount, 0)));
     std::vector<char*> arguments = ArgumentVector(argv);
     const pid_t child = fork();
     if (child < 0) {
@@ -234,12 +243,19 @@ bool LaunchAsDesktopUser(std::string& errorText, const std::vector<std::string>&
         return false;
     }
     if (child == 0) {
-        // Only async-signal-safe calls from here on; a failure ends the child.
-        if (initgroups(name.c_str(), gid) != 0 || setgid(gid) != 0 || setuid(uid) != 0) {
+        // The program runs in a grandchild, so that it is nobody's zombie when it ends.
+        if (fork() != 0) {
+            _exit(0);
+        }
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
+            setuid(0) == 0) {
             _exit(126);
         }
         execvp(arguments[0], arguments.data());
         _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return true;
 }

@@ -284,7 +284,7 @@ mode_t EntryMode(const unz_file_info64& info) {
 // The entry name's components, or nothing when it is absolute, empty or steps outside.
 bool SafeComponents(const std::string& name, std::vector<std::string>& components) {
     const SetupPath path(name);
-    if (path.Rooted() || path.Empty() || name.back() == '/' || name.back() == '\\') {
+    if (path.Rooted() || path.Empty()) {
         return false;
     }
     for (const std::string& component : path.Components()) {
@@ -477,7 +477,10 @@ int ExtractZipResource(std::string_view resourceName, IInstallProgressEventSink*
         const std::string name(nameBuffer.data());
         context.currentItem = name;
         std::vector<std::string> components;
-        if (!SafeComponents(name, components)) {
+        const bool folderEntry = !name.empty() && (name.back() == '/' || name.back() == '\\');
+        if (folderEntry) {
+            // Folders come with the files inside them.
+        } else if (!SafeComponents(name, components)) {
             ReportFailure(sink, context, kArchiveNameOutside);
         } else {
             SetupPath target(targetFolder);

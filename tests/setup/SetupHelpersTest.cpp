@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,51 @@ TEST(SetupHelpers, KeyStoreValuesKeepTheirViews) {
     EXPECT_EQ(ReadMachineStringInView(key, "ServerPath", -1), "/32/emulsor");
     EXPECT_EQ(ReadMachineString(key, "Missing"), "");
     EXPECT_NE(WriteMachineString("Software\\..\\Escape", "x", "y"), 0);
+}
+
+// Polls for a file for a few seconds: the started program runs on its own.
+bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 500 && !Exists(path); ++i) {
+        usleep(10000);
+    }
+    return Exists(path);
+}
+
+TEST(SetupHelpers, DesktopUserStartsDropRootAndNeedAnInvokingUser) {
+    ScopedEnvironment pkexec("PKEXEC_UID", "");
+    {
+        ScopedEnvironment sudo("SUDO_UID", "");
+        std::string errorText;
+        EXPECT_FALSE(LaunchAsDesktopUser(errorText, {"/bin/true"}));
+        EXPECT_EQ(errorText, "No desktop user to start as");
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "dropping to the invoking user needs root";
+    }
+    TemporaryFolder folder;
+    chmod(folder.Path().c_str(), 0777);
+    ScopedEnvironment sudo("SUDO_UID", "65534");
+    std::string errorText;
+    const std::string marker = folder / "uid";
+    ASSERT_TRUE(LaunchAsDesktopUser(
+        errorText, {"/bin/sh", "-c", "id -u > \"$0.part\" && mv \"$0.part\" \"$0\"", marker}))
+        << errorText;
+    ASSERT_TRUE(WaitForFile(marker));
+    EXPECT_EQ(ReadFileBytes(marker), "65534\n");
+
+    // A web address is opened as that user too, never as root; other texts open nothing.
+    const std::string bin = folder / "bin";
+    mkdir(bin.c_str(), 0755);
+    WriteFileBytes(bin + "/xdg-open", "#!/bin/sh\nid -u > \"" + folder.Path() +
+                                          "/opened.part\"\necho \"$1\" >> \"" + folder.Path() +
+                                          "/opened.part\"\nmv \"" + folder.Path() +
+                                          "/opened.part\" \"" + folder.Path() + "/opened\"\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    ScopedEnvironment path("PATH", bin + ":/usr/bin:/bin");
+    OpenUrlInBrowser("file:///etc/passwd");
+    OpenUrlInBrowser("  https://example.invalid/help?q=1\n");
+    ASSERT_TRUE(WaitForFile(folder / "opened"));
+    EXPECT_EQ(ReadFileBytes(folder / "opened"), "65534\nhttps://example.invalid/help?q=1\n");
 }
 
 }  // namespace
