@@ -1,9 +1,11 @@
 #include "platform/KeyStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,66 @@ bool MakeFolders(const std::string& folder) {
     return true;
 }
 
+bool WriteValues(const std::string& file, const std::map<std::string, std::string>& values) {
+    std::ostringstream text;
+    for (const auto& [n, v] : values) {
+        text << Escape(n, true) << '=' << Escape(v, false) << '\n';
+    }
+    std::string temporary = file + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    // Readable by everyone, like the folder it lies in; written only by its owner.
+    fchmod(fd, 0644);
+    const std::string bytes = text.str();
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(temporary.c_str(), file.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Removes everything inside the open folder `fd` (and closes it) without following links;
+// the first error, or 0.
+int RemoveContents(int fd) {
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return errno;
+    }
+    int result = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info {};
+        if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        int error = 0;
+        if (S_ISDIR(info.st_mode)) {
+            const int below = openat(dirfd(listing), entry->d_name,
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            error = below < 0 ? errno : RemoveContents(below);
+            if (unlinkat(dirfd(listing), entry->d_name, AT_REMOVEDIR) != 0 && error == 0) {
+                error = errno;
+            }
+        } else if (unlinkat(dirfd(listing), entry->d_name, 0) != 0) {
+            error = errno;
+        }
+        if (result == 0) {
+            result = error;
+        }
+    }
+    closedir(listing);
+    return result;
+}
+
 }  // namespace
 
 std::string KeyStoreRoot(KeyRoot root) {
@@ -141,26 +203,86 @@ bool WriteKeyValue(KeyRoot root, const std::string& key, const std::string& name
     const std::string file = *folder + "/values";
     auto values = ReadValues(file);
     values[name] = value;
-    std::ostringstream text;
-    for (const auto& [n, v] : values) {
-        text << Escape(n, true) << '=' << Escape(v, false) << '\n';
+    return WriteValues(file, values);
+}
+
+std::vector<std::string> ListKeyValueNames(KeyRoot root, const std::string& key, KeyView view) {
+    std::vector<std::string> names;
+    if (const std::optional<std::string> folder = KeyFolder(root, key, view)) {
+        for (const auto& [name, text] : ReadValues(*folder + "/values")) {
+            names.push_back(name);
+        }
     }
-    std::string temporary = file + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    return names;
+}
+
+std::vector<std::string> ListSubkeyNames(KeyRoot root, const std::string& key, KeyView view) {
+    std::vector<std::string> names;
+    const std::optional<std::string> folder = KeyFolder(root, key, view);
+    const int fd =
+        folder ? open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    DIR* listing = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (listing == nullptr) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return names;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info {};
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." &&
+            fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            names.push_back(name);
+        }
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool DeleteKeyValue(KeyRoot root, const std::string& key, const std::string& name, KeyView view) {
+    const std::optional<std::string> folder = KeyFolder(root, key, view);
+    if (!folder) {
+        return false;
+    }
+    const std::string file = *folder + "/values";
+    auto values = ReadValues(file);
+    if (values.erase(name) == 0) {
+        return true;
+    }
+    return WriteValues(file, values);
+}
+
+int DeleteKeyTree(KeyRoot root, const std::string& key, const std::string& subkey, KeyView view) {
+    const std::optional<std::string> folder = KeyFolder(root, key, view);
+    if (!folder) {
+        return EINVAL;
+    }
+    const int fd = open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return ENOENT;
     }
-    // Readable by everyone, like the folder it lies in; written only by its owner.
-    fchmod(fd, 0644);
-    const std::string bytes = text.str();
-    const bool written =
-        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temporary.c_str(), file.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
+    if (subkey.empty()) {
+        return RemoveContents(fd);
     }
-    return true;
+    if (!KeyFolder(root, key + "\\" + subkey, view) || subkey.find('\\') != std::string::npos) {
+        close(fd);
+        return EINVAL;
+    }
+    const int below = openat(fd, subkey.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below < 0) {
+        const int error = errno;
+        close(fd);
+        return error;
+    }
+    int result = RemoveContents(below);
+    if (unlinkat(fd, subkey.c_str(), AT_REMOVEDIR) != 0 && result == 0) {
+        result = errno;
+    }
+    close(fd);
+    return result;
 }
 
 }  // namespace platform

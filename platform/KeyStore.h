@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -32,5 +33,24 @@ std::optional<std::string> ReadKeyValue(KeyRoot root, const std::string& key,
 // Sets `name` of `key` to `value`, creating the key's folders.
 bool WriteKeyValue(KeyRoot root, const std::string& key, const std::string& name,
                    const std::string& value, KeyView view = KeyView::kNative);
+
+// The names of the values of `key`, in name order; empty when the key is missing.
+std::vector<std::string> ListKeyValueNames(KeyRoot root, const std::string& key,
+                                           KeyView view = KeyView::kNative);
+
+// The names of the direct sub-keys of `key`, in name order; empty when the key is missing.
+std::vector<std::string> ListSubkeyNames(KeyRoot root, const std::string& key,
+                                         KeyView view = KeyView::kNative);
+
+// Removes the value `name` of `key`; true when it is gone (also when it never was there).
+bool DeleteKeyValue(KeyRoot root, const std::string& key, const std::string& name,
+                    KeyView view = KeyView::kNative);
+
+// Removes the sub-key `subkey` of `key` with everything below it; with an empty `subkey`,
+// everything below `key` (its values and sub-keys) while the key itself stays. 0 on success,
+// ENOENT when `key` is missing, EINVAL for a name that would leave the root, else an errno
+// value. Links inside the store are removed as links, never followed.
+int DeleteKeyTree(KeyRoot root, const std::string& key, const std::string& subkey,
+                  KeyView view = KeyView::kNative);
 
 }  // namespace platform

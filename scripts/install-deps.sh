@@ -11,6 +11,8 @@ packages=(
   zlib1g-dev libminizip-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs time
+  # zipinfo reads the setup payload archives in the setup tests.
+  unzip
   fonts-dejavu-core fonts-ipafont-gothic
   xvfb xdotool x11-utils libx11-dev libxft-dev
   # A window manager for the start benchmark: the window opens maximised as on a desktop.

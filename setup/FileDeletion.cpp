@@ -1,0 +1,225 @@
+#include "setup/FileDeletion.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "setup/SetupPath.h"
+
+namespace setup {
+
+namespace {
+
+bool HasDotSteps(const SetupPath& path) {
+    for (const std::string& component : path.Components()) {
+        if (component == "." || component == "..") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The length of the root `roots[i]` that holds `path` strictly inside it, in components; 0
+// when none does.
+std::size_t RootDepth(const SetupPath& path, const std::vector<std::string>& roots) {
+    for (const std::string& rootText : roots) {
+        const SetupPath root(rootText);
+        if (root.Empty() || !root.Rooted() || HasDotSteps(root) ||
+            root.Components().size() >= path.Components().size()) {
+            continue;
+        }
+        bool prefix = true;
+        for (std::size_t i = 0; i < root.Components().size() && prefix; ++i) {
+            prefix = root.Components()[i] == path.Components()[i];
+        }
+        if (prefix) {
+            return root.Components().size();
+        }
+    }
+    return 0;
+}
+
+std::string Prefix(const SetupPath& path, std::size_t count) {
+    SetupPath partial;
+    partial.Assign("/");
+    for (std::size_t i = 0; i < count; ++i) {
+        partial.Append(path.Components()[i]);
+    }
+    return partial.ToString();
+}
+
+bool IsRealFolder(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Deletes everything inside the open folder `fd`; the first error, or 0.
+int EmptyFolder(int fd) {
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return errno;
+    }
+    int result = 0;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat info {};
+        if (fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            const int below = openat(dirfd(listing), name.c_str(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int emptied = below < 0 ? errno : EmptyFolder(below);
+            if (unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR) != 0 && result == 0) {
+                result = emptied != 0 ? emptied : errno;
+            }
+        } else if (unlinkat(dirfd(listing), name.c_str(), 0) != 0 && result == 0) {
+            result = errno;
+        }
+    }
+    closedir(listing);
+    return result;
+}
+
+}  // namespace
+
+bool LiesInsideRoots(const std::string& path, const std::vector<std::string>& roots) {
+    const SetupPath target(path);
+    if (!target.Rooted() || target.Unc() || HasDotSteps(target)) {
+        return false;
+    }
+    const std::size_t depth = RootDepth(target, roots);
+    if (depth == 0) {
+        return false;
+    }
+    // The folders from the root down to the path's own folder are real folders.
+    for (std::size_t count = depth; count < target.Components().size(); ++count) {
+        if (!IsRealFolder(Prefix(target, count))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CancelPendingFileOperations(const std::string&) {}
+
+int ClearReadOnly(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return errno;
+    }
+    if (S_ISLNK(info.st_mode) || (info.st_mode & S_IWUSR) != 0) {
+        return 0;
+    }
+    return fchmodat(AT_FDCWD, path.c_str(), (info.st_mode & 07777) | S_IWUSR, 0) == 0 ? 0 : errno;
+}
+
+int DeleteFileAndEmptyParents(const std::string& path, const std::vector<std::string>& roots) {
+    if (!LiesInsideRoots(path, roots)) {
+        return EACCES;
+    }
+    int result = ClearReadOnly(path);
+    if (unlink(path.c_str()) != 0) {
+        result = errno;
+    }
+    SetupPath folder(path);
+    folder.RemoveLast();
+    while (RootDepth(folder, roots) > 0 && rmdir(folder.ToString().c_str()) == 0) {
+        folder.RemoveLast();
+    }
+    return result;
+}
+
+int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, int* counter) {
+    if (folder.size() < 5) {
+        return EINVAL;
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return errno;
+    }
+    int result = ENOENT;
+    while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] == '.' ||
+            fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) {
+            continue;
+        }
+        if (unlinkat(dirfd(listing), entry->d_name, 0) == 0) {
+            result = 0;
+            if (counter != nullptr) {
+                ++*counter;
+            }
+        } else if (result != 0) {
+            result = errno;
+        }
+    }
+    closedir(listing);
+    return result;
+}
+
+int RemoveSettingsFiles(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return 0;
+    }
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat info {};
+        if (entry->d_name[0] != '.' &&
+            fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            folders.emplace_back(entry->d_name);
+        }
+    }
+    closedir(listing);
+    for (const std::string& name : folders) {
+        SetupPath sub(folder);
+        sub.Append(name);
+        const std::string text = sub.ToString();
+        int counter = 0;
+        for (const char* pattern : {"*.f1s", "*.png", "*.jpg", "*.jpeg", "*.txt"}) {
+            DeleteMatchingFiles(text, pattern, &counter);
+        }
+        if (counter > 0) {
+            rmdir(text.c_str());
+        } else {
+            RemoveSettingsFiles(text);
+        }
+    }
+    return 0;
+}
+
+int DeleteFolderTree(const std::string& folder) {
+    if (folder.size() < 4) {
+        return EINVAL;
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ELOOP ? ENOTDIR : errno;
+    }
+    const int emptied = EmptyFolder(fd);
+    if (rmdir(folder.c_str()) != 0) {
+        return emptied != 0 ? emptied : errno;
+    }
+    return 0;
+}
+
+}  // namespace setup

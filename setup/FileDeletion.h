@@ -1,0 +1,40 @@
+#pragma once
+// The deletions the uninstall steps use. None follows a symbolic link: a link is removed as
+// itself, a linked folder is never entered. Results are errno values (0 on success); the
+// uninstall steps ignore them. There is no deletion at the next restart here: a file that is
+// open elsewhere is deleted at once.
+
+#include <string>
+#include <vector>
+
+namespace setup {
+
+// True when `path` lies strictly inside one of `roots`: no "." or ".." step, and every folder
+// between the root and the path is a real folder (no link).
+bool LiesInsideRoots(const std::string& path, const std::vector<std::string>& roots);
+
+// Nothing to cancel: this system keeps no deletions pending until a restart.
+void CancelPendingFileOperations(const std::string& text);
+
+// Gives the owner write access to a file (not through a link).
+int ClearReadOnly(const std::string& path);
+
+// Deletes the file (or link) at `path`, then every parent folder that became empty while it
+// lies strictly inside one of `roots`. A path outside the roots is refused (EACCES) and nothing
+// is touched.
+int DeleteFileAndEmptyParents(const std::string& path, const std::vector<std::string>& roots);
+
+// Deletes the entries of `folder` matching the wildcard `pattern` (letter case ignored; names
+// beginning with a dot skipped; folders are not deleted). EINVAL for a folder path under 5
+// characters; ENOENT when nothing matched; 0 once anything was deleted. `counter` counts them.
+int DeleteMatchingFiles(const std::string& folder, const std::string& pattern,
+                        int* counter = nullptr);
+
+// Deletes setting files (*.f1s, *.png, *.jpg, *.jpeg, *.txt) from the sub-folders of `folder`.
+int RemoveSettingsFiles(const std::string& folder);
+
+// Deletes `folder` with everything in it. EINVAL for a path under 4 characters; ENOTDIR when
+// `folder` is a link or no folder (nothing is touched).
+int DeleteFolderTree(const std::string& folder);
+
+}  // namespace setup

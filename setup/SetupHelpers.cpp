@@ -1,0 +1,387 @@
+#include "setup/SetupHelpers.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "setup/EmbeddedResources.h"
+#include "setup/StringTable.h"
+
+#ifndef EMULSOR_INSTALL_DATADIR
+#define EMULSOR_INSTALL_DATADIR "/usr/local/share"
+#endif
+
+extern char** environ;
+
+namespace setup {
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string HomeFolder() {
+    std::string home = Environment("HOME");
+    if (home.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir) {
+            home = entry->pw_dir;
+        }
+    }
+    return home;
+}
+
+bool EqualsIgnoringCase(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+}
+
+std::string FileNamePart(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The program name of process `pid`: its executable's file name, else its command name.
+std::string ProcessImageName(const std::string& pid) {
+    char target[4096];
+    const std::string exe = "/proc/" + pid + "/exe";
+    const ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
+    if (length > 0) {
+        target[length] = '\0';
+        std::string name = FileNamePart(target);
+        // An executable replaced on disk reads as "<name> (deleted)".
+        if (const std::size_t mark = name.find(" (deleted)"); mark != std::string::npos) {
+            name.erase(mark);
+        }
+        return name;
+    }
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The user who started the setup program through sudo or pkexec, when it runs as root.
+bool InvokingUser(uid_t& uid, gid_t& gid, std::string& name) {
+    if (geteuid() != 0) {
+        return false;
+    }
+    std::string text = Environment("PKEXEC_UID");
+    if (text.empty()) {
+        text = Environment("SUDO_UID");
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || errno != 0 || *end != '\0' || value == 0) {
+        return false;
+    }
+    const passwd* entry = getpwuid(static_cast<uid_t>(value));
+    if (entry == nullptr) {
+        return false;
+    }
+    uid = entry->pw_uid;
+    gid = entry->pw_gid;
+    name = entry->pw_name;
+    return true;
+}
+
+std::vector<char*> ArgumentVector(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv) {
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+platform::KeyView ViewOf(RegistryView view) {
+    return view == 1 ? platform::KeyView::kWow32 : platform::KeyView::kNative;
+}
+
+}  // namespace
+
+int LoadResourceBytes(std::string_view name, std::string_view type, const unsigned char** data,
+                      std::size_t* size) {
+    const int wanted = UserResourceLanguage();
+    const EmbeddedResource* best = nullptr;
+    int bestRank = 0;
+    for (const EmbeddedResource& resource : EmbeddedResources()) {
+        if (name != resource.name || type != resource.type) {
+            continue;
+        }
+        const int rank = resource.language == wanted             ? 3
+                         : resource.language == kLanguageEnglish ? 2
+                                                                 : 1;
+        if (rank > bestRank) {
+            best = &resource;
+            bestRank = rank;
+        }
+    }
+    if (best == nullptr) {
+        return ENOENT;
+    }
+    if (data != nullptr) {
+        *data = best->data;
+    }
+    if (size != nullptr) {
+        *size = best->size;
+    }
+    return 0;
+}
+
+int CreateResourceStream(std::string_view name, std::string_view type,
+                         std::vector<unsigned char>& bytes) {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (const int error = LoadResourceBytes(name, type, &data, &size); error != 0) {
+        return error;
+    }
+    bytes.assign(data, data + size);
+    return 0;
+}
+
+std::string LoadResourceString(int id) {
+    return StringInLanguage(id, UserResourceLanguage());
+}
+
+bool IsWow64() {
+    return sizeof(void*) == 8;
+}
+
+std::string ProductProgramsFolder() {
+    const std::string folder = Environment("EMULSOR_PROGRAMS_DIR");
+    return folder.empty() ? std::string("/opt/Velmora/Emulsor 5") : folder;
+}
+
+std::string CommonAppDataFolder() {
+    const std::string folder = Environment("EMULSOR_DATA_DIR");
+    return folder.empty() ? std::string(EMULSOR_INSTALL_DATADIR) : folder;
+}
+
+std::string UserAppDataFolder() {
+    const std::string folder = Environment("XDG_DATA_HOME");
+    if (!folder.empty() && folder.front() == '/') {
+        return folder;
+    }
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string TempFolder() {
+    std::string folder = Environment("TMPDIR");
+    if (folder.empty()) {
+        folder = "/tmp";
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+bool IsProcessRunning(std::string_view path) {
+    const std::string wanted = FileNamePart(path);
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(processes);
+        if (entry == nullptr) {
+            break;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) {
+            continue;
+        }
+        const std::string image = ProcessImageName(entry->d_name);
+        if (image.empty() || image.size() < wanted.size()) {
+            continue;
+        }
+        found = std::equal(wanted.begin(), wanted.end(), image.begin(), EqualsIgnoringCase);
+    }
+    closedir(processes);
+    return found;
+}
+
+bool LaunchAsDesktopUser(std::string& errorText, const std::vector<std::string>& argv) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string name;
+    if (argv.empty()) {
+        errorText += "No program to start";
+        return false;
+    }
+    if (!InvokingUser(uid, gid, name)) {
+        errorText += "No desktop user to start as";
+        return false;
+    }
+    // Everything the child needs is prepared here: after fork only plain system calls.
+    int groupCount = 64;
+    std::vector<gid_t> groups(static_cast<std::size_t>(groupCount));
+    if (getgrouplist(name.c_str(), gid, groups.data(), &groupCount) < 0) {
+        groups.resize(static_cast<std::size_t>(groupCount));
+        getgrouplist(name.c_str(), gid, groups.data(), &groupCount);
+    }
+    groups.resize(static_cast<std::size_t>(std::max(groupCount, 0)));
+    std::vector<char*> arguments = ArgumentVector(argv);
+    const pid_t child = fork();
+    if (child < 0) {
+        errorText += "Can't start the program:  " + SystemErrorText(errno);
+        return false;
+    }
+    if (child == 0) {
+        // The program runs in a grandchild, so that it is nobody's zombie when it ends.
+        if (fork() != 0) {
+            _exit(0);
+        }
+        if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
+            setuid(0) == 0) {
+            _exit(126);
+        }
+        execvp(arguments[0], arguments.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+void OpenUrlInBrowser(std::string_view address) {
+    const std::string url = Trim(address);
+    const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+    if (!web || url.find_first_of(" \t\r\n") != std::string::npos) {
+        return;
+    }
+    const std::vector<std::string> argv = {"xdg-open", url};
+    std::string errorText;
+    if (LaunchAsDesktopUser(errorText, argv) || geteuid() == 0) {
+        return;  // never as root
+    }
+    std::vector<char*> arguments = ArgumentVector(argv);
+    pid_t child = 0;
+    if (posix_spawnp(&child, arguments[0], nullptr, nullptr, arguments.data(), environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, WNOHANG);
+    }
+}
+
+std::string ReadRegistryString(platform::KeyRoot root, const std::string& key,
+                               const std::string& name, RegistryView view) {
+    return platform::ReadKeyValue(root, key, name, ViewOf(view)).value_or(std::string());
+}
+
+std::string ReadMachineString(const std::string& key, const std::string& name) {
+    return ReadRegistryString(platform::KeyRoot::kMachine, key, name, 0);
+}
+
+std::string ReadMachineString32(const std::string& key, const std::string& name) {
+    return ReadRegistryString(platform::KeyRoot::kMachine, key, name, 1);
+}
+
+std::string ReadMachineString64(const std::string& key, const std::string& name) {
+    return ReadRegistryString(platform::KeyRoot::kMachine, key, name, 2);
+}
+
+std::string ReadUserString(const std::string& key, const std::string& name) {
+    return ReadRegistryString(platform::KeyRoot::kUser, key, name, 0);
+}
+
+std::string ReadMachineStringInView(const std::string& key, const std::string& name,
+                                    RegistryView view) {
+    return view == 2 ? ReadMachineString64(key, name) : ReadMachineString32(key, name);
+}
+
+int WriteRegistryString(platform::KeyRoot root, const std::string& key, const std::string& name,
+                        const std::string& text, RegistryView view) {
+    errno = 0;
+    if (platform::WriteKeyValue(root, key, name, text, ViewOf(view))) {
+        return 0;
+    }
+    return errno != 0 ? errno : EIO;
+}
+
+int WriteMachineString(const std::string& key, const std::string& name, const std::string& text) {
+    return WriteRegistryString(platform::KeyRoot::kMachine, key, name, text, 2);
+}
+
+std::vector<std::string> ListValueNames(platform::KeyRoot root, const std::string& key) {
+    return platform::ListKeyValueNames(root, key);
+}
+
+std::vector<std::string> ListUserValueNames(const std::string& key) {
+    return ListValueNames(platform::KeyRoot::kUser, key);
+}
+
+std::vector<std::string> ListMachineValueNames(const std::string& key) {
+    return ListValueNames(platform::KeyRoot::kMachine, key);
+}
+
+std::vector<std::string> ListSubkeys(platform::KeyRoot root, const std::string& key,
+                                     RegistryView view) {
+    return platform::ListSubkeyNames(root, key, ViewOf(view));
+}
+
+std::vector<std::string> ListMachineSubkeys32(const std::string& key) {
+    return ListSubkeys(platform::KeyRoot::kMachine, key, 1);
+}
+
+std::vector<std::string> ListMachineSubkeys64(const std::string& key) {
+    return ListSubkeys(platform::KeyRoot::kMachine, key, 2);
+}
+
+std::vector<std::string> ListUserSubkeys(const std::string& key) {
+    return ListSubkeys(platform::KeyRoot::kUser, key, 0);
+}
+
+void DeleteRegistryValue(platform::KeyRoot root, const std::string& key, const std::string& name) {
+    platform::DeleteKeyValue(root, key, name);
+}
+
+int DeleteRegistryTree(platform::KeyRoot root, const std::string& key, const std::string& subkey,
+                       RegistryView view) {
+    return platform::DeleteKeyTree(root, key, subkey, ViewOf(view));
+}
+
+std::string SystemErrorText(int code) {
+    char buffer[256];
+    const std::string message = strerror_r(code, buffer, sizeof buffer);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(code));
+    const std::string decimal = std::to_string(static_cast<unsigned>(code));
+    if (message.rfind("Unknown error", 0) == 0) {
+        return "Error # " + decimal + " (" + hex + ")";
+    }
+    return message + " (Error # " + decimal + " = " + hex + ")";
+}
+
+std::string Trim(std::string_view text) {
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t begin = 0;
+    while (begin < text.size() && isSpace(text[begin])) {
+        ++begin;
+    }
+    std::size_t end = text.size();
+    while (end > begin && isSpace(text[end - 1])) {
+        --end;
+    }
+    while (end > begin && text[end - 1] == '\0') {
+        --end;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace setup

@@ -1,0 +1,91 @@
+#include "setup/StringTable.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "setup/EmbeddedResources.h"
+
+namespace setup {
+
+namespace {
+
+struct Entry {
+    int id;
+    const char* english;
+    const char* japanese;
+};
+
+// "%s", "%1", "%PRODUCT%" and the link element are filled in by the callers.
+constexpr Entry kTable[] = {
+    {199, "Back", "戻る"},
+    {202, "Next", "次へ"},
+    {206, "I agree to the terms of the License", "使用許諾契約の条件に同意します"},
+    {207, "Quit", "終了"},
+    {210, "Host Selection", "ホストの選択"},
+    {215, "Choose Plug-in Path", "プラグインのパスを選択"},
+    {216, "Install 32-bit Plug-In to:", "32-bit プラグインのインストール先:"},
+    {217, "Install 64-bit Plug-In to:", "64-bit プラグインのインストール先:"},
+    {219, "Browse...", "参照..."},
+    {220, "Custom Install...", "カスタム インストール..."},
+    {231, "Installation", "インストール"},
+    {234, "File  operation error with file: %s", "ファイル操作エラー: %s"},
+    {238, "License Agreement", "使用許諾契約"},
+    {240, "Custom Installation", "カスタム インストール"},
+    {241, "Error", "エラー"},
+    {243, "Installer is Copying Files...", "インストーラーがファイルをコピーしています..."},
+    {252, "Installing run-time components", "ランタイム コンポーネントのインストール中"},
+    {253, "32-bit run-time components", "32-bit ランタイム コンポーネント"},
+    {254, "64-bit run-time components", "64-bit ランタイム コンポーネント"},
+    {256, "Are you sure you want to uninstall %s?", "%s をアンインストールしてもよろしいですか?"},
+    {257, "Uninstall has completed. ", "アンインストールが完了しました。"},
+    {259, "Do you want to continue installation?", "インストールを続行しますか?"},
+    {262, "Not an Administrator", "管理者ではありません"},
+    {265, "Choose Shortcuts", "ショートカットの選択"},
+    {267, "Create Start Menu Shortcut", "スタート メニューにショートカットを作成"},
+    {268, "Create Quick Launch Shortcut", "クイック起動にショートカットを作成"},
+    {269, "Create Desktop Shortcut", "デスクトップにショートカットを作成"},
+    {273, "Install Complete", "インストール完了"},
+    {274, "Finish", "完了"},
+    {276, "Show Online Help", "オンライン ヘルプを表示"},
+    {302,
+     "Uninstall cannot proceed unless an Administrator is logged on. Please log on as an "
+     "Administrator and try again",
+     "管理者としてログオンしていないため、アンインストールを続行できません。管理者としてログオン"
+     "してからもう一度お試しください"},
+    {303, "Are you sure you want to uninstall %PRODUCT%?",
+     "%PRODUCT% をアンインストールしてもよろしいですか?"},
+    {304, "Uninstall Complete", "アンインストール完了"},
+    {305, "Uninstall", "アンインストール"},
+    {kTextZipCorrupt, "Zipfile is corrupt or not a zipfile",
+     "ZIP ファイルが壊れているか、ZIP ファイルではありません"},
+    {kTextCreateFailed, "Couldn't create/open file", "ファイルを作成または開けませんでした"},
+    {kTextWriteFailed, "Error writing to file", "ファイルへの書き込みエラー"},
+    {kTextReadFailed, "Error reading file", "ファイルの読み込みエラー"},
+    {kTextNoMemory, "Failed to allocate memory", "メモリを確保できませんでした"},
+    {kTextNotInZip, "File not found in the zipfile", "ZIP ファイル内にファイルが見つかりません"},
+    {kTextNameOutside, "Entry name leads outside the target folder",
+     "項目の名前がインストール先フォルダーの外を指しています"},
+};
+
+}  // namespace
+
+int UserResourceLanguage() {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return std::strncmp(value, "ja", 2) == 0 ? kLanguageJapanese : kLanguageEnglish;
+        }
+    }
+    return kLanguageEnglish;
+}
+
+std::string StringInLanguage(int id, int language) {
+    for (const Entry& entry : kTable) {
+        if (entry.id == id) {
+            return language == kLanguageJapanese ? entry.japanese : entry.english;
+        }
+    }
+    return {};
+}
+
+}  // namespace setup

@@ -1,0 +1,4 @@
+// A program that only carries a version note: the setup tests unpack it and read its version.
+int main() {
+    return 0;
+}
