@@ -186,6 +186,13 @@ long StatusKilobytes(qint64 pid, const char* field) {
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's shadow memory and quarantine alone take about the bound.
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 // The news feed is fetched at every start without a user action: a feed without end and one
 // of 300 MB are dropped, the program stays small and its window comes up as usual.
 TEST(ProgramNewsFeed, AHostileFeedLeavesTheProgramSmallAndItsWindowWorking) {
@@ -243,14 +250,16 @@ TEST(ProgramNewsFeed, AHostileFeedLeavesTheProgramSmallAndItsWindowWorking) {
         clock.start();
         long peak = 0;
         while (clock.elapsed() < 8000 && program.state() == QProcess::Running &&
-               peak < kMemoryBoundKilobytes) {
+               (!kMeasuresMemory || peak < kMemoryBoundKilobytes)) {
             peak = std::max(peak, StatusKilobytes(program.processId(), "VmHWM"));
             program.waitForReadyRead(100);  // keeps its debugger output flowing
             output += program.readAllStandardError();
         }
         EXPECT_GE(gets(), 1) << "the feed was asked for";
         EXPECT_EQ(program.state(), QProcess::Running);
-        EXPECT_LT(peak, kMemoryBoundKilobytes);
+        if (kMeasuresMemory) {
+            EXPECT_LT(peak, kMemoryBoundKilobytes);
+        }
         EXPECT_FALSE(WindowGeometry().isEmpty());
         program.kill();
         program.waitForFinished(10000);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -210,11 +211,16 @@ TEST_F(PreferencesTest, OnlyAStoredTrueIsConsent) {
                  {"yes", std::nullopt}, {"", std::nullopt}};
     const QString path = Preferences().FileName();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    // Texts of one length written within the same millisecond would look unchanged to the
+    // settings' cache, which goes by size and time: each edit gets a time of its own.
+    auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     for (const auto& c : cases) {
         {
             std::ofstream file(path.toStdString(), std::ios::trunc);
             file << "[FilterDialog]\nAnalyticsEnabled=" << c.text << "\n";
         }
+        written += std::chrono::seconds(1);
+        std::filesystem::last_write_time(path.toStdString(), written);
         EXPECT_EQ(Preferences().AnalyticsEnabled(), c.read) << c.text;
     }
 }
