@@ -1,4 +1,5 @@
 #include "layerplug/Texts.h"
+#include "pluginui/UiLanguage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -45,16 +46,7 @@ const std::vector<TableText>& StringTable() {
     return table;
 }
 
-// The resource loader's choice of language: the first locale variable that is set.
-bool JapaneseUi() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return std::strncmp(value, "ja", 2) == 0;
-        }
-    }
-    return false;
-}
+using pluginui::JapaneseUi;
 
 std::string LoadTableText(int id) {
     for (const TableText& entry : StringTable()) {

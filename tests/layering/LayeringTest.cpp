@@ -27,6 +27,7 @@ const std::map<std::string, int>& LayerRanks() {
         {"imaging/core", 1},
         {"hostlink/transport", 2},
         {"resources", 2},
+        {"pluginui", 2},
         {"system", 3},
         {"model", 4},
         {"imaging/io", 5},
