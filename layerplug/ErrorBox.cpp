@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "layerplug/Texts.h"
 
@@ -13,7 +12,6 @@
 
 namespace {
 
-using pluginui::IsEnter;
 using pluginui::XSurface;
 
 // The editor's active window: the one that has the focus, if it is a real window.
@@ -34,33 +32,7 @@ void ShowErrorBox(const std::string& title, const std::string& text) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
         return;
     }
-    const int w = box.AverageWidth();
-    const int h = box.LineHeight();
-    const std::vector<std::string> lines = box.Wrap(text, 50 * w);
-    const int width = 58 * w;
-    const int buttonWidth = 12 * w;
-    const int buttonHeight = h + 10;
-    const int height = h + static_cast<int>(lines.size()) * h + h + buttonHeight + h;
-    box.MakeWindow(title.c_str(), width, height, ActiveWindow(box.display()));
-    const int buttonX = width - buttonWidth - 4 * w;
-    const int buttonY = height - buttonHeight - h;
-    for (;;) {
-        XEvent event;
-        XNextEvent(box.display(), &event);
-        if (event.type == Expose && event.xexpose.count == 0) {
-            box.DrawLines(lines, 4 * w, h);
-            box.DrawButton(buttonX, buttonY, buttonWidth, buttonHeight, "OK");
-            XFlush(box.display());
-        } else if (IsEnter(event) || box.IsClose(event)) {
-            return;
-        } else if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-            return;
-        } else if (event.type == ButtonPress && event.xbutton.x >= buttonX &&
-                   event.xbutton.x < buttonX + buttonWidth && event.xbutton.y >= buttonY &&
-                   event.xbutton.y < buttonY + buttonHeight) {
-            return;
-        }
-    }
+    box.RunOkBox(title.c_str(), text, ActiveWindow(box.display()));
 }
 
 }  // namespace layerplug

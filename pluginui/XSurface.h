@@ -21,6 +21,14 @@
 
 namespace pluginui {
 
+inline bool IsEnter(XEvent& event) {
+    if (event.type != KeyPress) {
+        return false;
+    }
+    const KeySym key = XLookupKeysym(&event.xkey, 0);
+    return key == XK_Return || key == XK_KP_Enter;
+}
+
 class XSurface {
 public:
     XSurface() {
@@ -197,6 +205,38 @@ public:
                static_cast<Atom>(event.xclient.data.l[0]) == deleteAtom_;
     }
 
+    // The error box: the text wrapped above an OK button, over `owner`; returns once the user
+    // presses Enter or Escape, clicks OK or closes the window. Needs an open surface.
+    void RunOkBox(const char* title, const std::string& text, unsigned long owner) {
+        const int w = AverageWidth();
+        const int h = LineHeight();
+        const std::vector<std::string> lines = Wrap(text, 50 * w);
+        const int width = 58 * w;
+        const int buttonWidth = 12 * w;
+        const int buttonHeight = h + 10;
+        const int height = h + static_cast<int>(lines.size()) * h + h + buttonHeight + h;
+        MakeWindow(title, width, height, owner);
+        const int buttonX = width - buttonWidth - 4 * w;
+        const int buttonY = height - buttonHeight - h;
+        for (;;) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == Expose && event.xexpose.count == 0) {
+                DrawLines(lines, 4 * w, h);
+                DrawButton(buttonX, buttonY, buttonWidth, buttonHeight, "OK");
+                XFlush(display_);
+            } else if (IsEnter(event) || IsClose(event)) {
+                return;
+            } else if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) {
+                return;
+            } else if (event.type == ButtonPress && event.xbutton.x >= buttonX &&
+                       event.xbutton.x < buttonX + buttonWidth && event.xbutton.y >= buttonY &&
+                       event.xbutton.y < buttonY + buttonHeight) {
+                return;
+            }
+        }
+    }
+
 private:
     Display* display_ = nullptr;
     int screen_ = 0;
@@ -208,13 +248,5 @@ private:
     XftDraw* draw_ = nullptr;
     Atom deleteAtom_ = 0;
 };
-
-inline bool IsEnter(XEvent& event) {
-    if (event.type != KeyPress) {
-        return false;
-    }
-    const KeySym key = XLookupKeysym(&event.xkey, 0);
-    return key == XK_Return || key == XK_KP_Enter;
-}
 
 }  // namespace pluginui
