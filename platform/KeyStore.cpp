@@ -1,5 +1,7 @@
 #include "platform/KeyStore.h"
 
+#include "platform/FolderContents.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -129,43 +131,6 @@ bool WriteValues(const std::string& file, const std::map<std::string, std::strin
     return true;
 }
 
-// Removes everything inside the open folder `fd` (and closes it) without following links;
-// the first error, or 0.
-int RemoveContents(int fd) {
-    DIR* listing = fdopendir(fd);
-    if (listing == nullptr) {
-        close(fd);
-        return errno;
-    }
-    int result = 0;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        struct stat info {};
-        if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        int error = 0;
-        if (S_ISDIR(info.st_mode)) {
-            const int below = openat(dirfd(listing), entry->d_name,
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            error = below < 0 ? errno : RemoveContents(below);
-            if (unlinkat(dirfd(listing), entry->d_name, AT_REMOVEDIR) != 0 && error == 0) {
-                error = errno;
-            }
-        } else if (unlinkat(dirfd(listing), entry->d_name, 0) != 0) {
-            error = errno;
-        }
-        if (result == 0) {
-            result = error;
-        }
-    }
-    closedir(listing);
-    return result;
-}
-
 }  // namespace
 
 std::string KeyStoreRoot(KeyRoot root) {
@@ -265,7 +230,7 @@ int DeleteKeyTree(KeyRoot root, const std::string& key, const std::string& subke
         return ENOENT;
     }
     if (subkey.empty()) {
-        return RemoveContents(fd);
+        return RemoveFolderContents(fd);
     }
     if (!KeyFolder(root, key + "\\" + subkey, view) || subkey.find('\\') != std::string::npos) {
         close(fd);
@@ -277,7 +242,7 @@ int DeleteKeyTree(KeyRoot root, const std::string& key, const std::string& subke
         close(fd);
         return error;
     }
-    int result = RemoveContents(below);
+    int result = RemoveFolderContents(below);
     if (unlinkat(fd, subkey.c_str(), AT_REMOVEDIR) != 0 && result == 0) {
         result = errno;
     }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/FolderContents.h"
 #include "setup/SetupPath.h"
 
 namespace setup {
@@ -55,38 +56,6 @@ std::string Prefix(const SetupPath& path, std::size_t count) {
 bool IsRealFolder(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Deletes everything inside the open folder `fd`; the first error, or 0.
-int EmptyFolder(int fd) {
-    DIR* listing = fdopendir(fd);
-    if (listing == nullptr) {
-        close(fd);
-        return errno;
-    }
-    int result = 0;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        struct stat info {};
-        if (fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        if (S_ISDIR(info.st_mode)) {
-            const int below = openat(dirfd(listing), name.c_str(),
-                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            const int emptied = below < 0 ? errno : EmptyFolder(below);
-            if (unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR) != 0 && result == 0) {
-                result = emptied != 0 ? emptied : errno;
-            }
-        } else if (unlinkat(dirfd(listing), name.c_str(), 0) != 0 && result == 0) {
-            result = errno;
-        }
-    }
-    closedir(listing);
-    return result;
 }
 
 }  // namespace
@@ -215,7 +184,7 @@ int DeleteFolderTree(const std::string& folder) {
     if (fd < 0) {
         return errno == ELOOP ? ENOTDIR : errno;
     }
-    const int emptied = EmptyFolder(fd);
+    const int emptied = platform::RemoveFolderContents(fd);
     if (rmdir(folder.c_str()) != 0) {
         return emptied != 0 ? emptied : errno;
     }
