@@ -37,33 +37,6 @@ IHostAdapter* MakeServerHostAdapter(const QString& linkName, qint32 clientPid) {
     return factory ? factory(linkName, clientPid) : nullptr;
 }
 
-// Saves to disk and notes which of the batch's images were really written.
-class RecordingSaveDelegate : public RenderAndSaveToDiskDelegate {
-public:
-    using RenderAndSaveToDiskDelegate::RenderAndSaveToDiskDelegate;
-
-    void BeginFile(int index, const QString& path, const ParameterSet& parameters) override {
-        fileIndex = index;
-        RenderAndSaveToDiskDelegate::BeginFile(index, path, parameters);
-    }
-
-    void SaveOutput(const std::shared_ptr<VLImageBuffer>& output, VLResult result,
-                    QString& errors) override {
-        const bool failedBefore = hadErrors;
-        hadErrors = false;
-        RenderAndSaveToDiskDelegate::SaveOutput(output, result, errors);
-        if (result == VLResult::kSuccess && output && !hadErrors) {
-            savedIndexes.append(fileIndex);
-        }
-        hadErrors = hadErrors || failedBefore;
-    }
-
-    QList<int> savedIndexes;
-
-private:
-    int fileIndex = -1;
-};
-
 }  // namespace
 
 StandaloneHostApplication::StandaloneHostApplication(int& argc, char** argv)
@@ -383,11 +356,11 @@ void StandaloneHostApplication::RenderFilesToDisk(QList<int> ids) {
     if (withWindow) {
         dialog->show();
     }
-    auto* delegate = new RecordingSaveDelegate(dialog, QString(), QString());
+    auto* delegate = new RenderAndSaveToDiskDelegate(dialog, QString(), QString());
     auto* renderer = new Renderer();
     const VLResult result = renderer->RenderFiles(delegate, ids);
     // An image written to disk has no unsaved changes any more.
-    for (const int index : std::as_const(delegate->savedIndexes)) {
+    for (const int index : std::as_const(delegate->SavedFileIndexes())) {
         if (hostAdapter != nullptr && index >= 0 && index < ids.size()) {
             ParameterSet set = hostAdapter->FileParameters(ids.at(index));
             set.insert(Key::FUsC, false);

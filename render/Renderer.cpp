@@ -198,6 +198,7 @@ void RenderAndSaveToDiskDelegate::SaveOutput(const std::shared_ptr<VLImageBuffer
         lastOutputPath = OutputPathFor(currentPath);
         const float quality = static_cast<float>(Preferences().JpegCompressionLevel()) * 0.01f;
         imageFile->SaveOverOriginal(currentPath, lastOutputPath, output, quality);
+        savedFileIndexes.append(currentIndex);
         return;
     } catch (const ImageIOException& error) {
         errors += QObject::tr("Unable to save '%1': %2\n").arg(currentPath, error.Message());

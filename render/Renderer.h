@@ -92,6 +92,8 @@ public:
     // A load or save of this run failed (its line is in the error text).
     bool HadErrors() const { return hadErrors; }
     const QString& LastOutputPath() const { return lastOutputPath; }
+    // The batch indexes of the files this run really wrote, in the order written.
+    const QList<int>& SavedFileIndexes() const { return savedFileIndexes; }
 
 protected:
     ProgressAbortDelegate* innerDelegate;
@@ -105,6 +107,7 @@ protected:
     QString lastOutputPath;
     ParameterSet currentParameters;
     bool hadErrors = false;
+    QList<int> savedFileIndexes;
 };
 
 // The delegate of renders for the filter plug-in: the image source reads

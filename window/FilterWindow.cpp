@@ -45,38 +45,6 @@
 
 namespace {
 
-// The render-to-disk delegate of standalone OK: it also notes which images were really saved, so
-// that only those lose their unsaved flag.
-class SavingDelegate : public RenderAndSaveToDiskDelegate {
-public:
-    SavingDelegate(ProgressAbortDelegate* inner, const QString& folder, const QString& suffix,
-                   const QList<int>& ids)
-        : RenderAndSaveToDiskDelegate(inner, folder, suffix), ids_(ids) {}
-
-    void BeginFile(int index, const QString& path, const ParameterSet& parameters) override {
-        fileIndex_ = index;
-        RenderAndSaveToDiskDelegate::BeginFile(index, path, parameters);
-    }
-
-    void SaveOutput(const std::shared_ptr<VLImageBuffer>& output, VLResult result,
-                    QString& errors) override {
-        const bool failedBefore = hadErrors;
-        hadErrors = false;
-        RenderAndSaveToDiskDelegate::SaveOutput(output, result, errors);
-        if (result == VLResult::kSuccess && output && !hadErrors && fileIndex_ >= 0 &&
-            fileIndex_ < ids_.size()) {
-            saved.append(ids_.at(fileIndex_));
-        }
-        hadErrors = hadErrors || failedBefore;
-    }
-
-    QList<int> saved;
-
-private:
-    QList<int> ids_;
-    int fileIndex_ = -1;
-};
-
 QString FilterNameOf(GeneralFilter* context) {
     return context != nullptr && context->GetFilter() ? context->GetFilter()->FilterName()
                                                       : QString();
@@ -224,13 +192,17 @@ void FilterWindow::OnOk() {
                 std::make_unique<StandAloneProgressAbort>(source->HasMultipleFiles(), nullptr);
             progress->show();
             const QList<int> chosen = choice->processAll ? source->FileIds() : selected;
-            SavingDelegate delegate(progress.get(),
-                                    choice->saveToOriginalFolder ? QString() : choice->folder,
-                                    choice->suffix, chosen);
+            RenderAndSaveToDiskDelegate delegate(
+                progress.get(), choice->saveToOriginalFolder ? QString() : choice->folder,
+                choice->suffix);
             Renderer renderer;
             renderer.RenderFiles(&delegate, chosen);
             // Only what was really written counts as saved.
-            ids = delegate.saved;
+            for (const int index : delegate.SavedFileIndexes()) {
+                if (index >= 0 && index < chosen.size()) {
+                    ids.append(chosen.at(index));
+                }
+            }
             SaveWindowState(true);
         }
     }
