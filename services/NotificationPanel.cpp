@@ -68,6 +68,9 @@ NotificationPanel::NotificationPanel(QWidget* companion)
     row->addWidget(iconLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addSpacing(10);
     row->addWidget(messageLabel, 1, Qt::AlignVCenter);
+    // A message narrower than the banner stays beside the icon: the room its one line leaves
+    // goes between the text and the buttons.
+    row->addStretch(0);
     row->addSpacing(10);
     auto* column = new QVBoxLayout;
     column->addWidget(learnMoreButton, 0, Qt::AlignCenter);
