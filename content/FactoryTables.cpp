@@ -18,6 +18,7 @@
 namespace {
 
 const QString kEnglish = QStringLiteral("en-us");
+const QString kJapanese = QStringLiteral("ja-jp");
 
 // One table: its header cells and its rows, each with the line it came from.
 struct Table {
@@ -714,12 +715,51 @@ bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, 
     return true;
 }
 
+// The Japanese names of every category and section preset; a name the table lacks is an error,
+// so that no factory name stays English in the Japanese interface.
+bool LoadJapaneseNames(const QString& contentDir, FactoryTables& tables, QString& error) {
+    Table table;
+    if (!ReadTable(contentDir + QStringLiteral("/presets/japanese.tsv"), table, error) ||
+        !RequireColumns(table, {QStringLiteral("English"), QStringLiteral("Japanese")}, error)) {
+        return false;
+    }
+    QMap<QString, QString> japanese;
+    for (int row = 0; row < table.rows.size(); ++row) {
+        const QString english = table.rows[row][table.Column(QStringLiteral("English"))];
+        const QString translated = table.rows[row][table.Column(QStringLiteral("Japanese"))];
+        if (english.isEmpty() || translated.isEmpty() || japanese.contains(english)) {
+            error = table.Where(row) + QStringLiteral(": empty or repeated name");
+            return false;
+        }
+        japanese.insert(english, translated);
+    }
+    const auto lookUp = [&](const QString& english, QString& translated) {
+        translated = japanese.value(english);
+        if (translated.isEmpty()) {
+            error = table.path + QStringLiteral(": no Japanese name for \"%1\"").arg(english);
+        }
+        return !translated.isEmpty();
+    };
+    for (SectionPreset& preset : tables.sectionPresets) {
+        if (!lookUp(preset.name, preset.japaneseName)) {
+            return false;
+        }
+    }
+    for (MainPreset& preset : tables.mainPresets) {
+        if (!lookUp(preset.category, preset.japaneseCategory)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString& error) {
     EnsureFilterRegistry();
     tables = FactoryTables();
     if (!LoadSections(contentDir, tables, error) ||
         !LoadTextureTable(contentDir, tables.textures, error) ||
-        !LoadStrips(contentDir, tables, error) || !LoadMainPresets(contentDir, tables, error)) {
+        !LoadStrips(contentDir, tables, error) || !LoadMainPresets(contentDir, tables, error) ||
+        !LoadJapaneseNames(contentDir, tables, error)) {
         return false;
     }
     tables.mainPresets.append(NeutralMainPresets());
@@ -729,12 +769,16 @@ bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString
 QList<MainPreset> NeutralMainPresets() {
     // Every section at its neutral preset: the registered defaults of each filter mode.
     MainPreset colour;
+    // The Japanese names are the translation's, by which the window finds these presets.
     colour.category = QStringLiteral("Neutral");
+    colour.japaneseCategory = QStringLiteral("ニュートラル");
     colour.name = QStringLiteral("Neutral");
+    colour.japaneseName = QStringLiteral("ニュートラル");
     colour.description = QStringLiteral("The photograph as it was taken, with no film look.");
     colour.mode = Code::m7cf;
     MainPreset blackAndWhite = colour;
     blackAndWhite.name = QStringLiteral("Neutral (B&W)");
+    blackAndWhite.japaneseName = QStringLiteral("ニュートラル (白黒)");
     blackAndWhite.description =
         QStringLiteral("A plain black-and-white conversion with no film look.");
     blackAndWhite.mode = Code::m7bw;
@@ -768,12 +812,27 @@ void SetEnglishTexts(ParameterSet& set, const QString& name, const QString& cate
     set.insert(Key::SEde, description);
 }
 
+void SetJapaneseTexts(ParameterSet& set, const QString& name, const QString& category,
+                      const QString& description) {
+    const auto put = [&set](int key, const QString& text) {
+        QVariantMap map = set.value(key).toMap();
+        map.insert(kJapanese, text);
+        set.insert(key, map);
+    };
+    put(Key::SEls, name);
+    put(Key::SElc, category);
+    put(Key::SEld, description);
+}
+
 ParameterSet SectionPresetSetting(const SectionPreset& preset) {
     ParameterSet set = EmptySettingsRecord();
     for (auto it = preset.values.cbegin(); it != preset.values.cend(); ++it) {
         set.insert(it.key(), it.value());
     }
     SetEnglishTexts(set, preset.name, QString(), preset.description);
+    if (!preset.japaneseName.isEmpty()) {
+        SetJapaneseTexts(set, preset.japaneseName, QString(), preset.description);
+    }
     set.remove(Key::SEna);  // never written; kept out so that the set holds only its keys
     set.remove(Key::SEca);
     set.remove(Key::SEde);
@@ -821,6 +880,10 @@ ParameterSet MainPresetSetting(const FactoryTables& tables, const MainPreset& pr
                    QStringLiteral("Custom_Factory: ") + EscapeFileName(QStringLiteral("*Off")));
     }
     SetEnglishTexts(set, preset.name, preset.category, preset.description);
+    if (!preset.japaneseCategory.isEmpty()) {
+        SetJapaneseTexts(set, preset.japaneseName.isEmpty() ? preset.name : preset.japaneseName,
+                         preset.japaneseCategory, preset.description);
+    }
     return set;
 }
 
