@@ -81,6 +81,42 @@ QSet<QString> ResourcePathsInSources() {
     return paths;
 }
 
+// The object names the program's widgets are given (setObjectName, the panes and the tool
+// bar's tool buttons); the sharing dialog and the setup programs style their own windows.
+QSet<QString> WidgetObjectNamesInSources() {
+    static const QRegularExpression named(QStringLiteral(
+        R"re((?:setObjectName\(\s*QStringLiteral\(|PaneAutoHide\([^;]*?QStringLiteral\())re"
+        R"re("(\w+)")re"));
+    const QString root = QStringLiteral(EMULSOR_SOURCE_DIR);
+    QSet<QString> names;
+    QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (relative.startsWith(QLatin1String("tests/")) ||
+            relative.startsWith(QLatin1String("build")) ||
+            relative.startsWith(QLatin1String("sharing/")) ||
+            relative.startsWith(QLatin1String("setup/")) ||
+            relative.startsWith(QLatin1String("resources/tools/")) ||
+            relative.startsWith(QLatin1Char('.'))) {
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : named.globalMatch(text)) {
+            names.insert(match.captured(1));
+        }
+        static const QRegularExpression tools(QStringLiteral(R"re("(\w+TabTool)")re"));
+        for (const QRegularExpressionMatch& match : tools.globalMatch(text)) {
+            names.insert(match.captured(1));
+        }
+    }
+    return names;
+}
+
 QString StyleSheet() {
     QFile file(QStringLiteral(":styles/gray.txt"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -186,6 +222,27 @@ TEST(Resources, EachSplitIconShowsTheDividerAndTheOriginalsSideOfItsMode) {
                 break;
         }
     }
+}
+
+// The dark style sheet addresses every widget the program names, so that none of them is
+// left to the light default look by accident.
+TEST(Resources, TheStyleSheetAddressesEveryNamedWidget) {
+    const QSet<QString> names = WidgetObjectNamesInSources();
+    // The scan itself works.
+    ASSERT_TRUE(names.contains(QStringLiteral("settingsPane")));
+    ASSERT_TRUE(names.contains(QStringLiteral("leftPane")));
+    ASSERT_TRUE(names.contains(QStringLiteral("LeftTabTool")));
+    const QString style = StyleSheet();
+    QStringList missing;
+    for (const QString& name : names) {
+        const QRegularExpression selector(QStringLiteral("#%1\\b").arg(name));
+        if (!selector.match(style).hasMatch()) {
+            missing.append(name);
+        }
+    }
+    missing.sort();
+    EXPECT_TRUE(missing.isEmpty())
+        << "no rule for #" << missing.join(QLatin1String(", #")).toStdString();
 }
 
 TEST(Resources, EveryImageTheStyleSheetNamesOpens) {
