@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ControlText.h"
+#include "resources/EmulsorResources.h"
 #include "system/PreferenceKeys.h"
 #include "system/Preferences.h"
 
@@ -32,9 +33,9 @@ const char* DismissKey(int type) {
 NotificationPanel::NotificationPanel(QWidget* companion)
     : QWidget(nullptr),
       companion(companion),
-      criticalIcon(QStringLiteral(":/icons/errorIcon")),
-      warningIcon(QStringLiteral(":/icons/warningIcon")),
-      tipIcon(QStringLiteral(":/icons/tipIcon")) {
+      criticalIcon(ResourcePixmap(QStringLiteral(":/icons/errorIcon")).toImage()),
+      warningIcon(ResourcePixmap(QStringLiteral(":/icons/warningIcon")).toImage()),
+      tipIcon(ResourcePixmap(QStringLiteral(":/icons/tipIcon")).toImage()) {
     hide();
     if (companion != nullptr) {
         companion->hide();

@@ -157,6 +157,32 @@ TEST(Resources, IconsLoadAtTheSizeTheirNameSays) {
     EXPECT_GE(checked, 4);  // app_128, app_48, app_24, app_16
 }
 
+// Every image of the collection has its "@2x" variant, twice its size, under the name a look-up
+// at two device pixels per pixel asks for, so no icon is blown up on such screens.
+TEST(Resources, EveryImageHasItsVariantAtTwiceTheSize) {
+    int images = 0;
+    QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const bool png = path.endsWith(QLatin1String(".png"));
+        if (path.contains(QLatin1String("@2x")) || path.startsWith(QLatin1String(":/qt-project")) ||
+            (!png && QImage(path).isNull())) {
+            continue;  // not an image of ours (style sheet, pages, credits, the framework's own)
+        }
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        const QString variant =
+            png ? path.chopped(4) + QStringLiteral("@2x.png") : path + QStringLiteral("@2x");
+        const QImage large(variant);
+        EXPECT_FALSE(large.isNull()) << variant.toStdString();
+        EXPECT_EQ(large.size(), image.size() * 2) << variant.toStdString();
+        ++images;
+    }
+    EXPECT_GT(images, 90);
+    // Plain pixmaps take the variant through ResourcePixmap on such screens only.
+    EXPECT_EQ(ResourcePixmap(QStringLiteral(":/icons/favorite")).devicePixelRatio(), 1.0);
+}
+
 // The split list's icons against what the preview draws for the entry's mode: the divider as a
 // bright row or column band across the middle, and the hatched half where the preview shows the
 // unprocessed photograph.
