@@ -11,7 +11,7 @@ LineEditWithButton::LineEditWithButton(QWidget* parent)
     const QPixmap search = ResourcePixmap(QStringLiteral(":/icons/search.png"));
     clearButton_->setObjectName(QStringLiteral("ClearSearchButton"));
     clearButton_->setIcon(QIcon(search));
-    clearButton_->setIconSize(search.size());
+    clearButton_->setIconSize(search.deviceIndependentSize().toSize());
     clearButton_->setCursor(Qt::ArrowCursor);
     clearButton_->setStyleSheet(QStringLiteral(
         "QToolButton#ClearSearchButton { border: none; padding: 0px; background: transparent; }"));

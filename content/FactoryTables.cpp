@@ -668,6 +668,42 @@ const TextureEntry* FactoryTables::FindTexture(const QString& base) const {
     return nullptr;
 }
 
+namespace {
+
+// presets/japanese.tsv: English name to Japanese name.
+bool ReadJapaneseNames(const QString& contentDir, QMap<QString, QString>& japanese, QString& path,
+                       QString& error) {
+    Table table;
+    if (!ReadTable(contentDir + QStringLiteral("/presets/japanese.tsv"), table, error) ||
+        !RequireColumns(table, {QStringLiteral("English"), QStringLiteral("Japanese")}, error)) {
+        return false;
+    }
+    path = table.path;
+    for (int row = 0; row < table.rows.size(); ++row) {
+        const QString english = table.rows[row][table.Column(QStringLiteral("English"))];
+        const QString translated = table.rows[row][table.Column(QStringLiteral("Japanese"))];
+        if (english.isEmpty() || translated.isEmpty() || japanese.contains(english)) {
+            error = table.Where(row) + QStringLiteral(": empty or repeated name");
+            return false;
+        }
+        japanese.insert(english, translated);
+    }
+    return true;
+}
+
+// The Japanese name of `english`; a name the table lacks is an error, so that no factory name
+// stays English in the Japanese interface.
+bool JapaneseName(const QMap<QString, QString>& japanese, const QString& path,
+                  const QString& english, QString& translated, QString& error) {
+    translated = japanese.value(english);
+    if (translated.isEmpty()) {
+        error = path + QStringLiteral(": no Japanese name for \"%1\"").arg(english);
+    }
+    return !translated.isEmpty();
+}
+
+}  // namespace
+
 bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, QString& error) {
     Table table;
     if (!ReadTable(contentDir + QStringLiteral("/textures/textures.tsv"), table, error) ||
@@ -712,41 +748,33 @@ bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, 
         bases.insert(texture.base);
         textures.append(texture);
     }
+    QMap<QString, QString> japanese;
+    QString path;
+    if (!ReadJapaneseNames(contentDir, japanese, path, error)) {
+        return false;
+    }
+    for (TextureEntry& texture : textures) {
+        if (!JapaneseName(japanese, path, texture.category, texture.japaneseCategory, error)) {
+            return false;
+        }
+    }
     return true;
 }
 
-// The Japanese names of every category and section preset; a name the table lacks is an error,
-// so that no factory name stays English in the Japanese interface.
+// The Japanese names of every section preset and main-preset category.
 bool LoadJapaneseNames(const QString& contentDir, FactoryTables& tables, QString& error) {
-    Table table;
-    if (!ReadTable(contentDir + QStringLiteral("/presets/japanese.tsv"), table, error) ||
-        !RequireColumns(table, {QStringLiteral("English"), QStringLiteral("Japanese")}, error)) {
+    QMap<QString, QString> japanese;
+    QString path;
+    if (!ReadJapaneseNames(contentDir, japanese, path, error)) {
         return false;
     }
-    QMap<QString, QString> japanese;
-    for (int row = 0; row < table.rows.size(); ++row) {
-        const QString english = table.rows[row][table.Column(QStringLiteral("English"))];
-        const QString translated = table.rows[row][table.Column(QStringLiteral("Japanese"))];
-        if (english.isEmpty() || translated.isEmpty() || japanese.contains(english)) {
-            error = table.Where(row) + QStringLiteral(": empty or repeated name");
-            return false;
-        }
-        japanese.insert(english, translated);
-    }
-    const auto lookUp = [&](const QString& english, QString& translated) {
-        translated = japanese.value(english);
-        if (translated.isEmpty()) {
-            error = table.path + QStringLiteral(": no Japanese name for \"%1\"").arg(english);
-        }
-        return !translated.isEmpty();
-    };
     for (SectionPreset& preset : tables.sectionPresets) {
-        if (!lookUp(preset.name, preset.japaneseName)) {
+        if (!JapaneseName(japanese, path, preset.name, preset.japaneseName, error)) {
             return false;
         }
     }
     for (MainPreset& preset : tables.mainPresets) {
-        if (!lookUp(preset.category, preset.japaneseCategory)) {
+        if (!JapaneseName(japanese, path, preset.category, preset.japaneseCategory, error)) {
             return false;
         }
     }
@@ -892,6 +920,9 @@ ParameterSet TextureSetting(const TextureEntry& texture) {
     set.insert(texture.LayerKey(), texture.LayerText());
     set.insert(Key::TxMO, texture.kind);
     SetEnglishTexts(set, texture.name, texture.category, QString());
+    if (!texture.japaneseCategory.isEmpty()) {
+        SetJapaneseTexts(set, texture.name, texture.japaneseCategory, QString());
+    }
     set.remove(Key::SEna);
     set.remove(Key::SEca);
     set.remove(Key::SEde);

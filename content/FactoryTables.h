@@ -59,6 +59,7 @@ struct TextureEntry {
     QString base;  // file stem: <base>_rgb.jpg, <base>_alpha.jpg, <base>_thumb.png, <base>.f1s
     QString kind;  // TxMO: "Border", "LightLeak" or "DustScratch"
     QString category;
+    QString japaneseCategory;  // from presets/japanese.tsv; the texture's name is not translated
     QString name;
     QString recipe;
     QMap<QString, QString> options;
@@ -104,7 +105,7 @@ bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString
 // tables LoadFactoryTables reads.
 QList<MainPreset> NeutralMainPresets();
 
-// Reads only textures/textures.tsv.
+// Reads only textures/textures.tsv (and the Japanese names of its categories).
 bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, QString& error);
 
 // The file name a setting's file gets below its folder.
@@ -123,7 +124,8 @@ ParameterSet SectionPresetSetting(const SectionPreset& preset);
 // and ja-jp locale texts.
 ParameterSet MainPresetSetting(const FactoryTables& tables, const MainPreset& preset);
 
-// The setting of a texture: its layer text under the layer key, TxMO and the locale texts.
+// The setting of a texture: its layer text under the layer key, TxMO and the en-us and ja-jp
+// locale texts.
 ParameterSet TextureSetting(const TextureEntry& texture);
 
 // Puts the en-us name, category and description into the set's locale maps and SEna/SEca/SEde.

@@ -188,7 +188,7 @@ TEST(FactoryCatalogue, MainPresetsReadBackWithTheirTexts) {
 }
 
 // The files carry Japanese texts beside the English ones: every section preset its own name, every
-// main preset its category's (the film's name stays as it is).
+// main preset and texture its category's (film and texture names stay as they are).
 TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
     const QString japanese = QStringLiteral("ja-jp");
     const auto hasJapanese = [](const QString& text) {
@@ -208,6 +208,13 @@ TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
         if (preset.category != QLatin1String("Neutral")) {
             EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese), preset.name);
         }
+    }
+    for (const TextureEntry& texture : Tables().textures) {
+        SCOPED_TRACE(Text(texture.base));
+        const ParameterSet set = ReadFile(FactoryRoot() + QStringLiteral("/Textures/") +
+                                          texture.base + QStringLiteral(".f1s"));
+        EXPECT_TRUE(hasJapanese(set.value(Key::SElc).toMap().value(japanese).toString()));
+        EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese), texture.name);
     }
     const struct {
         const char* folder;
@@ -368,6 +375,7 @@ TEST(FactoryTables, RefusesBrokenTablesWithTheReason) {
          "bad value \"much\" for CGst"},
         {"textures/textures.tsv", "dust1\tDustScratch\tDust\tAgain\tdust\t",
          "empty or repeated texture"},
+        {"presets/japanese.tsv", "Cinema\tシネマ 2", "empty or repeated name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -376,7 +384,7 @@ TEST(FactoryTables, RefusesBrokenTablesWithTheReason) {
             ASSERT_TRUE(QDir().mkpath(dir.filePath(QLatin1String(sub))));
         }
         QStringList files = {"presets/families.tsv", "presets/variants.tsv", "presets/strips.tsv",
-                             "textures/textures.tsv"};
+                             "presets/japanese.tsv", "textures/textures.tsv"};
         for (const SectionInfo& section : Sections()) {
             files << QStringLiteral("presets/sections/") + section.folder + QStringLiteral(".tsv");
         }
