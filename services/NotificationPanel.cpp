@@ -88,7 +88,10 @@ void NotificationPanel::SetNotification(int newType, const QString& message, int
                                             : type == 1 ? warningIcon
                                                         : tipIcon));
     messageLabel->setText(message);
-    messageLabel->setMaximumWidth(QFontMetrics(font).horizontalAdvance(message));
+    // Measured in the face the label draws with (its style sheet's bold 9 points): measured in
+    // the plain font, the last words of a message that fits would wrap onto a second line.
+    messageLabel->ensurePolished();
+    messageLabel->setMaximumWidth(messageLabel->fontMetrics().horizontalAdvance(message) + 1);
     dismissCheck->setChecked(false);
     dismissCheck->setVisible(type != 2);
     dismissButton->setVisible(type != 2);

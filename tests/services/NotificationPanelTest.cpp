@@ -131,4 +131,22 @@ TEST_F(NotificationPanelTest, AShortMessageStandsBesideItsIcon) {
     EXPECT_GE((*message)->width(), (*message)->maximumWidth());
 }
 
+// A message that fits the banner stands on one line in the label's own bold face.
+TEST_F(NotificationPanelTest, AMessageThatFitsTheBannerStaysOnOneLine) {
+    const QString message =
+        QStringLiteral("The display profile could not be read; the preview is shown in sRGB.");
+    panel->SetNotification(1, message, 1, {});
+    panel->resize(800, panel->sizeHint().height());
+    panel->ShowNotification();
+    panel->layout()->activate();
+    QLabel* label = nullptr;
+    for (QLabel* candidate : panel->findChildren<QLabel*>()) {
+        if (candidate->text() == message) {
+            label = candidate;
+        }
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(message));
+}
+
 }  // namespace
