@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -346,6 +349,14 @@ TEST(JapaneseTranslation, ProgramShowsJapaneseUnderAJapaneseLocale) {
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source).toStdString(), c.japanese)
             << c.context << " / " << c.source;
     }
+
+    // A proportional Japanese face, which draws Latin letters proportionally too.
+    const QFontInfo face(QApplication::font());
+    EXPECT_EQ(face.family().toStdString(), "IPAPGothic");
+    EXPECT_FALSE(face.fixedPitch());
+    const QFontMetrics metrics(QApplication::font());
+    EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("iiii")),
+              metrics.horizontalAdvance(QStringLiteral("MMMM")));
 
     // Qt's own button texts, when the build found Debian's framework translation.
     if (QFile::exists(BaseGraphicsApplication::AppDataFolder() + QStringLiteral("/qt_ja.qm"))) {
