@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QLocale>
 #include <QScreen>
 
@@ -35,6 +36,7 @@ BaseGraphicsApplication::BaseGraphicsApplication(int& argc, char** argv)
     QDir::setSearchPaths(QStringLiteral("UserData"), {UserDataFolder()});
 
     initApplicationStyle();
+    initApplicationFont();
 
     // Translations ship beside the factory settings; one that does not load
     // leaves the English texts.
@@ -73,6 +75,18 @@ void BaseGraphicsApplication::initApplicationStyle() {
     if (opened) {
         setStyleSheet(style);
     }
+}
+
+void BaseGraphicsApplication::initApplicationFont() {
+    // Left to font substitution, a Japanese locale picks a monospaced face, which draws Latin
+    // text (names, numbers, file names) with gaps between the letters.
+    QFont font = QApplication::font();
+    if (QLocale().language() == QLocale::Japanese) {
+        font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    } else {
+        font.setFamilies({QStringLiteral("DejaVu Sans")});
+    }
+    QApplication::setFont(font);
 }
 
 Qt::WindowFlags BaseGraphicsApplication::FilterWindowFlags() {

@@ -50,6 +50,11 @@ public:
     static QString AppDataFolder();
     static QString UserDataFolder();
 
+    // The interface font for the default locale's language: a proportional Japanese face
+    // (IPAPGothic, whose Latin letters are proportional too) for Japanese, DejaVu Sans
+    // otherwise; the point size stays the platform's.
+    static void initApplicationFont();
+
 public slots:
     // "AppData:styles/gray.txt", else the built-in ":styles/gray.txt", as
     // the style sheet; without either the style sheet stays as it was.

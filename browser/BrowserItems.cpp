@@ -23,6 +23,7 @@
 #include "browser/ThumbnailSizes.h"
 #include "model/GeneralFilter.h"
 #include "model/IHostAdapter.h"
+#include "resources/EmulsorResources.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ void SettingThumbnail::SetFavorite(bool on) {
         star_ = nullptr;
         scene_->RetireItem(old);
     }
-    star_ = new QGraphicsPixmapItem(
-        QPixmap(on ? QStringLiteral(":/icons/favorite") : QStringLiteral(":/icons/notfavorite")));
+    star_ = new QGraphicsPixmapItem(ResourcePixmap(on ? QStringLiteral(":/icons/favorite")
+                                                      : QStringLiteral(":/icons/notfavorite")));
     star_->setVisible(on);
     star_->setToolTip(on ? Tr(QT_TRANSLATE_NOOP("QObject", "Remove this preset from favorites"))
                          : Tr(QT_TRANSLATE_NOOP("QObject", "Add this preset to favorites")));
@@ -197,7 +198,8 @@ void SettingThumbnail::RequestPixmap() {
     GeneralFilter* context = GeneralFilter::Instance();
     IHostAdapter* host = context != nullptr ? context->HostAdapter() : nullptr;
     if (spinner_ == nullptr && host != nullptr && host->CurrentFileIndex() != -1) {
-        spinner_ = new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/icons/spinning.png")), this);
+        spinner_ =
+            new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":/icons/spinning.png")), this);
         spinner_->setPos(0.0, 0.0);
         spinner_->setScale(0.5);
         spinner_->setTransformOriginPoint(spinner_->boundingRect().center());
@@ -233,12 +235,13 @@ bool SettingThumbnail::sceneEventFilter(QGraphicsItem* watched, QEvent* event) {
             }
             return true;
         case QEvent::GraphicsSceneHoverEnter:
-            star_->setPixmap(QPixmap(Favorite() ? QStringLiteral(":/icons/favorite-hover")
+            star_->setPixmap(ResourcePixmap(Favorite()
+                                                ? QStringLiteral(":/icons/favorite-hover")
                                                 : QStringLiteral(":/icons/notfavorite-hover")));
             return false;
         case QEvent::GraphicsSceneHoverLeave:
-            star_->setPixmap(QPixmap(Favorite() ? QStringLiteral(":/icons/favorite")
-                                                : QStringLiteral(":/icons/notfavorite")));
+            star_->setPixmap(ResourcePixmap(Favorite() ? QStringLiteral(":/icons/favorite")
+                                                       : QStringLiteral(":/icons/notfavorite")));
             return false;
         default:
             return false;

@@ -13,6 +13,7 @@
 #include "app/ScreenMetrics.h"
 #include "browser/BrowserItems.h"
 #include "browser/SettingsScene.h"
+#include "resources/EmulsorResources.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void CategoryObject::HideHighlight() {
 }
 
 CategoryObject::CategoryObject(const QString& name, SettingsScene* scene)
-    : arrow_(
-          new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")), this)),
+    : arrow_(new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")),
+                                     this)),
       header_(new QGraphicsSimpleTextItem(name, this)),
       grid_(nullptr),
       name_(name),

@@ -1,4 +1,5 @@
 #include "browser/LineEditWithButton.h"
+#include "resources/EmulsorResources.h"
 
 #include <QPixmap>
 #include <QStyle>
@@ -7,10 +8,10 @@
 
 LineEditWithButton::LineEditWithButton(QWidget* parent)
     : QLineEdit(parent), clearButton_(new QToolButton(this)) {
-    const QPixmap search(QStringLiteral(":/icons/search.png"));
+    const QPixmap search = ResourcePixmap(QStringLiteral(":/icons/search.png"));
     clearButton_->setObjectName(QStringLiteral("ClearSearchButton"));
     clearButton_->setIcon(QIcon(search));
-    clearButton_->setIconSize(search.size());
+    clearButton_->setIconSize(search.deviceIndependentSize().toSize());
     clearButton_->setCursor(Qt::ArrowCursor);
     clearButton_->setStyleSheet(QStringLiteral(
         "QToolButton#ClearSearchButton { border: none; padding: 0px; background: transparent; }"));
@@ -34,6 +35,7 @@ void LineEditWithButton::resizeEvent(QResizeEvent* event) {
 }
 
 void LineEditWithButton::updateCloseButton(const QString& text) {
-    clearButton_->setIcon(QIcon(QPixmap(text.isEmpty() ? QStringLiteral(":/icons/search.png")
-                                                       : QStringLiteral(":/icons/clear.png"))));
+    clearButton_->setIcon(
+        QIcon(ResourcePixmap(text.isEmpty() ? QStringLiteral(":/icons/search.png")
+                                            : QStringLiteral(":/icons/clear.png"))));
 }

@@ -21,6 +21,7 @@
 #include "browser/SettingsScene.h"
 #include "model/ParameterKeys.h"
 #include "preview/PaneAutoHide.h"
+#include "resources/EmulsorResources.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
 
@@ -47,8 +48,8 @@ QToolButton* SettingsWidget::MakeToolButton(const QString& normal, const QString
                                             const QString& tip) {
     auto* button = new QToolButton(this);
     QIcon icon;
-    icon.addPixmap(QPixmap(normal), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap(active), QIcon::Active, QIcon::Off);
+    icon.addPixmap(ResourcePixmap(normal), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(ResourcePixmap(active), QIcon::Active, QIcon::Off);
     button->setIcon(icon);
     button->setToolTip(tip);
     return button;
@@ -318,15 +319,15 @@ void SettingsWidget::toggleNumberOfColumns() {
     scene_->toggleNumberOfColumns();
     QIcon icon;
     if (scene_->Columns() == 2) {
-        icon.addPixmap(QPixmap(QStringLiteral(":/icons/three_columns_normal")), QIcon::Normal,
-                       QIcon::Off);
-        icon.addPixmap(QPixmap(QStringLiteral(":/icons/three_columns_active")), QIcon::Active,
-                       QIcon::Off);
+        icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/three_columns_normal")),
+                       QIcon::Normal, QIcon::Off);
+        icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/three_columns_active")),
+                       QIcon::Active, QIcon::Off);
         columnsButton_->setToolTip(tr("Show thumbnails in three columns"));
     } else {
-        icon.addPixmap(QPixmap(QStringLiteral(":/icons/two_columns_normal")), QIcon::Normal,
+        icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/two_columns_normal")), QIcon::Normal,
                        QIcon::Off);
-        icon.addPixmap(QPixmap(QStringLiteral(":/icons/two_columns_active")), QIcon::Active,
+        icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/two_columns_active")), QIcon::Active,
                        QIcon::Off);
         columnsButton_->setToolTip(tr("Show thumbnails in two columns"));
     }

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kEnglish = QStringLiteral("en-us");
+const QString kJapanese = QStringLiteral("ja-jp");
 
 // One table: its header cells and its rows, each with the line it came from.
 struct Table {
@@ -667,6 +668,42 @@ const TextureEntry* FactoryTables::FindTexture(const QString& base) const {
     return nullptr;
 }
 
+namespace {
+
+// presets/japanese.tsv: English name to Japanese name.
+bool ReadJapaneseNames(const QString& contentDir, QMap<QString, QString>& japanese, QString& path,
+                       QString& error) {
+    Table table;
+    if (!ReadTable(contentDir + QStringLiteral("/presets/japanese.tsv"), table, error) ||
+        !RequireColumns(table, {QStringLiteral("English"), QStringLiteral("Japanese")}, error)) {
+        return false;
+    }
+    path = table.path;
+    for (int row = 0; row < table.rows.size(); ++row) {
+        const QString english = table.rows[row][table.Column(QStringLiteral("English"))];
+        const QString translated = table.rows[row][table.Column(QStringLiteral("Japanese"))];
+        if (english.isEmpty() || translated.isEmpty() || japanese.contains(english)) {
+            error = table.Where(row) + QStringLiteral(": empty or repeated name");
+            return false;
+        }
+        japanese.insert(english, translated);
+    }
+    return true;
+}
+
+// The Japanese name of `english`; a name the table lacks is an error, so that no factory name
+// stays English in the Japanese interface.
+bool JapaneseName(const QMap<QString, QString>& japanese, const QString& path,
+                  const QString& english, QString& translated, QString& error) {
+    translated = japanese.value(english);
+    if (translated.isEmpty()) {
+        error = path + QStringLiteral(": no Japanese name for \"%1\"").arg(english);
+    }
+    return !translated.isEmpty();
+}
+
+}  // namespace
+
 bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, QString& error) {
     Table table;
     if (!ReadTable(contentDir + QStringLiteral("/textures/textures.tsv"), table, error) ||
@@ -711,6 +748,36 @@ bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, 
         bases.insert(texture.base);
         textures.append(texture);
     }
+    QMap<QString, QString> japanese;
+    QString path;
+    if (!ReadJapaneseNames(contentDir, japanese, path, error)) {
+        return false;
+    }
+    for (TextureEntry& texture : textures) {
+        if (!JapaneseName(japanese, path, texture.category, texture.japaneseCategory, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The Japanese names of every section preset and main-preset category.
+bool LoadJapaneseNames(const QString& contentDir, FactoryTables& tables, QString& error) {
+    QMap<QString, QString> japanese;
+    QString path;
+    if (!ReadJapaneseNames(contentDir, japanese, path, error)) {
+        return false;
+    }
+    for (SectionPreset& preset : tables.sectionPresets) {
+        if (!JapaneseName(japanese, path, preset.name, preset.japaneseName, error)) {
+            return false;
+        }
+    }
+    for (MainPreset& preset : tables.mainPresets) {
+        if (!JapaneseName(japanese, path, preset.category, preset.japaneseCategory, error)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -719,7 +786,8 @@ bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString
     tables = FactoryTables();
     if (!LoadSections(contentDir, tables, error) ||
         !LoadTextureTable(contentDir, tables.textures, error) ||
-        !LoadStrips(contentDir, tables, error) || !LoadMainPresets(contentDir, tables, error)) {
+        !LoadStrips(contentDir, tables, error) || !LoadMainPresets(contentDir, tables, error) ||
+        !LoadJapaneseNames(contentDir, tables, error)) {
         return false;
     }
     tables.mainPresets.append(NeutralMainPresets());
@@ -729,12 +797,16 @@ bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString
 QList<MainPreset> NeutralMainPresets() {
     // Every section at its neutral preset: the registered defaults of each filter mode.
     MainPreset colour;
+    // The Japanese names are the translation's, by which the window finds these presets.
     colour.category = QStringLiteral("Neutral");
+    colour.japaneseCategory = QStringLiteral("ニュートラル");
     colour.name = QStringLiteral("Neutral");
+    colour.japaneseName = QStringLiteral("ニュートラル");
     colour.description = QStringLiteral("The photograph as it was taken, with no film look.");
     colour.mode = Code::m7cf;
     MainPreset blackAndWhite = colour;
     blackAndWhite.name = QStringLiteral("Neutral (B&W)");
+    blackAndWhite.japaneseName = QStringLiteral("ニュートラル (白黒)");
     blackAndWhite.description =
         QStringLiteral("A plain black-and-white conversion with no film look.");
     blackAndWhite.mode = Code::m7bw;
@@ -768,12 +840,27 @@ void SetEnglishTexts(ParameterSet& set, const QString& name, const QString& cate
     set.insert(Key::SEde, description);
 }
 
+void SetJapaneseTexts(ParameterSet& set, const QString& name, const QString& category,
+                      const QString& description) {
+    const auto put = [&set](int key, const QString& text) {
+        QVariantMap map = set.value(key).toMap();
+        map.insert(kJapanese, text);
+        set.insert(key, map);
+    };
+    put(Key::SEls, name);
+    put(Key::SElc, category);
+    put(Key::SEld, description);
+}
+
 ParameterSet SectionPresetSetting(const SectionPreset& preset) {
     ParameterSet set = EmptySettingsRecord();
     for (auto it = preset.values.cbegin(); it != preset.values.cend(); ++it) {
         set.insert(it.key(), it.value());
     }
     SetEnglishTexts(set, preset.name, QString(), preset.description);
+    if (!preset.japaneseName.isEmpty()) {
+        SetJapaneseTexts(set, preset.japaneseName, QString(), preset.description);
+    }
     set.remove(Key::SEna);  // never written; kept out so that the set holds only its keys
     set.remove(Key::SEca);
     set.remove(Key::SEde);
@@ -821,6 +908,10 @@ ParameterSet MainPresetSetting(const FactoryTables& tables, const MainPreset& pr
                    QStringLiteral("Custom_Factory: ") + EscapeFileName(QStringLiteral("*Off")));
     }
     SetEnglishTexts(set, preset.name, preset.category, preset.description);
+    if (!preset.japaneseCategory.isEmpty()) {
+        SetJapaneseTexts(set, preset.japaneseName.isEmpty() ? preset.name : preset.japaneseName,
+                         preset.japaneseCategory, preset.description);
+    }
     return set;
 }
 
@@ -829,6 +920,9 @@ ParameterSet TextureSetting(const TextureEntry& texture) {
     set.insert(texture.LayerKey(), texture.LayerText());
     set.insert(Key::TxMO, texture.kind);
     SetEnglishTexts(set, texture.name, texture.category, QString());
+    if (!texture.japaneseCategory.isEmpty()) {
+        SetJapaneseTexts(set, texture.name, texture.japaneseCategory, QString());
+    }
     set.remove(Key::SEna);
     set.remove(Key::SEca);
     set.remove(Key::SEde);

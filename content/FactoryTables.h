@@ -7,6 +7,7 @@
 //   presets/families.tsv           film families: the section presets of each family's look
 //   presets/variants.tsv           variants of a family (medium format, pushed, filters, ...)
 //   presets/strips.tsv             dye-strip sets used by some families
+//   presets/japanese.tsv           Japanese names of the categories and section presets
 //   textures/textures.tsv          the overlay textures (make_textures draws them)
 //
 // Tables are UTF-8, tab-separated, with one header row; lines starting with '#' and empty lines
@@ -49,7 +50,8 @@ struct SectionPreset {
     QString folder;
     QString name;
     QString description;
-    ParameterSet values;  // exactly the section's keys, in their registered types
+    QString japaneseName;  // from presets/japanese.tsv
+    ParameterSet values;   // exactly the section's keys, in their registered types
 };
 
 // One overlay texture.
@@ -57,6 +59,7 @@ struct TextureEntry {
     QString base;  // file stem: <base>_rgb.jpg, <base>_alpha.jpg, <base>_thumb.png, <base>.f1s
     QString kind;  // TxMO: "Border", "LightLeak" or "DustScratch"
     QString category;
+    QString japaneseCategory;  // from presets/japanese.tsv; the texture's name is not translated
     QString name;
     QString recipe;
     QMap<QString, QString> options;
@@ -71,7 +74,9 @@ struct TextureEntry {
 // One main preset of the Emulsor tree, resolved from a family and a variant.
 struct MainPreset {
     QString category;
+    QString japaneseCategory;  // from presets/japanese.tsv; the film's name is not translated
     QString name;
+    QString japaneseName;  // the neutral presets only; empty: the name in every language
     QString description;
     QString family;
     QString variant;
@@ -100,7 +105,7 @@ bool LoadFactoryTables(const QString& contentDir, FactoryTables& tables, QString
 // tables LoadFactoryTables reads.
 QList<MainPreset> NeutralMainPresets();
 
-// Reads only textures/textures.tsv.
+// Reads only textures/textures.tsv (and the Japanese names of its categories).
 bool LoadTextureTable(const QString& contentDir, QList<TextureEntry>& textures, QString& error);
 
 // The file name a setting's file gets below its folder.
@@ -110,18 +115,22 @@ QString MainPresetFileName(const QString& category, const QString& name);  // "C
 // The section preset reference text ("Factory: Red Filter").
 QString FactoryReference(const QString& presetName);
 
-// The parameter set written for a section preset: its values and the en-us locale texts
-// (empty category, as factory section presets carry none).
+// The parameter set written for a section preset: its values and the en-us and ja-jp locale
+// texts (empty category, as factory section presets carry none).
 ParameterSet SectionPresetSetting(const SectionPreset& preset);
 
 // The whole setting of a main preset: the registered defaults, the section values of its
 // section presets, the references to them, its strips, textures and intensity, and the en-us
-// locale texts.
+// and ja-jp locale texts.
 ParameterSet MainPresetSetting(const FactoryTables& tables, const MainPreset& preset);
 
-// The setting of a texture: its layer text under the layer key, TxMO and the locale texts.
+// The setting of a texture: its layer text under the layer key, TxMO and the en-us and ja-jp
+// locale texts.
 ParameterSet TextureSetting(const TextureEntry& texture);
 
 // Puts the en-us name, category and description into the set's locale maps and SEna/SEca/SEde.
 void SetEnglishTexts(ParameterSet& set, const QString& name, const QString& category,
                      const QString& description);
+// Puts the ja-jp name, category and description into the set's locale maps.
+void SetJapaneseTexts(ParameterSet& set, const QString& name, const QString& category,
+                      const QString& description);

@@ -12,6 +12,7 @@
 #include "controls/ScreenPixel.h"
 #include "controls/VLColorDialog.h"
 #include "model/GeneralFilter.h"
+#include "resources/EmulsorResources.h"
 #include "system/Preferences.h"
 
 namespace {
@@ -24,7 +25,7 @@ VLColor FromHostColor(const HostColor& color) {
 }
 
 QCursor EyedropperCursor() {
-    return QCursor(QPixmap(QStringLiteral(":/icons/eyedropper_16_normal.png")), 0, 15);
+    return QCursor(ResourcePixmap(QStringLiteral(":/icons/eyedropper_16_normal.png")), 0, 15);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "controls/ScreenPixel.h"
+#include "resources/EmulsorResources.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void ColorPickButton::GetColor() {
     emit ChangeShowOriginal(true);
     m_picking = true;
     qApp->installEventFilter(this);
-    QApplication::setOverrideCursor(QCursor(QPixmap(CursorImage(m_pointKind)), 0, 15));
+    QApplication::setOverrideCursor(QCursor(ResourcePixmap(CursorImage(m_pointKind)), 0, 15));
 }
 
 bool ColorPickButton::eventFilter(QObject* /*watched*/, QEvent* event) {

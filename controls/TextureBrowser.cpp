@@ -13,6 +13,7 @@
 #include "controls/VignetteCenterControl.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
+#include "resources/EmulsorResources.h"
 #include "system/UsageValues.h"
 
 namespace {
@@ -20,8 +21,8 @@ namespace {
 QPushButton* IconButton(const QString& active, const QString& disabled, const QString& toolTip) {
     auto* button = new QPushButton;
     QIcon icon;
-    icon.addPixmap(QPixmap(active), QIcon::Normal);
-    icon.addPixmap(QPixmap(disabled), QIcon::Disabled);
+    icon.addPixmap(ResourcePixmap(active), QIcon::Normal);
+    icon.addPixmap(ResourcePixmap(disabled), QIcon::Disabled);
     button->setIcon(icon);
     button->setIconSize(QSize(24, 24));
     button->setToolTip(toolTip);

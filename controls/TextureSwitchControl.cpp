@@ -16,6 +16,7 @@
 #include "controls/ControlText.h"
 #include "model/GeneralFilter.h"
 #include "model/SettingsFolders.h"
+#include "resources/EmulsorResources.h"
 
 namespace {
 
@@ -353,7 +354,7 @@ TextureSwitchControl::TextureSwitchControl(int key, const QString& toolTip, cons
     handleLabel = new QLabel(button);
     handleLabel->setObjectName(QStringLiteral("textureSwitchHandle"));
     handleLabel->setFixedSize(17, 9);
-    handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")));
+    handleLabel->setPixmap(ResourcePixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")));
     row->addWidget(handleLabel, 0, Qt::AlignRight | Qt::AlignBottom);
     inner->addLayout(row);
 
@@ -424,12 +425,12 @@ void TextureSwitchControl::mousePressEvent(QMouseEvent*) {
 
 void TextureSwitchControl::enterEvent(QEnterEvent* event) {
     if (isEnabled())
-        handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/D-Arrow-Side-Hover")));
+        handleLabel->setPixmap(ResourcePixmap(QStringLiteral(":/icons/D-Arrow-Side-Hover")));
     QWidget::enterEvent(event);
 }
 
 void TextureSwitchControl::leaveEvent(QEvent* event) {
     if (isEnabled())
-        handleLabel->setPixmap(QPixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")));
+        handleLabel->setPixmap(ResourcePixmap(QStringLiteral(":/icons/D-Arrow-Side-Passive")));
     QWidget::leaveEvent(event);
 }

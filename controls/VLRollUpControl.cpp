@@ -8,6 +8,7 @@
 
 #include "controls/ControlText.h"
 #include "model/GeneralFilter.h"
+#include "resources/EmulsorResources.h"
 #include "system/PreferenceKeys.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
@@ -19,8 +20,8 @@ const QString kButtonStyle =
 
 QIcon ArrowIcon(const char* passive, const char* hover) {
     QIcon icon;
-    icon.addPixmap(QPixmap(QString::fromLatin1(passive)), QIcon::Normal);
-    icon.addPixmap(QPixmap(QString::fromLatin1(hover)), QIcon::Active);
+    icon.addPixmap(ResourcePixmap(QString::fromLatin1(passive)), QIcon::Normal);
+    icon.addPixmap(ResourcePixmap(QString::fromLatin1(hover)), QIcon::Active);
     return icon;
 }
 

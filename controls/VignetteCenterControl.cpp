@@ -10,6 +10,7 @@
 
 #include "controls/PreviewSceneSource.h"
 #include "model/GeneralFilter.h"
+#include "resources/EmulsorResources.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ CenterPickButton::CenterPickButton(QWidget* parent) : QToolButton(parent) {
 
 void CenterPickButton::SetNormalIcon() {
     QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/vignette_center.png")), QIcon::Normal,
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/vignette_center.png")), QIcon::Normal,
                    QIcon::Off);
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/vignette_hover.png")), QIcon::Active,
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/vignette_hover.png")), QIcon::Active,
                    QIcon::Off);
     setIcon(icon);
 }

@@ -26,7 +26,12 @@ using pluginui::XSurface;
 
 using Clock = std::chrono::steady_clock;
 
-std::string WaitText() {
+// The wait dialog's end: set by EndWaitDialog from inside a handler, or by Enter.
+bool dialogEnded = false;
+
+}  // namespace
+
+std::string WaitDialogText() {
     const std::string maker = identity::kMaker;
     if (JapaneseUi()) {
         return maker +
@@ -36,11 +41,6 @@ std::string WaitText() {
     return "The " + maker + " plug-in is running in a different window.\nTo return to Photoshop, " +
            "please go to the " + maker + " Window and press OK or cancel.";
 }
-
-// The wait dialog's end: set by EndWaitDialog from inside a handler, or by Enter.
-bool dialogEnded = false;
-
-}  // namespace
 
 void ShowFilterError(const std::string& text) {
     XSurface box;
@@ -65,11 +65,11 @@ int FilterGlobals::RunWaitDialog(unsigned long owner) {
     if (dialog.Open()) {
         w = dialog.AverageWidth();
         h = dialog.LineHeight();
-        lines = dialog.Wrap(WaitText(), 50 * w);
+        lines = dialog.Wrap(WaitDialogText(), 50 * w);
         const int height = (static_cast<int>(lines.size()) + 3) * h;
         dialog.MakeWindow(identity::kProductVersion, 58 * w, height, owner);
     } else {
-        std::fprintf(stderr, "%s\n", WaitText().c_str());
+        std::fprintf(stderr, "%s\n", WaitDialogText().c_str());
     }
     auto lastCheck = Clock::now();
     while (!dialogEnded) {

@@ -97,3 +97,5 @@ intptr_t HostPropertyNumber(sdk::FourCode key);
 
 // The plug-in's error box: a small window over the host's, or standard error without a display.
 void ShowFilterError(const std::string& text);
+// The wait dialog's text in the interface language (Japanese under a Japanese locale).
+std::string WaitDialogText();

@@ -16,6 +16,7 @@
 
 #include "model/Filter.h"
 #include "model/GeneralFilter.h"
+#include "resources/EmulsorResources.h"
 #include "system/UsageValues.h"
 
 const double kPreviewZoomSteps[25] = {
@@ -36,8 +37,9 @@ QSize OutputSize() {
 }
 
 QCursor ZoomCursor(bool in) {
-    const QPixmap pixmap(in ? QStringLiteral(":/cursors/magnifying_glass_zoom_in_16_cursor.png")
-                            : QStringLiteral(":/cursors/magnifying_glass_zoom_out_16_cursor.png"));
+    const QPixmap pixmap =
+        ResourcePixmap(in ? QStringLiteral(":/cursors/magnifying_glass_zoom_in_16_cursor.png")
+                          : QStringLiteral(":/cursors/magnifying_glass_zoom_out_16_cursor.png"));
     return QCursor(pixmap, 6, 5);
 }
 

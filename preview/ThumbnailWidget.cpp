@@ -178,10 +178,17 @@ void ThumbnailWidget::paintEvent(QPaintEvent* event) {
         MakeColorSwatch(matte);
         painter.fillRect(contents, matte);
         painter.drawImage(contents, *picture);
+        // Each outline is stroked through the middle of its own ring of pixels, so that it
+        // covers R's edge pixels and not the ones beside them: an outline on R's geometric edge
+        // would fall half outside the picture, a whole pixel and more on screens of more than
+        // one device pixel per pixel.
+        const auto ring = [&painter](const QRectF& r) {
+            painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+        };
         painter.setPen(QPen(QColor(0, 0, 0, 128), 1));
-        painter.drawRect(QRectF(R.x() + 1, R.y() + 1, R.width() - 2, R.height() - 2));
+        ring(QRectF(R.x() + 1, R.y() + 1, R.width() - 2, R.height() - 2));
         painter.setPen(QPen(QColor(255, 255, 255, 255), 1));
-        painter.drawRect(R);
+        ring(R);
     }
     QFrame::paintEvent(event);
 }

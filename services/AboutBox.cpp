@@ -62,7 +62,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     productLogo = AddLabel(new AboutBoxLabel());
     productLogo->setAlignment(Qt::AlignHCenter);
     productLogo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    productLogo->setPixmap(QPixmap(QStringLiteral(":/product_logo.png")));
+    productLogo->setPixmap(ResourcePixmap(QStringLiteral(":/product_logo.png")));
 
     auto* layout = new QVBoxLayout();
     layout->setSpacing(2);
@@ -81,7 +81,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 
     companyLogo = AddLabel(new AboutBoxLabel());
     companyLogo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    companyLogo->setPixmap(QPixmap(QStringLiteral(":/company_logo.png")));
+    companyLogo->setPixmap(ResourcePixmap(QStringLiteral(":/company_logo.png")));
     AboutBoxLabel* legal = AddLabel(new AboutBoxLabel(CopyrightText()));
     legal->setWordWrap(true);
     legal->setMargin(20);

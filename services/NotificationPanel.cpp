@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ControlText.h"
+#include "resources/EmulsorResources.h"
 #include "system/PreferenceKeys.h"
 #include "system/Preferences.h"
 
@@ -32,9 +33,9 @@ const char* DismissKey(int type) {
 NotificationPanel::NotificationPanel(QWidget* companion)
     : QWidget(nullptr),
       companion(companion),
-      criticalIcon(QStringLiteral(":/icons/errorIcon")),
-      warningIcon(QStringLiteral(":/icons/warningIcon")),
-      tipIcon(QStringLiteral(":/icons/tipIcon")) {
+      criticalIcon(ResourcePixmap(QStringLiteral(":/icons/errorIcon")).toImage()),
+      warningIcon(ResourcePixmap(QStringLiteral(":/icons/warningIcon")).toImage()),
+      tipIcon(ResourcePixmap(QStringLiteral(":/icons/tipIcon")).toImage()) {
     hide();
     if (companion != nullptr) {
         companion->hide();
@@ -68,6 +69,9 @@ NotificationPanel::NotificationPanel(QWidget* companion)
     row->addWidget(iconLabel, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addSpacing(10);
     row->addWidget(messageLabel, 1, Qt::AlignVCenter);
+    // A message narrower than the banner stays beside the icon: the room its one line leaves
+    // goes between the text and the buttons.
+    row->addStretch(0);
     row->addSpacing(10);
     auto* column = new QVBoxLayout;
     column->addWidget(learnMoreButton, 0, Qt::AlignCenter);
@@ -84,7 +88,10 @@ void NotificationPanel::SetNotification(int newType, const QString& message, int
                                             : type == 1 ? warningIcon
                                                         : tipIcon));
     messageLabel->setText(message);
-    messageLabel->setMaximumWidth(QFontMetrics(font).horizontalAdvance(message));
+    // Measured in the face the label draws with (its style sheet's bold 9 points): measured in
+    // the plain font, the last words of a message that fits would wrap onto a second line.
+    messageLabel->ensurePolished();
+    messageLabel->setMaximumWidth(messageLabel->fontMetrics().horizontalAdvance(message) + 1);
     dismissCheck->setChecked(false);
     dismissCheck->setVisible(type != 2);
     dismissButton->setVisible(type != 2);

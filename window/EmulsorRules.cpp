@@ -15,6 +15,7 @@
 #include "model/IHostAdapter.h"
 #include "model/ParameterKeys.h"
 #include "model/SettingNames.h"
+#include "resources/EmulsorResources.h"
 #include "sectionpresets/PresetGroupbox.h"
 #include "system/Preferences.h"
 #include "system/UsageValues.h"
@@ -160,11 +161,13 @@ void EmulsorDialog::BuildGrainHeader(VLRollUpControl* page) {
     auto* button = new QToolButton();
     button->setObjectName(QStringLiteral("RollUpOnOffButton"));
     QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/switched-on.png")), QIcon::Normal, QIcon::On);
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/switched-on-hover.png")), QIcon::Active,
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/switched-on.png")), QIcon::Normal,
                    QIcon::On);
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/switched-off.png")), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(QPixmap(QStringLiteral(":/icons/switched-off-hover.png")), QIcon::Active,
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/switched-on-hover.png")), QIcon::Active,
+                   QIcon::On);
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/switched-off.png")), QIcon::Normal,
+                   QIcon::Off);
+    icon.addPixmap(ResourcePixmap(QStringLiteral(":/icons/switched-off-hover.png")), QIcon::Active,
                    QIcon::Off);
     button->setIcon(icon);
     button->setCheckable(true);

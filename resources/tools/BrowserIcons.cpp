@@ -25,7 +25,7 @@ const QColor kActive(0xff, 0xc6, 0x5a);
 using Drawing = std::function<void(QPainter&, double size, const QColor& colour)>;
 
 QImage Draw(int size, const QColor& colour, const Drawing& drawing) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(size, size);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -130,15 +130,6 @@ void Clear(QPainter& p, double s, const QColor& c) {
     p.drawLine(QPointF(s * 0.65, s * 0.35), QPointF(s * 0.35, s * 0.65));
 }
 
-// The category arrow points down (open); the browser turns it to the side when closed.
-void Arrow(QPainter& p, double s, const QColor& c) {
-    QPolygonF arrow;
-    arrow << QPointF(s * 0.1, s * 0.28) << QPointF(s * 0.9, s * 0.28) << QPointF(s * 0.5, s * 0.78);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawPolygon(arrow);
-}
-
 // Twelve spokes fading round the circle.
 void Spinner(QPainter& p, double s, const QColor& /*colour*/) {
     const QPointF centre(s / 2, s / 2);
@@ -174,7 +165,6 @@ bool DrawBrowserIcons(const QString& resourcesFolder) {
         {"notfavorite", 16, QColor(0xe0, 0xe0, 0xe0), OutlineStar},
         {"notfavorite-hover", 16, kActive, OutlineStar},
         {"spinning", 32, kNormal, Spinner},
-        {"D-Arrow-Side-Passive", 10, QColor(0xb0, 0xb0, 0xb0), Arrow},
         {"minus_normal", 20, kNormal, Minus},
         {"minus_active", 20, kActive, Minus},
         {"plus_normal", 20, kNormal, Plus},

@@ -22,7 +22,7 @@ const QColor kHover(0xff, 0xb8, 0x40);
 const QColor kDisabled(0x60, 0x60, 0x60);
 
 QImage Blank(int w, int h) {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(w, h);
     image.fill(Qt::transparent);
     return image;
 }
@@ -158,34 +158,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(icons));
         return 1;
     }
-    const auto dice = [](QPainter& p) { DrawDice(p); };
-    const auto flipH = [](QPainter& p) { DrawFlip(p, true); };
-    const auto flipV = [](QPainter& p) { DrawFlip(p, false); };
-    const auto invert = [](QPainter& p) { DrawInvert(p); };
-    const std::pair<QImage, const char*> images[] = {
-        {Cartridge(false), "ink.png"},
-        {Cartridge(true), "ink_selected.png"},
-        {CartridgeMask(), "ink-mask.png"},
-        {CartridgeMask(), "ink_selected-mask.png"},
-        {Glyph(dice, kLight), "randomize_active.png"},
-        {Glyph(dice, kDisabled), "randomize_disabled.png"},
-        {Glyph(flipH, kLight), "flipH_active.png"},
-        {Glyph(flipH, kDisabled), "flipH_disabled.png"},
-        {Glyph(flipV, kLight), "flipV_active.png"},
-        {Glyph(flipV, kDisabled), "flipV_disabled.png"},
-        {Glyph(invert, kLight), "Invert_active.png"},
-        {Glyph(invert, kDisabled), "Invert_disabled.png"},
-        {CentreIcon(kLight, false), "vignette_center.png"},
-        {CentreIcon(kHover, false), "vignette_hover.png"},
-        {CentreIcon(kHover, true), "vignette_reset.png"},
-        {SwitchIcon(true, false), "switched-on.png"},
-        {SwitchIcon(true, true), "switched-on-hover.png"},
-        {SwitchIcon(false, false), "switched-off.png"},
-        {SwitchIcon(false, true), "switched-off-hover.png"},
-    };
-    for (const auto& [image, name] : images) {
-        if (!Save(image, icons + QLatin1String(name)))
-            return 1;
+    // Every image at scale 1, then its "@2x" variant.
+    for (const int scale : {1, 2}) {
+        IconScale() = scale;
+        const auto dice = [](QPainter& p) { DrawDice(p); };
+        const auto flipH = [](QPainter& p) { DrawFlip(p, true); };
+        const auto flipV = [](QPainter& p) { DrawFlip(p, false); };
+        const auto invert = [](QPainter& p) { DrawInvert(p); };
+        const std::pair<QImage, const char*> images[] = {
+            {Cartridge(false), "ink.png"},
+            {Cartridge(true), "ink_selected.png"},
+            {CartridgeMask(), "ink-mask.png"},
+            {CartridgeMask(), "ink_selected-mask.png"},
+            {Glyph(dice, kLight), "randomize_active.png"},
+            {Glyph(dice, kDisabled), "randomize_disabled.png"},
+            {Glyph(flipH, kLight), "flipH_active.png"},
+            {Glyph(flipH, kDisabled), "flipH_disabled.png"},
+            {Glyph(flipV, kLight), "flipV_active.png"},
+            {Glyph(flipV, kDisabled), "flipV_disabled.png"},
+            {Glyph(invert, kLight), "Invert_active.png"},
+            {Glyph(invert, kDisabled), "Invert_disabled.png"},
+            {CentreIcon(kLight, false), "vignette_center.png"},
+            {CentreIcon(kHover, false), "vignette_hover.png"},
+            {CentreIcon(kHover, true), "vignette_reset.png"},
+            {SwitchIcon(true, false), "switched-on.png"},
+            {SwitchIcon(true, true), "switched-on-hover.png"},
+            {SwitchIcon(false, false), "switched-off.png"},
+            {SwitchIcon(false, true), "switched-off-hover.png"},
+        };
+        for (const auto& [image, name] : images) {
+            if (!Save(image, icons + QLatin1String(name)))
+                return 1;
+        }
     }
     return 0;
 }

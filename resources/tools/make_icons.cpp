@@ -42,13 +42,13 @@ QPointF LeaveCircle(QPointF centre, double radius, QPointF from, QPointF through
 }
 
 QImage TransparentImage(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(width, height);
     image.fill(Qt::transparent);
     return image;
 }
 
 QImage DrawIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(size, size);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -113,7 +113,7 @@ QImage DrawIcon(int size) {
 
 // A small filled triangle pointing up or down, for spin boxes and combo boxes.
 QImage DrawArrow(bool up, QColor colour) {
-    QImage image(9, 9, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(9, 9);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -129,7 +129,7 @@ QImage DrawArrow(bool up, QColor colour) {
 // The side panes' bar arrow (12 x 12): a chevron pointing left, right, down or up; grey when
 // passive, amber under the pointer.
 QImage DrawPaneArrow(char direction, bool hover) {
-    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(12, 12);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -148,7 +148,7 @@ QImage DrawPaneArrow(char direction, bool hover) {
 // The preview's zoom cursors (16 x 16, hot spot at the lens centre 6, 5): a magnifying glass with
 // a plus or a minus, white with a dark outline so it shows on any picture.
 QImage DrawZoomCursor(bool in) {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(16, 16);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -219,7 +219,7 @@ QImage DrawCompanyLogo() {
 // A 16-pixel eyedropper lying from its tip at the bottom-left pixel (the cursor's hot spot) up
 // to its bulb at the top right; the tube holds `ink`.
 QImage DrawEyedropper(QColor ink) {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(16, 16);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -249,7 +249,7 @@ QImage DrawEyedropper(QColor ink) {
 
 // The colour menu's button: three swatches and a small drop arrow.
 QImage DrawColorMenu() {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(16, 16);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setPen(QPen(QColor(0x14, 0x14, 0x14), 1.0));
@@ -270,7 +270,7 @@ QImage DrawColorMenu() {
 // The notification banner's kinds, 32 x 32: 0 tip (a blue disc with "i"), 1 warning (an amber
 // triangle with "!"), 2 critical (a red disc with "!").
 QImage DrawNoticeIcon(int kind) {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(32, 32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -298,7 +298,7 @@ QImage DrawNoticeIcon(int kind) {
 
 // The section preset group's manage button: a small stack of preset cards with a bookmark.
 QImage DrawManagePreset() {
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(16, 16);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -318,7 +318,7 @@ QImage DrawManagePreset() {
 
 // The disclosure button's triangle, pointing right (closed) or down (open).
 QImage DrawDisclosure(bool opened) {
-    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    QImage image = NewCanvas(12, 12);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -333,21 +333,7 @@ QImage DrawDisclosure(bool opened) {
     return image;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Text needs the platform's fonts.
-    QGuiApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icons <resources folder>\n");
-        return 2;
-    }
-    const QString root = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(root + QStringLiteral("/icons")) ||
-        !QDir().mkpath(root + QStringLiteral("/styles"))) {
-        std::fprintf(stderr, "cannot create the folders below %s\n", argv[1]);
-        return 1;
-    }
+int DrawEverything(const QString& root) {
     for (const int size : {128, 48, 24, 16}) {
         if (!Save(DrawIcon(size), QStringLiteral("%1/icons/app_%2.png").arg(root).arg(size))) {
             return 1;
@@ -402,4 +388,29 @@ int main(int argc, char** argv) {
         Save(DrawDisclosure(false), root + QStringLiteral("/icons/disclosure_closed.png")) &&
         Save(DrawDisclosure(true), root + QStringLiteral("/icons/disclosure_opened.png"));
     return cursors && logos && pickers && notices && presets && DrawBrowserIcons(root) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Text needs the platform's fonts.
+    QGuiApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_icons <resources folder>\n");
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(root + QStringLiteral("/icons")) ||
+        !QDir().mkpath(root + QStringLiteral("/styles"))) {
+        std::fprintf(stderr, "cannot create the folders below %s\n", argv[1]);
+        return 1;
+    }
+    // Every image at scale 1, then its "@2x" variant.
+    for (const int scale : {1, 2}) {
+        IconScale() = scale;
+        if (DrawEverything(root) != 0) {
+            return 1;
+        }
+    }
+    return 0;
 }

@@ -1,20 +1,29 @@
 # Draws the editor tool bar's 24 px icons (light line art for the dark style sheet, 4x4
-# supersampled) into the given folder: python3 make_toolbar_icons.py resources/icons
+# supersampled) into the given folder, each also at twice the size as "<name>@2x.png" for screens
+# with two device pixels per pixel: python3 make_toolbar_icons.py resources/icons
 import math, struct, sys, zlib
-S = 4; N = 24 * S
-def png(path, px):
-    raw = b''.join(b'\0' + bytes(sum((px[y][x] for x in range(24)), ())) for y in range(24))
+S = 4
+def write_png(path, px, n):
+    raw = b''.join(b'\0' + bytes(sum((px[y][x] for x in range(n)), ())) for y in range(n))
     c = lambda t, d: struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + c(b'IHDR', struct.pack('>IIBBBBB', 24, 24, 8, 6, 0, 0, 0)) + c(b'IDAT', zlib.compress(raw)) + c(b'IEND', b''))
-def render(shape, rgb):
+    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + c(b'IHDR', struct.pack('>IIBBBBB', n, n, 8, 6, 0, 0, 0)) + c(b'IDAT', zlib.compress(raw)) + c(b'IEND', b''))
+def raster(shape, rgb, z):
+    # Shapes are drawn in the 24-unit square; z device pixels per unit.
+    n = 24 * z
     out = []
-    for y in range(24):
+    for y in range(n):
         row = []
-        for x in range(24):
-            n = sum(1 for j in range(S) for i in range(S) if shape((x + (i + .5) / S), (y + (j + .5) / S)))
-            row.append(rgb + (round(255 * n / (S * S)),))
+        for x in range(n):
+            k = sum(1 for j in range(S) for i in range(S) if shape((x + (i + .5) / S) / z, (y + (j + .5) / S) / z))
+            row.append(rgb + (round(255 * k / (S * S)),))
         out.append(row)
     return out
+def render(shape, rgb):
+    return shape, rgb
+def png(path, drawing):
+    shape, rgb = drawing
+    write_png(path, raster(shape, rgb, 1), 24)
+    write_png(path[:-4] + '@2x.png', raster(shape, rgb, 2), 48)
 def seg(px, py, ax, ay, bx, by, w):
     dx, dy = bx - ax, by - ay; t = max(0, min(1, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
     return math.hypot(px - ax - t * dx, py - ay - t * dy) <= w / 2

@@ -4,6 +4,8 @@
 // loader's refusal of tables that would make a bad catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,6 +187,58 @@ TEST(FactoryCatalogue, MainPresetsReadBackWithTheirTexts) {
     EXPECT_EQ(descriptions.size(), Tables().mainPresets.size());
 }
 
+// The files carry Japanese texts beside the English ones: every section preset its own name, every
+// main preset and texture its category's (film and texture names stay as they are).
+TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
+    const QString japanese = QStringLiteral("ja-jp");
+    const auto hasJapanese = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+    };
+    for (const SectionPreset& preset : Tables().sectionPresets) {
+        SCOPED_TRACE(Text(preset.folder + QLatin1Char('/') + preset.name));
+        const ParameterSet set = ReadFile(SectionPresetPath(preset.folder, preset.name));
+        const QString name = set.value(Key::SEls).toMap().value(japanese).toString();
+        EXPECT_TRUE(hasJapanese(name)) << Text(name);
+        EXPECT_EQ(set.value(Key::SEld).toMap().value(japanese), preset.description);
+    }
+    for (const MainPreset& preset : Tables().mainPresets) {
+        SCOPED_TRACE(Text(preset.category + QLatin1Char('/') + preset.name));
+        const ParameterSet set = ReadFile(MainPresetPath(preset));
+        EXPECT_TRUE(hasJapanese(set.value(Key::SElc).toMap().value(japanese).toString()));
+        if (preset.category != QLatin1String("Neutral")) {
+            EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese), preset.name);
+        }
+    }
+    for (const TextureEntry& texture : Tables().textures) {
+        SCOPED_TRACE(Text(texture.base));
+        const ParameterSet set = ReadFile(FactoryRoot() + QStringLiteral("/Textures/") +
+                                          texture.base + QStringLiteral(".f1s"));
+        EXPECT_TRUE(hasJapanese(set.value(Key::SElc).toMap().value(japanese).toString()));
+        EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese), texture.name);
+    }
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* japanese;
+    } named[] = {{"ColorFilter", "Strong Red Filter", "強い赤フィルター"},
+                 {"Grain", "*Off", "*オフ"},
+                 {"SplitToning", "Selenium Tone", "セレン調"}};
+    for (const auto& n : named) {
+        const ParameterSet set = ReadFile(SectionPresetPath(n.folder, n.name));
+        EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese).toString().toStdString(),
+                  n.japanese);
+    }
+    // The neutral presets carry the names the window looks them up by in Japanese.
+    for (const MainPreset& preset : NeutralMainPresets()) {
+        const ParameterSet set = ReadFile(MainPresetPath(preset));
+        EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese).toString(),
+                  preset.mode == Code::m7bw ? QStringLiteral("ニュートラル (白黒)")
+                                            : QStringLiteral("ニュートラル"));
+        EXPECT_EQ(set.value(Key::SElc).toMap().value(japanese).toString(),
+                  QStringLiteral("ニュートラル"));
+    }
+}
+
 // A main preset's section values are those of the section presets its references name, so the
 // window shows every section unmodified; keys of the other filter mode are not in the file.
 TEST(FactoryCatalogue, MainPresetValuesEqualTheSectionPresetsTheyReference) {
@@ -321,6 +375,7 @@ TEST(FactoryTables, RefusesBrokenTablesWithTheReason) {
          "bad value \"much\" for CGst"},
         {"textures/textures.tsv", "dust1\tDustScratch\tDust\tAgain\tdust\t",
          "empty or repeated texture"},
+        {"presets/japanese.tsv", "Cinema\tシネマ 2", "empty or repeated name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -329,7 +384,7 @@ TEST(FactoryTables, RefusesBrokenTablesWithTheReason) {
             ASSERT_TRUE(QDir().mkpath(dir.filePath(QLatin1String(sub))));
         }
         QStringList files = {"presets/families.tsv", "presets/variants.tsv", "presets/strips.tsv",
-                             "textures/textures.tsv"};
+                             "presets/japanese.tsv", "textures/textures.tsv"};
         for (const SectionInfo& section : Sections()) {
             files << QStringLiteral("presets/sections/") + section.folder + QStringLiteral(".tsv");
         }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFontMetrics>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include "controls/TextureCatalog.h"
@@ -112,6 +115,52 @@ TEST_F(TextureCatalogTest, UnreadableSettingLeavesTypeAndCategoryEmpty) {
     EXPECT_TRUE(texture.type.isEmpty());
     EXPECT_TRUE(texture.category.isEmpty());
     EXPECT_EQ(texture.name, QStringLiteral("kept"));
+}
+
+}  // namespace
+
+namespace {
+
+// Two textures of one kind never look alike once their names are cut to the control's 80 and
+// the pop-up list's 100 pixels, in the English and in the Japanese interface font.
+TEST(FactoryTextureNames, StayDistinctWhenElided) {
+    App();
+    QFile table(QStringLiteral(EMULSOR_SOURCE_DIR "/content/textures/textures.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    QMap<QString, QStringList> namesByKind;
+    bool header = true;
+    while (!table.atEnd()) {
+        const QString line = QString::fromUtf8(table.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        const QStringList cells = line.split(u'\t');
+        if (header) {
+            header = false;  // Base, Kind, Category, Name, ...
+            continue;
+        }
+        ASSERT_GE(cells.size(), 4) << line.toStdString();
+        namesByKind[cells[1]].append(cells[3]);
+    }
+    ASSERT_EQ(namesByKind.size(), 3);
+    for (const char* family : {"DejaVu Sans", "IPAPGothic"}) {
+        QFont font(QString::fromLatin1(family));
+        font.setPointSize(9);
+        const QFontMetrics metrics(font);
+        for (int width : {80, 100}) {
+            for (auto kind = namesByKind.cbegin(); kind != namesByKind.cend(); ++kind) {
+                QMap<QString, QString> seen;
+                for (const QString& name : kind.value()) {
+                    const QString shown = metrics.elidedText(name, Qt::ElideRight, width);
+                    EXPECT_FALSE(seen.contains(shown))
+                        << family << " " << width << " px: \"" << name.toStdString() << "\" and \""
+                        << seen.value(shown).toStdString() << "\" both show as \""
+                        << shown.toStdString() << "\"";
+                    seen.insert(shown, name);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

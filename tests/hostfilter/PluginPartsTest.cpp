@@ -305,3 +305,25 @@ TEST(Resources, PropertyListAndTerminologyLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wait dialog says what its resource gives, word for word, in English and in Japanese.
+TEST(WaitDialog, TextInEnglishAndJapanese) {
+    const char* previous = std::getenv("LANG");
+    const std::string saved = previous != nullptr ? previous : "";
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "en_US.UTF-8", 1);
+    EXPECT_EQ(WaitDialogText(),
+              "The Velmora plug-in is running in a different window.\nTo return to Photoshop, "
+              "please go to the Velmora Window and press OK or cancel.");
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(
+        WaitDialogText(),
+        "Velmora のプラグインが他のウィンドウで実行中です。 ホスト アプリケーションに戻るには、"
+        "Velmora のウィンドウで [OK] または [キャンセル] を押してください。");
+    setenv("LANG", saved.c_str(), 1);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,6 +73,24 @@ TEST_F(LocaleTest, TextsComeInTheInterfaceLanguageAndUnknownKindsSaySo) {
     const std::string japanese4 = layerplug::LoadLayvanceText(4);
     SetLanguage("en_GB.UTF-8");
     EXPECT_EQ(japanese4, layerplug::LoadLayvanceText(4));
+}
+
+// The compiled-in table is complete: each text from the string table has Japanese of its own,
+// except the two that stay English in Japanese (the built-in title and text 105).
+TEST_F(LocaleTest, EveryTableTextHasItsJapanese) {
+    const auto hasJapanese = [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    for (int kind = 0; kind <= 4; ++kind) {
+        SetLanguage("en_US.UTF-8");
+        const std::string english = layerplug::LoadLayvanceText(kind);
+        SetLanguage("ja_JP.UTF-8");
+        const std::string japanese = layerplug::LoadLayvanceText(kind);
+        const bool staysEnglish = kind == 0 || kind == 4;
+        EXPECT_EQ(japanese == english, staysEnglish) << kind;
+        EXPECT_EQ(hasJapanese(japanese), !staysEnglish) << kind << ": " << japanese;
+    }
 }
 
 TEST(LayerplugTexts, TheSharedKeysCarryTheProductStamp) {

@@ -111,3 +111,45 @@ TEST_F(NavigatorTest, ARaisedRenderGuardOnlyReschedulesThePaint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outline of a wholly visible image lies on the picture's own edge pixels and never on the
+// grey ground beside it, on a plain screen and on screens of 1.5 and 2 device pixels per pixel.
+TEST_F(NavigatorTest, TheOutlineOfTheWholeImageStaysOnThePicture) {
+    Open(MakePhotoImage(6000, 2000));
+    ThumbnailWidget navigator(source.get(), 200);
+    navigator.resize(200, 150);
+    navigator.NewImage();
+    ASSERT_EQ(navigator.thumbRect, QRect(0, 41, 198, 66));  // rows 42..107 of the widget
+    const auto white = [](QRgb p) { return qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230; };
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(QSize(200, 150) * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        navigator.render(&image);
+        const int x = image.width() / 2;
+        const auto row = [&](double y) { return static_cast<int>(y * ratio); };
+        // The first and last rows of the picture carry the outline...
+        bool topWhite = false;
+        bool bottomWhite = false;
+        for (int y = row(42); y < row(43); ++y) {
+            topWhite = topWhite || white(image.pixel(x, y));
+        }
+        for (int y = row(107); y < row(108); ++y) {
+            bottomWhite = bottomWhite || white(image.pixel(x, y));
+        }
+        EXPECT_TRUE(topWhite);
+        EXPECT_TRUE(bottomWhite);
+        // ...and the ground above and below it shows none (the frame's own line aside).
+        for (int y = row(2); y < row(42); ++y) {
+            EXPECT_FALSE(white(image.pixel(x, y))) << "row " << y;
+        }
+        for (int y = row(108); y < row(148); ++y) {
+            EXPECT_FALSE(white(image.pixel(x, y))) << "row " << y;
+        }
+    }
+}
+
+}  // namespace

@@ -81,6 +81,42 @@ QSet<QString> ResourcePathsInSources() {
     return paths;
 }
 
+// The object names the program's widgets are given (setObjectName, the panes and the tool
+// bar's tool buttons); the sharing dialog and the setup programs style their own windows.
+QSet<QString> WidgetObjectNamesInSources() {
+    static const QRegularExpression named(QStringLiteral(
+        R"re((?:setObjectName\(\s*QStringLiteral\(|PaneAutoHide\([^;]*?QStringLiteral\())re"
+        R"re("(\w+)")re"));
+    const QString root = QStringLiteral(EMULSOR_SOURCE_DIR);
+    QSet<QString> names;
+    QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (relative.startsWith(QLatin1String("tests/")) ||
+            relative.startsWith(QLatin1String("build")) ||
+            relative.startsWith(QLatin1String("sharing/")) ||
+            relative.startsWith(QLatin1String("setup/")) ||
+            relative.startsWith(QLatin1String("resources/tools/")) ||
+            relative.startsWith(QLatin1Char('.'))) {
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : named.globalMatch(text)) {
+            names.insert(match.captured(1));
+        }
+        static const QRegularExpression tools(QStringLiteral(R"re("(\w+TabTool)")re"));
+        for (const QRegularExpressionMatch& match : tools.globalMatch(text)) {
+            names.insert(match.captured(1));
+        }
+    }
+    return names;
+}
+
 QString StyleSheet() {
     QFile file(QStringLiteral(":styles/gray.txt"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -119,6 +155,32 @@ TEST(Resources, IconsLoadAtTheSizeTheirNameSays) {
         ++checked;
     }
     EXPECT_GE(checked, 4);  // app_128, app_48, app_24, app_16
+}
+
+// Every image of the collection has its "@2x" variant, twice its size, under the name a look-up
+// at two device pixels per pixel asks for, so no icon is blown up on such screens.
+TEST(Resources, EveryImageHasItsVariantAtTwiceTheSize) {
+    int images = 0;
+    QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const bool png = path.endsWith(QLatin1String(".png"));
+        if (path.contains(QLatin1String("@2x")) || path.startsWith(QLatin1String(":/qt-project")) ||
+            (!png && QImage(path).isNull())) {
+            continue;  // not an image of ours (style sheet, pages, credits, the framework's own)
+        }
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull()) << path.toStdString();
+        const QString variant =
+            png ? path.chopped(4) + QStringLiteral("@2x.png") : path + QStringLiteral("@2x");
+        const QImage large(variant);
+        EXPECT_FALSE(large.isNull()) << variant.toStdString();
+        EXPECT_EQ(large.size(), image.size() * 2) << variant.toStdString();
+        ++images;
+    }
+    EXPECT_GT(images, 90);
+    // Plain pixmaps take the variant through ResourcePixmap on such screens only.
+    EXPECT_EQ(ResourcePixmap(QStringLiteral(":/icons/favorite")).devicePixelRatio(), 1.0);
 }
 
 // The split list's icons against what the preview draws for the entry's mode: the divider as a
@@ -186,6 +248,27 @@ TEST(Resources, EachSplitIconShowsTheDividerAndTheOriginalsSideOfItsMode) {
                 break;
         }
     }
+}
+
+// The dark style sheet addresses every widget the program names, so that none of them is
+// left to the light default look by accident.
+TEST(Resources, TheStyleSheetAddressesEveryNamedWidget) {
+    const QSet<QString> names = WidgetObjectNamesInSources();
+    // The scan itself works.
+    ASSERT_TRUE(names.contains(QStringLiteral("settingsPane")));
+    ASSERT_TRUE(names.contains(QStringLiteral("leftPane")));
+    ASSERT_TRUE(names.contains(QStringLiteral("LeftTabTool")));
+    const QString style = StyleSheet();
+    QStringList missing;
+    for (const QString& name : names) {
+        const QRegularExpression selector(QStringLiteral("#%1\\b").arg(name));
+        if (!selector.match(style).hasMatch()) {
+            missing.append(name);
+        }
+    }
+    missing.sort();
+    EXPECT_TRUE(missing.isEmpty())
+        << "no rule for #" << missing.join(QLatin1String(", #")).toStdString();
 }
 
 TEST(Resources, EveryImageTheStyleSheetNamesOpens) {

@@ -1,7 +1,10 @@
 // The notification banner: what each kind shows, and the per-kind silencing.
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,45 @@ TEST_F(NotificationPanelTest, LearnMoreOpensTheAddressAndKeepsTheBanner) {
     QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(recorder.urls, QStringList{"https://help.example/tip"});
     EXPECT_TRUE(Shown());
+}
+
+// A short message stands beside its icon (the 10 pixels and the row's spacing away) on one line,
+// however wide the banner.
+TEST_F(NotificationPanelTest, AShortMessageStandsBesideItsIcon) {
+    panel->SetNotification(1, "Low disk space", 0, {});
+    panel->resize(800, panel->sizeHint().height());
+    panel->ShowNotification();
+    panel->layout()->activate();
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    const auto icon = std::find_if(labels.begin(), labels.end(),
+                                   [](QLabel* label) { return !label->pixmap().isNull(); });
+    const auto message = std::find_if(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->text() == QLatin1String("Low disk space");
+    });
+    ASSERT_NE(icon, labels.end());
+    ASSERT_NE(message, labels.end());
+    const int spacing = panel->layout()->spacing();
+    EXPECT_LE((*message)->geometry().left() - (*icon)->geometry().right() - 1, 10 + 2 * spacing);
+    // The text itself is not cut.
+    EXPECT_GE((*message)->width(), (*message)->maximumWidth());
+}
+
+// A message that fits the banner stands on one line in the label's own bold face.
+TEST_F(NotificationPanelTest, AMessageThatFitsTheBannerStaysOnOneLine) {
+    const QString message =
+        QStringLiteral("The display profile could not be read; the preview is shown in sRGB.");
+    panel->SetNotification(1, message, 1, {});
+    panel->resize(800, panel->sizeHint().height());
+    panel->ShowNotification();
+    panel->layout()->activate();
+    QLabel* label = nullptr;
+    for (QLabel* candidate : panel->findChildren<QLabel*>()) {
+        if (candidate->text() == message) {
+            label = candidate;
+        }
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(message));
 }
 
 }  // namespace

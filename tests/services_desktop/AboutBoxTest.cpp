@@ -67,6 +67,7 @@ TEST(AboutBox, ShowsTheVersionsCreditsAndLogosAtAFixedSize) {
     {
         ScopedJapanese language;
         ASSERT_TRUE(language.Loaded());
+        ScopedInterfaceFont font;
         AboutBox japanese(&parent);
         EXPECT_TRUE(LabelTexts(japanese).contains(QString::fromUtf8("製品バージョン: <b>") +
                                                   AboutBox::ProductVersionString() +
@@ -136,6 +137,7 @@ TEST(ConsentDialog, ScreenshotsOfBothPages) {
             language.emplace();
             ASSERT_TRUE(language->Loaded());
         }
+        ScopedInterfaceFont font;
         QSettings(Preferences().FileName(), QSettings::NativeFormat).clear();
         QWidget window;
         bool shown = false;

@@ -58,6 +58,7 @@ TEST(PreferencesScreen, DialogAndBannerInBothLanguages) {
             language.emplace();
             ASSERT_TRUE(language->Loaded());
         }
+        ScopedInterfaceFont font;
         PreferencesDialog dialog;
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

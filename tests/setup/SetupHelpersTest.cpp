@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "setup/SetupHelpers.h"
 #include "setup/StringTable.h"
@@ -45,6 +49,47 @@ TEST(SetupHelpers, StringsComeInTheUserLanguageWithEnglishFallback) {
         EXPECT_EQ(LoadResourceString(305), "アンインストール");
         EXPECT_EQ(LoadResourceString(252), "ランタイム コンポーネントのインストール中");
         EXPECT_EQ(LoadResourceString(12345), "");
+    }
+}
+
+// The markers a caller fills in: "%s", "%1".."%9" and "%PRODUCT%".
+std::vector<std::string> Markers(const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i + 1)) {
+        if (text.compare(i, 9, "%PRODUCT%") == 0) {
+            found.push_back("%PRODUCT%");
+            i += 8;
+        } else if (i + 1 < text.size() && (text[i + 1] == 's' || std::isdigit(text[i + 1]))) {
+            found.push_back(text.substr(i, 2));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Every text of the compiled-in table has a Japanese text of its own (not the English one, not
+// empty) with the same markers; where the installer's steps give the Japanese, it is exactly that.
+TEST(SetupHelpers, EveryTextHasItsJapaneseWithTheSameMarkers) {
+    int texts = 0;
+    for (int id = 0; id < 2000; ++id) {
+        const std::string english = StringInLanguage(id, kLanguageEnglish);
+        if (english.empty()) {
+            continue;
+        }
+        ++texts;
+        const std::string japanese = StringInLanguage(id, kLanguageJapanese);
+        EXPECT_FALSE(japanese.empty()) << id;
+        EXPECT_NE(japanese, english) << id << ": \"" << english << "\" is not translated";
+        EXPECT_EQ(Markers(japanese), Markers(english)) << id;
+    }
+    EXPECT_GT(texts, 30);
+    const std::pair<int, const char*> given[] = {
+        {252, "ランタイム コンポーネントのインストール中"},
+        {253, "32-bit ランタイム コンポーネント"},
+        {254, "64-bit ランタイム コンポーネント"},
+    };
+    for (const auto& [id, japanese] : given) {
+        EXPECT_EQ(StringInLanguage(id, kLanguageJapanese), japanese) << id;
     }
 }
 

@@ -3,8 +3,10 @@
 // a fixed size, its picture saved, and an end without the unsaved-changes question.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QRect>
+#include <QScreen>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,15 @@ inline void SwitchGrainOnForScreenshot() {
     Preferences().SetDisableGrain(GeneralFilter::Instance()->GetFilter()->FilterName(), false);
 }
 
+// The whole screen (as a maximised window has it) when EMULSOR_SHOT_FULL_SCREEN is set, so that a
+// picture shows the window at the screen's size and scale; else `geometry`.
+inline QRect ShotGeometry(const QRect& geometry) {
+    if (qEnvironmentVariableIsSet("EMULSOR_SHOT_FULL_SCREEN")) {
+        return QGuiApplication::primaryScreen()->availableGeometry();
+    }
+    return geometry;
+}
+
 // Builds the window, opens the files and shows it at `geometry`; false when it never shows.
 inline bool ShowProductWindow(EmulsorDialog& window, StandaloneHostAdapter& source,
                               const QStringList& paths, const QRect& geometry) {
@@ -29,7 +40,7 @@ inline bool ShowProductWindow(EmulsorDialog& window, StandaloneHostAdapter& sour
     QCoreApplication::processEvents();
     source.AddFiles(paths);
     window.showNormal();
-    window.setGeometry(geometry);
+    window.setGeometry(ShotGeometry(geometry));
     const bool shown = QTest::qWaitForWindowExposed(&window);
     QTest::qWait(300);
     return shown;

@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <cstdlib>
 
+#include "app/BaseGraphicsApplication.h"
 #include "tests/tools/JapaneseTranslation.h"
 
 // The translators a Japanese picture uses; they must outlive the application's use of them.
@@ -39,6 +40,10 @@ inline bool DressForScreenshot(QApplication& app, int argc, char** argv, Screens
     if (japanese && !InstallJapaneseTranslation(texts.product, texts.framework)) {
         std::exit(1);
     }
+    // The interface font follows the language, as it does under a Japanese locale.
+    QLocale::setDefault(japanese ? QLocale(QLocale::Japanese, QLocale::Japan)
+                                 : QLocale(QLocale::English, QLocale::UnitedStates));
+    BaseGraphicsApplication::initApplicationFont();
     QFile style(QStringLiteral(":styles/gray.txt"));
     if (style.open(QIODevice::ReadOnly)) {
         app.setStyleSheet(QString::fromUtf8(style.readAll()));

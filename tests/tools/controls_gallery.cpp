@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/BaseGraphicsApplication.h"
 #include "controls/CheckboxControl.h"
 #include "controls/ColorControl.h"
 #include "controls/ColorConverterControl.h"
@@ -342,6 +343,10 @@ int main(int argc, char** argv) {
     if (japanese && !InstallJapaneseTranslation(product, framework)) {
         return 1;
     }
+    // The interface font of the language, as the program chooses it.
+    QLocale::setDefault(japanese ? QLocale(QLocale::Japanese, QLocale::Japan)
+                                 : QLocale(QLocale::English, QLocale::UnitedStates));
+    BaseGraphicsApplication::initApplicationFont();
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "app/BaseGraphicsApplication.h"
 #include "controls/CheckboxControl.h"
 #include "controls/SliderControl.h"
 #include "model/FakeHostAdapter.h"
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
     if (japanese && !InstallJapaneseTranslation(product, framework)) {
         return 1;
     }
+    // The interface font of the language, as the program chooses it.
+    QLocale::setDefault(japanese ? QLocale(QLocale::Japanese, QLocale::Japan)
+                                 : QLocale(QLocale::English, QLocale::UnitedStates));
+    BaseGraphicsApplication::initApplicationFont();
     InitEmulsorResources();
     QFile style(QStringLiteral(":styles/gray.txt"));
     if (!style.open(QIODevice::ReadOnly)) {

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -224,6 +229,99 @@ TEST(JapaneseTranslation, CoversEveryTextOfTheSources) {
                                     << kHowToMend;
 }
 
+// Literals handed straight to a widget's text, title or tool tip (or to a new widget, action or
+// menu) without tr(): found in the product's sources, which the translation would then miss. The
+// plug-ins, the setup programs and the build tools carry their own texts and are left out, as are
+// literals without a word (markers, symbols) and the program's own names.
+QStringList UntranslatedWidgetTexts(const QString& root) {
+    static const QRegularExpression call(QStringLiteral(
+        R"re(\b(setText|setToolTip|setWindowTitle|setPlaceholderText|setStatusTip|setWhatsThis|)re"
+        R"re(setTitle|setLabelText|setInformativeText|setDetailedText|setTabText|setItemText|)re"
+        R"re(setHeaderLabels?|addItems?|insertItems?|addAction|addMenu|addTab|insertTab|)re"
+        R"re(new\s+Q(?:Label|PushButton|CheckBox|RadioButton|GroupBox|Action|Menu|ToolButton)))re"
+        R"re(\s*\(\s*(?:[\w:]+\s*,\s*)?(?:QStringLiteral|QLatin1String|QString|u|QStringList)?)re"
+        R"re(\s*\(?\s*\{?\s*u?"((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    EXPECT_TRUE(call.isValid()) << call.errorString().toStdString();
+    // The program's own names, and the title of the roll-up's tool bar, which lives inside the
+    // page header and is never shown as a window.
+    const QStringList ownNames = {QStringLiteral("Emulsor"), QStringLiteral("Velmora"),
+                                  QStringLiteral("Emulsor 5"), QStringLiteral("RollUpToolBar")};
+    const QStringList skipped = {QStringLiteral("tests/"),
+                                 QStringLiteral("bench/"),
+                                 QStringLiteral("fuzz/"),
+                                 QStringLiteral("testhost/"),
+                                 QStringLiteral("hostfilter/"),
+                                 QStringLiteral("layerplug/"),
+                                 QStringLiteral("pluginui/"),
+                                 QStringLiteral("setup/"),
+                                 QStringLiteral("sdk/"),
+                                 QStringLiteral("resources/tools/"),
+                                 QStringLiteral("content/tools/"),
+                                 QStringLiteral("build"),
+                                 QStringLiteral(".")};
+    QStringList found;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size() + 1);
+        if (std::any_of(skipped.begin(), skipped.end(),
+                        [&](const QString& prefix) { return relative.startsWith(prefix); })) {
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : call.globalMatch(text)) {
+            const QString literal = match.captured(2);
+            if (!word.match(literal).hasMatch() || ownNames.contains(literal)) {
+                continue;
+            }
+            const int line = static_cast<int>(text.left(match.capturedStart()).count(u'\n')) + 1;
+            found.append(QStringLiteral("%1:%2: %3(\"%4\")")
+                             .arg(relative)
+                             .arg(line)
+                             .arg(match.captured(1), literal));
+        }
+    }
+    return found;
+}
+
+TEST(TranslationCheck, TheSourceScanFindsWidgetTextsOutsideTr) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir(root.path()).mkpath(QStringLiteral("window"));
+    QDir(root.path()).mkpath(QStringLiteral("setup"));
+    const auto write = [&](const QString& name, const char* text) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(QStringLiteral("window/A.cpp"),
+          "label->setText(QStringLiteral(\"Grain size\"));\n"
+          "button->setToolTip(tr(\"Reset\"));\n"
+          "box->setWindowTitle(QStringLiteral(\"Emulsor\"));\n"
+          "auto* ok = new QPushButton(\n    QStringLiteral(\"Apply\"));\n"
+          "edit->setText(QStringLiteral(\"%1 %2\"));\n"
+          "menu->addAction(\"Copy Settings\");\n"
+          "list->addItem(tr(\"All\"));\n");
+    write(QStringLiteral("setup/B.cpp"), "label->setText(QStringLiteral(\"Installer text\"));\n");
+    const QStringList found = UntranslatedWidgetTexts(root.path());
+    EXPECT_EQ(found.join(u'\n').toStdString(),
+              "window/A.cpp:1: setText(\"Grain size\")\n"
+              "window/A.cpp:4: new QPushButton(\"Apply\")\n"
+              "window/A.cpp:7: addAction(\"Copy Settings\")");
+}
+
+TEST(JapaneseTranslation, NoWidgetTextOfTheSourcesBypassesTr) {
+    const QStringList found = UntranslatedWidgetTexts(QStringLiteral(EMULSOR_SOURCE_DIR));
+    EXPECT_TRUE(found.isEmpty()) << "Texts shown without tr():\n"
+                                 << found.join(u'\n').toStdString();
+}
+
 // The program loads "Emulsor 5_ja.qm" (and Qt's own "qt_ja.qm") from the data folder the build
 // stages, so texts of every layer come out in Japanese.
 TEST(JapaneseTranslation, ProgramShowsJapaneseUnderAJapaneseLocale) {
@@ -251,6 +349,14 @@ TEST(JapaneseTranslation, ProgramShowsJapaneseUnderAJapaneseLocale) {
         EXPECT_EQ(QCoreApplication::translate(c.context, c.source).toStdString(), c.japanese)
             << c.context << " / " << c.source;
     }
+
+    // A proportional Japanese face, which draws Latin letters proportionally too.
+    const QFontInfo face(QApplication::font());
+    EXPECT_EQ(face.family().toStdString(), "IPAPGothic");
+    EXPECT_FALSE(face.fixedPitch());
+    const QFontMetrics metrics(QApplication::font());
+    EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("iiii")),
+              metrics.horizontalAdvance(QStringLiteral("MMMM")));
 
     // Qt's own button texts, when the build found Debian's framework translation.
     if (QFile::exists(BaseGraphicsApplication::AppDataFolder() + QStringLiteral("/qt_ja.qm"))) {
