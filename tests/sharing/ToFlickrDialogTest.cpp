@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 #include <cstring>
@@ -572,22 +573,47 @@ TEST_F(ToFlickrDialogTest, CancelWhileRenderingStopsTheRunAndLeavesNoTemporary) 
 }
 
 TEST_F(ToFlickrDialogTest, CancelAgainstAStalledServerClosesAtOnce) {
-    StoreAccount();
-    server->Script(Authorised(false) +
-                   QJsonArray{QJsonObject{{"match", "/services/upload/"}, {"stall", true}}});
-    auto dialog = Shown(Open({Sample("one.jpg"), Sample("two.jpg")}));
-    ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
-    Button(*dialog, "uploadButton")->click();
-    ASSERT_TRUE(WaitFor([&] { return Calls("upload").size() == 1; }));
-    QElapsedTimer clock;
-    clock.start();
-    Button(*dialog, "cancelButton")->click();
-    EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(dialog->result(), QDialog::Rejected);
-    dialog.reset();
-    EXPECT_LT(clock.elapsed(), 1000);
-    EXPECT_TRUE(TemporaryEntries().isEmpty());
-    EXPECT_EQ(Calls("upload").size(), 1);
+    struct Case {
+        const char* label;
+        std::function<void(ToFlickrDialog&)> close;
+    };
+    const Case cases[] = {
+        {"Cancel", [](ToFlickrDialog& d) { Button(d, "cancelButton")->click(); }},
+        {"Escape", [](ToFlickrDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](ToFlickrDialog& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StoreAccount();
+        server->Script(Authorised(false) +
+                       QJsonArray{QJsonObject{{"match", "/services/upload/"}, {"stall", true}}});
+        const qsizetype before = Calls("upload").size();
+        host.RemoveFiles(host.FileIds());
+        auto dialog = Shown(Open({Sample("one.jpg"), Sample("two.jpg")}));
+        ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
+        Button(*dialog, "uploadButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Calls("upload").size() == before + 1; }));
+
+        // Both files are rendered, the first upload is out: a known share moves the bar inside
+        // that upload's 100, an unknown one leaves it where it is.
+        auto* bar = dialog->findChild<QProgressBar*>("progressBar");
+        EXPECT_GE(bar->value(), 200);
+        QMetaObject::invokeMethod(dialog.get(), "uploadUpdateSlot", Q_ARG(int, 50));
+        EXPECT_EQ(bar->value(), 250);
+        QMetaObject::invokeMethod(dialog.get(), "uploadUpdateSlot", Q_ARG(int, -1));
+        EXPECT_EQ(bar->value(), 250);
+
+        QElapsedTimer clock;
+        clock.start();
+        c.close(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        EXPECT_TRUE(dialog->IsAborted());
+        dialog.reset();
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_TRUE(TemporaryEntries().isEmpty());
+        EXPECT_EQ(Calls("upload").size(), before + 1);
+    }
 }
 
 TEST_F(ToFlickrDialogTest, AnInstallationWithoutKeyOrSecretGivesOneBoxAndNoRequest) {
