@@ -47,10 +47,20 @@ QString SiteAddress() {
     return site;
 }
 
-// A rich-text link whose address and text are shown as they are.
+// A rich-text link whose address and text are shown as they are, in the style's amber: the
+// palette's link blue cannot be read on the dark style sheet, which has no say over links.
 QString Link(const QString& address, const QString& text) {
-    return QStringLiteral("<a href=\"%1\">%2</a>")
+    return QStringLiteral("<a href=\"%1\" style=\"color: #e8a030;\">%2</a>")
         .arg(address.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+// A label holding rich text with a link, hidden until its time comes.
+QLabel* LinkLabel(const QString& html, const char* name, QWidget* parent) {
+    auto* label = new QLabel(html, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::RichText);
+    label->hide();
+    return label;
 }
 
 QString GroupAddress(const QString& groupId, const char* tail) {
@@ -171,12 +181,9 @@ void ToFlickrDialog::BuildForm() {
     groupBox->setToolTip(tr("Add your photos to the %1 group pool").arg(filterName));
     groupBox->hide();
     permissions->addWidget(groupBox);
-    joinLabel = new QLabel(
+    joinLabel = LinkLabel(
         tr("Share your pictures! ") + Link(GroupAddress(groupId, "/"), tr("Join our Group!")),
-        this);
-    joinLabel->setObjectName(QStringLiteral("joinLabel"));
-    joinLabel->setTextFormat(Qt::RichText);
-    joinLabel->hide();
+        "joinLabel", this);
     connect(joinLabel, &QLabel::linkActivated, this, &ToFlickrDialog::launchGroupPage);
     permissions->addWidget(joinLabel);
     grid->addLayout(permissions, 3, 1);
@@ -230,21 +237,16 @@ void ToFlickrDialog::BuildForm() {
     waitLabel->hide();
     grid->addWidget(waitLabel, 7, 0);
     poolLinkLabel =
-        new QLabel(Link(GroupAddress(groupId, "/pool/"), tr("See what others are doing!")), this);
-    poolLinkLabel->setObjectName(QStringLiteral("poolLinkLabel"));
-    poolLinkLabel->setTextFormat(Qt::RichText);
+        LinkLabel(Link(GroupAddress(groupId, "/pool/"), tr("See what others are doing!")),
+                  "poolLinkLabel", this);
     poolLinkLabel->setOpenExternalLinks(true);
-    poolLinkLabel->hide();
     grid->addWidget(poolLinkLabel, 7, 1);
     doneLabel = RightLabel(tr("All done!"), this);
     doneLabel->hide();
     grid->addWidget(doneLabel, 8, 0);
-    picturesLinkLabel = new QLabel(
+    picturesLinkLabel = LinkLabel(
         Link(SiteAddress() + QLatin1Char('/'), tr("Click here to see your pictures in Flickr!")),
-        this);
-    picturesLinkLabel->setObjectName(QStringLiteral("picturesLinkLabel"));
-    picturesLinkLabel->setTextFormat(Qt::RichText);
-    picturesLinkLabel->hide();
+        "picturesLinkLabel", this);
     connect(picturesLinkLabel, &QLabel::linkActivated, this, &ToFlickrDialog::linkClicked);
     grid->addWidget(picturesLinkLabel, 8, 1);
     progressLabel = RightLabel(tr("Progress:"), this);

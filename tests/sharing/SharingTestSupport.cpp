@@ -27,6 +27,10 @@ QString HomeFolder() {
 }
 
 QCoreApplication& SharingApp() {
+    // A program of its own (the screenshot tool) may have made its application already.
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        return *existing;
+    }
     static QCoreApplication* app = [] {
         QDir().mkpath(MachineFolder());
         QDir().mkpath(HomeFolder());

@@ -18,7 +18,8 @@
 
 class QCoreApplication;
 
-// The application (made on first call, after $EMULSOR_MACHINE_CONFIG was set).
+// The application (made on first call, after $EMULSOR_MACHINE_CONFIG was set), or the one the
+// program made itself.
 QCoreApplication& SharingApp();
 
 // The installation settings' folder of the test process, and the home of its preferences.
