@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "SharingTestSupport.h"
 #include "model/FakeHostAdapter.h"
@@ -42,10 +43,18 @@ namespace {
 constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
 
-// An image source whose editor pixels are mid grey.
+// An image source whose editor pixels are mid grey, or whose read fails or runs out of memory.
 class GreyHost : public FakeHostAdapter {
 public:
+    enum class Read { kGrey, kFails, kOutOfMemory };
+    Read read = Read::kGrey;
     VLResult ReadSourcePixels(VLImageBuffer& out) override {
+        if (read == Read::kFails) {
+            return VLResult::kError;
+        }
+        if (read == Read::kOutOfMemory) {
+            throw std::bad_alloc();
+        }
         for (int y = out.bounds.top; y < out.bounds.bottom; ++y) {
             std::memset(
                 out.PixelAddress(out.bounds.left, y), 128,
@@ -266,7 +275,10 @@ TEST_F(ToFlickrDialogTest, ThreeImagesRenderBesideOneUploadAtATimeThenGoIntoSetA
     EXPECT_EQ(Button(*dialog, "cancelButton")->text(), "Close");
     EXPECT_FALSE(dialog->findChild<QLabel*>("picturesLinkLabel")->isHidden());
 
-    Button(*dialog, "cancelButton")->click();
+    // The pictures link opens the service's site and closes the dialog as accepted.
+    emit dialog->findChild<QLabel*>("picturesLinkLabel")->linkActivated(server->Base() + "/");
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened[0], QUrl(server->Base() + "/"));
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     dialog.reset();
     const FlickrUploadOptions stored = Preferences().FlickrOptions();
@@ -465,10 +477,20 @@ TEST_F(ToFlickrDialogTest, OneFailedUploadIsOneSummaryLineAndTheOthersStillUploa
                               Reply("/services/upload/", Photoid(3))});
     auto dialog = Shown(Open({Sample("one.jpg"), Sample("two.jpg"), Sample("three.jpg")}));
     ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
+    dialog->findChild<QCheckBox*>("autoTagBox")->setChecked(false);
     Button(*dialog, "uploadButton")->click();
     ASSERT_TRUE(WaitFor([&] { return Done(*dialog); }));
-    EXPECT_EQ(Calls("upload").size(), 3);
+    ASSERT_EQ(Calls("upload").size(), 3);
+    // Without a photoset name, the group box or the product tag: no organizing, tags as typed.
+    for (const QJsonObject& upload : Calls("upload")) {
+        EXPECT_EQ(Param(upload, "tags"), "");
+    }
+    EXPECT_TRUE(Calls("flickr.photosets.create").isEmpty());
+    EXPECT_TRUE(Calls("flickr.photosets.addPhoto").isEmpty());
+    EXPECT_TRUE(Calls("flickr.groups.pools.add").isEmpty());
     EXPECT_TRUE(prompt->entries.isEmpty());
+    Button(*dialog, "cancelButton")->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
     dialog.reset();
     ASSERT_EQ(prompt->entries.size(), 1);
     EXPECT_EQ(prompt->entries[0].title, "Emulsor: Upload Errors");
@@ -478,7 +500,7 @@ TEST_F(ToFlickrDialogTest, OneFailedUploadIsOneSummaryLineAndTheOthersStillUploa
 
 TEST_F(ToFlickrDialogTest, FilesThatFailToLoadOrRenderUploadNothingAndTheRunStillEnds) {
     StoreAccount();
-    server->Script(Authorised(false));
+    server->Script(Authorised(false) + QJsonArray{Reply("/services/upload/", Photoid(5))});
     const QString broken = files_.path() + "/broken.tif";
     {
         QFile file(broken);
@@ -491,17 +513,57 @@ TEST_F(ToFlickrDialogTest, FilesThatFailToLoadOrRenderUploadNothingAndTheRunStil
     host.SetFileParameters(ids[2], unknownMode);
     auto dialog = Shown(ids);
     ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
+    // An existing photoset: the photo is added to it, none is created.
+    auto* photoset = dialog->findChild<QComboBox*>("photosetBox");
+    ASSERT_TRUE(WaitFor([&] { return photoset->count() == 2; }));
+    photoset->lineEdit()->setText("Summer");
     Button(*dialog, "uploadButton")->click();
     ASSERT_TRUE(WaitFor([&] { return Done(*dialog); }));
     const QList<QJsonObject> uploads = Calls("upload");
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(QFileInfo(uploads[0].value("photo_filename").toString()).fileName(), "one.jpg");
+    EXPECT_EQ(Param(uploads[0], "tags"), " \"Emulsor\"");
+    EXPECT_TRUE(Calls("flickr.photosets.create").isEmpty());
+    ASSERT_EQ(Calls("flickr.photosets.addPhoto").size(), 1);
+    EXPECT_EQ(Param(Calls("flickr.photosets.addPhoto")[0], "photoset_id"), "71");
+    EXPECT_EQ(Param(Calls("flickr.photosets.addPhoto")[0], "photo_id"), "5");
     // The renderer's own report names both files.
     ASSERT_EQ(prompt->entries.size(), 1);
     EXPECT_TRUE(prompt->entries[0].text.contains("broken.tif"));
     EXPECT_TRUE(prompt->entries[0].text.contains("unknown-mode.jpg"));
     dialog.reset();
     EXPECT_TRUE(TemporaryEntries().isEmpty());
+}
+
+TEST_F(ToFlickrDialogTest, AnEditorImageThatCannotBeReadIsReportedAndTheRunEnds) {
+    struct Case {
+        const char* label;
+        GreyHost::Read read;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"read fails", GreyHost::Read::kFails, "Unable to read the image '"},
+        {"out of memory", GreyHost::Read::kOutOfMemory, "Ran out of memory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        StoreAccount();
+        server->Script(Authorised(false));
+        prompt->entries.clear();
+        host.RemoveFiles(host.FileIds());
+        host.hostKind = 3;
+        host.read = c.read;
+        host.documentBounds = host.imageBounds = host.filterBounds = PixelRect(0, 0, 40, 30);
+        const qsizetype before = Calls("upload").size();
+        auto dialog = Shown(Open({files_.path() + "/layer.psd"}));
+        ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
+        Button(*dialog, "uploadButton")->click();
+        ASSERT_TRUE(WaitFor([&] { return Done(*dialog); }));
+        EXPECT_EQ(Calls("upload").size(), before);
+        ASSERT_EQ(prompt->entries.size(), 1);
+        EXPECT_TRUE(prompt->entries[0].text.contains(c.report))
+            << prompt->entries[0].text.toStdString();
+    }
 }
 
 TEST_F(ToFlickrDialogTest, ATemporaryFolderThatCannotBeMadeUploadsNothing) {
