@@ -221,10 +221,14 @@ void ToFlickrDialog::BuildForm() {
     auto* buttons = new QHBoxLayout();
     cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    // Return presses the default button whichever button has the focus: Upload once the user is
+    // authorised, Cancel (then Close) during and after a run.
+    cancelButton->setAutoDefault(false);
     cancelButton->setDefault(true);
     connect(cancelButton, &QPushButton::clicked, this, &ToFlickrDialog::cancelUpload);
     uploadButton = new QPushButton(tr("Upload"), this);
     uploadButton->setObjectName(QStringLiteral("uploadButton"));
+    uploadButton->setAutoDefault(false);
     uploadButton->setEnabled(false);
     connect(uploadButton, &QPushButton::clicked, this, &ToFlickrDialog::ProcessAndUpload);
     buttons->addWidget(cancelButton);
