@@ -1910,7 +1910,7 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../sharing/ToFlickrDialog.cpp" line="+409"/>
+        <location filename="../sharing/ToFlickrDialog.cpp" line="+415"/>
         <source>Unable to load &apos;%1&apos;: Ran out of memory.
 </source>
         <translation>「%1」を読み込めません: メモリーが不足しました。
@@ -1991,7 +1991,12 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>QtFlickrPrivate</name>
     <message>
-        <location filename="../sharing/QtFlickr.cpp" line="+220"/>
+        <location filename="../sharing/QtFlickr.cpp" line="+218"/>
+        <source>The reply of the service is larger than %1 MB.</source>
+        <translation>サービスからの応答が %1 MB を超えています。</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>The file is not an RSP file.</source>
         <translation>このファイルは RSP ファイルではありません。</translation>
     </message>
@@ -2634,7 +2639,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>ToFlickrDialog</name>
     <message>
-        <location filename="../sharing/ToFlickrDialog.cpp" line="-324"/>
+        <location filename="../sharing/ToFlickrDialog.cpp" line="-320"/>
         <source>: Upload to Flickr</source>
         <translation>: Flickr にアップロード</translation>
     </message>
@@ -2718,7 +2723,7 @@ Press OK to launch the authorization or Cancel to go back.</source>
         <translation>グループに参加する</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+11"/>
         <source>Size:</source>
         <translation>サイズ:</translation>
     </message>
@@ -2763,12 +2768,12 @@ Press OK to launch the authorization or Cancel to go back.</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+7"/>
         <source>Upload</source>
         <translation>アップロード</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>While you
   wait...</source>
         <translation>待ち時間に
@@ -2780,7 +2785,7 @@ Press OK to launch the authorization or Cancel to go back.</source>
         <translation>ほかの人の作品を見る</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+4"/>
         <source>All done!</source>
         <translation>完了しました!</translation>
     </message>
@@ -2790,7 +2795,7 @@ Press OK to launch the authorization or Cancel to go back.</source>
         <translation>ここをクリックすると Flickr で写真を見られます</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+4"/>
         <source>Progress:</source>
         <translation>進行状況:</translation>
     </message>

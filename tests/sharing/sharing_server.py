@@ -32,6 +32,7 @@ taken, so requests that race each other still get their own); one without
   {"cut": "<rsp stat=\"ok\"><a"}  announces more bytes than it sends, then closes
   {"stall": true}                  holds the request for --stall-ms, then answers ok
   {"delay_ms": 300, "body": ...}   holds the request that long, then answers
+  {"pad": 9000000, "body": ...}    that many blanks after the body
 
 Multipart posts also record uploads_in_flight: how many upload or replace
 requests were being answered when this one arrived, itself included.
@@ -170,6 +171,7 @@ def main():
                 self.close_connection = True
                 return
             data = reply.get("body", '<rsp stat="ok"></rsp>').encode("utf-8")
+            data += b" " * reply.get("pad", 0)
             self.send_response(reply.get("status", 200))
             self.send_header("Content-Type", "text/xml; charset=utf-8")
             self.send_header("Content-Length", str(len(data)))
