@@ -9,6 +9,7 @@
 #include "services/PreferencesDialog.h"
 #include "services/PreferencesHost.h"
 #include "services/RSSFeed.h"
+#include "sharing/ToFlickrDialog.h"
 #include "system/ProductInfo.h"
 #include "window/FilterWindow.h"
 #include "window/WindowNeighbours.h"
@@ -113,6 +114,10 @@ void InstallWindowNeighbours() {
             panel->SetNotification(type, text, info, url);
             panel->ShowNotification();
         }
+    };
+    hooks.shareImages = [](QWidget* parent, const QList<int>& ids) {
+        ToFlickrDialog dialog(parent, ids);
+        dialog.exec();
     };
     hooks.hideNotice = [] {
         if (NotificationPanel* panel = Banner()) {

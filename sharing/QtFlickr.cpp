@@ -13,6 +13,12 @@
 
 namespace {
 
+// Every reply is bounded: the service answers with small XML documents, so a larger body or a
+// connection that goes quiet ends the request with a network error instead of holding it.
+constexpr qint64 kReplyLimitBytes = 8 * 1024 * 1024;
+constexpr int kTransferTimeoutMs = 60000;
+constexpr char kTooLarge[] = "emulsorReplyTooLarge";
+
 QString WithoutTrailingSlash(QString address) {
     while (address.endsWith(QLatin1Char('/'))) {
         address.chop(1);
@@ -139,11 +145,14 @@ int QtFlickrPrivate::Send(const QtfCall& call, const QtfElementRequests& request
         QNetworkRequest request(QUrl::fromEncoded(rest, QUrl::StrictMode));
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           QStringLiteral("application/x-www-form-urlencoded"));
+        request.setTransferTimeout(kTransferTimeoutMs);
         reply = networkManager->post(request, query);
     } else {
-        reply = networkManager->get(
-            QNetworkRequest(QUrl::fromEncoded(rest + '?' + query, QUrl::StrictMode)));
+        QNetworkRequest request(QUrl::fromEncoded(rest + '?' + query, QUrl::StrictMode));
+        request.setTransferTimeout(kTransferTimeoutMs);
+        reply = networkManager->get(request);
     }
+    BoundReply(reply);
     pendingRequests.insert(reply, QtfPendingRequest{userData, requests, requestId});
     return requestId;
 }
@@ -179,19 +188,36 @@ int QtFlickrPrivate::Upload(const QtfUploadItem& item, const QtfElementRequests&
     QNetworkRequest request(QUrl::fromEncoded(address, QUrl::StrictMode));
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.setRawHeader("Host", uploadHost.toUtf8());
+    request.setTransferTimeout(kTransferTimeoutMs);
     const int requestId = ++lastRequestId;
     QNetworkReply* reply = networkManager->post(request, body);
+    BoundReply(reply);
     connect(reply, &QNetworkReply::uploadProgress, this, &QtFlickrPrivate::uploadProgress);
     pendingRequests.insert(reply, QtfPendingRequest{userData, requests, requestId});
     return requestId;
 }
 
+void QtFlickrPrivate::BoundReply(QNetworkReply* reply) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if ((received > kReplyLimitBytes || total > kReplyLimitBytes) &&
+            !reply->property(kTooLarge).toBool()) {
+            reply->setProperty(kTooLarge, true);
+            reply->abort();
+        }
+    });
+}
+
 void QtFlickrPrivate::replyFinished(QNetworkReply* reply) {
-    const QByteArray body = reply->readAll();
+    const bool tooLarge = reply->property(kTooLarge).toBool();
+    const QByteArray body = tooLarge ? QByteArray() : reply->readAll();
     currentElements = QtfResponse{};
     currentError = QtfError{};
     const QtfPendingRequest pending = pendingRequests.take(reply);
-    if (reply->error() != QNetworkReply::NoError) {
+    if (tooLarge) {
+        currentError.code = 1001;
+        currentError.message = tr("The reply of the service is larger than %1 MB.")
+                                   .arg(kReplyLimitBytes / (1024 * 1024));
+    } else if (reply->error() != QNetworkReply::NoError) {
         currentError.code = 1001;
         currentError.message = reply->errorString();
     } else {

@@ -15,7 +15,8 @@
 // Errors: every Get, Post and Upload ends in exactly one requestFinished. Code 0 "No Errors" is
 // success; 1001 is a network failure (HTTP error statuses included) with the network layer's
 // text; 1002 a reply that is not a well-formed "rsp" document; any other code is the service's
-// own. There are no retries and no time-outs of the client's own.
+// own. There are no retries. Every reply is bounded: a body over 8 MB, or a connection that
+// transfers nothing for 60 s, ends the request as a network error (1001).
 //
 // GUI thread only. Destroying the client drops the requests still in flight without signals.
 

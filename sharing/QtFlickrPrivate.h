@@ -31,6 +31,8 @@ public:
     QByteArray SignedQuery(const QtfCall& call) const;
     int Send(const QtfCall& call, const QtfElementRequests& requests, void* userData, bool post);
     int Upload(const QtfUploadItem& item, const QtfElementRequests& requests, void* userData);
+    // Ends the reply as a network error once its body grows past the size every reply keeps to.
+    void BoundReply(QNetworkReply* reply);
     // Fills the current elements and error from an "rsp" document.
     void ParseBody(const QByteArray& body, const QtfElementRequests& requests);
 

@@ -1046,7 +1046,7 @@ when you hover your mouse over the preset.</source>
         <translation>バッチに画像を追加</translation>
     </message>
     <message>
-        <location filename="../window/FilterWindow.cpp" line="+181"/>
+        <location filename="../window/FilterWindow.cpp" line="+149"/>
         <source>Save</source>
         <translation>保存</translation>
     </message>
@@ -1087,7 +1087,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターを取り消してプレビューウィンドウを閉じます</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location line="+119"/>
         <source>There are unsaved changes. Are you sure you want to exit? (You can turn off this warning in the Preferences panel.)</source>
         <translation>保存されていない変更があります。終了しますか? (この警告は環境設定でオフにできます。)</translation>
     </message>
@@ -1910,6 +1910,7 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="+2"/>
+        <location filename="../sharing/ToFlickrDialog.cpp" line="+415"/>
         <source>Unable to load &apos;%1&apos;: Ran out of memory.
 </source>
         <translation>「%1」を読み込めません: メモリーが不足しました。
@@ -1923,7 +1924,7 @@ when you hover your mouse over the preset.</source>
 </translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+25"/>
         <source>Unable to save &apos;%1&apos;: %2
 </source>
         <translation>「%1」を保存できません: %2
@@ -1990,7 +1991,12 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>QtFlickrPrivate</name>
     <message>
-        <location filename="../sharing/QtFlickr.cpp" line="+220"/>
+        <location filename="../sharing/QtFlickr.cpp" line="+218"/>
+        <source>The reply of the service is larger than %1 MB.</source>
+        <translation>サービスからの応答が %1 MB を超えています。</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>The file is not an RSP file.</source>
         <translation>このファイルは RSP ファイルではありません。</translation>
     </message>
@@ -2445,7 +2451,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>処理できるファイルがありません。</translation>
     </message>
     <message>
-        <location filename="../app/StandaloneHostApplication.cpp" line="+128"/>
+        <location filename="../app/StandaloneHostApplication.cpp" line="+101"/>
         <source>Cannot process these files, they are in the wrong file format:
 
 %1</source>
@@ -2628,6 +2634,272 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <location line="+229"/>
         <source>All</source>
         <translation>すべて</translation>
+    </message>
+</context>
+<context>
+    <name>ToFlickrDialog</name>
+    <message>
+        <location filename="../sharing/ToFlickrDialog.cpp" line="-320"/>
+        <source>: Upload to Flickr</source>
+        <translation>: Flickr にアップロード</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Uploading to Flickr is not set up on this computer: the installation has no application key or shared secret for the service.
+Please contact your administrator or reinstall the product.</source>
+        <translation>このコンピューターでは Flickr へのアップロードが設定されていません。インストールにサービスのアプリケーションキーまたは共有シークレットがありません。
+管理者に問い合わせるか、製品を再インストールしてください。</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Authorize for Flickr Access</source>
+        <translation>Flickr へのアクセスの許可</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>You need to authorize this product on Flickr so it can upload your photos.
+Press OK to launch the authorization or Cancel to go back.</source>
+        <translation>写真をアップロードするには、Flickr でこの製品を許可する必要があります。
+許可の手続きを始めるには OK を、戻るにはキャンセルを押してください。</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Welcome:</source>
+        <translation>ようこそ:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Hello      </source>
+        <translation>こんにちは      </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Change</source>
+        <translation>変更</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Photoset:</source>
+        <translation>フォトセット:</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Permission:</source>
+        <translation>公開範囲:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Public</source>
+        <translation>公開</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Friends</source>
+        <translation>友人</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Family</source>
+        <translation>家族</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Add to %1 group pool</source>
+        <translation>%1 グループプールに追加</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Add your photos to the %1 group pool</source>
+        <translation>写真を %1 グループプールに追加します</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Share your pictures! </source>
+        <translation>写真を共有しましょう! </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Join our Group!</source>
+        <translation>グループに参加する</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Size:</source>
+        <translation>サイズ:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Original</source>
+        <translation>オリジナル</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Large (1600 pixels long)</source>
+        <translation>大 (長辺 1600 ピクセル)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Medium (640 pixels long)</source>
+        <translation>中 (長辺 640 ピクセル)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Small (320 pixels long)</source>
+        <translation>小 (長辺 320 ピクセル)</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Tag:</source>
+        <translation>タグ:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Tag your pictures with &quot;%1&quot;</source>
+        <translation>写真に「%1」のタグを付けます</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Upload</source>
+        <translation>アップロード</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>While you
+  wait...</source>
+        <translation>待ち時間に
+  どうぞ...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>See what others are doing!</source>
+        <translation>ほかの人の作品を見る</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>All done!</source>
+        <translation>完了しました!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Click here to see your pictures in Flickr!</source>
+        <translation>ここをクリックすると Flickr で写真を見られます</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Progress:</source>
+        <translation>進行状況:</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>: Upload Errors</source>
+        <translation>: アップロードのエラー</translation>
+    </message>
+    <message>
+        <location line="+59"/>
+        <source>Unable to create a temporary folder for the upload in &apos;%1&apos;: %2
+</source>
+        <translation>アップロード用の一時フォルダーを「%1」に作成できません: %2
+</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Uploading : %p%</source>
+        <translation>アップロード中 : %p%</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Unable to read the image &apos;%1&apos; from the image editor.
+</source>
+        <translation>画像編集ソフトから画像「%1」を読み込めません。
+</translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <source>Failed to upload photo %1. %2
+</source>
+        <translation>写真 %1 をアップロードできませんでした。%2
+</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Organizing %p%</source>
+        <translation>整理中 %p%</translation>
+    </message>
+    <message>
+        <location line="+32"/>
+        <source>Done</source>
+        <translation>完了</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <location line="+93"/>
+        <source>Error in Flickr Upload</source>
+        <translation>Flickr へのアップロードのエラー</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>There has been an error connecting to the Flickr servers.                                                                  Error from Flickr : %1.
+ Please try again and contact support if the problem persists.
+</source>
+        <translation>Flickr のサーバーへの接続中にエラーが発生しました。Flickr からのエラー : %1。
+もう一度お試しください。問題が続く場合はサポートにお問い合わせください。
+</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Press Ok button when you have completed authorization through web browser</source>
+        <translation>Web ブラウザーで許可の手続きを終えたら OK ボタンを押してください</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>There has been an error authenticating to the Flickr servers.                                                                   Error from Flickr : %1.
+ Please try again and contact support if the problem persists.
+</source>
+        <translation>Flickr のサーバーでの認証中にエラーが発生しました。Flickr からのエラー : %1。
+もう一度お試しください。問題が続く場合はサポートにお問い合わせください。
+</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The Flickr authorization could not be stored safely in your preferences, so it was not kept.</source>
+        <translation>Flickr の許可を環境設定に安全に保存できなかったため、保持しませんでした。</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Not authorized to write.</source>
+        <translation>書き込みが許可されていません。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Failed to authenticate with Flickr.
+
+ Message From Flickr: %1
+Do you want to try again?</source>
+        <translation>Flickr での認証に失敗しました。
+
+Flickr からのメッセージ: %1
+もう一度試しますか?</translation>
+    </message>
+    <message>
+        <location line="+112"/>
+        <source>Error creating %1 Photoset. %2
+</source>
+        <translation>フォトセット %1 を作成できませんでした。%2
+</translation>
     </message>
 </context>
 <context>

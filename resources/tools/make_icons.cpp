@@ -2,9 +2,10 @@
 // dark lens ring), the style sheet's arrows (styles/arrow_*.png), the side
 // panes' arrows, the zoom cursors, the eyedroppers (icons/eyedropper_*.png,
 // cursors/), the colour menu's icon, the about box's logos (product_logo.png,
-// company_logo.png) and the preset browser's icons (icons/browser/*.png,
-// BrowserIcons.cpp). The PNGs in resources/ are this program's output; run it
-// again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons resources
+// company_logo.png), the upload dialog's header (Flickr-header.png) and the
+// preset browser's icons (icons/browser/*.png, BrowserIcons.cpp). The PNGs in resources/ are this
+// program's output; run it again after changing the drawing:  QT_QPA_PLATFORM=offscreen make_icons
+// resources
 
 #include <QColor>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -201,6 +203,56 @@ QImage DrawProductLogo() {
     return image;
 }
 
+// The upload dialog's header: the product's aperture beside a stack of prints with an arrow
+// rising from it, on a dark band that fades out at both ends. No text, so it suits every
+// language.
+QImage DrawUploadHeader() {
+    QImage image = TransparentImage(420, 84);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QLinearGradient band(0, 0, 420, 0);
+    band.setColorAt(0.0, QColor(0x2a, 0x2a, 0x2a, 0));
+    band.setColorAt(0.2, QColor(0x2a, 0x2a, 0x2a, 230));
+    band.setColorAt(0.8, QColor(0x2a, 0x2a, 0x2a, 230));
+    band.setColorAt(1.0, QColor(0x2a, 0x2a, 0x2a, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(band);
+    painter.drawRoundedRect(QRectF(0, 4, 420, 76), 12, 12);
+    painter.drawImage(QRectF(118, 12, 60, 60), DrawIcon(128));
+    // Three prints, fanned.
+    const QColor frame(0xe6, 0xe6, 0xe6);
+    const QColor sky(0x4a, 0x6f, 0x8c);
+    const QColor land(0x8a, 0x6a, 0x3a);
+    for (int i = 0; i < 3; ++i) {
+        painter.save();
+        painter.translate(262, 46);
+        painter.rotate(-14 + 12 * i);
+        const QRectF print(-24, -18, 48, 36);
+        painter.setPen(QPen(QColor(0x1a, 0x1a, 0x1a), 1));
+        painter.setBrush(frame);
+        painter.drawRoundedRect(print, 2, 2);
+        const QRectF picture = print.adjusted(4, 4, -4, -4);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(sky);
+        painter.drawRect(picture);
+        painter.setBrush(land);
+        painter.drawPolygon(QPolygonF{
+            picture.bottomLeft(), QPointF(picture.left() + 12, picture.center().y()),
+            QPointF(picture.left() + 22, picture.bottom() - 8),
+            QPointF(picture.left() + 30, picture.center().y() - 2), picture.bottomRight()});
+        painter.restore();
+    }
+    // The arrow that lifts them.
+    const QColor amber(0xe8, 0x96, 0x1e);
+    painter.setPen(QPen(amber, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(312, 62), QPointF(312, 26));
+    painter.drawPolyline(QPolygonF{QPointF(300, 36), QPointF(312, 22), QPointF(324, 36)});
+    painter.end();
+    return image;
+}
+
 // The maker's mark: a "V" cut from a dark rounded square.
 QImage DrawCompanyLogo() {
     QImage image = TransparentImage(64, 64);
@@ -366,6 +418,7 @@ int DrawEverything(const QString& root) {
         Save(DrawZoomCursor(false),
              root + QStringLiteral("/cursors/magnifying_glass_zoom_out_16_cursor.png"));
     const bool logos = Save(DrawProductLogo(), root + QStringLiteral("/product_logo.png")) &&
+                       Save(DrawUploadHeader(), root + QStringLiteral("/Flickr-header.png")) &&
                        Save(DrawCompanyLogo(), root + QStringLiteral("/company_logo.png"));
     const bool pickers =
         Save(DrawEyedropper(QColor(0xc8, 0xc8, 0xc8)),

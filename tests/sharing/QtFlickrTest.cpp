@@ -392,6 +392,35 @@ TEST_F(QtFlickrTest, ARefusedConnectionIsANetworkError) {
     EXPECT_TRUE(seen.finished[0].response.elements.isEmpty());
 }
 
+TEST_F(QtFlickrTest, RepliesAreBoundedInSizeAndTime) {
+    // Blanks after the document: a body just under the bound is read, one over it is cut off.
+    server->Script({QJsonObject{{"body", "<rsp stat=\"ok\"><frob>f</frob></rsp>"},
+                                {"pad", 8 * 1024 * 1024 - 200}},
+                    QJsonObject{{"body", "<rsp stat=\"ok\"><frob>f</frob></rsp>"},
+                                {"pad", 8 * 1024 * 1024 + 1}}});
+    client->Get({"flickr.auth.getFrob", {}}, {{"frob", ""}});
+    ASSERT_TRUE(collector->WaitFor(1));
+    EXPECT_EQ(collector->finished[0].error.code, 0);
+    EXPECT_EQ(collector->finished[0].response.elements.value("frob").value, "f");
+    client->Get({"flickr.auth.getFrob", {}}, {{"frob", ""}});
+    ASSERT_TRUE(collector->WaitFor(2));
+    EXPECT_EQ(collector->finished[1].error.code, 1001);
+    EXPECT_EQ(collector->finished[1].error.message,
+              "The reply of the service is larger than 8 MB.");
+    EXPECT_TRUE(collector->finished[1].response.elements.isEmpty());
+
+    // Every kind of request gives up on a connection that goes quiet.
+    QtFlickrPrivate part(client.get(), kTestApiKey, kTestApiSecret);
+    part.Send({"flickr.auth.getFrob", {}}, {}, nullptr, false);
+    part.Send({"flickr.auth.getFrob", {}}, {}, nullptr, true);
+    part.Upload({"/nonexistent.jpg", {}, {}}, {}, nullptr);
+    ASSERT_EQ(part.pendingRequests.size(), 3);
+    for (auto it = part.pendingRequests.cbegin(); it != part.pendingRequests.cend(); ++it) {
+        EXPECT_EQ(it.key()->request().transferTimeout(), 60000);
+    }
+    ASSERT_TRUE(collector->WaitFor(5));
+}
+
 TEST_F(QtFlickrTest, RequestIdsCountAcrossKindsAndRepliesFinishAsTheyArrive) {
     server.reset();
     server = std::make_unique<SharingServer>(QStringList{"--stall-ms", "1500"});

@@ -1,10 +1,13 @@
 #include "SharingTestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QThread>
+
+#include "film/EmulsorRenderPipeline.h"
+#include "system/ProductInfo.h"
 
 namespace {
 
@@ -19,16 +22,55 @@ QString MachineFolder() {
     return Root().path() + QStringLiteral("/machine");
 }
 
+QString HomeFolder() {
+    return Root().path() + QStringLiteral("/home");
+}
+
 QCoreApplication& SharingApp() {
+    // A program of its own (the screenshot tool) may have made its application already.
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        return *existing;
+    }
     static QCoreApplication* app = [] {
         QDir().mkpath(MachineFolder());
+        QDir().mkpath(HomeFolder());
+        QDir().mkpath(Root().path() + QStringLiteral("/share"));
         qputenv("EMULSOR_MACHINE_CONFIG", MachineFolder().toUtf8());
+        qputenv("EMULSOR_DATA_DIR", (Root().path() + QStringLiteral("/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", HomeFolder().toUtf8());
+        qputenv("XDG_DATA_HOME", HomeFolder().toUtf8());
         static int argc = 1;
         static char name[] = "test_sharing";
         static char* argv[] = {name, nullptr};
-        return new QCoreApplication(argc, argv);
+        auto* application = new QApplication(argc, argv);
+        QCoreApplication::setApplicationName(ProductNameWithVersion());
+        InstallEmulsorPipelines();
+        return application;
     }();
     return *app;
+}
+
+int RecordingPrompt::Ask(const Request& request) {
+    entries.append(request);
+    if (onAsk) {
+        onAsk(request);
+    }
+    if (answers.isEmpty()) {
+        return kOk;
+    }
+    return answers.size() > 1 ? answers.takeFirst() : answers.first();
+}
+
+ScopedRecordingPrompt::ScopedRecordingPrompt() : prompt_(new RecordingPrompt()) {
+    previous_ = SetPrompt(std::unique_ptr<UserPrompt>(prompt_));
+}
+
+ScopedRecordingPrompt::~ScopedRecordingPrompt() {
+    SetPrompt(std::move(previous_));
+}
+
+void UrlCatcher::Open(const QUrl& url) {
+    opened.append(url);
 }
 
 void WriteInstallationSettings(const QString& text) {
@@ -59,15 +101,17 @@ SharingServer::SharingServer(const QStringList& arguments) {
     while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
     }
     port_ = process_.readLine().trimmed().toInt();
-    WriteInstallationSettings(QStringLiteral("[Endpoints]\n"
-                                             "PhotoSharingRest=%1\n"
-                                             "PhotoSharingAuth = %1/\n"
-                                             "PhotoSharingUpload=%1\n"
-                                             "PhotoSharingUploadHost=%2\n"
-                                             "[PhotoSharing]\n"
-                                             "ApiKey=%3\n"
-                                             "ApiSecret=%4\n")
-                                  .arg(Base(), kTestUploadHost, kTestApiKey, kTestApiSecret));
+    WriteInstallationSettings(
+        QStringLiteral("[Endpoints]\n"
+                       "PhotoSharingRest=%1\n"
+                       "PhotoSharingAuth = %1/\n"
+                       "PhotoSharingUpload=%1\n"
+                       "PhotoSharingUploadHost=%2\n"
+                       "[PhotoSharing]\n"
+                       "ApiKey=%3\n"
+                       "ApiSecret=%4\n"
+                       "GroupId=%5\n")
+            .arg(Base(), kTestUploadHost, kTestApiKey, kTestApiSecret, kTestGroupId));
 }
 
 SharingServer::~SharingServer() {

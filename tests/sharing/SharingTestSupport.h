@@ -1,6 +1,8 @@
 #pragma once
-// Shared set-up of the sharing tests: one application object, made after the installation
-// settings were pointed at a temporary folder, and the loopback service (sharing_server.py).
+// Shared set-up of the sharing tests: one application object (with the film pipelines), made
+// after the installation settings and the preferences were pointed at a temporary folder, the
+// loopback service (sharing_server.py), a prompt that records its boxes and a catcher of the web
+// pages the program opens.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,14 +10,21 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include "system/UserPrompt.h"
 
 class QCoreApplication;
 
-// The application (made on first call, after $EMULSOR_MACHINE_CONFIG was set).
+// The application (made on first call, after $EMULSOR_MACHINE_CONFIG was set), or the one the
+// program made itself.
 QCoreApplication& SharingApp();
 
-// The installation settings' folder of the test process.
+// The installation settings' folder of the test process, and the home of its preferences.
 QString MachineFolder();
+QString HomeFolder();
 
 // Writes "Emulsor 5.ini" into the machine folder ("" removes it).
 void WriteInstallationSettings(const QString& text);
@@ -23,6 +32,7 @@ void WriteInstallationSettings(const QString& text);
 inline constexpr char kTestApiKey[] = "0123456789abcdef0123456789abcdef";
 inline constexpr char kTestApiSecret[] = "fedcba9876543210";
 inline constexpr char kTestUploadHost[] = "uploads.sharing.test";
+inline constexpr char kTestGroupId[] = "12345@N00";
 
 // The loopback service on 127.0.0.1. Its endpoints, the test key and secret go into the
 // installation settings. Stops its own process when destroyed.
@@ -41,4 +51,37 @@ private:
     QTemporaryDir folder_;
     QProcess process_;
     int port_ = 0;
+};
+
+// Records every box and answers from a script (the last answer repeats; Ok when empty).
+class RecordingPrompt : public UserPrompt {
+public:
+    int Ask(const Request& request) override;
+    QList<Request> entries;
+    QList<int> answers;
+    std::function<void(const Request&)> onAsk;  // runs inside the box, before it answers
+};
+
+// Installs a RecordingPrompt for its lifetime and restores the previous one.
+class ScopedRecordingPrompt {
+public:
+    ScopedRecordingPrompt();
+    ~ScopedRecordingPrompt();
+    RecordingPrompt* operator->() { return prompt_; }
+    RecordingPrompt& operator*() { return *prompt_; }
+
+private:
+    RecordingPrompt* prompt_;
+    std::unique_ptr<UserPrompt> previous_;
+};
+
+// The web pages opened through QDesktopServices, once installed as the http(s) handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public slots:
+    void Open(const QUrl& url);
+
+public:
+    QList<QUrl> opened;
 };

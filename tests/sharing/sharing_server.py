@@ -23,11 +23,19 @@ answer goes out):
 
 Replies come from the --replies file, a JSON list consumed one per request
 (the file is read again whenever it changes); when it is empty the answer is
-<rsp stat="ok"></rsp>. A reply is an object:
+<rsp stat="ok"></rsp>. A reply with "match" answers only a request whose
+"method" parameter, or else whose path, equals it (the first such reply is
+taken, so requests that race each other still get their own); one without
+"match" answers the next request. A reply is an object:
   {"body": "<rsp ...>"}            200 with that text/xml body
   {"status": 500, "body": "..."}   that status
   {"cut": "<rsp stat=\"ok\"><a"}  announces more bytes than it sends, then closes
   {"stall": true}                  holds the request for --stall-ms, then answers ok
+  {"delay_ms": 300, "body": ...}   holds the request that long, then answers
+  {"pad": 9000000, "body": ...}    that many blanks after the body
+
+Multipart posts also record uploads_in_flight: how many upload or replace
+requests were being answered when this one arrived, itself included.
 """
 
 import argparse
@@ -113,8 +121,9 @@ def main():
     args = parser.parse_args()
 
     queue = {"mtime": None, "items": []}
+    in_flight = {"uploads": 0}
 
-    def next_reply():
+    def next_reply(record):
         with lock:
             try:
                 mtime = os.stat(args.replies).st_mtime_ns
@@ -124,7 +133,12 @@ def main():
                 queue["mtime"] = mtime
                 with open(args.replies, encoding="utf-8") as source:
                     queue["items"] = json.load(source)
-            return queue["items"].pop(0) if queue["items"] else {}
+            method = record.get("params", {}).get("method")
+            for index, item in enumerate(queue["items"]):
+                match = item.get("match")
+                if match is None or match == method or (method is None and match == record["path"]):
+                    return queue["items"].pop(index)
+            return {}
 
     def log(record):
         with lock:
@@ -137,9 +151,14 @@ def main():
         def log_message(self, *unused):
             pass
 
-        def answer(self, reply):
+        def answer(self, reply, before_send=None):
             if reply.get("stall"):
                 time.sleep(args.stall_ms / 1000.0)
+            if "delay_ms" in reply:
+                time.sleep(reply["delay_ms"] / 1000.0)
+            # The request counts as answered once its first byte may reach the client.
+            if before_send is not None:
+                before_send()
             if "cut" in reply:
                 data = reply["cut"].encode("utf-8")
                 self.send_response(200)
@@ -152,6 +171,7 @@ def main():
                 self.close_connection = True
                 return
             data = reply.get("body", '<rsp stat="ok"></rsp>').encode("utf-8")
+            data += b" " * reply.get("pad", 0)
             self.send_response(reply.get("status", 200))
             self.send_header("Content-Type", "text/xml; charset=utf-8")
             self.send_header("Content-Length", str(len(data)))
@@ -174,7 +194,7 @@ def main():
                 record["parse_error"] = str(error)
                 record["sig_ok"] = False
             log(record)
-            self.answer(next_reply())
+            self.answer(next_reply(record))
 
         def do_POST(self):
             record = self.record("POST")
@@ -190,8 +210,19 @@ def main():
             except (ValueError, UnicodeDecodeError) as error:
                 record["parse_error"] = str(error)
                 record["sig_ok"] = False
+            uploading = record["path"] != "/services/rest/"
+            if uploading:
+                with lock:
+                    in_flight["uploads"] += 1
+                    record["uploads_in_flight"] = in_flight["uploads"]
             log(record)
-            self.answer(next_reply())
+
+            def answered():
+                if uploading:
+                    with lock:
+                        in_flight["uploads"] -= 1
+
+            self.answer(next_reply(record), answered)
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True

@@ -1,7 +1,8 @@
 // The window joined to its neighbours as the program joins them: the Preferences command opens
 // the real dialog, the first start's import files a previous version's setting into the
 // catalogue, the news button reads a feed served on 127.0.0.1 and opens the news page, and
-// notices show in the banner inside the window.
+// notices show in the banner inside the window, and the photo-sharing button runs the upload
+// dialog.
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -19,12 +20,14 @@
 #include <QUrl>
 
 #include "WindowTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "main/WindowNeighbourHooks.h"
 #include "presets/ISettingsScene.h"
 #include "presets/SettingsManager.h"
 #include "preview/PreviewView.h"
 #include "services/NotificationPanel.h"
 #include "services/RSSFeed.h"
+#include "sharing/ToFlickrDialog.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/UsageValues.h"
@@ -272,6 +275,25 @@ TEST_F(NeighbourHooksTest, NoticesShowAndHideInTheBannerInsideTheWindow) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(window->notificationsWidget->isVisible());
     EXPECT_TRUE(window->previewView->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NeighbourHooksTest, ThePhotoSharingButtonRunsTheUploadDialogOverTheOpenImages) {
+    // An installation without the service's key: the dialog says so in one box and closes.
+    FilterWindow* window = AttachedWindow();
+    OpenImages(WriteImages(2, "jpg"));
+    ScopedRecordingPrompt prompt;
+    window->OnToFlickrClicked(false);
+    ASSERT_EQ(prompt->entries.size(), 1);
+    EXPECT_EQ(prompt->entries[0].request.title, "Emulsor: Upload to Flickr");
+    EXPECT_EQ(prompt->entries[0].request.icon, UserPrompt::Icon::kCritical);
+    // The dialog was a local of the run: nothing of it is left.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<ToFlickrDialog*>(widget), nullptr);
+    }
 }
 
 }  // namespace
