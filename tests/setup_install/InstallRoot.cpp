@@ -31,7 +31,7 @@ int RecordingSink::Count(int code) const {
 InstallRoot::InstallRoot() {
     for (const char* folder :
          {"programs", "share", "machine", "config", "home/Desktop", "tmp", "run", "editor/Plug-ins",
-          "elements/Plug-ins", "home/.local/share/Adobe/Lightroom/External Editor Presets"}) {
+          "写真 elements/Plug-ins", "home/.local/share/Adobe/Lightroom/External Editor Presets"}) {
         fs::create_directories(Path(folder));
     }
     chmod(Path("run").c_str(), 0700);

@@ -50,7 +50,8 @@ public:
     std::string Data() const { return Path("share"); }
     std::string ProductData() const { return Path("share/Velmora/Emulsor 5"); }
     std::string EditorPlugins() const { return Path("editor/Plug-ins"); }
-    std::string ElementsPlugins() const { return Path("elements/Plug-ins"); }
+    // Not plain ASCII, so the logs show their UTF-8.
+    std::string ElementsPlugins() const { return Path("写真 elements/Plug-ins"); }
     std::string Presets() const;
     std::string Desktop() const { return Path("home/Desktop"); }
     std::string Menu() const { return Path("home/.local/share/applications"); }

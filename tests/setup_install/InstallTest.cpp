@@ -245,6 +245,41 @@ TEST(Install, InstalledProgramRendersAndTheInstalledPluginsFindIt) {
         << ReadFileBytes(root.Path("play.log"));
 }
 
+TEST(Install, OnlyThePhotoManagerAndNoShortcutsWriteThePresetAndNoPluginsOrShortcutValues) {
+    InstallRoot root;
+    // An earlier installation's shortcut record, and a settings viewer's folder that another
+    // installation made without recording it.
+    const std::string shortcuts = "Software\\Velmora\\Emulsor 5\\installation\\shortcuts";
+    platform::WriteKeyValue(KeyRoot::kUser, shortcuts, "desktop", "/earlier/Emulsor 5.desktop");
+    fs::create_directories(root.Programs() + "/Quillary");
+    InstallModel model;
+    const auto hosts = model.GetHosts();
+    ASSERT_EQ(hosts.size(), 3u);
+    for (const InfoKey choice :
+         {InfoKey::DesktopShortcut, InfoKey::StartMenuShortcut, InfoKey::QuickLaunchShortcut}) {
+        model.SetInfo(choice, "0");
+    }
+    InstallContext context(&model);
+    context.hosts = {hosts[2]};
+    CountInstallUnits(context);
+    EXPECT_EQ(context.progressTotal, 4 + CountArchiveEntries(kSettingsArchive) + 80);
+    PerformInstall(context, nullptr);
+
+    EXPECT_TRUE(Exists(root.Presets() + "/Emulsor 5.lrtemplate"));
+    EXPECT_FALSE(Exists(root.EditorPlugins() + "/Velmora"));
+    EXPECT_FALSE(Exists(root.ElementsPlugins() + "/Velmora"));
+    EXPECT_FALSE(Exists(root.Desktop() + "/Emulsor 5.desktop"));
+    EXPECT_FALSE(Exists(root.Menu()));
+    EXPECT_EQ(platform::ListKeyValueNames(KeyRoot::kUser, shortcuts),
+              std::vector<std::string>{"desktop"});
+    EXPECT_EQ(UserValue(shortcuts, "desktop"), "/earlier/Emulsor 5.desktop");
+    EXPECT_TRUE(platform::ListSubkeyNames(KeyRoot::kUser, HostsKey()).empty());
+    EXPECT_EQ(MachineValue(kViewerKey, "Legacy"), root.Programs() + "/Quillary");
+    EXPECT_EQ(MachineValue(kViewerKey, "Emulsor 5"), root.Programs() + "/Quillary");
+    // Nothing was created in a plug-in folder, so directories.log was not written.
+    EXPECT_FALSE(Exists(root.Programs() + "/directories.log"));
+}
+
 int CountUnder(const std::vector<std::string>& lines, const std::string& folder) {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.rfind(folder + "/", 0) == 0;
