@@ -173,8 +173,11 @@ bool ChooseHostView::OnItemLabel(int row, QPoint point) const {
     option.fontMetrics = list->fontMetrics();
     const QRect check =
         list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    const QRect text = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
-    return text.contains(point) && !check.contains(point);
+    // The label is the row's one column (300 pixels) right of the check box.
+    QRect label = option.rect;
+    label.setLeft(check.right() + 1);
+    label.setWidth(std::min(label.width(), 300 - label.left() + option.rect.left()));
+    return label.contains(point);
 }
 
 int ChooseHostView::OnNotify(QWidget*, int controlId, const NotifyHeader& header) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 
@@ -41,19 +40,11 @@ private:
     MessageLoopLists& lists_;
 };
 
-// The filter lives as long as the application; one per list.
 void EnsureFilter(MessageLoopLists& lists) {
-    static std::vector<std::pair<MessageLoopLists*, QPointer<AcceleratorFilter>>> filters;
-    for (const auto& [owner, filter] : filters) {
-        if (owner == &lists && !filter.isNull()) {
-            return;
-        }
+    if (lists.acceleratorFilter == nullptr && qApp != nullptr) {
+        lists.acceleratorFilter = new AcceleratorFilter(lists);
+        qApp->installEventFilter(lists.acceleratorFilter);
     }
-    auto* filter = new AcceleratorFilter(lists);
-    filter->setParent(qApp);
-    qApp->installEventFilter(filter);
-    std::erase_if(filters, [&](const auto& entry) { return entry.first == &lists; });
-    filters.emplace_back(&lists, filter);
 }
 
 bool SameKeys(QKeyCombination a, QKeyCombination b) {
@@ -65,6 +56,10 @@ bool SameKeys(QKeyCombination a, QKeyCombination b) {
 }
 
 }  // namespace
+
+MessageLoopLists::~MessageLoopLists() {
+    delete acceleratorFilter;
+}
 
 void MessageLoopLists::AddAccelerators(const AcceleratorTable* table) {
     if (std::find(accelerators.begin(), accelerators.end(), table) == accelerators.end()) {

@@ -8,6 +8,7 @@
 #include <QKeyCombination>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 namespace installer {
@@ -26,11 +27,19 @@ struct Accelerator {
 using AcceleratorTable = std::vector<Accelerator>;
 
 struct MessageLoopLists {
+    MessageLoopLists() = default;
+    ~MessageLoopLists();
+    MessageLoopLists(const MessageLoopLists&) = delete;
+    MessageLoopLists& operator=(const MessageLoopLists&) = delete;
+
     std::vector<const AcceleratorTable*> accelerators;
     // Each with the object its accelerator commands go to.
     std::vector<std::pair<QWidget*, IAcceleratorTarget*>> windows;
     bool quitPosted = false;
     int exitCode = 0;
+    // The application event filter that offers key presses to the tables; made by the first
+    // loop or pump, removed with the lists.
+    QObject* acceleratorFilter = nullptr;
 
     void AddAccelerators(const AcceleratorTable* table);
     void AddWindow(QWidget* window, IAcceleratorTarget* target);

@@ -50,8 +50,9 @@ bool PageWindow::event(QEvent* event) {
 }
 
 SubViewImpl::~SubViewImpl() {
-    if (auto* page = dynamic_cast<PageWindow*>(window_)) {
-        page->Detach();
+    if (!page_.isNull()) {
+        page_->Detach();
+        delete page_.data();
     }
 }
 
@@ -125,6 +126,7 @@ void SubViewImpl::CreatePage(QWidget* parent, int widthUnits, int heightUnits) {
     auto* page = new PageWindow(*this, parent);
     page->hide();
     page->resize(DialogUnitsX(widthUnits), DialogUnitsY(heightUnits));
+    page_ = page;
     window_ = page;
     parent_ = parent;
 }

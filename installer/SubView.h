@@ -9,6 +9,7 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -140,6 +141,7 @@ protected:
 
 private:
     std::vector<AnchorEntry> anchors_;
+    QPointer<PageWindow> page_;  // the widget CreatePage made, deleted with the page
     QWidget* window_ = nullptr;
     QWidget* parent_ = nullptr;
 };
