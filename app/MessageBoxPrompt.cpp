@@ -62,6 +62,9 @@ std::unique_ptr<QMessageBox> MakePromptMessageBox(const UserPrompt::Request& req
         case UserPrompt::Icon::kCritical:
             box->setIcon(QMessageBox::Critical);
             break;
+        case UserPrompt::Icon::kQuestion:
+            box->setIcon(QMessageBox::Question);
+            break;
     }
     box->setWindowTitle(request.title);
     box->setText(request.text);

@@ -13,6 +13,8 @@ packages=(
   libimage-exiftool-perl libtiff-tools libjpeg-turbo-progs time
   # zipinfo reads the setup payload archives in the setup tests.
   unzip
+  # desktop-file-validate checks the installer's desktop entries in the setup tests.
+  desktop-file-utils
   fonts-dejavu-core fonts-ipafont-gothic
   xvfb xdotool x11-utils libx11-dev libxft-dev
   # A window manager for the start benchmark: the window opens maximised as on a desktop.

@@ -58,6 +58,38 @@ bool IsRealFolder(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool SameComponents(const SetupPath& a, const SetupPath& b) {
+    return a.Rooted() == b.Rooted() && a.Unc() == b.Unc() && a.Components() == b.Components();
+}
+
+// Removes the empty real folders below the open folder `fd` (which it closes); links stay.
+void RemoveEmptyFoldersBelow(int fd) {
+    DIR* listing = fdopendir(fd);
+    if (listing == nullptr) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (name != "." && name != ".." &&
+            fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode)) {
+            folders.push_back(name);
+        }
+    }
+    for (const std::string& name : folders) {
+        const int below =
+            openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below >= 0) {
+            RemoveEmptyFoldersBelow(below);
+            unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    closedir(listing);
+}
+
 }  // namespace
 
 bool LiesInsideRoots(const std::string& path, const std::vector<std::string>& roots) {
@@ -76,6 +108,35 @@ bool LiesInsideRoots(const std::string& path, const std::vector<std::string>& ro
         }
     }
     return true;
+}
+
+bool IsRoot(const std::string& path, const std::vector<std::string>& roots) {
+    const SetupPath target(path);
+    for (const std::string& root : roots) {
+        if (!target.Empty() && SameComponents(target, SetupPath(root))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RemoveEmptyFolders(const std::string& folder, const std::vector<std::string>& roots) {
+    const bool root = IsRoot(folder, roots);
+    if (!(root && SetupPath(folder).Rooted() && !HasDotSteps(SetupPath(folder))) &&
+        !LiesInsideRoots(folder, roots)) {
+        return EACCES;
+    }
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ELOOP ? ENOTDIR : errno;
+    }
+    RemoveEmptyFoldersBelow(fd);
+    SetupPath parent(folder);
+    while (!IsRoot(parent.ToString(), roots) && RootDepth(parent, roots) > 0 &&
+           rmdir(parent.ToString().c_str()) == 0) {
+        parent.RemoveLast();
+    }
+    return 0;
 }
 
 void CancelPendingFileOperations(const std::string&) {}
@@ -101,7 +162,8 @@ int DeleteFileAndEmptyParents(const std::string& path, const std::vector<std::st
     }
     SetupPath folder(path);
     folder.RemoveLast();
-    while (RootDepth(folder, roots) > 0 && rmdir(folder.ToString().c_str()) == 0) {
+    while (!IsRoot(folder.ToString(), roots) && RootDepth(folder, roots) > 0 &&
+           rmdir(folder.ToString().c_str()) == 0) {
         folder.RemoveLast();
     }
     return result;

@@ -13,6 +13,14 @@ namespace setup {
 // between the root and the path is a real folder (no link).
 bool LiesInsideRoots(const std::string& path, const std::vector<std::string>& roots);
 
+// True when `path` names one of `roots` itself.
+bool IsRoot(const std::string& path, const std::vector<std::string>& roots);
+
+// Removes the empty folders at and below `folder` (a root itself stays), then its parents
+// that became empty while they lie strictly inside one of `roots`. `folder` must be a root or
+// lie inside one; a link is never entered or removed. 0, or EACCES when `folder` is neither.
+int RemoveEmptyFolders(const std::string& folder, const std::vector<std::string>& roots);
+
 // Nothing to cancel: this system keeps no deletions pending until a restart.
 void CancelPendingFileOperations(const std::string& text);
 

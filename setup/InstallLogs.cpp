@@ -77,6 +77,11 @@ int CreateLoggedFolder(InstallContext& context, const std::string& folder) {
     return 0;
 }
 
+int CreateFolders(const std::string& folder) {
+    const SetupPath path(folder);
+    return path.Empty() ? ENOENT : MakeFolders(path);
+}
+
 void WriteInstallLogs(const InstallContext& context) {
     SetupPath folder(ProductProgramsFolder());
     if (!context.createdFolders.empty()) {

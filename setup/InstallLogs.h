@@ -16,6 +16,9 @@ inline constexpr char kDirectoriesLogName[] = "directories.log";
 // is logged); ENOTDIR and the like otherwise. Only the folder itself is logged, not its parents.
 int CreateLoggedFolder(InstallContext& context, const std::string& folder);
 
+// Creates `folder` and its missing parents without logging any; 0 also when it was there.
+int CreateFolders(const std::string& folder);
+
 // Writes directories.log (only when folders were created) and files.log (always) into
 // ProductProgramsFolder(). Each log is written completely beside its old version and renamed
 // over it; a log that can't be written is left as it was.

@@ -191,6 +191,20 @@ std::string TempFolder() {
     return folder;
 }
 
+std::string DesktopFolder() {
+    const std::string folder = Environment("XDG_DESKTOP_DIR");
+    if (!folder.empty() && folder.front() == '/') {
+        return folder;
+    }
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/Desktop";
+}
+
+std::string MenuFolder() {
+    const std::string data = UserAppDataFolder();
+    return data.empty() ? std::string() : data + "/applications";
+}
+
 bool IsProcessRunning(std::string_view path) {
     const std::string wanted = FileNamePart(path);
     DIR* processes = opendir("/proc");

@@ -37,6 +37,10 @@ std::string CommonAppDataFolder();
 std::string UserAppDataFolder();
 // The temporary folder, ending in "/".
 std::string TempFolder();
+// The user's desktop folder: $XDG_DESKTOP_DIR, else ~/Desktop.
+std::string DesktopFolder();
+// The user's menu folder, where desktop entries go: the per-user data folder + "/applications".
+std::string MenuFolder();
 // The Linux desktops this runs on all offer what the Parts' newer-system branch needs.
 inline bool IsWindows7OrLater() {
     return true;

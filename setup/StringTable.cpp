@@ -82,6 +82,21 @@ constexpr Entry kTable[] = {
     {kTextNotInZip, "File not found in the zipfile", "ZIP ファイル内にファイルが見つかりません"},
     {kTextNameOutside, "Entry name leads outside the target folder",
      "項目の名前がインストール先フォルダーの外を指しています"},
+    {kTextRuntimeTimedOut, "The run-time check did not finish in time and was stopped",
+     "ランタイムの確認が時間内に終わらなかったため、停止しました"},
+    {kTextRuntimeFailed, "The run-time check failed", "ランタイムの確認に失敗しました"},
+    {kTextRuntimeNotStarted, "The run-time check could not be started",
+     "ランタイムの確認を開始できませんでした"},
+    {kTextRuntimeLibraryMissing, "A library this program needs is missing: %s",
+     "このプログラムに必要なライブラリがありません: %s"},
+    // The settings viewer.
+    {912, "Name", "名前"},
+    {913, "Category", "カテゴリ"},
+    {914, "Description", "説明"},
+    {915, "%s is not a setting file that can be read", "%s は読み込める設定ファイルではありません"},
+    {916, "Velmora Setting File", "Velmora 設定ファイル"},
+    {917, "Open a setting file (.f1s) with this program",
+     "設定ファイル (.f1s) をこのプログラムで開いてください"},
 };
 
 }  // namespace

@@ -19,6 +19,14 @@ enum ArchiveTextId : int {
     kTextNameOutside = 907,
 };
 
+// Text numbers of the runtime check's messages.
+enum RuntimeTextId : int {
+    kTextRuntimeTimedOut = 908,
+    kTextRuntimeFailed = 909,
+    kTextRuntimeNotStarted = 910,
+    kTextRuntimeLibraryMissing = 911,
+};
+
 // The language the system picks for resources and texts: kLanguageJapanese or
 // kLanguageEnglish.
 int UserResourceLanguage();

@@ -27,7 +27,7 @@ public:
         kExtra = 0x00000001,
     };
 
-    enum class Icon { kNone, kInformation, kWarning, kCritical };
+    enum class Icon { kNone, kInformation, kWarning, kCritical, kQuestion };
 
     // A message box, or a report of several lines (a read-only text beside
     // an OK button).

@@ -2,7 +2,9 @@
 //
 //   make_payload zip <out.zip> <entry name>=<file> ...
 //       a ZIP archive, every entry compressed with deflate, with the file's modification time
-//       and, for executables, its Unix mode; entry names are taken as given.
+//       and, for executables, its Unix mode; entry names are taken as given. An argument
+//       "@<folder>" adds every regular file in the sub-folders of <folder> (not the files
+//       directly in it), named by their paths relative to <folder>, in name order.
 //   make_payload bom <out.bom> <line> ...
 //       a bill of materials: the lines ("name:ms ls") as UTF-16 little-endian text, each ended
 //       by a line feed, no byte-order mark and no terminator.
@@ -14,9 +16,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -64,6 +69,29 @@ bool AddEntry(zipFile zip, const std::string& name, const std::string& file) {
     return true;
 }
 
+bool AddTree(zipFile zip, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::string> names;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path relative = it->path().lexically_relative(folder);
+        if (it->is_regular_file(error) && relative.has_parent_path()) {
+            names.push_back(relative.generic_string());
+        }
+    }
+    if (error) {
+        return Fail("cannot list " + folder);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (!AddEntry(zip, name, folder + "/" + name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteZip(const std::string& temporary, int count, char** arguments) {
     zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
     if (zip == nullptr) {
@@ -72,6 +100,10 @@ bool WriteZip(const std::string& temporary, int count, char** arguments) {
     bool good = true;
     for (int i = 0; i < count && good; ++i) {
         const std::string argument = arguments[i];
+        if (argument.size() > 1 && argument[0] == '@') {
+            good = AddTree(zip, argument.substr(1));
+            continue;
+        }
         const std::size_t equals = argument.find('=');
         if (equals == std::string::npos || equals == 0) {
             good = Fail("expected <entry name>=<file>: " + argument);

@@ -49,6 +49,8 @@ const std::map<std::string, int>& LayerRanks() {
         {"layerplug", 16},
         {"setup", 16},
         {"installer", 17},
+        {"uninstall", 17},
+        {"settingsviewer", 17},
         {"main", 17},
     };
     return ranks;
