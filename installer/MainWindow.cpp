@@ -319,8 +319,8 @@ void CMainWnd::OnClose() {
 }
 
 void CMainWnd::OnStateChanged(int oldState, int newState) {
-    platform::DebugOutput("page state " + std::to_string(newState));
     if (newState == End) {
+        platform::DebugOutput("page state 8");
         PostQuitMessage(lists_, 0);
         if (setup::ReadShowSupportUrl() && oldState == Complete && Services().openUrl) {
             Services().openUrl(OnlineHelpAddress());
@@ -336,6 +336,9 @@ void CMainWnd::OnStateChanged(int oldState, int newState) {
     UpdateNextButton();
     back_->setEnabled(newState != Progress && newState != NotAdmin);
     UpdateCustomButton();
+    platform::DebugOutput("page state " + std::to_string(newState) + ": " +
+                          title_->text().toStdString() + " | " + back_->text().toStdString() +
+                          " | " + next_->text().toStdString());
     currentPage_ = Page(newState);
     if (currentPage_ != nullptr) {
         ApplyAnchorLayout(pageLayout_, currentPage_->GetWindow(), window_->width(),
@@ -378,6 +381,9 @@ bool CMainWnd::CustomButtonEnabled() const {
 
 void CMainWnd::UpdateNextButton() {
     const bool enabled = CanGoNext();
+    if (enabled != next_->isEnabled()) {
+        platform::DebugOutput(enabled ? "next enabled" : "next disabled");
+    }
     next_->setEnabled(enabled);
     if (enabled) {
         next_->setDefault(true);

@@ -12,11 +12,13 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTextBrowser>
+#include <filesystem>
 
 #include "WizardTestSupport.h"
 #include "installer/ChoicePages.h"
 #include "installer/InstallerText.h"
 #include "installer/StatusPages.h"
+#include "setup/InstallSteps.h"
 #include "setup/SetupHelpers.h"
 
 namespace installer {
@@ -362,6 +364,40 @@ TEST(Wizard, ClosingTheWindowDuringTheCopyStopsTheRunAndEndsTheLoop) {
     EXPECT_TRUE(run.Lists().quitPosted);
     // The loop does not start again once the quit is posted.
     EXPECT_EQ(InstallerMessageLoop(run.Lists()), 0);
+}
+
+// Closes the main window at the run's first event, then passes every event on.
+class ClosingSink : public setup::IInstallProgressEventSink {
+public:
+    ClosingSink(WizardRun& run, setup::IInstallProgressEventSink& page) : run_(run), page_(page) {}
+    void ProgressEvent(int code) override {
+        if (!closed_) {
+            closed_ = true;
+            run_.Window().Window()->close();
+        }
+        page_.ProgressEvent(code);
+    }
+
+private:
+    WizardRun& run_;
+    setup::IInstallProgressEventSink& page_;
+    bool closed_ = false;
+};
+
+TEST(Wizard, ClosingTheWindowDuringTheRealRunStopsItAfterItsLogsAreWritten) {
+    WizardRun run(1);
+    bool stopped = false;
+    run.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+    run.install = [&](setup::InstallContext& context, setup::IInstallProgressEventSink& sink) {
+        ClosingSink closing(run, sink);
+        setup::PerformInstall(context, &closing);
+        stopped = context.stopFlag;
+    };
+    RunToCopy(run);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(run.Lists().quitPosted);
+    EXPECT_NE(run.State(), Complete);
+    EXPECT_TRUE(std::filesystem::exists(run.Roots().Root() / "programs/files.log"));
 }
 
 TEST(Wizard, ShiftEnterAndEnterDoNothingWhileCopying) {
