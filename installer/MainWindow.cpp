@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <cstdio>
@@ -223,6 +225,12 @@ void CMainWnd::OnCreate() {
                       area.top() + (area.height() - 450) / 2);
     }
     const setup::SetupNames names;
+    std::vector<unsigned char> icon;
+    if (setup::CreateResourceStream("VELMORA_LOGO", "TYPE_PNG_IMAGE", icon) == 0) {
+        QPixmap pixmap;
+        pixmap.loadFromData(icon.data(), static_cast<uint>(icon.size()), "PNG");
+        window_->setWindowIcon(QIcon(pixmap));
+    }
     window_->setWindowTitle(
         QStringLiteral("%1 %2 %3")
             .arg(FromUtf8(names.makerName), FromUtf8(names.productName), Text(231)));
