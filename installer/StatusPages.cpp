@@ -8,6 +8,7 @@
 
 #include "installer/InstallerText.h"
 #include "installer/WizardServices.h"
+#include "platform/DebugOutput.h"
 #include "setup/SetupNames.h"
 #include "setup/ZipPayload.h"
 
@@ -228,6 +229,8 @@ void ProgressView::ProgressEvent(int code) {
         line.truncate(1023);
         const QString message = line + QLatin1Char('\n') + FromUtf8(context_.archiveErrorText) +
                                 QLatin1Char('\n') + Text(259);
+        platform::DebugOutput("message box: " + Text(231).toStdString() + ": " +
+                              message.toStdString());
         const QMessageBox::StandardButton answer =
             Services().messageBox
                 ? Services().messageBox(Parent(), Text(231), message, QMessageBox::Critical,

@@ -153,6 +153,22 @@ protected:
 TEST_F(SetupProgram, AFullRunInstallsForBothHostsAndFinishOpensTheHelpAsTheInvokingUser) {
     EXPECT_TRUE(Output().contains("page state 2: License Agreement | Quit | Next"))
         << output_.toStdString();
+    // Alt+B shows the bill of materials, one line per file; Escape closes the box.
+    ASSERT_TRUE(Key("alt+b"));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("message box: Bill of Materials: "); }))
+        << output_.toStdString();
+    EXPECT_TRUE(Output().contains("emulsor version 5.0.0.") &&
+                Output().contains("\nemulsor-uninstall version 1.0.3.703\n"))
+        << output_.toStdString();
+    QString box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = Xdotool({"search", "--onlyvisible", "--name", "^Bill of Materials$"});
+        return !box.isEmpty() && !box.contains('\n');
+    }));
+    ASSERT_TRUE(XdotoolOk({"windowfocus", "--sync", box}) && XdotoolOk({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] {
+        return Xdotool({"search", "--onlyvisible", "--name", "^Bill of Materials$"}).isEmpty();
+    }));
     // Enter does nothing while the licence is not accepted.
     ASSERT_TRUE(Key("Return"));
     QThread::msleep(300);
@@ -186,6 +202,42 @@ TEST_F(SetupProgram, AFullRunInstallsForBothHostsAndFinishOpensTheHelpAsTheInvok
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(Path(QStringLiteral("opened"))); }, 10000));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("opened"))),
               QByteArray("65534\nhttps://www.velmora.com/help/emulsor5/\n"));
+}
+
+TEST_F(SetupProgram, AFileErrorAsksAndNoLeadsToTheErrorPageWhoseQuitOpensNothing) {
+    // A folder where the editor's plug-in goes: its entry can't be written.
+    ASSERT_TRUE(QDir().mkpath(editor_ + QStringLiteral("/Velmora/Emulsor 5/hostfilter.so/x")));
+    ASSERT_TRUE(ClickAt(364, 383));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("next enabled"); }));
+    for (const char* state : {"page state 7:", "page state 11:", "page state 5:"}) {
+        ASSERT_TRUE(Key("Return"));
+        ASSERT_TRUE(WaitFor([&] { return Output().contains(state); })) << output_.toStdString();
+    }
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return Output().contains(
+                "message box: Installation: File  operation error with file: ");
+        },
+        120000))
+        << output_.toStdString();
+    EXPECT_TRUE(Output().contains("hostfilter.so\n")) << output_.toStdString();
+    EXPECT_TRUE(Output().contains("\nDo you want to continue installation?"));
+    QString box;
+    ASSERT_TRUE(WaitFor([&] {
+        box = Xdotool({"search", "--onlyvisible", "--name", "^Installation$"});
+        return !box.isEmpty() && !box.contains('\n');
+    }));
+    // Escape answers No.
+    ASSERT_TRUE(XdotoolOk({"windowfocus", "--sync", box}) && XdotoolOk({"key", "Escape"}));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 9: Error | Back | Quit"); }))
+        << output_.toStdString();
+    EXPECT_FALSE(Output().contains("page state 6"));
+    ASSERT_TRUE(Key("Return"));  // Quit
+    ASSERT_TRUE(program_.waitForFinished(20000));
+    EXPECT_EQ(program_.exitCode(), 0);
+    QThread::msleep(500);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("opened"))));
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("programs/files.log"))));
 }
 
 }  // namespace
