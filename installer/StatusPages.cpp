@@ -199,7 +199,9 @@ void ProgressView::Show() {
     }
     GetWindow()->repaint();
     context_.hosts = model_.GetChosenHosts();
+    // The context lives as long as the page: a second run starts afresh.
     context_.stopFlag = false;
+    context_.progressPosition = 0;
     doneReported_ = false;
     setup::CountInstallUnits(context_);
     ControlAs<QProgressBar>(ControlId::ProgressBar)

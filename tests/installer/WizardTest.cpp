@@ -317,13 +317,14 @@ TEST(Wizard, ASecondRunFromTheCustomPageAfterAnErrorCompletes) {
     run.install = [&](setup::InstallContext& context, setup::IInstallProgressEventSink& sink) {
         ++runs;
         EXPECT_EQ(context.hosts.size(), 1u);
+        EXPECT_EQ(context.progressPosition, 0);
         if (runs == 1) {
-            ScriptedRun(context, sink, {0, setup::kEventFailed, 1, setup::kEventRunDone});
+            ScriptedRun(context, sink, {0, 1, setup::kEventFailed, 1, setup::kEventRunDone});
         } else {
             ScriptedRun(context, sink, {0, 1, setup::kEventRunDone});
         }
     };
-    run.answers = {QMessageBox::Yes};
+    run.answers = {QMessageBox::No};  // the first run stops at its file error
     run.Key(Qt::Key_C, Qt::AltModifier);
     run.AcceptLicence();
     ASSERT_EQ(run.State(), CustomInstall);
