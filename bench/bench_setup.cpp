@@ -1,6 +1,7 @@
 // The setup engine: unpacking an archive shaped like the factory settings (1,084 small setting
-// files in eleven folders) with its two events per entry, and one look at the process list.
-// Goals: the unpacking within 2 s on an 8-core machine; IsProcessRunning within 5 ms.
+// files in eleven folders) and the real factory archive of the payload, each with its two events
+// per entry, and one look at the process list. Goals: the unpacking within 2 s on an 8-core
+// machine; IsProcessRunning within 5 ms.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -77,6 +78,27 @@ void BM_UnpackSettingsArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_UnpackSettingsArchive)->Unit(benchmark::kMillisecond);
 
+// The factory settings and textures as the installer carries them (setup/payload).
+void BM_UnpackFactoryArchive(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("bench-setup-factory-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    CountingSink sink;
+    for (auto _ : state) {
+        setup::InstallContext context;
+        const int result = setup::ExtractZipResource("FACTORY_SETTINGS", &sink, context,
+                                                     folder.string(), nullptr,
+                                                     {.alwaysReplace = true});
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["entries"] = setup::CountArchiveEntries("FACTORY_SETTINGS");
+    state.counters["events"] =
+        static_cast<double>(sink.events) / static_cast<double>(state.iterations());
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_UnpackFactoryArchive)->Unit(benchmark::kMillisecond);
+
 void BM_IsProcessRunning(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(setup::IsProcessRunning("/opt/no-such-editor-runs-here"));
@@ -88,10 +110,13 @@ BENCHMARK(BM_IsProcessRunning)->Unit(benchmark::kMillisecond);
 
 namespace setup {
 
+std::span<const EmbeddedResource> FactoryResources();
+
 std::span<const EmbeddedResource> EmbeddedResources() {
-    static EmbeddedResource table[1];
+    static EmbeddedResource table[2];
     table[0] = {kSettingsArchive, kZipResourceType, kLanguageEnglish, SettingsArchive().data(),
                 SettingsArchive().size()};
+    table[1] = FactoryResources().front();
     return table;
 }
 

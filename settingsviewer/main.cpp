@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <memory>
 
 #include "app/MessageBoxPrompt.h"
 #include "model/SettingFile.h"
 #include "settingsviewer/ViewerTexts.h"
+#include "setup/EmbeddedResources.h"
+#include "setup/InstallSteps.h"
 #include "setup/SetupHelpers.h"
+#include "setup/StringTable.h"
 #include "setup/TextHelpers.h"
 #include "system/UserPrompt.h"
 
@@ -25,6 +29,12 @@ QString Text(int id) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     SetPrompt(std::make_unique<MessageBoxPrompt>());
+    // The boxes' own buttons in the user's language, from the installed translations.
+    QTranslator framework;
+    if (setup::UserResourceLanguage() == setup::kLanguageJapanese &&
+        framework.load(QString::fromStdString(setup::ProductDataFolder() + "/qt_ja.qm"))) {
+        application.installTranslator(&framework);
+    }
     const QString title = Text(setup::kTextSettingFileTitle);
     if (argc < 2) {
         ShowPromptMessage(UserPrompt::Icon::kInformation, title, Text(setup::kTextViewerUsage));

@@ -1,17 +1,27 @@
 // emulsor-uninstall: removes an installed product after asking (uninstall/Uninstaller.h).
 
 #include <QApplication>
+#include <QTranslator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MessageBoxPrompt.h"
+#include "setup/EmbeddedResources.h"
 #include "setup/InstallModel.h"
+#include "setup/InstallSteps.h"
+#include "setup/StringTable.h"
 #include "uninstall/Uninstaller.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     SetPrompt(std::make_unique<MessageBoxPrompt>());
+    // The boxes' own buttons in the user's language, from the installed translations.
+    QTranslator framework;
+    if (setup::UserResourceLanguage() == setup::kLanguageJapanese &&
+        framework.load(QString::fromStdString(setup::ProductDataFolder() + "/qt_ja.qm"))) {
+        application.installTranslator(&framework);
+    }
     // The arguments as given, not as Qt read them.
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     return setup::UninstallerMain(arguments, CurrentPrompt(), setup::IsUserAdmin);
