@@ -63,7 +63,7 @@ public:
 
 private:
     QListWidget* List() const;
-    // True when `point` (in the list's viewport) lies on the row's text, not its check box.
+    // True when `point` (in the list's viewport) lies on the row's label, right of its check box.
     bool OnItemLabel(int row, QPoint point) const;
 
     setup::InstallModel& model_;
@@ -75,8 +75,6 @@ public:
     int OnCreate() override;
     void Show() override;
     int OnControlCommand(QObject* control, int id, int code) override;
-
-    setup::CustomHost& Host64() { return host64_; }
 
 private:
     setup::InstallModel& model_;

@@ -192,7 +192,6 @@ CMainWnd::CMainWnd(setup::IInstallStateController& states, MessageLoopLists& lis
                    setup::InstallModel& model)
     : messageFont_(GetMessageFont()), states_(states), model_(model), lists_(lists) {
     auto* window = new MainWindowWidget(*this);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window_ = window;

@@ -76,7 +76,6 @@ public:
 
     bool CanGoNext() const;
     bool CustomButtonEnabled() const;
-    ISubView* CurrentPage() const { return currentPage_; }
     ISubView* Page(int state) const;
 
     // Window events.

@@ -30,8 +30,6 @@ public:
     int DefaultMessage(QWidget* window, QEvent* event) override;
     bool OnCreateControl() override { return true; }
 
-    bool ImageLoaded() const { return !image_.isNull(); }
-
 private:
     void Paint(QWidget* window);
 

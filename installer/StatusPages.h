@@ -36,8 +36,6 @@ public:
     int OnNotify(QWidget* window, int controlId, const NotifyHeader& header) override;
     int OnOtherMessage(QWidget* window, QEvent* event) override;
 
-    bool ShowsRunningText() const { return runningText_; }
-
 private:
     void Tick();
     QTextBrowser* TextBox() const;
@@ -54,8 +52,6 @@ public:
     int OnCreate() override;
     void Show() override;
     void ProgressEvent(int code) override;
-
-    setup::InstallContext& Context() { return context_; }
 
 private:
     setup::InstallModel& model_;
