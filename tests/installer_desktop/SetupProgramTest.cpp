@@ -93,7 +93,7 @@ protected:
                            bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
         environment.insert(QStringLiteral("SUDO_UID"), QStringLiteral("65534"));
         environment.insert(QStringLiteral("EMULSOR_DEBUG"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en_US.UTF-8"));
+        environment.insert(QStringLiteral("LANGUAGE"), Language());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         program_.setProcessEnvironment(environment);
         program_.start(QStringLiteral(EMULSOR_SETUP_PROGRAM), {});
@@ -102,7 +102,7 @@ protected:
             << output_.toStdString();
         ASSERT_TRUE(WaitFor([&] {
             window_ =
-                Xdotool({"search", "--onlyvisible", "--name", "^Velmora Emulsor 5 Installation$"});
+                Xdotool({"search", "--onlyvisible", "--name", "^Velmora Emulsor 5 "});
             return !window_.isEmpty() && !window_.contains('\n');
         }));
         ASSERT_TRUE(XdotoolOk({"windowfocus", "--sync", window_}));
@@ -115,6 +115,7 @@ protected:
         }
     }
 
+    virtual QString Language() const { return QStringLiteral("en_US.UTF-8"); }
     QString Path(const QString& name) const { return root_.filePath(name); }
     const QByteArray& Output() {
         output_ += program_.readAllStandardError();
@@ -153,6 +154,8 @@ protected:
 TEST_F(SetupProgram, AFullRunInstallsForBothHostsAndFinishOpensTheHelpAsTheInvokingUser) {
     EXPECT_TRUE(Output().contains("page state 2: License Agreement | Quit | Next"))
         << output_.toStdString();
+    EXPECT_EQ(Xdotool({"getwindowname", window_}),
+              QStringLiteral("Velmora Emulsor 5 Installation"));
     // Alt+B shows the bill of materials, one line per file; Escape closes the box.
     ASSERT_TRUE(Key("alt+b"));
     ASSERT_TRUE(WaitFor([&] { return Output().contains("message box: Bill of Materials: "); }))
@@ -238,6 +241,42 @@ TEST_F(SetupProgram, AFileErrorAsksAndNoLeadsToTheErrorPageWhoseQuitOpensNothing
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("opened"))));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("programs/files.log"))));
+}
+
+TEST_F(SetupProgram, AltCOnTheHostPageClearsTheChoiceAndTheCustomButtonLeadsToTheFolderPage) {
+    ASSERT_TRUE(ClickAt(364, 383));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("next enabled"); }));
+    ASSERT_TRUE(Key("Return"));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 7:"); }));
+    ASSERT_TRUE(Key("alt+c"));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("next disabled"); }))
+        << output_.toStdString();
+    // Enter does nothing while no host is chosen; the Custom button sits left of Back.
+    ASSERT_TRUE(Key("Return"));
+    QThread::msleep(300);
+    EXPECT_FALSE(Output().contains("page state 11"));
+    ASSERT_TRUE(ClickAt(600 - 208 - 50, 450 - 8 - 12));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 4: Custom Installation"); }))
+        << output_.toStdString();
+}
+
+class JapaneseSetupProgram : public SetupProgram {
+protected:
+    QString Language() const override { return QStringLiteral("ja_JP.UTF-8"); }
+};
+
+TEST_F(JapaneseSetupProgram, NoneOfTheKeyboardCommandsHasAKey) {
+    EXPECT_TRUE(Output().contains("page state 2: 使用許諾契約 | 終了 | 次へ"))
+        << output_.toStdString();
+    ASSERT_TRUE(ClickAt(364, 383));
+    ASSERT_TRUE(WaitFor([&] { return Output().contains("next enabled"); }));
+    for (const char* keys : {"alt+b", "alt+u", "alt+c", "Return", "shift+Return"}) {
+        ASSERT_TRUE(Key(keys));
+    }
+    QThread::msleep(500);
+    EXPECT_FALSE(Output().contains("message box")) << output_.toStdString();
+    EXPECT_FALSE(Output().contains("page state 7")) << output_.toStdString();
+    EXPECT_EQ(program_.state(), QProcess::Running);
 }
 
 }  // namespace
