@@ -483,6 +483,16 @@ TEST(Wizard, InJapaneseNoneOfTheKeyboardCommandsHasAKey) {
     EXPECT_TRUE(run.boxes.empty());
     EXPECT_FALSE(run.Model().customInstallOffered);
     EXPECT_EQ(run.State(), Agreement);
+
+    // Without the Enter command, Enter on the focused support link opens it.
+    WizardRun notAdmin(0, {[] { return false; }, [] { return false; }});
+    auto* link = notAdmin.PageControl<QLabel>(NotAdmin, ControlId::SupportLink);
+    notAdmin.Window().Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(notAdmin.Window().Window()));
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(link, Qt::Key_Tab);  // onto the link inside the text
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(notAdmin.opened, std::vector<std::string>{"https://www.velmora.com/support"});
 }
 
 TEST(Wizard, ARunningHostHoldsTheWizardUntilItEndsAndTheReadyTextShows) {
