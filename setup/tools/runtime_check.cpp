@@ -5,6 +5,7 @@
 // the user's language.
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <sstream>
@@ -36,5 +37,8 @@ int main() {
             ++missing;
         }
     }
-    return missing == 0 ? 0 : 1;
+    // Leave without the loaded libraries' exit handlers: they were loaded only to see that they
+    // load, never set up.
+    std::fflush(stderr);
+    _exit(missing == 0 ? 0 : 1);
 }

@@ -30,7 +30,7 @@ int RecordingSink::Count(int code) const {
 
 InstallRoot::InstallRoot() {
     for (const char* folder :
-         {"programs", "share", "machine", "config", "home/Desktop", "tmp", "run", "editor/Plug-ins",
+         {"share", "machine", "config", "home/Desktop", "tmp", "run", "editor/Plug-ins",
           "写真 elements/Plug-ins", "home/.local/share/Adobe/Lightroom/External Editor Presets"}) {
         fs::create_directories(Path(folder));
     }

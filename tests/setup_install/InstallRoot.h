@@ -46,7 +46,8 @@ public:
     InstallRoot();
 
     std::string Path(const std::string& name) const { return root_ / name; }
-    std::string Programs() const { return Path("programs"); }
+    // As the default, with a blank; made by the install itself.
+    std::string Programs() const { return Path("opt/Velmora/Emulsor 5"); }
     std::string Data() const { return Path("share"); }
     std::string ProductData() const { return Path("share/Velmora/Emulsor 5"); }
     std::string EditorPlugins() const { return Path("editor/Plug-ins"); }

@@ -293,6 +293,7 @@ TEST(Install, TwoEditorsGetTheFactorySettingsAtMostOnce) {
     for (const bool newerApplicationOnDisk : {false, true}) {
         InstallRoot root;
         if (newerApplicationOnDisk) {
+            fs::create_directories(root.Programs());
             fs::copy_file(SETUP_VERSIONED_800, root.Programs() + "/emulsor");
         }
         RecordingSink sink;

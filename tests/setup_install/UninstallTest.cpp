@@ -227,6 +227,42 @@ TEST(Uninstall, TheViewerGoesOnlyWithItsLastUserAndOnlyFromTheProgramsFolder) {
     EXPECT_TRUE(Exists(elsewhere + "/quillary"));
 }
 
+TEST(Uninstall, NewLayerComponentFilesGoOnlyWhenNoOtherProductListsThem) {
+    InstallRoot root;
+    const std::string folder = root.Programs() + "/Layvance";
+    fs::create_directories(folder + "/only-mine");
+    for (const char* name : {"shared.8li", "only-mine/mine.8li", "older.8li", "brush.8li"}) {
+        WriteFileBytes(folder + "/" + name, "component");
+    }
+    const std::string current = kLayvanceKey;
+    const auto write = [](const std::string& key, const std::string& name,
+                          const std::string& text) {
+        platform::WriteKeyValue(KeyRoot::kUser, key, name, text);
+    };
+    write(current + "\\Emulsor 5", "a", folder + "/shared.8li");
+    write(current + "\\Emulsor 5", "b", folder + "/only-mine/mine.8li");
+    write(current + "\\Emulsor 5", "c", folder + "/older.8li");
+    write(current + "\\Emulsor 5", "d", folder + "/brush.8li");
+    write(current + "\\Other 2", "x", folder + "/shared.8li");
+    // The previous version's registrations directly under the key, named as in the older key,
+    // move into its own sub-key; the sibling product's older key moves to the current one.
+    write(current, "old", folder + "/older.8li");
+    write(kLayvance3Key, "old", "listed");
+    write(std::string(kLayvance3Key) + "\\Brushvale 3", "e", folder + "/brush.8li");
+
+    ReleaseLayvance("Emulsor 5", InstallationRoots("Emulsor 5"));
+    EXPECT_TRUE(Exists(folder + "/shared.8li"));
+    EXPECT_FALSE(Exists(folder + "/only-mine")) << "the file and its emptied folder";
+    EXPECT_TRUE(Exists(folder + "/older.8li"));
+    EXPECT_TRUE(Exists(folder + "/brush.8li"));
+    EXPECT_EQ(UserValue(current + "\\Emulsor 3", "old"), folder + "/older.8li");
+    EXPECT_EQ(UserValue(current, "old"), "<missing>");
+    EXPECT_EQ(UserValue(current + "\\Brushvale 3", "e"), folder + "/brush.8li");
+    EXPECT_EQ(platform::ListSubkeyNames(KeyRoot::kUser, current),
+              (std::vector<std::string>{"Brushvale 3", "Emulsor 3", "Other 2"}));
+    EXPECT_TRUE(platform::ListSubkeyNames(KeyRoot::kUser, kLayvance3Key).empty());
+}
+
 TEST(Uninstaller, TheQuestionNamesAPlainProductNameElseTheBuiltInOne) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{}, "Emulsor 5"},
