@@ -39,6 +39,22 @@ constexpr Entry kTable[] = {
     {256, "Are you sure you want to uninstall %s?", "%s をアンインストールしてもよろしいですか?"},
     {257, "Uninstall has completed. ", "アンインストールが完了しました。"},
     {259, "Do you want to continue installation?", "インストールを続行しますか?"},
+    {260,
+     "There was a problem installing your software. Please close all plug-in host applications "
+     "and try again or <a href=\"https://www.velmora.com/support\">contact Velmora for "
+     "technical support.</a>",
+     "ソフトウェアのインストール中に問題が発生しました。プラグインのホスト アプリケーションを"
+     "すべて終了してからもう一度お試しいただくか、<a href=\"https://www.velmora.com/support\">"
+     "Velmora のテクニカル サポートにお問い合わせください。</a>"},
+    {261,
+     "You must be allowed to write the system-wide installation folders to install this "
+     "software. Please run the installer as an administrator (for instance with sudo) and try "
+     "again or <a href=\"https://www.velmora.com/support\">contact Velmora for technical "
+     "support.</a>",
+     "このソフトウェアをインストールするには、システム全体のインストール先フォルダーへの書き込み"
+     "権限が必要です。管理者として (たとえば sudo で) インストーラーを実行してからもう一度お試し"
+     "いただくか、<a href=\"https://www.velmora.com/support\">Velmora のテクニカル サポートに"
+     "お問い合わせください。</a>"},
     {262, "Not an Administrator", "管理者ではありません"},
     {265, "Choose Shortcuts", "ショートカットの選択"},
     {267, "Create Start Menu Shortcut", "スタート メニューにショートカットを作成"},
@@ -46,6 +62,7 @@ constexpr Entry kTable[] = {
     {269, "Create Desktop Shortcut", "デスクトップにショートカットを作成"},
     {273, "Install Complete", "インストール完了"},
     {274, "Finish", "完了"},
+    {275, "https://www.velmora.com/help/%1/", "https://www.velmora.com/ja/help/%1/"},
     {276, "Show Online Help", "オンライン ヘルプを表示"},
     {302,
      "Uninstall cannot proceed unless an Administrator is logged on. Please log on as an "

@@ -48,6 +48,7 @@ const std::map<std::string, int>& LayerRanks() {
         {"hostfilter", 16},
         {"layerplug", 16},
         {"setup", 16},
+        {"installer", 17},
         {"uninstall", 17},
         {"settingsviewer", 17},
         {"main", 17},

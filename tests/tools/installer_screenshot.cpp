@@ -1,0 +1,162 @@
+// Pictures of every page of the installer wizard, to look at them:
+//   tests/support/with-xvfb.sh build/tests/installer_screenshot <folder> [ja]
+// Writes <folder>/<language>-<state>-<page>.png. The wizard runs on private roots with two
+// hosts of its own (the first named after this program, so it counts as running), a scripted
+// install run and message boxes that answer by themselves.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "installer/MainWindow.h"
+#include "installer/PageStates.h"
+#include "installer/WizardServices.h"
+#include "setup/SetupHelpers.h"
+#include "setup/StringTable.h"
+
+namespace {
+
+using namespace setup::PageState;
+
+class Host : public setup::IVelmoraHost {
+public:
+    Host(std::string name, std::string executable, std::string folder)
+        : name_(std::move(name)), executable_(std::move(executable)), folder_(std::move(folder)) {}
+    std::string GetInfo(setup::InfoKey key) const override {
+        return key == setup::InfoKey::Family ? name_ : std::string();
+    }
+    void SetInfo(setup::InfoKey, const std::string&) override {}
+    bool IsPresent() const override { return true; }
+    bool Is64Bit() const override { return true; }
+    std::string DisplayName() const override { return name_; }
+    std::string GetPath(setup::HostPathKind kind) const override {
+        if (kind == setup::HostPathKind::PluginFolder) {
+            return folder_;
+        }
+        return kind == setup::HostPathKind::Executable ? executable_ : std::string();
+    }
+    void SetPath(setup::HostPathKind, const std::string&) override {}
+
+private:
+    std::string name_;
+    std::string executable_;
+    std::string folder_;
+};
+
+struct Wizard {
+    Wizard(installer::StartChecks checks, const std::string& root) {
+        setup::HostList hosts;
+        hosts.push_back(
+            std::make_unique<Host>("Image Editor 2025", "installer_screenshot", root + "/editor"));
+        hosts.push_back(
+            std::make_unique<Host>("Image Editor Lite 2025", "wz-not-running", root + "/lite"));
+        model = std::make_unique<setup::InstallModel>(std::move(hosts));
+        states = std::make_unique<installer::InstallStateControllerImpl>(std::move(checks));
+        controller = std::make_unique<setup::InstallModelController>(*model, *states);
+        model->AddListener(controller.get());
+        states->AddListener(controller.get());
+        window = std::make_unique<installer::CMainWnd>(*states, lists, *model);
+    }
+    void Go(int state) { installer::ChangePageState(*model, *states, state); }
+
+    std::unique_ptr<setup::InstallModel> model;
+    std::unique_ptr<installer::InstallStateControllerImpl> states;
+    std::unique_ptr<setup::InstallModelController> controller;
+    installer::MessageLoopLists lists;
+    std::unique_ptr<installer::CMainWnd> window;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: installer_screenshot <folder> [ja]\n");
+        return 2;
+    }
+    const bool japanese = argc > 2 && std::string(argv[2]) == "ja";
+    setenv("LANGUAGE", japanese ? "ja_JP.UTF-8" : "en_US.UTF-8", 1);
+    QTemporaryDir root;
+    for (const auto& [name, folder] : {std::pair{"EMULSOR_PROGRAMS_DIR", "programs"},
+                                       {"EMULSOR_DATA_DIR", "data"},
+                                       {"EMULSOR_MACHINE_CONFIG", "machine"},
+                                       {"XDG_CONFIG_HOME", "config"},
+                                       {"XDG_DATA_HOME", "userdata"}}) {
+        QDir(root.path()).mkpath(QString::fromLatin1(folder));
+        setenv(name, (root.path() + "/" + folder).toLocal8Bit().constData(), 1);
+    }
+    QApplication application(argc, argv);
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    const QString language = QString::fromLatin1(japanese ? "ja" : "en");
+    bool ok = true;
+    auto shoot = [&](installer::CMainWnd& window, int state, const char* name) {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                 .arg(out, language)
+                                 .arg(state, 2, 10, QLatin1Char('0'))
+                                 .arg(QLatin1String(name));
+        ok = window.Window()->grab().save(file) && ok;
+        std::printf("%s\n", file.toLocal8Bit().constData());
+    };
+
+    installer::WizardServices& services = installer::Services();
+    services.messageBox = [](QWidget*, const QString&, const QString&, QMessageBox::Icon,
+                             QMessageBox::StandardButtons) { return QMessageBox::Yes; };
+    services.openUrl = [](const std::string&) {};
+    {
+        Wizard wizard({}, root.path().toStdString());
+        shoot(*wizard.window, Agreement, "licence");
+        wizard.model->SetAgreementAccepted(true);
+        wizard.Go(ChooseHost);
+        shoot(*wizard.window, ChooseHost, "hosts");
+        wizard.window->OnAcceleratorCommand(installer::AcceleratorCommand::OfferCustom);
+        shoot(*wizard.window, ChooseHost, "hosts-custom-offered");
+        wizard.window->OnButtonCommand(installer::ButtonId::Custom);
+        setup::WriteRegistryString(platform::KeyRoot::kUser, "Software\\Velmora\\Installer",
+                                   "Plugins64", root.path().toStdString() + "/custom/plug-ins");
+        wizard.Go(ChooseHost);
+        wizard.model->SetCustomInstall(true);
+        wizard.Go(CustomInstall);
+        shoot(*wizard.window, CustomInstall, "custom-folder");
+        wizard.Go(ChooseShortcuts);
+        shoot(*wizard.window, ChooseShortcuts, "shortcuts");
+        wizard.model->AddChosenHost(wizard.model->GetHosts().front());
+        wizard.Go(HostIsRunning);
+        shoot(*wizard.window, HostIsRunning, "host-running");
+    }
+    for (const bool fail : {false, true}) {
+        Wizard wizard({}, root.path().toStdString());
+        wizard.model->SetAgreementAccepted(true);
+        wizard.Go(ChooseHost);
+        wizard.model->RemoveChosenHost(wizard.model->GetHosts().front());
+        services.runInstall = [&](setup::InstallContext& context,
+                                  setup::IInstallProgressEventSink& sink) {
+            context.stepText = "Installing plug-ins";
+            sink.ProgressEvent(setup::kEventStepText);
+            context.currentItem = "Velmora/Emulsor 5/hostfilter.so";
+            context.progressPosition = context.progressTotal / 2;
+            sink.ProgressEvent(setup::kEventEntryStarting);
+            if (!fail) {
+                shoot(*wizard.window, Progress, "copying");
+            }
+            if (fail) {
+                context.archiveErrorText = "Couldn't create/open file";
+                sink.ProgressEvent(setup::kEventFailed);
+            }
+            sink.ProgressEvent(setup::kEventRunDone);
+        };
+        wizard.Go(ChooseShortcuts);
+        wizard.Go(Progress);
+        shoot(*wizard.window, wizard.states->State(), fail ? "error" : "complete");
+    }
+    {
+        Wizard wizard({[] { return false; }, [] { return false; }}, root.path().toStdString());
+        shoot(*wizard.window, NotAdmin, "not-admin");
+    }
+    return ok ? 0 : 1;
+}
