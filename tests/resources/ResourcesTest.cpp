@@ -95,8 +95,10 @@ QSet<QString> WidgetObjectNamesInSources() {
         const QString relative = path.mid(root.size() + 1);
         if (relative.startsWith(QLatin1String("tests/")) ||
             relative.startsWith(QLatin1String("build")) ||
-            relative.startsWith(QLatin1String("sharing/")) ||
             relative.startsWith(QLatin1String("setup/")) ||
+            // The installer and the uninstaller draw in the system's colours.
+            relative.startsWith(QLatin1String("installer/")) ||
+            relative.startsWith(QLatin1String("uninstall/")) ||
             relative.startsWith(QLatin1String("resources/tools/")) ||
             relative.startsWith(QLatin1Char('.'))) {
             continue;
