@@ -46,6 +46,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -268,11 +270,15 @@ bool Ended(int pid, int waitMs) {
 }
 
 // The programs the plug-in started (our children) still running after waitMs.
-int ServersLeft(int waitMs) {
+int ServersLeft(int waitMs, long* peakKib = nullptr) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         int status = 0;
-        while (waitpid(-1, &status, WNOHANG) > 0) {
+        rusage usage{};
+        while (wait4(-1, &status, WNOHANG, &usage) > 0) {
+            if (peakKib != nullptr) {
+                *peakKib = std::max(*peakKib, usage.ru_maxrss);
+            }
         }
         int running = 0;
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -640,7 +646,10 @@ int main(int argc, char** argv) {
     }
     // The editor shows a failed or cancelled run's document as it was: nothing is written.
     const bool written = run.result == 0 && SaveDocument(args, document, io);
-    std::printf("servers-left %d\n", ServersLeft(5000));
+    long serverPeakKib = 0;
+    std::printf("servers-left %d\n", ServersLeft(5000, &serverPeakKib));
+    // The largest peak memory of the servers the run started and saw end.
+    std::printf("server-peak-kib %ld\n", serverPeakKib);
     std::fflush(stdout);
     // The editor keeps a plug-in loaded until it quits; so does testhost, which also keeps the
     // plug-in's libraries named in a leak report.
