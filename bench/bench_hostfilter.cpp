@@ -4,15 +4,14 @@
 // emulsor -no-ui renders a copy of the same file in place. The setting is the factory colour
 // preset "Color Negative|Harbor 400" with its grain off. Each benchmark runs five alternating
 // pairs and reports the medians, their ratio (goal: at most 1.2) and the peak memory of the
-// windowless program, of testhost and of the server it started (each process's ru_maxrss from
-// wait4; testhost reports its server's). The first pair's two results are compared pixel for
+// windowless program, of testhost and of the server it started (each process's VmHWM, looked at
+// while it runs). The first pair's two results are compared pixel for
 // pixel ("identical" 1: the plug-in's result is the windowless one; "changed" 1: it differs
 // from the photograph).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCoreApplication>
@@ -23,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostfilter/FilterRunSupport.h"
@@ -77,12 +77,45 @@ FilterRunRoot* RootFor(int bytesPerSample) {
 struct Finished {
     bool ok = false;
     double ms = 0.0;
-    double peakMiB = 0.0;
+    double peakMiB = 0.0;        // the program's own
+    double serverPeakMiB = 0.0;  // the servers it started, when it was testhost
 };
 
-// Runs the program to its end; wall time and its own peak resident memory.
+// The high-water mark of a process's resident memory (VmHWM), 0 once it has gone. The figure
+// belongs to the process's own memory: the rusage of a spawned child also counts the memory of
+// the process that spawned it.
+double PeakMiB(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// The processes the launch script noted ("launches", one id a line).
+std::vector<pid_t> Launched(const QString& launches) {
+    std::vector<pid_t> ids;
+    QFile file(launches);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.toInt() > 0) {
+                ids.push_back(line.toInt());
+            }
+        }
+    }
+    return ids;
+}
+
+// Runs the program to its end: wall time, and the peak memory of it and of the servers noted in
+// `launches` (empty: none), looked at every 2 ms.
 Finished Run(const std::string& program, const std::vector<std::string>& arguments,
-             QProcessEnvironment environment, const std::string& output) {
+             QProcessEnvironment environment, const std::string& output,
+             const QString& launches = QString()) {
     std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -99,12 +132,15 @@ Finished Run(const std::string& program, const std::vector<std::string>& argumen
         envp.push_back(p.data());
     }
     envp.push_back(nullptr);
+    if (!launches.isEmpty()) {
+        QFile::remove(launches);
+    }
     Finished finished;
-    const auto start = std::chrono::steady_clock::now();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -113,29 +149,26 @@ Finished Run(const std::string& program, const std::vector<std::string>& argumen
         return finished;
     }
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        return finished;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            break;
+        }
+        if (done < 0) {
+            return finished;
+        }
+        finished.peakMiB = std::max(finished.peakMiB, PeakMiB(pid));
+        if (!launches.isEmpty()) {
+            for (const pid_t server : Launched(launches)) {
+                finished.serverPeakMiB = std::max(finished.serverPeakMiB, PeakMiB(server));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     finished.ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     finished.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    finished.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     return finished;
-}
-
-// The peak memory of the servers testhost started, which it reports when it has seen them end.
-double ServerPeakMiB(const QString& output) {
-    QFile facts(output);
-    if (!facts.open(QIODevice::ReadOnly)) {
-        return 0.0;
-    }
-    for (const QByteArray& line : facts.readAll().split('\n')) {
-        if (line.startsWith("server-peak-kib ")) {
-            return line.mid(16).trimmed().toDouble() / 1024.0;
-        }
-    }
-    return 0.0;
 }
 
 double Median(std::vector<double> values) {
@@ -155,7 +188,6 @@ void BM_PluginBesideWindowless(benchmark::State& state) {
     QProcessEnvironment host = windowless;
     host.remove("DISPLAY");
     const std::string copy = root->Path("copy.tif").toStdString();
-    const QString facts = root->Path("testhost.out");
     for (auto _ : state) {
         std::vector<double> plain;
         std::vector<double> plugin;
@@ -175,8 +207,7 @@ void BM_PluginBesideWindowless(benchmark::State& state) {
                                     root->Path("photo.tif").toStdString(), "--out",
                                     root->Path("out.tif").toStdString(), "--silent", "--parameters",
                                     root->Path("setting.rec").toStdString()},
-                                   host, facts.toStdString());
-            serverPeak = std::max(serverPeak, ServerPeakMiB(facts));
+                                   host, "/dev/null", root->Path("launches"));
             if (!a.ok || !b.ok) {
                 state.SkipWithError(a.ok ? "the plug-in's run failed" : "emulsor -no-ui failed");
                 return;
@@ -197,6 +228,7 @@ void BM_PluginBesideWindowless(benchmark::State& state) {
             }
             plainPeak = std::max(plainPeak, a.peakMiB);
             hostPeak = std::max(hostPeak, b.peakMiB);
+            serverPeak = std::max(serverPeak, b.serverPeakMiB);
         }
         const double plainMs = Median(plain);
         const double pluginMs = Median(plugin);
