@@ -59,6 +59,15 @@ std::int64_t PaddedRowBytes(std::int64_t width, std::int64_t bytesPerSample,
 void CopyFromBlock(const unsigned char* block, std::int64_t blockRowBytes, const PixelRect& square,
                    const PixelRect& rect, VLImageBuffer& destination) {
     const std::size_t rowLength = static_cast<std::size_t>(rect.Width()) * destination.pixelBytes;
+    if (blockRowBytes == destination.rowBytes &&
+        rowLength == static_cast<std::size_t>(destination.rowBytes)) {
+        // Squares as wide as the image: the block's rows are the destination's, one run of bytes.
+        std::memcpy(destination.PixelAddress(rect.left, rect.top),
+                    block + (rect.top - square.top) * blockRowBytes +
+                        static_cast<std::int64_t>(rect.left - square.left) * destination.pixelBytes,
+                    rowLength * static_cast<std::size_t>(rect.Height()));
+        return;
+    }
     for (int y = rect.top; y < rect.bottom; ++y) {
         const unsigned char* from =
             block + (y - square.top) * blockRowBytes +
