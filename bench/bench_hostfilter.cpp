@@ -5,9 +5,8 @@
 // preset "Color Negative|Harbor 400" with its grain off. Each benchmark runs five alternating
 // pairs and reports the medians, their ratio (goal: at most 1.2) and the peak memory of the
 // windowless program, of testhost and of the server it started (each process's VmHWM, looked at
-// while it runs). The first pair's two results are compared pixel for
-// pixel ("identical" 1: the plug-in's result is the windowless one; "changed" 1: it differs
-// from the photograph).
+// while it runs). The first pair's two results are compared pixel for pixel ("identical" 1: the
+// plug-in's result is the windowless one; "changed" 1: it differs from the photograph).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
