@@ -142,12 +142,27 @@ void FilterGlobals::OnWritePixels(const msgBase* message) {
                                        static_cast<std::size_t>(bytes);
             const int64_t count = std::min(int64_t{rect.Width()} * rect.Height(),
                                            int64_t{out.Width()} * out.Height());
-            for (int64_t i = 0; i < count; ++i) {
-                const auto sx = static_cast<int32_t>(rect.left + i % rect.Width());
-                const auto sy = static_cast<int32_t>(rect.top + i / rect.Width());
-                const auto hx = static_cast<int32_t>(out.left + i % out.Width());
-                const auto hy = static_cast<int32_t>(out.top + i / out.Width());
-                std::memcpy(host.PixelAddress(hx, hy), source->PixelAddress(sx, sy), copied);
+            if (rect.Width() == out.Width()) {
+                // Rows of the same length: each row walked with two pointers.
+                const int32_t rows = static_cast<int32_t>(count / rect.Width());
+                for (int32_t r = 0; r < rows; ++r) {
+                    const unsigned char* from = source->PixelAddress(rect.left, rect.top + r);
+                    unsigned char* to = host.PixelAddress(out.left, out.top + r);
+                    for (int32_t x = 0; x < rect.Width(); ++x) {
+                        std::memcpy(to, from, copied);
+                        from += source->pixelBytes;
+                        to += host.pixelBytes;
+                    }
+                }
+            } else {
+                // Rectangles of other shapes: pixel by pixel, as far as the shorter walk goes.
+                for (int64_t i = 0; i < count; ++i) {
+                    const auto sx = static_cast<int32_t>(rect.left + i % rect.Width());
+                    const auto sy = static_cast<int32_t>(rect.top + i / rect.Width());
+                    const auto hx = static_cast<int32_t>(out.left + i % out.Width());
+                    const auto hy = static_cast<int32_t>(out.top + i / out.Width());
+                    std::memcpy(host.PixelAddress(hx, hy), source->PixelAddress(sx, sy), copied);
+                }
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,15 @@
 #include "hostlink/SettingsRecord.h"
 #include "hostlink/transport/LinkNames.h"
 #include "imaging/ImageResize.h"
+#include "imaging/ParallelChunks.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/ThreadCount.h"
+#include "imaging/WorkerThreads.h"
 #include "imaging/core/PixelConversion.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "platform/DebugOutput.h"
+#include "platform/PagePrefault.h"
 #include "platform/ProcessInfo.h"
 #include "platform/VersionNote.h"
 #include "system/Preferences.h"
@@ -55,11 +59,80 @@ std::int64_t PaddedRowBytes(std::int64_t width, std::int64_t bytesPerSample,
 void CopyFromBlock(const unsigned char* block, std::int64_t blockRowBytes, const PixelRect& square,
                    const PixelRect& rect, VLImageBuffer& destination) {
     const std::size_t rowLength = static_cast<std::size_t>(rect.Width()) * destination.pixelBytes;
+    if (blockRowBytes == destination.rowBytes &&
+        rowLength == static_cast<std::size_t>(destination.rowBytes)) {
+        // Squares as wide as the image: the block's rows are the destination's, one run of bytes.
+        std::memcpy(destination.PixelAddress(rect.left, rect.top),
+                    block + (rect.top - square.top) * blockRowBytes +
+                        static_cast<std::int64_t>(rect.left - square.left) * destination.pixelBytes,
+                    rowLength * static_cast<std::size_t>(rect.Height()));
+        return;
+    }
     for (int y = rect.top; y < rect.bottom; ++y) {
         const unsigned char* from =
             block + (y - square.top) * blockRowBytes +
             static_cast<std::int64_t>(rect.left - square.left) * destination.pixelBytes;
         std::memcpy(destination.PixelAddress(rect.left, y), from, rowLength);
+    }
+}
+
+// Copies the rows of `result` into a block whose rows are `blockRowBytes` apart (at most the
+// result's). The region is the render's output of tens of megabytes, written while the render
+// waits, and a freshly grown block makes its pages on first touch: bands of rows go to the idle
+// worker threads, each band one move where the rows are as long in both.
+void CopyIntoBlock(const VLImageBuffer& result, unsigned char* block, std::int64_t blockRowBytes) {
+    const int height = result.bounds.Height();
+    const int band =
+        static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{1} << 20) / blockRowBytes));
+    const int bands = (height + band - 1) / band;
+    // A few threads saturate the memory; more only wait for it.
+    constexpr int kCopyThreads = 4;
+    ParallelChunks(
+        bands, 1, std::min(kCopyThreads, ParallelWorkerLimit(bands)),
+        [&](int first, int last, int /*worker*/) {
+            const int top = first * band;
+            const int bottom = std::min(height, last * band);
+            if (blockRowBytes == result.rowBytes) {
+                std::memcpy(block + top * blockRowBytes,
+                            result.data + static_cast<std::ptrdiff_t>(top) * result.rowBytes,
+                            static_cast<std::size_t>((bottom - top) * blockRowBytes));
+                return;
+            }
+            // Row by row: the result is a window with longer rows than the block's.
+            for (int y = top; y < bottom; ++y) {
+                std::memcpy(block + y * blockRowBytes,
+                            result.data + static_cast<std::ptrdiff_t>(y) * result.rowBytes,
+                            static_cast<std::size_t>(blockRowBytes));
+            }
+        });
+}
+
+// Makes the pages of a fresh source cache on idle worker threads while the squares come in,
+// band by band in the order the squares fill it (the bottom row of squares first), so that the
+// copies out of the block find their pages made instead of stopping at a fault for every one.
+// The pieces hold the cache, so it outlives them, and change no byte of it.
+void MakeCachePagesWhileReading(const std::shared_ptr<VLImageBuffer>& cache) {
+    constexpr int kHelpers = 4;
+    struct Bands {
+        std::shared_ptr<VLImageBuffer> cache;
+        std::atomic<int> next{0};
+        int count = 0;
+    };
+    auto bands = std::make_shared<Bands>();
+    bands->cache = cache;
+    bands->count = (cache->bounds.Height() + kSquareSide - 1) / kSquareSide;
+    const auto piece = [bands] {
+        const VLImageBuffer& pixels = *bands->cache;
+        const int height = pixels.bounds.Height();
+        for (int band = bands->next++; band < bands->count; band = bands->next++) {
+            const int bottom = height - band * kSquareSide;
+            const int top = std::max(0, bottom - kSquareSide);
+            platform::PrefaultPages(
+                pixels.data + static_cast<std::ptrdiff_t>(top) * pixels.rowBytes,
+                static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(pixels.rowBytes));
+        }
+    };
+    for (int i = 0; i < kHelpers && TryStartWorker(piece); ++i) {
     }
 }
 
@@ -565,6 +638,7 @@ void RemoteHostAdapter::LoadSourceImage() {
     imageReadFailed = false;
     sourceImage = std::make_shared<VLImageBuffer>(ImageBounds(), BytesPerSample(),
                                                   PixelLayout(nullptr).totalChannels);
+    MakeCachePagesWhileReading(sourceImage);
     imageReadResult = ReadInputTiles(*sourceImage, 1);
     imageReadFailed = imageReadResult != VLResult::kSuccess;
 }
@@ -816,16 +890,7 @@ VLResult RemoteHostAdapter::WriteResult(const VLImageBuffer& result) {
         message.layoutAlpha = layout.hasAlpha ? 1 : 0;
         message.block.Assign(outputBlock->Name());
         message.recreated = recreated ? 1 : 0;
-        if (rowBytes == result.rowBytes) {
-            std::memcpy(outputBlock->Data(), result.data, static_cast<std::size_t>(total));
-        } else {
-            // Row by row: the result is a window with longer rows than the block's.
-            for (int y = 0; y < result.bounds.Height(); ++y) {
-                std::memcpy(outputBlock->Data() + y * rowBytes,
-                            result.data + static_cast<std::ptrdiff_t>(y) * result.rowBytes,
-                            static_cast<std::size_t>(rowBytes));
-            }
-        }
+        CopyIntoBlock(result, outputBlock->Data(), rowBytes);
         writePending = true;
         sendMessage(message);
     } catch (const std::runtime_error&) {

@@ -57,16 +57,7 @@ void CommitOutput() {
     Document& d = *active.document;
     const int32_t planes = active.record->outHiPlane - active.pendingLo + 1;
     const std::size_t sample = static_cast<std::size_t>(d.bytesPerSample);
-    const bool wholePixels = planes == d.planes && active.pendingLo == 0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
-        if (wholePixels) {
-            std::memcpy(
-                d.pixels.data() + static_cast<std::size_t>(y) * d.RowBytes() +
-                    static_cast<std::size_t>(r.left) * d.planes * sample,
-                active.outBuffer.data() + static_cast<std::size_t>(y - r.top) * active.outRowBytes,
-                static_cast<std::size_t>(r.right - r.left) * d.planes * sample);
-            continue;
-        }
         for (int32_t x = r.left; x < r.right; ++x) {
             const uint8_t* from = active.outBuffer.data() +
                                   static_cast<std::size_t>(y - r.top) * active.outRowBytes +
@@ -114,59 +105,61 @@ sdk::OSErr Serve(bool fromPlugin) {
         if (faults.inputResult != 0) {
             return faults.inputResult;
         }
+        d.WaitFilled();
         // The rectangle is in the coordinates of the image reduced by the sampling factor.
         const int32_t n = std::max(1, rec.inputRate / 65536);
         const sdk::Rect32 r = Clip(in, (d.width + n - 1) / n, (d.height + n - 1) / n);
         const int32_t planes = rec.inHiPlane - rec.inLoPlane + 1;
         const std::size_t sample = static_cast<std::size_t>(d.bytesPerSample);
-        const int32_t rowBytes = static_cast<int32_t>(
-            (static_cast<std::size_t>(r.right - r.left) * planes * sample + 3) / 4 * 4);
-        active.inBuffer.assign(static_cast<std::size_t>(rowBytes) * (r.bottom - r.top), 0);
-        // Whole pixels at full size: a row of the document is a row of the buffer.
-        const bool wholeRows = n == 1 && planes == d.planes && rec.inLoPlane == 0;
-        for (int32_t y = r.top; y < r.bottom; ++y) {
-            if (wholeRows) {
-                std::memcpy(active.inBuffer.data() + static_cast<std::size_t>(y - r.top) * rowBytes,
-                            d.pixels.data() + static_cast<std::size_t>(y) * d.RowBytes() +
-                                static_cast<std::size_t>(r.left) * d.planes * sample,
-                            static_cast<std::size_t>(r.right - r.left) * d.planes * sample);
-                continue;
+        // Whole pixels at full size: the editor hands over its own pixels, rows a document row
+        // apart, as it does with its tiles.
+        if (n == 1 && planes == d.planes && rec.inLoPlane == 0 && !Empty(r)) {
+            Write(rec.inRect, big.inRect32, r);
+            rec.inData = d.pixels.data() + static_cast<std::size_t>(r.top) * d.RowBytes() +
+                         static_cast<std::size_t>(r.left) * d.planes * sample;
+            rec.inRowBytes = static_cast<int32_t>(d.RowBytes());
+        } else {
+            const int32_t rowBytes = static_cast<int32_t>(
+                (static_cast<std::size_t>(r.right - r.left) * planes * sample + 3) / 4 * 4);
+            active.inBuffer.assign(static_cast<std::size_t>(rowBytes) * (r.bottom - r.top), 0);
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                for (int32_t x = r.left; x < r.right; ++x) {
+                    const uint8_t* from =
+                        d.pixels.data() + static_cast<std::size_t>(y * n) * d.RowBytes() +
+                        (static_cast<std::size_t>(x * n) * d.planes + rec.inLoPlane) * sample;
+                    std::memcpy(active.inBuffer.data() +
+                                    static_cast<std::size_t>(y - r.top) * rowBytes +
+                                    static_cast<std::size_t>(x - r.left) * planes * sample,
+                                from, static_cast<std::size_t>(planes) * sample);
+                }
             }
-            for (int32_t x = r.left; x < r.right; ++x) {
-                const uint8_t* from =
-                    d.pixels.data() + static_cast<std::size_t>(y * n) * d.RowBytes() +
-                    (static_cast<std::size_t>(x * n) * d.planes + rec.inLoPlane) * sample;
-                std::memcpy(active.inBuffer.data() +
-                                static_cast<std::size_t>(y - r.top) * rowBytes +
-                                static_cast<std::size_t>(x - r.left) * planes * sample,
-                            from, static_cast<std::size_t>(planes) * sample);
-            }
+            Write(rec.inRect, big.inRect32, r);
+            rec.inData = active.inBuffer.data();
+            rec.inRowBytes = rowBytes;
         }
-        Write(rec.inRect, big.inRect32, r);
-        rec.inData = active.inBuffer.data();
-        rec.inRowBytes = rowBytes;
     }
     if (!Empty(out)) {
         if (faults.inputResult != 0) {
             return faults.inputResult;
         }
+        d.WaitFilled();
         const int32_t planes = rec.outHiPlane - rec.outLoPlane + 1;
         const std::size_t sample = static_cast<std::size_t>(d.bytesPerSample);
+        // Every plane: the plug-in writes into the document's own pixels.
+        if (planes == d.planes && rec.outLoPlane == 0) {
+            Write(rec.outRect, big.outRect32, out);
+            rec.outData = d.pixels.data() + static_cast<std::size_t>(out.top) * d.RowBytes() +
+                          static_cast<std::size_t>(out.left) * d.planes * sample;
+            rec.outRowBytes = static_cast<int32_t>(d.RowBytes());
+            return 0;
+        }
+        // Some planes: a buffer of those, which the next call puts into the document.
         active.outRowBytes = static_cast<int32_t>(
             (static_cast<std::size_t>(out.right - out.left) * planes * sample + 3) / 4 * 4);
         active.outBuffer.assign(
             static_cast<std::size_t>(active.outRowBytes) * (out.bottom - out.top), 0);
         // The buffer starts as the document's pixels, as the editor hands them over.
-        const bool wholeRows = planes == d.planes && rec.outLoPlane == 0;
         for (int32_t y = out.top; y < out.bottom; ++y) {
-            if (wholeRows) {
-                std::memcpy(active.outBuffer.data() +
-                                static_cast<std::size_t>(y - out.top) * active.outRowBytes,
-                            d.pixels.data() + static_cast<std::size_t>(y) * d.RowBytes() +
-                                static_cast<std::size_t>(out.left) * d.planes * sample,
-                            static_cast<std::size_t>(out.right - out.left) * d.planes * sample);
-                continue;
-            }
             for (int32_t x = out.left; x < out.right; ++x) {
                 std::memcpy(active.outBuffer.data() +
                                 static_cast<std::size_t>(y - out.top) * active.outRowBytes +

@@ -5,21 +5,57 @@
 // optional 8-bit grey selection of the same size.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sdk/FilterPluginSdk.h"
 
 namespace testhost {
 
+// A document's pixel memory, not zeroed when it is made: its loader writes every byte.
+template <typename T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <typename U>
+    PixelAllocator(const PixelAllocator<U>& /*other*/) {}
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* memory, std::size_t n) { std::allocator<T>().deallocate(memory, n); }
+    // Made without a value: left as it is; made with one: that value.
+    template <typename U>
+    void construct(U* at) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Values>
+    void construct(U* at, Values&&... values) {
+        ::new (static_cast<void*>(at)) U(std::forward<Values>(values)...);
+    }
+    template <typename U>
+    bool operator==(const PixelAllocator<U>& /*other*/) const {
+        return true;
+    }
+};
+using PixelBytes = std::vector<uint8_t, PixelAllocator<uint8_t>>;
+
 struct Document {
     int32_t width = 0;
     int32_t height = 0;
     int32_t bytesPerSample = 1;
     int32_t planes = 3;  // 4 with transparency
-    std::vector<uint8_t> pixels;
+    PixelBytes pixels;
     std::vector<uint8_t> selection;  // width * height, empty for none
+    // Valid while the pixels may still be filling in the background: wait before any pixel is
+    // read or written.
+    std::shared_future<void> filled;
+
+    void WaitFilled() const {
+        if (filled.valid()) {
+            filled.wait();
+        }
+    }
 
     std::size_t RowBytes() const {
         return static_cast<std::size_t>(width) * planes * bytesPerSample;

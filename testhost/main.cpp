@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -125,19 +126,9 @@ uint16_t AlphaAt(int x, int y, int bytesPerSample) {
     return static_cast<uint16_t>(bytesPerSample == 2 ? v * 128 : v);
 }
 
-bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io) {
-    try {
-        io.Load(QString::fromStdString(args.document));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "testhost: cannot read the document: %s\n", error.what());
-        return false;
-    }
-    const VLImageBuffer& image = *io.image;
-    doc.width = image.bounds.Width();
-    doc.height = image.bounds.Height();
-    doc.bytesPerSample = image.bytesPerSample;
-    doc.planes = args.transparency ? 4 : 3;
-    doc.pixels.assign(doc.RowBytes() * static_cast<std::size_t>(doc.height), 0);
+// The document's pixels from the decoded image: RGB rows as they are, or each pixel with its
+// transparency.
+void FillPixels(const VLImageBuffer& image, Document& doc) {
     const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
     for (int y = 0; y < doc.height; ++y) {
         if (doc.planes == 3) {
@@ -154,6 +145,31 @@ bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io) {
                 std::memcpy(to + 3 * sample, &a, sample);
             }
         }
+    }
+}
+
+// With `inBackground` the pixels are filled while the run starts, as an editor keeps opening a
+// large document while a plug-in gets ready; the run waits for them before it hands any over.
+// The decoded image in `io` stays as it was loaded.
+bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io, bool inBackground = false) {
+    try {
+        io.Load(QString::fromStdString(args.document));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "testhost: cannot read the document: %s\n", error.what());
+        return false;
+    }
+    const VLImageBuffer& image = *io.image;
+    doc.width = image.bounds.Width();
+    doc.height = image.bounds.Height();
+    doc.bytesPerSample = image.bytesPerSample;
+    doc.planes = args.transparency ? 4 : 3;
+    // Every byte is written by FillPixels.
+    doc.pixels.resize(doc.RowBytes() * static_cast<std::size_t>(doc.height));
+    if (inBackground) {
+        doc.filled =
+            std::async(std::launch::async, [&image, &doc] { FillPixels(image, doc); }).share();
+    } else {
+        FillPixels(image, doc);
     }
     if (!args.selection.empty()) {
         QImage grey(QString::fromStdString(args.selection));
@@ -175,15 +191,15 @@ bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io) {
     return true;
 }
 
-bool SaveDocument(const Arguments& args, const Document& doc, ImageIO& io) {
-    VLImageBuffer buffer(PixelRect(0, 0, doc.width, doc.height), doc.bytesPerSample, 3);
+bool SaveDocument(const Arguments& args, Document& doc, ImageIO& io) {
+    const PixelRect bounds(0, 0, doc.width, doc.height);
+    // A flat document is written from its own rows; one with transparency loses that plane.
+    VLImageBuffer buffer =
+        doc.planes == 3 ? VLImageBuffer(doc.pixels.data(), static_cast<int32_t>(doc.RowBytes()),
+                                        doc.bytesPerSample, 3, bounds)
+                        : VLImageBuffer(bounds, doc.bytesPerSample, 3);
     const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
-    for (int y = 0; y < doc.height; ++y) {
-        if (doc.planes == 3) {
-            std::memcpy(buffer.PixelAddress(0, y), doc.pixels.data() + y * doc.RowBytes(),
-                        doc.RowBytes());
-            continue;
-        }
+    for (int y = 0; doc.planes != 3 && y < doc.height; ++y) {
         for (int x = 0; x < doc.width; ++x) {
             std::memcpy(buffer.PixelAddress(x, y),
                         doc.pixels.data() + y * doc.RowBytes() +
@@ -198,6 +214,17 @@ bool SaveDocument(const Arguments& args, const Document& doc, ImageIO& io) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "testhost: cannot write the result: %s\n", error.what());
         return false;
+    }
+    return true;
+}
+
+// Whether a flat document still holds the pixels it was loaded with.
+bool SameAsLoaded(const Document& doc, const VLImageBuffer& loaded) {
+    for (int y = 0; y < doc.height; ++y) {
+        if (std::memcmp(doc.pixels.data() + y * doc.RowBytes(), loaded.PixelAddress(0, y),
+                        doc.RowBytes()) != 0) {
+            return false;
+        }
     }
     return true;
 }
@@ -289,7 +316,7 @@ int ServersLeft(int waitMs) {
         if (running == 0 || std::chrono::steady_clock::now() >= end) {
             return running;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
@@ -569,7 +596,7 @@ int main(int argc, char** argv) {
 
     ImageIO io;
     Document document;
-    if (!LoadDocument(args, document, io)) {
+    if (!LoadDocument(args, document, io, true)) {
         return 2;
     }
     RunOptions options;
@@ -599,7 +626,14 @@ int main(int argc, char** argv) {
         filter.parameters = host.NewHandle(static_cast<int32_t>(stored.size()));
         std::memcpy(*filter.parameters, stored.data(), stored.size());
     }
-    const Document before = document;
+    // The document as it was, for the reports after the run. A flat one without a selection is
+    // compared with the decoded image, which still holds it; a copy is made only for the
+    // per-pixel reports.
+    const bool perPixel = !document.selection.empty() || document.planes == 4;
+    if (perPixel) {
+        document.WaitFilled();
+    }
+    const Document before = perPixel ? document : Document();
     RunResult run = filter.Run(document, options);
     std::printf("result %d\n", run.result);
     std::printf("handle-kept %d\n", run.handleKept ? 1 : 0);
@@ -632,7 +666,13 @@ int main(int argc, char** argv) {
             std::printf("kept-server-ended %d\n", Ended(kept, 10000) ? 1 : 0);
         }
     }
-    ReportKept(before, document);
+    // A run that ended before it asked for pixels did not wait for them.
+    document.WaitFilled();
+    if (perPixel) {
+        ReportKept(before, document);
+    } else {
+        std::printf("document-changed %d\n", SameAsLoaded(document, *io.image) ? 0 : 1);
+    }
     if (!args.record.empty() && !run.recordedDescriptor.empty() &&
         !WriteFile(args.record, run.recordedDescriptor)) {
         std::fprintf(stderr, "testhost: cannot write %s\n", args.record.c_str());

@@ -108,6 +108,13 @@ void VLImageBuffer::CopyOverlap(const PixelRect& rect, const VLImageBuffer& sour
         return;
     }
     const size_t bytes = static_cast<size_t>(area.Width()) * static_cast<size_t>(pixelBytes);
+    if (rowBytes == source.rowBytes && pixelBytes == source.pixelBytes &&
+        bytes == static_cast<size_t>(rowBytes)) {
+        // Whole rows without padding in both: the area is one run of bytes.
+        std::memcpy(PixelAddress(area.left, area.top), source.PixelAddress(area.left, area.top),
+                    bytes * static_cast<size_t>(area.Height()));
+        return;
+    }
     for (int32_t y = area.top; y < area.bottom; ++y) {
         std::memcpy(PixelAddress(area.left, y), source.PixelAddress(area.left, y), bytes);
     }

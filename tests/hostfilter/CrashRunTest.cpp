@@ -166,10 +166,10 @@ TEST_P(CrashRunTest, TheSurvivorEndsTheRunWithOneMessageAndLeavesNoName) {
                     << live.ErrorText().toStdString();
                 break;
             case Moment::kReading: {
-                // Somewhere in the render: reading, rendering or writing back.
+                // Somewhere in the render: reading, rendering or writing back. The whole run
+                // after the first square takes a few hundred milliseconds here.
                 ASSERT_TRUE(live.WaitForBlock("In")) << live.ErrorText().toStdString();
-                const int spread = c.victim == Victim::kServer ? 250 : 120;
-                QThread::msleep(static_cast<unsigned long>(run * 53 % spread));
+                QThread::msleep(static_cast<unsigned long>(run * 53 % 120));
                 break;
             }
             case Moment::kWritingBack:

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 
 #include "hostfilter/FilterRunSupport.h"
 #include "platform/VersionNote.h"
@@ -53,6 +54,31 @@ TEST_P(FilterRunTest, SilentRunMatchesWindowlessRenderAndReplaysTheSame) {
     EXPECT_LE(ShareBeyond(*LoadImage(root.Path("replay.tif")), *rendered, tolerance.threshold),
               tolerance.share);
     EXPECT_EQ(root.Launches(), 2);
+}
+
+// The plug-in's render is the windowless render of the same file and setting, sample for sample:
+// over many squares of the transfer (the top row and the right column of them clipped) and, with
+// small render regions, over several regions written back one after the other.
+TEST_P(FilterRunTest, PluginResultIsTheWindowlessRenderSampleForSample) {
+    const int depth = GetParam();
+    FilterRunRoot root;
+    QSettings preferences(root.Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
+    preferences.setValue("Favor Speed Factor", 0);
+    preferences.sync();
+    root.MakeImage("photo.tif", 2100, 1100, depth);
+    root.MakeWarmSetting();
+    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
+    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
+
+    const TesthostRun run =
+        root.Testhost({"--document", root.Path("photo.tif"), "--out", root.Path("result.tif"),
+                       "--silent", "--parameters", root.Path("setting.rec")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const auto reference = LoadImage(root.Path("reference.tif"));
+    const auto rendered = LoadImage(root.Path("result.tif"));
+    EXPECT_EQ(ShareBeyond(*rendered, *reference, 0), 0.0);
+    EXPECT_GE(ShareBeyond(*rendered, *LoadImage(root.Path("photo.tif")), 0), 0.5)
+        << "the setting shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FilterRunTest, ::testing::Values(1, 2));
