@@ -1,0 +1,103 @@
+#include "render/OverlappedFiles.h"
+
+#include <new>
+#include <utility>
+
+#include "imaging/io/ImageIOException.h"
+
+BackgroundLoad::BackgroundLoad(const QString& path)
+    : path_(path), file_(std::make_shared<ImageIO>()) {
+    try {
+        inPlace_ = file_->LoadHeader(path);
+    } catch (...) {
+        headerFailure_ = std::current_exception();
+        return;
+    }
+    // Turned pixels are complete only after the turn, so their gate opens all at once.
+    const int32_t rows = inPlace_ && file_->image ? file_->image->bounds.Height() : 0;
+    rows_ = std::make_unique<RowGate>(rows);
+    thread_ = std::thread([this] { Decode(); });
+}
+
+BackgroundLoad::~BackgroundLoad() {
+    Stop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void BackgroundLoad::RethrowHeaderFailure() const {
+    if (headerFailure_) {
+        std::rethrow_exception(headerFailure_);
+    }
+}
+
+void BackgroundLoad::Decode() {
+    const RowsDecoded onRows = [this](int32_t rows) {
+        if (stop_.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        if (inPlace_) {
+            rows_->Advance(rows);
+        }
+        return true;
+    };
+    try {
+        file_->LoadPixels(&onRows);
+    } catch (const RowsWithdrawn&) {
+        stopped_ = true;
+    } catch (...) {
+        decodeFailure_ = std::current_exception();
+    }
+    rows_->Close();
+}
+
+void BackgroundLoad::Stop() {
+    stop_.store(true, std::memory_order_relaxed);
+}
+
+bool BackgroundLoad::Finish() {
+    RethrowHeaderFailure();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (decodeFailure_) {
+        std::rethrow_exception(decodeFailure_);
+    }
+    return !stopped_;
+}
+
+BackgroundSave::BackgroundSave(std::shared_ptr<ImageIO> file, ImageIO::PendingSavePtr save,
+                               std::shared_ptr<VLImageBuffer> output, float quality)
+    : file_(std::move(file)),
+      save_(std::move(save)),
+      output_(std::move(output)),
+      rows_(output_->bounds.Height()) {
+    thread_ = std::thread([this, quality] {
+        const RowsNeeded rowsNeeded = [this](int32_t rows) { return rows_.WaitFor(rows); };
+        try {
+            file_->EncodeSave(*save_, *output_, quality, &rowsNeeded);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    });
+}
+
+BackgroundSave::~BackgroundSave() {
+    rows_.Close();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void BackgroundSave::Commit() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (failure_) {
+        std::rethrow_exception(failure_);
+    }
+    file_->CommitSave(*save_);
+}
+
+OverlappedFiles::~OverlappedFiles() = default;
