@@ -1,9 +1,26 @@
 #include "render/OverlappedFiles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
+#include "imaging/ParallelChunks.h"
 #include "imaging/io/ImageIOException.h"
+
+void TouchPixelMemory(VLImageBuffer& buffer) {
+    constexpr int64_t kChunkBytes = int64_t{1} << 20;
+    const int64_t total = int64_t{buffer.rowBytes} * buffer.bounds.Height();
+    if (buffer.data == nullptr || total <= 0) {
+        return;
+    }
+    const auto chunks = static_cast<int>((total + kChunkBytes - 1) / kChunkBytes);
+    ParallelChunks(chunks, 1, ParallelWorkerLimit(chunks), [&](int first, int last, int) {
+        const int64_t begin = first * kChunkBytes;
+        const int64_t end = std::min(total, last * kChunkBytes);
+        std::memset(buffer.data + begin, 0, static_cast<size_t>(end - begin));
+    });
+}
 
 BackgroundLoad::BackgroundLoad(const QString& path)
     : path_(path), file_(std::make_shared<ImageIO>()) {
@@ -15,6 +32,9 @@ BackgroundLoad::BackgroundLoad(const QString& path)
     }
     // Turned pixels are complete only after the turn, so their gate opens all at once.
     const int32_t rows = inPlace_ && file_->image ? file_->image->bounds.Height() : 0;
+    if (inPlace_ && file_->image) {
+        TouchPixelMemory(*file_->image);
+    }
     rows_ = std::make_unique<RowGate>(rows);
     thread_ = std::thread([this] { Decode(); });
 }

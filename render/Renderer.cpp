@@ -481,6 +481,8 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
                     output = std::make_shared<VLImageBuffer>(
                         PixelRect(0, 0, outputSize.width(), outputSize.height()),
                         sourceBuffer->bytesPerSample, sourceBuffer->channels);
+                    // Mapped in on all cores now rather than region by region on this thread.
+                    TouchPixelMemory(*output);
                     RenderJob job(nullptr, delegate, filter, 1.0, true, parameters,
                                   source->JobFlag(), source->AutomationFlag(), layout, sourceRect,
                                   renderRect, imageRect, seed, 0, sourceBuffer, output, mask, mask);
