@@ -143,6 +143,9 @@ void ImageIO::Load(const QString& path) {
 bool ImageIO::LoadHeader(const QString& path) {
     pendingDecoder_.reset();
     pendingImage_.reset();
+    // Set here, so that LoadPixels, which may run on another thread while a save of this load
+    // reads it, changes it only for pixels it turns.
+    turnedUpright_ = false;
     const int kind = FileKind(path);
     if (kind == kUnsupported) {
         throw ImageIOException(ImageIOException::kUnsupportedFormat);
@@ -265,7 +268,6 @@ void ImageIO::DecodePixels(const RowsDecoded* onRows) {
 }
 
 void ImageIO::TurnUpright() {
-    turnedUpright_ = false;
     if (!image || (orientation != 3 && orientation != 6 && orientation != 8)) {
         return;
     }

@@ -197,7 +197,10 @@ protected:
     Outcome RunBoth(const QStringList& sources, const ParameterSet& set, int longSide = 0,
                     Outcome* wholeOutcome = nullptr) {
         const Outcome whole = Run(sources, set, false, nullptr, longSide);
+        GeneralFilter::ResetForeignThreadCalls();
         const Outcome overlapped = Run(sources, set, true, nullptr, longSide);
+        EXPECT_EQ(GeneralFilter::ForeignThreadCalls(), 0) << "a decode or encode thread reached "
+                                                             "the filter context";
         EXPECT_EQ(overlapped.result, whole.result);
         if (wholeOutcome != nullptr) {
             *wholeOutcome = whole;
