@@ -22,21 +22,63 @@ void TouchPixelMemory(VLImageBuffer& buffer) {
     });
 }
 
-BackgroundLoad::BackgroundLoad(const QString& path)
+BackgroundLoad::BackgroundLoad(const QString& path, bool ahead)
     : path_(path), file_(std::make_shared<ImageIO>()) {
-    try {
-        inPlace_ = file_->LoadHeader(path);
-    } catch (...) {
-        headerFailure_ = std::current_exception();
+    if (ahead) {
+        thread_ = std::thread([this] {
+            if (ReadHeader(false)) {
+                Decode();
+            }
+        });
         return;
     }
-    // Turned pixels are complete only after the turn, so their gate opens all at once.
-    const int32_t rows = inPlace_ && file_->image ? file_->image->bounds.Height() : 0;
-    if (inPlace_ && file_->image) {
-        TouchPixelMemory(*file_->image);
+    if (ReadHeader(true)) {
+        thread_ = std::thread([this] { Decode(); });
     }
-    rows_ = std::make_unique<RowGate>(rows);
-    thread_ = std::thread([this] { Decode(); });
+}
+
+bool BackgroundLoad::ReadHeader(bool onAllCores) {
+    bool read = false;
+    try {
+        inPlace_ = file_->LoadHeader(path_);
+        // Turned pixels are complete only after the turn, so their gate opens all at once.
+        const int32_t rows = inPlace_ && file_->image ? file_->image->bounds.Height() : 0;
+        if (inPlace_ && file_->image) {
+            if (onAllCores) {
+                TouchPixelMemory(*file_->image);
+            } else {
+                // Ahead of its turn, beside a render that has the other cores.
+                std::memset(file_->image->data, 0,
+                            static_cast<size_t>(file_->image->rowBytes) *
+                                static_cast<size_t>(file_->image->bounds.Height()));
+            }
+        }
+        rows_ = std::make_unique<RowGate>(rows);
+        read = true;
+    } catch (...) {
+        headerFailure_ = std::current_exception();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(headerMutex_);
+        headerDone_ = true;
+    }
+    headerRead_.notify_all();
+    return read;
+}
+
+void BackgroundLoad::WaitForHeader() {
+    std::unique_lock<std::mutex> lock(headerMutex_);
+    headerRead_.wait(lock, [this] { return headerDone_; });
+}
+
+bool BackgroundLoad::InPlace() {
+    WaitForHeader();
+    return inPlace_;
+}
+
+RowGate* BackgroundLoad::Rows() {
+    WaitForHeader();
+    return rows_.get();
 }
 
 BackgroundLoad::~BackgroundLoad() {
@@ -46,7 +88,8 @@ BackgroundLoad::~BackgroundLoad() {
     }
 }
 
-void BackgroundLoad::RethrowHeaderFailure() const {
+void BackgroundLoad::RethrowHeaderFailure() {
+    WaitForHeader();
     if (headerFailure_) {
         std::rethrow_exception(headerFailure_);
     }

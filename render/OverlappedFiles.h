@@ -15,8 +15,10 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "imaging/core/RowGate.h"
@@ -32,7 +34,9 @@ class BackgroundLoad {
 public:
     // Reads the header now (a failure is kept for RethrowHeaderFailure) and, for pixels stored
     // upright, starts decoding them; pixels that are turned upright are decoded and turned whole.
-    explicit BackgroundLoad(const QString& path);
+    // Ahead (a file that is not yet the current one), the header too is read on the load's own
+    // thread, and the questions below wait for it.
+    explicit BackgroundLoad(const QString& path, bool ahead = false);
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad&) = delete;
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
@@ -40,10 +44,10 @@ public:
     const QString& Path() const { return path_; }
     const std::shared_ptr<ImageIO>& File() const { return file_; }
     // Throws what the header read threw; nothing when it succeeded.
-    void RethrowHeaderFailure() const;
+    void RethrowHeaderFailure();
     // The pixels are decoded in place, row by row (Rows), rather than turned upright at the end.
-    bool InPlace() const { return inPlace_; }
-    RowGate* Rows() { return rows_.get(); }
+    bool InPlace();
+    RowGate* Rows();
 
     // Asks the decode to stop at its next row band.
     void Stop();
@@ -52,6 +56,10 @@ public:
     bool Finish();
 
 private:
+    // False when the header could not be read. Maps the image in on all cores, or on this thread
+    // alone.
+    bool ReadHeader(bool onAllCores);
+    void WaitForHeader();
     void Decode();
 
     QString path_;
@@ -62,6 +70,9 @@ private:
     bool stopped_ = false;
     std::unique_ptr<RowGate> rows_;
     std::atomic<bool> stop_{false};
+    std::mutex headerMutex_;
+    std::condition_variable headerRead_;
+    bool headerDone_ = false;
     std::thread thread_;
 };
 

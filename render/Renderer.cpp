@@ -310,7 +310,7 @@ void RenderAndSaveToDiskDelegate::Prefetch(const QString& path) {
     if (next == ResolvedFile(currentPath) || next == ResolvedFile(OutputPathFor(currentPath))) {
         return;
     }
-    prefetched = std::make_unique<BackgroundLoad>(path);
+    prefetched = std::make_unique<BackgroundLoad>(path, true);
 }
 
 void RenderAndSaveToDiskDelegate::DiscardPrefetch() {
