@@ -11,10 +11,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "imaging/ThreadCount.h"
 #include "imaging/WorkerThreads.h"
 #include "imaging/core/Image.h"
+#include "imaging/core/RowGate.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterRegistry.h"
@@ -273,6 +275,13 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     // 8
     const int threadCount = job.multiThreaded ? IdealThreadCount() : 1;
 
+    // The rows of the output that no region from index k on writes: the top of the highest
+    // region still to come (the whole output once none is left).
+    std::vector<int32_t> finalRowsFrom(regions.size() + 1, outputBounds.bottom);
+    for (size_t k = regions.size(); k-- > 0;) {
+        finalRowsFrom[k] = std::min(finalRowsFrom[k + 1], regions[k].top);
+    }
+
     // 9: the regions in order, each stage after the other.
     ReusedPixels regionPixels;
     ReusedPixels inputPixels;
@@ -335,6 +344,9 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
             const VLResult written = job.WriteResult(regionImage->buffer);
             if (written != VLResult::kSuccess) {
                 return written;
+            }
+            if (job.resultRows != nullptr) {
+                job.resultRows->Advance(finalRowsFrom[i + 1]);
             }
             progress.SetCompletedRegions(static_cast<int>(i) + 1);
             context.regionImage.reset();

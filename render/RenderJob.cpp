@@ -1,5 +1,9 @@
 #include "render/RenderJob.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -8,7 +12,9 @@
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/PixelConversion.h"
+#include "imaging/core/RowGate.h"
 #include "model/IHostAdapter.h"
+#include "render/ProgressAbortDelegate.h"
 
 namespace {
 
@@ -128,6 +134,16 @@ VLResult RenderJob::ReadScaledSource(VLImageBuffer& destination, int width, int 
     if (!sourceBuffer) {
         return VLResult::kError;
     }
+    if (sourceRows != nullptr) {
+        // A copy reads the destination's rows; a resample may reach anywhere in the source.
+        const bool copies = sourceBuffer->bounds == PixelRect(0, 0, width, height) &&
+                            destination.bytesPerSample == sourceBuffer->bytesPerSample;
+        const VLResult waited = WaitForSourceRows(
+            copies ? std::clamp(destination.bounds.bottom, 0, height) : sourceRows->Total());
+        if (waited != VLResult::kSuccess) {
+            return waited;
+        }
+    }
     if (destination.bytesPerSample == 1) {
         if (sourceBuffer->bytesPerSample == 1) {
             return ScaleInto<unsigned char>(layout, *sourceBuffer, destination, width, height);
@@ -148,6 +164,25 @@ VLResult RenderJob::ReadScaledSource(VLImageBuffer& destination, int width, int 
     }
     // No renderer asks for a 16-bit read of an 8-bit source: refused rather than guessed.
     return VLResult::kError;
+}
+
+VLResult RenderJob::WaitForSourceRows(int32_t rows) {
+    constexpr std::chrono::milliseconds kEventInterval(33);
+    for (;;) {
+        switch (sourceRows->WaitFor(rows, kEventInterval)) {
+            case RowGate::Wait::kReady:
+                return VLResult::kSuccess;
+            case RowGate::Wait::kClosed:
+                return VLResult::kError;
+            case RowGate::Wait::kPending:
+                break;
+        }
+        // The events a render keeps turning while it waits, Cancel among them.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (progressDelegate != nullptr && progressDelegate->IsAborted()) {
+            return VLResult::kAborted;
+        }
+    }
 }
 
 VLResult RenderJob::ReadMask(const PixelRect& rect, VLImageBuffer& destination) {

@@ -28,6 +28,7 @@
 
 class IHostAdapter;
 class ProgressAbortDelegate;
+class RowGate;
 
 class RenderJob {
 public:
@@ -60,11 +61,14 @@ public:
 
     // Fills destination's bounds with the whole source scaled to width x height: copied when the
     // source has exactly that size, else resampled with the triangle filter (FilterTriangle).
+    // With sourceRows it first waits for the source rows it reads.
     VLResult ReadScaledSource(VLImageBuffer& destination, int width, int height);
     // Fills destination with the full-size selection mask over rect.
     VLResult ReadMask(const PixelRect& rect, VLImageBuffer& destination);
     // Hands over one finished region.
     VLResult WriteResult(VLImageBuffer& region);
+    // With sourceRows: waits until rows rows of the source are final (see sourceRows below).
+    VLResult WaitForSourceRows(int32_t rows);
 
     IHostAdapter* imageSource;
     ProgressAbortDelegate* progressDelegate;
@@ -87,4 +91,13 @@ public:
     std::shared_ptr<VLImageBuffer> scaledMaskBuffer;
     std::shared_ptr<VLImageBuffer> maskBuffer;
     RenderWorld world;
+
+    // Optional, for a render that overlaps the reading and writing of its files (none by
+    // default). sourceRows: the rows of sourceBuffer that are final while it is still being
+    // decoded; a read waits for the rows it needs, keeping the calling thread's events turning,
+    // and fails with -1 when they never come, or returns 1 when the progress delegate asks to
+    // stop meanwhile. resultRows: the final render advances it to the rows of outputBuffer that
+    // no region still to come will write.
+    RowGate* sourceRows = nullptr;
+    RowGate* resultRows = nullptr;
 };

@@ -1,14 +1,18 @@
 #include "render/Renderer.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QSize>
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/Image.h"
+#include "imaging/core/RowGate.h"
 #include "imaging/io/ImageIOException.h"
 #include "model/Filter.h"
 #include "model/FilterFactory.h"
@@ -103,6 +107,10 @@ QString RenderFailureText(const QString& path, VLResult result) {
 
 RenderDelegate::~RenderDelegate() = default;
 
+OverlappedFiles* RenderDelegate::Overlapped() {
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // RenderAndSaveToDiskDelegate
 
@@ -115,7 +123,12 @@ RenderAndSaveToDiskDelegate::RenderAndSaveToDiskDelegate(ProgressAbortDelegate* 
       imageFile(std::make_shared<ImageIO>()),
       currentParameters(EmptySettingsRecord()) {}
 
-RenderAndSaveToDiskDelegate::~RenderAndSaveToDiskDelegate() = default;
+RenderAndSaveToDiskDelegate::~RenderAndSaveToDiskDelegate() {
+    // The background work ends before the objects it uses.
+    saving.reset();
+    loading.reset();
+    prefetched.reset();
+}
 
 bool RenderAndSaveToDiskDelegate::IsAborted() {
     return innerDelegate != nullptr && innerDelegate->IsAborted();
@@ -156,8 +169,26 @@ std::shared_ptr<VLImageBuffer> RenderAndSaveToDiskDelegate::LoadInput(QString& e
                                                                       PixelRect& sourceRect,
                                                                       PixelRect& imageRect,
                                                                       PixelRect& renderRect) {
+    loading.reset();
     try {
-        imageFile->Load(currentPath);
+        if (Overlapped() != nullptr) {
+            std::unique_ptr<BackgroundLoad> load;
+            if (prefetched && prefetched->Path() == currentPath) {
+                load = std::move(prefetched);
+            } else {
+                prefetched.reset();
+                load = std::make_unique<BackgroundLoad>(currentPath);
+            }
+            load->RethrowHeaderFailure();
+            imageFile = load->File();
+            if (load->InPlace()) {
+                loading = std::move(load);
+            } else {
+                load->Finish();
+            }
+        } else {
+            imageFile->Load(currentPath);
+        }
         std::shared_ptr<VLImageBuffer> buffer = imageFile->image;
         if (!buffer) {
             throw std::runtime_error("no image");
@@ -171,6 +202,16 @@ std::shared_ptr<VLImageBuffer> RenderAndSaveToDiskDelegate::LoadInput(QString& e
         imageRect = buffer->bounds;
         renderRect = buffer->bounds;
         return buffer;
+    } catch (...) {
+        AppendLoadError(errors);
+    }
+    loading.reset();
+    return nullptr;
+}
+
+void RenderAndSaveToDiskDelegate::AppendLoadError(QString& errors) {
+    try {
+        throw;
     } catch (const ImageIOException& error) {
         errors += QObject::tr("Unable to load '%1': %2\n").arg(currentPath, error.Message());
     } catch (const std::bad_alloc&) {
@@ -180,24 +221,37 @@ std::shared_ptr<VLImageBuffer> RenderAndSaveToDiskDelegate::LoadInput(QString& e
                       .arg(currentPath);
     }
     hadErrors = true;
-    return nullptr;
 }
 
 int RenderAndSaveToDiskDelegate::OutputLongSide() {
     return 0;
 }
 
+float RenderAndSaveToDiskDelegate::JpegQuality() const {
+    return static_cast<float>(Preferences().JpegCompressionLevel()) * 0.01f;
+}
+
 void RenderAndSaveToDiskDelegate::SaveOutput(const std::shared_ptr<VLImageBuffer>& output,
                                              VLResult result, QString& errors) {
     ++filesDone;
     SetImageIndex(filesDone, fileCount);
+    // An encode that ran beside the render is committed here or, when the render did not
+    // succeed, dropped with its file.
+    std::unique_ptr<BackgroundSave> encoded = std::move(saving);
+    const std::exception_ptr startFailure = std::exchange(saveStartFailure, nullptr);
     if (result != VLResult::kSuccess) {
         return;
     }
     try {
         lastOutputPath = OutputPathFor(currentPath);
-        const float quality = static_cast<float>(Preferences().JpegCompressionLevel()) * 0.01f;
-        imageFile->SaveOverOriginal(currentPath, lastOutputPath, output, quality);
+        if (startFailure) {
+            std::rethrow_exception(startFailure);
+        }
+        if (encoded) {
+            encoded->Commit();
+        } else {
+            imageFile->SaveOverOriginal(currentPath, lastOutputPath, output, JpegQuality());
+        }
         savedFileIndexes.append(currentIndex);
         return;
     } catch (const ImageIOException& error) {
@@ -226,6 +280,95 @@ void RenderAndSaveToDiskDelegate::ShowErrors(const QString& errors) {
 
 QString RenderAndSaveToDiskDelegate::OutputPathFor(const QString& inputPath) {
     return OutputPathForFolder(inputPath, exportFolder, nameSuffix);
+}
+
+OverlappedFiles* RenderAndSaveToDiskDelegate::Overlapped() {
+    // A derived delegate may load or save in its own way, which overlap would go around.
+    return typeid(*this) == typeid(RenderAndSaveToDiskDelegate) ? OwnOverlap() : nullptr;
+}
+
+OverlappedFiles* RenderAndSaveToDiskDelegate::OwnOverlap() {
+    return overlapAllowed ? this : nullptr;
+}
+
+namespace {
+
+// The file a path names once links are followed; the cleaned absolute path for one that does not
+// exist (yet).
+QString ResolvedFile(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+}  // namespace
+
+void RenderAndSaveToDiskDelegate::Prefetch(const QString& path) {
+    prefetched.reset();
+    // A file that the current file's save replaces must be read after that save.
+    const QString next = ResolvedFile(path);
+    if (next == ResolvedFile(currentPath) || next == ResolvedFile(OutputPathFor(currentPath))) {
+        return;
+    }
+    prefetched = std::make_unique<BackgroundLoad>(path, true);
+}
+
+void RenderAndSaveToDiskDelegate::DiscardPrefetch() {
+    prefetched.reset();
+}
+
+RowGate* RenderAndSaveToDiskDelegate::InputRows() {
+    return loading ? loading->Rows() : nullptr;
+}
+
+bool RenderAndSaveToDiskDelegate::FinishInput(QString& errors, bool stop) {
+    if (!loading) {
+        return true;
+    }
+    const std::unique_ptr<BackgroundLoad> load = std::move(loading);
+    if (stop) {
+        load->Stop();
+    }
+    try {
+        load->Finish();
+        return true;
+    } catch (...) {
+        AppendLoadError(errors);
+    }
+    // A file that could not be read is not written.
+    saving.reset();
+    saveStartFailure = nullptr;
+    return false;
+}
+
+RowGate* RenderAndSaveToDiskDelegate::BeginOutput(const std::shared_ptr<VLImageBuffer>& output) {
+    saving.reset();
+    saveStartFailure = nullptr;
+    if (!output || !loading) {
+        return nullptr;
+    }
+    try {
+        ImageIO::PendingSavePtr save =
+            imageFile->BeginSave(currentPath, OutputPathFor(currentPath));
+        saving =
+            std::make_unique<BackgroundSave>(imageFile, std::move(save), output, JpegQuality());
+        return &saving->Rows();
+    } catch (...) {
+        // Reported by SaveOutput, where the whole save would have failed the same way.
+        saveStartFailure = std::current_exception();
+    }
+    return nullptr;
+}
+
+void RenderAndSaveToDiskDelegate::EndOutput(bool rendered) {
+    if (!saving) {
+        return;
+    }
+    if (rendered) {
+        saving->Rows().Advance(saving->Rows().Total());
+    } else {
+        saving->Rows().Close();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -264,6 +407,7 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
         return VLResult::kError;
     }
     QString errors;
+    OverlappedFiles* overlap = delegate->Overlapped();
 
     bool rendered = false;
     VLResult total = VLResult::kSuccess;
@@ -285,6 +429,12 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
             rendered = true;
             continue;
         }
+        // The rows of the input still being decoded; null once it is loaded whole.
+        RowGate* inputRows = overlap != nullptr ? overlap->InputRows() : nullptr;
+        if (overlap != nullptr && i + 1 < ids.size()) {
+            overlap->Prefetch(source->FilePath(ids.at(i + 1)));
+        }
+        bool loaded = true;
 
         VLResult result = VLResult::kError;
         std::shared_ptr<VLImageBuffer> output;
@@ -298,7 +448,14 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
             } else {
                 std::shared_ptr<VLImageBuffer> sourceBuffer = input;
                 const int longSide = delegate->OutputLongSide();
-                if (longSide >= 1) {
+                if (longSide >= 1 && inputRows != nullptr) {
+                    // The resize reads the whole input.
+                    inputRows = nullptr;
+                    loaded = overlap->FinishInput(errors, false);
+                }
+                if (!loaded) {
+                    // Not rendered: the file failed to load.
+                } else if (longSide >= 1) {
                     const double x = static_cast<double>(longSide) /
                                      std::max(input->bounds.Width(), input->bounds.Height());
                     const PixelRect bounds = input->bounds.Scaled(x).Intersected(input->bounds);
@@ -312,8 +469,8 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
                 // The mask over the render rectangle in the render's sample depth. The render
                 // runs at zoom 1, so the same buffer serves as the full-size and the scaled mask.
                 std::shared_ptr<VLImageBuffer> mask;
-                result = VLResult::kSuccess;
-                if (source->HasMask()) {
+                result = loaded ? VLResult::kSuccess : VLResult::kError;
+                if (loaded && source->HasMask()) {
                     mask = std::make_shared<VLImageBuffer>(renderRect, sourceBuffer->bytesPerSample,
                                                            1);
                     result = source->ReadMask(renderRect, *mask);
@@ -324,9 +481,15 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
                     output = std::make_shared<VLImageBuffer>(
                         PixelRect(0, 0, outputSize.width(), outputSize.height()),
                         sourceBuffer->bytesPerSample, sourceBuffer->channels);
+                    // Mapped in on all cores now rather than region by region on this thread.
+                    TouchPixelMemory(*output);
                     RenderJob job(nullptr, delegate, filter, 1.0, true, parameters,
                                   source->JobFlag(), source->AutomationFlag(), layout, sourceRect,
                                   renderRect, imageRect, seed, 0, sourceBuffer, output, mask, mask);
+                    if (inputRows != nullptr) {
+                        job.sourceRows = inputRows;
+                        job.resultRows = overlap->BeginOutput(output);
+                    }
                     result = RenderFinalImage(job);
                 }
             }
@@ -334,6 +497,19 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
             result = VLResult::kOutOfMemory;
         } catch (...) {
             result = VLResult::kError;
+        }
+        if (overlap != nullptr) {
+            // Pixels that failed to decode fail the load, whatever the render made of them.
+            loaded = loaded && overlap->FinishInput(errors, result == VLResult::kAborted);
+            overlap->EndOutput(loaded && result == VLResult::kSuccess);
+        }
+        if (!loaded) {
+            total = Worse(total, VLResult::kError);
+            rendered = true;
+            if (result == VLResult::kAborted) {
+                break;
+            }
+            continue;
         }
         if (errors.size() == errorsBeforeRender) {
             errors += RenderFailureText(path, result);
@@ -349,6 +525,10 @@ VLResult Renderer::RenderFiles(RenderDelegate* delegate, const QList<int>& ids) 
         if (result == VLResult::kAborted) {
             break;
         }
+    }
+    // After a cancel the next file gets nothing, not even its decode.
+    if (overlap != nullptr) {
+        overlap->DiscardPrefetch();
     }
     delegate->ShowErrors(errors);
     return rendered ? total : VLResult(VLResult::kError);

@@ -23,6 +23,14 @@
 // original untouched. Errors are collected as lines of text and shown once
 // at the end through the current UserPrompt (a report).
 //
+// Overlap: with a delegate that offers it (RenderDelegate::Overlapped), a
+// file's pixels are decoded while its first regions already render, its
+// output is encoded as the regions finish their rows, and the next file's
+// decode starts while the current one renders and is written. Inputs turned
+// upright on load and renders with an output long side are read whole
+// first. The delegate sees the same calls in the same order, one file at a
+// time, and the files come out exactly as without overlap.
+//
 // GUI thread only: the final render waits in a nested event loop, so the
 // progress dialog's Cancel keeps working.
 
@@ -30,6 +38,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <memory>
 
 #include "imaging/core/PixelLayout.h"
@@ -38,6 +47,7 @@
 #include "imaging/core/VLResult.h"
 #include "imaging/io/ImageIO.h"
 #include "model/ParameterSet.h"
+#include "render/OverlappedFiles.h"
 #include "render/ProgressAbortDelegate.h"
 
 class QDateTime;
@@ -63,9 +73,12 @@ public:
     // The run is over.
     virtual void ShowErrors(const QString& errors) = 0;
     virtual QString OutputPathFor(const QString& inputPath) = 0;
+    // The overlapped reading and writing this delegate offers, or null (the default): then every
+    // input is loaded whole by LoadInput and every output saved whole by SaveOutput.
+    virtual OverlappedFiles* Overlapped();
 };
 
-class RenderAndSaveToDiskDelegate : public RenderDelegate {
+class RenderAndSaveToDiskDelegate : public RenderDelegate, private OverlappedFiles {
 public:
     // inner: the progress dialog or image source that shows progress and
     // answers the abort question (not owned, may be null). An empty folder
@@ -88,6 +101,12 @@ public:
                     QString& errors) override;
     void ShowErrors(const QString& errors) override;
     QString OutputPathFor(const QString& inputPath) override;
+    // This delegate itself, unless overlap was turned off or the delegate is a derived one (which
+    // may load or save in its own way); a derived delegate that keeps this class's loading and
+    // saving opts in by answering OwnOverlap().
+    OverlappedFiles* Overlapped() override;
+    // Overlap is on by default; off, every file is loaded and saved whole.
+    void SetOverlapAllowed(bool allowed) { overlapAllowed = allowed; }
 
     // A load or save of this run failed (its line is in the error text).
     bool HadErrors() const { return hadErrors; }
@@ -96,6 +115,9 @@ public:
     const QList<int>& SavedFileIndexes() const { return savedFileIndexes; }
 
 protected:
+    // This delegate's own overlap, or null when it was turned off.
+    OverlappedFiles* OwnOverlap();
+
     ProgressAbortDelegate* innerDelegate;
     QString exportFolder;
     QString nameSuffix;
@@ -108,6 +130,25 @@ protected:
     ParameterSet currentParameters;
     bool hadErrors = false;
     QList<int> savedFileIndexes;
+
+private:
+    void Prefetch(const QString& path) override;
+    void DiscardPrefetch() override;
+    RowGate* InputRows() override;
+    bool FinishInput(QString& errors, bool stop) override;
+    RowGate* BeginOutput(const std::shared_ptr<VLImageBuffer>& output) override;
+    void EndOutput(bool rendered) override;
+    // Appends the load error line of the exception in flight for the current path.
+    void AppendLoadError(QString& errors);
+    float JpegQuality() const;
+
+    bool overlapAllowed = true;
+    // The current file's decode while it runs, the next file's started early, the current
+    // file's encode, and a failure to start that encode (reported as SaveOutput would).
+    std::unique_ptr<BackgroundLoad> loading;
+    std::unique_ptr<BackgroundLoad> prefetched;
+    std::unique_ptr<BackgroundSave> saving;
+    std::exception_ptr saveStartFailure;
 };
 
 // The delegate of renders for the filter plug-in: the image source reads

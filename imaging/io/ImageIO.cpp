@@ -136,14 +136,33 @@ int ImageIO::FileKind(const QString& path) {
 }
 
 void ImageIO::Load(const QString& path) {
+    LoadHeader(path);
+    LoadPixels(nullptr);
+}
+
+bool ImageIO::LoadHeader(const QString& path) {
+    pendingDecoder_.reset();
+    pendingImage_.reset();
+    // Set here, so that LoadPixels, which may run on another thread while a save of this load
+    // reads it, changes it only for pixels it turns.
+    turnedUpright_ = false;
     const int kind = FileKind(path);
     if (kind == kUnsupported) {
         throw ImageIOException(ImageIOException::kUnsupportedFormat);
     }
     fileName = QFileInfo(path).fileName();
-    DecodeWithWic(path, kind);
+    DecodeHeader(path);
     ReadMetadata(path);
+    return orientation != 3 && orientation != 6 && orientation != 8;
+}
+
+void ImageIO::LoadPixels(const RowsDecoded* onRows) {
+    const bool inPlace = orientation != 3 && orientation != 6 && orientation != 8;
+    DecodePixels(inPlace ? onRows : nullptr);
     TurnUpright();
+    if (!inPlace && onRows != nullptr && image && !(*onRows)(image->bounds.Height())) {
+        throw RowsWithdrawn();
+    }
 }
 
 std::unique_ptr<ImageIO::Decoder> ImageIO::OpenDecoder(const QString& path) {
@@ -166,6 +185,13 @@ std::unique_ptr<ImageIO::Decoder> ImageIO::OpenDecoder(const QString& path) {
 }
 
 void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
+    DecodeHeader(path);
+    DecodePixels(nullptr);
+}
+
+void ImageIO::DecodeHeader(const QString& path) {
+    pendingDecoder_.reset();
+    pendingImage_.reset();
     std::unique_ptr<Decoder> decoder = OpenDecoder(path);
     JpegDecoder* jpeg = decoder->jpeg.get();
     TiffDecoder* tiff = decoder->tiff.get();
@@ -211,12 +237,9 @@ void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
     auto decoded = std::make_shared<VLImageBuffer>(
         PixelRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)), bytesPerSample,
         3);
-    if (jpeg != nullptr) {
-        jpeg->ReadPixels(*decoded);
-    } else {
-        tiff->ReadPixels(*decoded);
-    }
 
+    pendingDecoder_ = std::move(decoder);
+    pendingImage_ = decoded;
     image = std::move(decoded);
     dpiX = x;
     dpiY = y;
@@ -231,8 +254,20 @@ void ImageIO::DecodeWithWic(const QString& path, int /*kind*/) {
     profileSize = static_cast<int32_t>(icc.size());
 }
 
+void ImageIO::DecodePixels(const RowsDecoded* onRows) {
+    std::unique_ptr<Decoder> decoder = std::move(pendingDecoder_);
+    std::shared_ptr<VLImageBuffer> decoded = std::move(pendingImage_);
+    if (!decoder || !decoded) {
+        throw ImageIOException(ImageIOException::kIOError);
+    }
+    if (decoder->jpeg) {
+        decoder->jpeg->ReadPixels(*decoded, onRows);
+    } else {
+        decoder->tiff->ReadPixels(*decoded, onRows);
+    }
+}
+
 void ImageIO::TurnUpright() {
-    turnedUpright_ = false;
     if (!image || (orientation != 3 && orientation != 6 && orientation != 8)) {
         return;
     }
@@ -315,7 +350,8 @@ void ImageIO::Save(const VLImageBuffer& buffer, const QString& sourcePath,
 }
 
 void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
-                     const QString& targetPath, int kind, float quality, int targetFd) {
+                     const QString& targetPath, int kind, float quality, int targetFd,
+                     const RowsNeeded* rowsNeeded) {
     // The source's metadata, when it is a file of the same kind, copied as it is except for what
     // a save changes: no block is rebuilt from another.
     auto jpegMeta = std::make_unique<JpegMetadataCopy>();
@@ -418,6 +454,7 @@ void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
         input.dpiY = static_cast<int32_t>(std::lround(y));
         input.icc = icc;
         input.metadata = jpegMeta.get();
+        input.rowsNeeded = rowsNeeded;
         WriteJpeg(fd, input);
     } else {
         TiffEncodeInput input;
@@ -428,6 +465,7 @@ void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
         input.icc = icc;
         input.metadata = tiffMeta.get();
         input.orientationReset = turnedUpright_;
+        input.rowsNeeded = rowsNeeded;
         WriteTiff(fd, targetPath, input);
     }
     if (owned.IsOpen()) {
@@ -440,17 +478,55 @@ void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
     }
 }
 
+class ImageIO::PendingSave {
+public:
+    PendingSave() = default;
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+    ~PendingSave() {
+        if (!committed) {
+            temporary.file.Close();
+            ::unlink(temporaryName.constData());
+        }
+    }
+
+    QString sourcePath;
+    QString target;
+    QString folder;
+    int kind = kUnsupported;
+    ExclusiveTemporary temporary;
+    QByteArray temporaryName;
+    bool replacing = false;
+    mode_t originalMode = 0;
+    bool encoded = false;
+    bool committed = false;
+};
+
 void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetPath,
                                std::shared_ptr<VLImageBuffer> buffer, float quality) {
     if (!buffer) {
         buffer = outputImage;
     }
-    const int kind = FileKind(targetPath);
-    if (kind == kUnsupported) {
+    if (FileKind(targetPath) == kUnsupported) {
         throw ImageIOException(ImageIOException::kUnsupportedFormat);
     }
     if (!buffer) {
         throw ImageIOException(ImageIOException::kIOError);
+    }
+    const PendingSavePtr save = BeginSave(sourcePath, targetPath);
+    EncodeSave(*save, *buffer, quality, nullptr);
+    buffer.reset();
+    CommitSave(*save);
+}
+
+void ImageIO::PendingSaveDeleter::operator()(PendingSave* save) const {
+    delete save;
+}
+
+ImageIO::PendingSavePtr ImageIO::BeginSave(const QString& sourcePath, const QString& targetPath) {
+    const int kind = FileKind(targetPath);
+    if (kind == kUnsupported) {
+        throw ImageIOException(ImageIOException::kUnsupportedFormat);
     }
     // A link is kept: the file it points at is the one replaced.
     QString target = targetPath;
@@ -460,47 +536,56 @@ void ImageIO::SaveOverOriginal(const QString& sourcePath, const QString& targetP
     }
     // The rename would replace a file the user may not write, so it is refused here.
     RefuseUnwritableTarget(target);
-    const QString folder = QFileInfo(target).absolutePath();
-    ExclusiveTemporary temporary =
-        CreateExclusiveTemporary(folder, QFileInfo(target).suffix().toLower());
-    ImageFileHandle& file = temporary.file;
-    const QByteArray temporaryName = QFile::encodeName(temporary.path);
-    try {
-        struct stat original {};
-        const bool replacing = ::stat(QFile::encodeName(target).constData(), &original) == 0 &&
-                               S_ISREG(original.st_mode);
-        Encode(*buffer, sourcePath, temporary.path, kind, quality, file.Get());
-        buffer.reset();
-        if (::fsync(file.Get()) != 0) {
-            throw ImageIOException(
-                ImageIOException::kWriteError,
-                WriteDetail("Cannot commit encoder. Error code: %1.").arg(-errno));
-        }
-        const int closed = file.Close();
-        if (closed != 0) {
-            throw ImageIOException(
-                ImageIOException::kWriteError,
-                WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
-        }
-        // The replacement keeps the original's permissions.
-        if (replacing) {
-            ::chmod(temporaryName.constData(), original.st_mode & 07777);
-        }
-        if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
-            throw ImageIOException(
-                ImageIOException::kWriteError,
-                QStringLiteral("Unable to overwrite original image %1 from tmp directory: %2")
-                    .arg(target, temporary.path));
-        }
-        temporary.registration.Forget();
-    } catch (...) {
-        file.Close();
-        ::unlink(temporaryName.constData());
-        throw;
+    PendingSavePtr save(new PendingSave);
+    save->sourcePath = sourcePath;
+    save->target = target;
+    save->kind = kind;
+    save->folder = QFileInfo(target).absolutePath();
+    save->temporary = CreateExclusiveTemporary(save->folder, QFileInfo(target).suffix().toLower());
+    save->temporaryName = QFile::encodeName(save->temporary.path);
+    struct stat original {};
+    save->replacing =
+        ::stat(QFile::encodeName(target).constData(), &original) == 0 && S_ISREG(original.st_mode);
+    save->originalMode = original.st_mode;
+    return save;
+}
+
+void ImageIO::EncodeSave(PendingSave& save, const VLImageBuffer& buffer, float quality,
+                         const RowsNeeded* rowsNeeded) {
+    Encode(buffer, save.sourcePath, save.temporary.path, save.kind, quality,
+           save.temporary.file.Get(), rowsNeeded);
+    save.encoded = true;
+}
+
+void ImageIO::CommitSave(PendingSave& save) {
+    if (!save.encoded) {
+        throw ImageIOException(ImageIOException::kIOError);
     }
+    ImageFileHandle& file = save.temporary.file;
+    if (::fsync(file.Get()) != 0) {
+        throw ImageIOException(ImageIOException::kWriteError,
+                               WriteDetail("Cannot commit encoder. Error code: %1.").arg(-errno));
+    }
+    const int closed = file.Close();
+    if (closed != 0) {
+        throw ImageIOException(ImageIOException::kWriteError,
+                               WriteDetail("Cannot commit encoder. Error code: %1.").arg(closed));
+    }
+    // The replacement keeps the original's permissions.
+    if (save.replacing) {
+        ::chmod(save.temporaryName.constData(), save.originalMode & 07777);
+    }
+    if (::rename(save.temporaryName.constData(), QFile::encodeName(save.target).constData()) != 0) {
+        throw ImageIOException(
+            ImageIOException::kWriteError,
+            QStringLiteral("Unable to overwrite original image %1 from tmp directory: %2")
+                .arg(save.target, save.temporary.path));
+    }
+    save.committed = true;
+    save.temporary.registration.Forget();
     // Make the rename itself durable; a failure here loses nothing.
     const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(QFile::encodeName(save.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -19,7 +19,8 @@
 // Errors: every failure throws ImageIOException with a message ready for the user, or
 // std::bad_alloc when memory runs out. Metadata that cannot be read never fails a load (the
 // debug output says why); metadata that cannot be written fails the save. An ImageIO belongs to
-// one thread.
+// one thread at a time: only the pixel steps of a load and a save in parts (LoadPixels,
+// EncodeSave) may run on another thread while the owner leaves the object alone.
 
 #include <QByteArray>
 #include <QObject>
@@ -30,6 +31,7 @@
 #include "imaging/core/PixelRect.h"
 #include "imaging/core/VLImageBuffer.h"
 #include "imaging/io/ImageIOException.h"
+#include "imaging/io/RowPacing.h"
 #include "imaging/io/XmpMetadata.h"
 
 // The sample layout of a loaded frame, asked for again when it is saved.
@@ -74,6 +76,15 @@ public:
     // Decodes the file into image and fills the other fields. Throws codes 0 to 5.
     void Load(const QString& path);
 
+    // Load in two parts, for decoding beside a render: LoadHeader reads the header and the
+    // metadata and fills every field; for pixels stored upright it also makes image, whose rows
+    // LoadPixels then decodes in place, telling onRows (RowPacing.h) as they are done; pixels
+    // that are turned upright make image only at the end of LoadPixels. LoadHeader answers
+    // whether the rows are decoded in place. Each part throws what Load throws; LoadPixels also
+    // RowsWithdrawn when onRows stops it.
+    bool LoadHeader(const QString& path);
+    void LoadPixels(const RowsDecoded* onRows);
+
     // Encodes buffer (3 or more channels, 1 or 2 bytes per sample, RGB first) at targetPath with
     // the properties of the last load and the metadata of sourcePath when that file exists.
     // quality 0..1 is used for JPEG only. Writes the target directly: callers that replace a
@@ -88,6 +99,22 @@ public:
     // and the new file is removed.
     void SaveOverOriginal(const QString& sourcePath, const QString& targetPath,
                           std::shared_ptr<VLImageBuffer> buffer, float quality);
+
+    // SaveOverOriginal in three parts, for encoding rows while they are rendered. BeginSave makes
+    // the new file beside the target (and refuses what SaveOverOriginal refuses); EncodeSave
+    // writes the buffer into it, waiting for its rows through rowsNeeded when given; CommitSave
+    // makes it durable and renames it over the target. Each part throws what SaveOverOriginal
+    // throws, EncodeSave also RowsWithdrawn. A PendingSave that is destroyed uncommitted removes
+    // its file, so the target stays as it was.
+    class PendingSave;
+    struct PendingSaveDeleter {
+        void operator()(PendingSave* save) const;
+    };
+    using PendingSavePtr = std::unique_ptr<PendingSave, PendingSaveDeleter>;
+    PendingSavePtr BeginSave(const QString& sourcePath, const QString& targetPath);
+    void EncodeSave(PendingSave& save, const VLImageBuffer& buffer, float quality,
+                    const RowsNeeded* rowsNeeded);
+    void CommitSave(PendingSave& save);
 
     // The output image for rect: for an empty rect it is made (with the loaded image's bounds,
     // bytes per sample and channels) only when there is none yet; a non-empty rect always gets
@@ -105,11 +132,18 @@ private:
     std::unique_ptr<Decoder> OpenDecoder(const QString& path);
     // Decodes frame 0 into image and fills the frame properties.
     void DecodeWithWic(const QString& path, int kind);
+    // The header part of DecodeWithWic: everything but the pixels, which DecodePixels reads.
+    void DecodeHeader(const QString& path);
+    void DecodePixels(const RowsDecoded* onRows);
     void TurnUpright();
     // Encodes as the file kind; targetFd, when not -1, is the open file to write instead of
     // targetPath.
     void Encode(const VLImageBuffer& buffer, const QString& sourcePath, const QString& targetPath,
-                int kind, float quality, int targetFd);
+                int kind, float quality, int targetFd, const RowsNeeded* rowsNeeded = nullptr);
+
+    // The decoder and frame of a load between its header and its pixels.
+    std::unique_ptr<Decoder> pendingDecoder_;
+    std::shared_ptr<VLImageBuffer> pendingImage_;
 
     // The last load turned its pixels, so the saved native orientation becomes 1.
     bool turnedUpright_ = false;

@@ -169,9 +169,14 @@ bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progr
     return true;
 }
 
-// Decodes every row into data, or with data null into the one row of scratch.
+// Rows decoded between two reports to a RowsDecoded.
+constexpr JDIMENSION kReportRows = 16;
+
+// Decodes every row into data, or with data null into the one row of scratch. onRows, when given,
+// hears of the finished rows; its false sets *stopped and ends the decode.
 bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned char* data,
-                unsigned char* scratch, int32_t rowBytes, int32_t height, long workingMemory) {
+                unsigned char* scratch, int32_t rowBytes, int32_t height, long workingMemory,
+                const RowsDecoded* onRows = nullptr, volatile bool* stopped = nullptr) {
     if (setjmp(errors->jump) != 0) {
         return false;
     }
@@ -191,8 +196,20 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned ch
         if (ArithmeticDataEndedEarly(*cinfo)) {
             WARNMS(cinfo, JWRN_JPEG_EOF);
         }
+        if (onRows != nullptr && cinfo->output_scanline % kReportRows == 0 &&
+            cinfo->output_scanline < cinfo->output_height &&
+            !(*onRows)(static_cast<int32_t>(cinfo->output_scanline))) {
+            *stopped = true;
+            return false;
+        }
     }
+    // The end of the data is read before the last rows count as final: damage found there fails
+    // the decode just as it fails one without reports.
     jpeg_finish_decompress(cinfo);
+    if (onRows != nullptr && !(*onRows)(height)) {
+        *stopped = true;
+        return false;
+    }
     return true;
 }
 
@@ -368,7 +385,7 @@ QByteArray JpegDecoder::IccProfile() {
     return profile;
 }
 
-void JpegDecoder::ReadPixels(VLImageBuffer& destination) {
+void JpegDecoder::ReadPixels(VLImageBuffer& destination, const RowsDecoded* onRows) {
     State& s = *state_;
     if (!s.headerRead || destination.bytesPerSample != 1 || destination.channels != 3) {
         throw ImageIOException(ImageIOException::kCorrupt);
@@ -378,8 +395,12 @@ void JpegDecoder::ReadPixels(VLImageBuffer& destination) {
         static_cast<int64_t>(destination.rowBytes) * destination.bounds.Height();
     const int64_t working = std::clamp<int64_t>(AvailableMemoryBytes() - frameBytes, 1,
                                                 std::numeric_limits<long>::max());
+    volatile bool stopped = false;
     if (!DecodeRows(&s.cinfo, &s.errors, destination.data, nullptr, destination.rowBytes,
-                    destination.bounds.Height(), static_cast<long>(working))) {
+                    destination.bounds.Height(), static_cast<long>(working), onRows, &stopped)) {
+        if (stopped) {
+            throw RowsWithdrawn();
+        }
         if (s.errors.messageCode == JERR_NO_BACKING_STORE ||
             s.errors.messageCode == JERR_OUT_OF_MEMORY) {
             throw std::bad_alloc();
@@ -469,7 +490,8 @@ void WriteMarkers(j_compress_ptr cinfo, const JpegEncodeInput& input) {
     }
 }
 
-// 0 when done; 1 when the failure came while rows were written, 2 while finishing.
+// 0 when done; 1 when the failure came while rows were written, 2 while finishing, 3 when the
+// rows to write were withdrawn.
 int Compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Destination* dest,
              const JpegEncodeInput* input, unsigned char* row, volatile int* stage) {
     if (setjmp(errors->jump) != 0) {
@@ -496,7 +518,15 @@ int Compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Destination* des
     cinfo->Y_density = static_cast<UINT16>(input->dpiY);
     jpeg_start_compress(cinfo, TRUE);
     WriteMarkers(cinfo, *input);
+    int32_t ready = input->rowsNeeded != nullptr ? 0 : height;
     for (int32_t y = 0; y < height; ++y) {
+        if (y >= ready) {
+            // Asked for a band at a time, so that waiting costs little per row.
+            ready = std::min(height, y + 16);
+            if (!(*input->rowsNeeded)(ready)) {
+                return 3;
+            }
+        }
         const unsigned char* source =
             buffer.data + static_cast<std::ptrdiff_t>(y) * buffer.rowBytes;
         if (buffer.bytesPerSample == 1) {
@@ -539,6 +569,9 @@ void WriteJpeg(int fd, const JpegEncodeInput& input) {
     volatile int stage = 1;
     const int failed = Compress(&cinfo, errors.get(), dest.get(), &input, row.data(), &stage);
     jpeg_destroy_compress(&cinfo);
+    if (failed == 3) {
+        throw RowsWithdrawn();
+    }
     if (failed != 0) {
         const int code = errors->writeErrno != 0 ? -errors->writeErrno : -1;
         const QString text =

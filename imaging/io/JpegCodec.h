@@ -15,6 +15,7 @@
 
 #include "imaging/core/VLImageBuffer.h"
 #include "imaging/io/ImageIOFiles.h"
+#include "imaging/io/RowPacing.h"
 
 // An application marker as it appears in the file (without its marker and length bytes).
 struct JpegMarker {
@@ -49,8 +50,9 @@ public:
     const std::vector<JpegMarker>& Markers() const { return markers_; }
 
     // Decodes into a buffer of Width() x Height(), 3 channels, 1 byte per sample. Throws
-    // std::bad_alloc when the library's working memory would exceed what is available.
-    void ReadPixels(VLImageBuffer& destination);
+    // std::bad_alloc when the library's working memory would exceed what is available. onRows,
+    // when given, hears of the rows as they are decoded (RowPacing.h).
+    void ReadPixels(VLImageBuffer& destination, const RowsDecoded* onRows = nullptr);
 
 private:
     struct State;
@@ -74,9 +76,12 @@ struct JpegEncodeInput {
     int32_t dpiY = 72;
     QByteArray icc;  // written when not empty
     const JpegMetadataCopy* metadata = nullptr;
+    // When given, each row is waited for before it is read (RowPacing.h).
+    const RowsNeeded* rowsNeeded = nullptr;
 };
 
 // Writes a baseline JPEG to fd (which stays open). Throws code 7 with the detail of the step that
 // failed: "Cannot write pixels" for a failure while the rows are written, "Cannot commit frame"
-// for one while the file is finished.
+// for one while the file is finished. Throws RowsWithdrawn when the rows it waits for are
+// withdrawn.
 void WriteJpeg(int fd, const JpegEncodeInput& input);

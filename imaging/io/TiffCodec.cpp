@@ -298,7 +298,7 @@ void StoreRow(const unsigned char* source, unsigned char* target, int64_t column
 
 }  // namespace
 
-void TiffDecoder::ReadPixels(VLImageBuffer& destination) {
+void TiffDecoder::ReadPixels(VLImageBuffer& destination, const RowsDecoded* onRows) {
     const int32_t bps = BytesPerSample();
     if (bps == 0 || destination.bytesPerSample != bps || destination.channels != 3 ||
         destination.bounds.Width() != width_ || destination.bounds.Height() != height_) {
@@ -327,7 +327,14 @@ void TiffDecoder::ReadPixels(VLImageBuffer& destination) {
                 }
                 StoreRow(row.data(), destination.PixelAddress(0, static_cast<int32_t>(y)), width_,
                          bps, layout.samples, layout.separate, plane);
+                if (onRows != nullptr && plane == layout.planes - 1 && (y + 1) % 16 == 0 &&
+                    y + 1 < height_ && !(*onRows)(static_cast<int32_t>(y + 1))) {
+                    throw RowsWithdrawn();
+                }
             }
+        }
+        if (onRows != nullptr && !(*onRows)(static_cast<int32_t>(height_))) {
+            throw RowsWithdrawn();
         }
         return;
     }
@@ -364,7 +371,15 @@ void TiffDecoder::ReadPixels(VLImageBuffer& destination) {
                              columns, bps, layout.samples, layout.separate, plane);
                 }
             }
+            const int64_t done = std::min<int64_t>(height_, y0 + layout.height);
+            if (onRows != nullptr && plane == layout.planes - 1 && done < height_ &&
+                !(*onRows)(static_cast<int32_t>(done))) {
+                throw RowsWithdrawn();
+            }
         }
+    }
+    if (onRows != nullptr && !(*onRows)(static_cast<int32_t>(height_))) {
+        throw RowsWithdrawn();
     }
 }
 
@@ -564,6 +579,9 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
     for (int32_t y0 = 0, index = 0; y0 < height;
          y0 += static_cast<int32_t>(rowsPerStrip), ++index) {
         const int32_t rows = std::min<int32_t>(static_cast<int32_t>(rowsPerStrip), height - y0);
+        if (input.rowsNeeded != nullptr && !(*input.rowsNeeded)(y0 + rows)) {
+            throw RowsWithdrawn();
+        }
         for (int32_t r = 0; r < rows; ++r) {
             const unsigned char* source =
                 buffer.data + static_cast<std::ptrdiff_t>(y0 + r) * buffer.rowBytes;

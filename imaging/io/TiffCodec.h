@@ -19,6 +19,7 @@
 
 #include "imaging/core/VLImageBuffer.h"
 #include "imaging/io/ImageIOFiles.h"
+#include "imaging/io/RowPacing.h"
 #include "imaging/io/TiffDirectoryCopy.h"
 
 // What a TIFF carries over from its source file.
@@ -65,8 +66,10 @@ public:
     void CheckDataSize() const;
 
     // Decodes into a buffer of Width() x Height(), 3 channels, BytesPerSample(); 16-bit samples
-    // are scaled to 0..32768. Strips are read a row at a time.
-    void ReadPixels(VLImageBuffer& destination);
+    // are scaled to 0..32768. Strips are read a row at a time. onRows, when given, hears of the
+    // rows as they are decoded (RowPacing.h); separate planes count as decoded once the last
+    // plane is in.
+    void ReadPixels(VLImageBuffer& destination, const RowsDecoded* onRows = nullptr);
 
     // The metadata a save copies from this file.
     TiffMetadataCopy MetadataCopy() const;
@@ -106,9 +109,11 @@ struct TiffEncodeInput {
     QByteArray icc;  // written when not empty
     const TiffMetadataCopy* metadata = nullptr;
     bool orientationReset = false;  // the pixels were turned upright: write orientation 1
+    // When given, each strip's rows are waited for before they are read (RowPacing.h).
+    const RowsNeeded* rowsNeeded = nullptr;
 };
 
 // Writes a TIFF to fd (which stays open), in the source's byte order when metadata is given.
 // 16-bit samples 0..32768 are widened to 0..65535. Throws code 7 with the detail of the step that
-// failed.
+// failed; RowsWithdrawn when the rows it waits for are withdrawn.
 void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input);

@@ -46,6 +46,13 @@ private:
     std::streambuf* previous_;
 };
 
+// The library's state and the redirection of std::cerr above are the process's: one call at a
+// time, whichever thread loads a file.
+std::recursive_mutex& LibraryLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 struct XmpFileCloser {
     XmpFilePtr file;
     ~XmpFileCloser() {
@@ -118,18 +125,21 @@ bool XmpMetadata::InitializeLibrary() {
 }
 
 XmpMetadata::XmpMetadata() {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     if (InitializeLibrary()) {
         meta_ = xmp_new_empty();
     }
 }
 
 XmpMetadata::~XmpMetadata() {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     if (meta_ != nullptr) {
         xmp_free(AsXmp(meta_));
     }
 }
 
 void XmpMetadata::Clear() {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     if (meta_ != nullptr) {
         xmp_free(AsXmp(meta_));
     }
@@ -137,6 +147,7 @@ void XmpMetadata::Clear() {
 }
 
 bool XmpMetadata::ReadFrom(const QString& path, uint32_t openFlags, std::string* error) {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     if (meta_ == nullptr) {
         *error = "XMP library not available";
         return false;
@@ -160,18 +171,22 @@ bool XmpMetadata::ReadFrom(const QString& path, uint32_t openFlags, std::string*
 }
 
 bool XmpMetadata::GetInt(const char* schema, const char* name, int32_t* value) const {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     return meta_ != nullptr && xmp_get_property_int32(AsXmp(meta_), schema, name, value, nullptr);
 }
 
 bool XmpMetadata::SetInt(const char* schema, const char* name, int32_t value) {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     return meta_ != nullptr && xmp_set_property_int32(AsXmp(meta_), schema, name, value, 0);
 }
 
 bool XmpMetadata::SetText(const char* schema, const char* name, const char* value) {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     return meta_ != nullptr && xmp_set_property(AsXmp(meta_), schema, name, value, 0);
 }
 
 bool XmpMetadata::GetText(const char* schema, const char* name, std::string* value) const {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     if (meta_ == nullptr) {
         return false;
     }
@@ -185,6 +200,7 @@ bool XmpMetadata::GetText(const char* schema, const char* name, std::string* val
 }
 
 std::string XmpMetadata::Serialize() const {
+    const std::lock_guard<std::recursive_mutex> lock(LibraryLock());
     if (meta_ == nullptr) {
         return {};
     }

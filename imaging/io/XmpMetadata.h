@@ -3,7 +3,8 @@
 // file's EXIF orientation into the packet). Files are never written through Exempi: its update
 // rewrites EXIF and IPTC from the packet. Failures answer false and leave a short description in
 // *error; nothing throws. The library is brought up once per process on first
-// use. Not shared between threads.
+// use. An object is not shared between threads; calls into the library from different threads
+// take turns.
 
 #include <QString>
 #include <cstdint>
