@@ -232,6 +232,27 @@ TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
     ExpectCancelled(host);
 }
 
+TEST_F(WindowRunTest, AServerAskingAfterEnterInTheWaitDialogIsAnsweredAndEnds) {
+    // The server's request crosses the plug-in's quit: the program was still busy with its
+    // window when Enter ended the dialog.
+    QFile script(root_.Path("launch.sh"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' late-request \"$@\"\n")
+                     .arg(root_.Path("launches"), EMULSOR_LINKPEER)
+                     .toUtf8());
+    script.close();
+    QProcess host;
+    Start(host, {});
+    const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
+    ASSERT_FALSE(dialog.isEmpty()) << HostState(host);
+    PressKey(dialog, "Return");
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
+    const QByteArray facts = host.readAllStandardOutput();
+    EXPECT_TRUE(facts.contains("servers-left 0")) << facts.toStdString();
+    EXPECT_EQ(root_.Launches(), 1);
+}
+
 TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
     QProcess host;
     Start(host, {"--transparency", "--locked-transparency"});

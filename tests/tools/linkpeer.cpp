@@ -2,6 +2,7 @@
 // for the link tests and benchmark. It serves until told to quit (25), until
 // the client is gone, or for at most a minute.
 // linkpeer plugin ...: the plug-in's end against the real program (PluginDouble.h).
+// linkpeer late-request ...: a server that asks the plug-in once more after its quit.
 
 #include <unistd.h>
 
@@ -17,14 +18,70 @@
 
 #include "hostlink/transport/ClientProxy.h"
 #include "hostlink/transport/IPCMemoryBuffer.h"
+#include "hostlink/transport/MessageCatalogue.h"
 #include "tools/LinkPeerProtocol.h"
 #include "tools/PluginDouble.h"
 
 using namespace linkpeer;
 
+namespace {
+
+// linkpeer late-request -server:<link> -clientpid:<pid>: started by the filter plug-in in place
+// of the program. It takes the run's announcements as the program does and, once told to quit,
+// asks the plug-in one more question (a colour conversion) and ends when it has the answer: a
+// server whose request crossed the plug-in's quit.
+int RunLateRequest(int argc, char** argv) {
+    std::string link;
+    int client = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("-server:", 0) == 0) {
+            link = argument.substr(8);
+        } else if (argument.rfind("-clientpid:", 0) == 0) {
+            client = std::atoi(argument.c_str() + 11);
+        }
+    }
+    if (link.empty() || client <= 0) {
+        std::fprintf(stderr, "usage: linkpeer late-request -server:<link> -clientpid:<pid>\n");
+        return 2;
+    }
+    try {
+        ClientProxy proxy(link, client);
+        bool quit = false;
+        for (const std::int32_t announcement :
+             {Selector::HostInfo, Selector::ImageRecord, Selector::ImageRecordReattach,
+              Selector::Start, Selector::AutomationFlag, Selector::RaiseWindow}) {
+            proxy.RegisterHandler(announcement, [](const msgBase*) {});
+        }
+        proxy.RegisterHandler(Selector::SetParameters, [&](const msgBase*) {
+            const msgSetParametersResponse reply;
+            proxy.SendResponse(&reply, sizeof reply);
+        });
+        proxy.RegisterHandler(Selector::Quit, [&](const msgBase*) { quit = true; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!quit && proxy.IsClientAlive() && std::chrono::steady_clock::now() < end) {
+            proxy.ProcessNextRequest(100);
+        }
+        if (!quit) {
+            return 1;
+        }
+        msgConvertColor question;
+        proxy.SendRequestAwaitResponse<msgConvertColor>(question, Selector::ConvertColor);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "linkpeer: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "plugin") == 0) {
         return RunPluginDouble(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "late-request") == 0) {
+        return RunLateRequest(argc, argv);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: linkpeer <link name> <client process id>\n");
