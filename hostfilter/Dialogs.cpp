@@ -83,7 +83,6 @@ int FilterGlobals::RunWaitDialog(unsigned long owner) {
                 } else if (IsEnter(event)) {
                     // Enter ends the dialog; the run counts as cancelled.
                     dialogEnded = true;
-                    endedInWaitDialog_ = true;
                 } else if (event.type == FocusIn && event.xfocus.mode == NotifyNormal) {
                     SendRaiseWindow();
                 }

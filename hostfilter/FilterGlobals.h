@@ -88,8 +88,6 @@ private:
     int32_t surfaceHeight_ = 0;
     bool connected_ = false;
     bool dialogRunning_ = false;
-    // Enter in the wait dialog ended the editing, without a word from the server.
-    bool endedInWaitDialog_ = false;
 
     void AnswerRequestsUntilServerEnds();
 };

@@ -192,7 +192,7 @@ int16_t FilterGlobals::Finish() {
             SendKeepAlive();
         } else {
             SendQuit();
-            if (endedInWaitDialog_) {
+            if (!okPressed) {
                 AnswerRequestsUntilServerEnds();
             }
         }
@@ -205,10 +205,11 @@ int16_t FilterGlobals::Finish() {
 }
 
 void FilterGlobals::AnswerRequestsUntilServerEnds() {
-    // The server did not end the editing itself, so it may be waiting for the answer to a request
-    // (a display correction, a pixel read) posted after the dialog stopped serving; it reads the
-    // quit only once that answer came. Its requests are answered while it lives, until it has
-    // asked nothing for as long as the request loop waits before it tests the peer.
+    // The editing was cancelled (Cancel in the program, Enter in the wait dialog) while the
+    // program's window was still at work: the server may be waiting for the answer to a request
+    // (a display correction, a pixel read) posted after the dialog stopped serving, and it reads
+    // the quit only once that answer came. Its requests are answered while it lives, until it
+    // has asked nothing for as long as the request loop waits before it tests the peer.
     using Clock = std::chrono::steady_clock;
     auto asked = Clock::now();
     try {

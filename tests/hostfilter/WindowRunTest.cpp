@@ -232,25 +232,52 @@ TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
     ExpectCancelled(host);
 }
 
-TEST_F(WindowRunTest, AServerAskingAfterEnterInTheWaitDialogIsAnsweredAndEnds) {
-    // The server's request crosses the plug-in's quit: the program was still busy with its
-    // window when Enter ended the dialog.
-    QFile script(root_.Path("launch.sh"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' late-request \"$@\"\n")
-                     .arg(root_.Path("launches"), EMULSOR_LINKPEER)
-                     .toUtf8());
-    script.close();
+// Servers whose request crosses one of the plug-in's (tests/tools/linkpeer.cpp).
+class CrossingRequestTest : public WindowRunTest {
+protected:
+    void StartProgramDouble(QProcess& host, const char* mode) {
+        QFile script(root_.Path("launch.sh"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' %3 \"$@\"\n")
+                         .arg(root_.Path("launches"), EMULSOR_LINKPEER, mode)
+                         .toUtf8());
+        script.close();
+        Start(host, {});
+    }
+
+    void ExpectEndedWithoutServer(QProcess& host) {
+        const bool ended = host.waitForFinished(60000);
+        if (!ended) {
+            host.kill();
+            host.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "plug-in and server wait for each other";
+        EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
+        const QByteArray facts = host.readAllStandardOutput();
+        EXPECT_TRUE(facts.contains("servers-left 0")) << facts.toStdString();
+        EXPECT_EQ(root_.Launches(), 1);
+    }
+};
+
+TEST_F(CrossingRequestTest, AServerAskingAfterEnterInTheWaitDialogIsAnsweredAndEnds) {
     QProcess host;
-    Start(host, {});
+    StartProgramDouble(host, "late-request");
     const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
     ASSERT_FALSE(dialog.isEmpty()) << HostState(host);
     PressKey(dialog, "Return");
-    ASSERT_TRUE(host.waitForFinished(60000));
-    EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
-    const QByteArray facts = host.readAllStandardOutput();
-    EXPECT_TRUE(facts.contains("servers-left 0")) << facts.toStdString();
-    EXPECT_EQ(root_.Launches(), 1);
+    ExpectEndedWithoutServer(host);
+}
+
+TEST_F(CrossingRequestTest, AServerAskingRightAfterCancelIsAnsweredAndEnds) {
+    QProcess host;
+    StartProgramDouble(host, "cancel-crossing");
+    ExpectEndedWithoutServer(host);
+}
+
+TEST_F(CrossingRequestTest, AServerAskingRightAfterOkIsAnsweredWhileThePluginWaitsForItsReply) {
+    QProcess host;
+    StartProgramDouble(host, "accept-crossing");
+    ExpectEndedWithoutServer(host);
 }
 
 TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
