@@ -88,6 +88,8 @@ private:
     int32_t surfaceHeight_ = 0;
     bool connected_ = false;
     bool dialogRunning_ = false;
+
+    void AnswerRequestsUntilServerEnds();
 };
 
 // Helpers shared by the handlers and tests.

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -191,6 +192,9 @@ int16_t FilterGlobals::Finish() {
             SendKeepAlive();
         } else {
             SendQuit();
+            if (!okPressed) {
+                AnswerRequestsUntilServerEnds();
+            }
         }
         connected_ = false;
     } catch (const std::bad_alloc&) {
@@ -198,6 +202,26 @@ int16_t FilterGlobals::Finish() {
         QuitServerIfLinked();
     }
     return s.lastRunResult;
+}
+
+void FilterGlobals::AnswerRequestsUntilServerEnds() {
+    // The editing was cancelled (Cancel in the program, Enter in the wait dialog) while the
+    // program's window was still at work: the server may be waiting for the answer to a request
+    // (a display correction, a pixel read) posted after the dialog stopped serving, and it reads
+    // the quit only once that answer came. Its requests are answered while it lives, until it
+    // has asked nothing for as long as the request loop waits before it tests the peer.
+    using Clock = std::chrono::steady_clock;
+    auto asked = Clock::now();
+    try {
+        while (IsClientAlive() &&
+               Clock::now() - asked < std::chrono::milliseconds(timeouts_.requestIdleMs)) {
+            if (ServeOneRequest()) {
+                asked = Clock::now();
+            }
+        }
+    } catch (const std::exception& error) {
+        platform::DebugOutput(error.what());
+    }
 }
 
 void FilterGlobals::RecordRun() {

@@ -9,6 +9,7 @@
 #include <QPropertyAnimation>
 
 #include <algorithm>
+#include <chrono>
 
 #include "model/PresetNaming.h"
 #include "system/Preferences.h"
@@ -32,6 +33,11 @@ bool IsMouseEvent(QEvent::Type type) {
 PaneAutoHide::PaneAutoHide(QWidget* parent, int side_, QWidget* payload_, const QString& name,
                            bool animated_)
     : QWidget(parent), payload(payload_), side(side_), animated(animated_) {
+    hideClock = [] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    };
     suppressHover = false;
     setObjectName(name);
     layout_ = new QBoxLayout(side == 3 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
@@ -100,6 +106,10 @@ void PaneAutoHide::Store(bool dockedState) {
     Preferences().SetPaneDocked(objectName(), dockedState);
 }
 
+void PaneAutoHide::RestartHideClock() {
+    hideClockStart = hideClock();
+}
+
 void PaneAutoHide::SetIcon(bool dockedIcon) {
     // The arrow points the way the payload moves when the bar is pressed.
     static const QChar docking[] = {QChar('L'), QChar('R'), QChar('D')};
@@ -156,7 +166,7 @@ void PaneAutoHide::unDock() {
         Place();
         docked = false;
         hideTimer.start();
-        hideClock.start();
+        RestartHideClock();
         Fade(0.5);
         Store(false);
     }
@@ -179,7 +189,7 @@ void PaneAutoHide::PopUp() {
     payload->raise();
     payload->show();
     hideTimer.start();
-    hideClock.start();
+    RestartHideClock();
 }
 
 void PaneAutoHide::showPane() {
@@ -209,9 +219,9 @@ void PaneAutoHide::onTimeOut() {
     const QPoint p = QCursor::pos();
     if (button->rect().contains(button->mapFromGlobal(p)) ||
         payload->rect().contains(payload->mapFromGlobal(p))) {
-        hideClock.start();
+        RestartHideClock();
     }
-    if (hideClock.isValid() && hideClock.elapsed() <= kHideAfterMs) {
+    if (hideClockStart >= 0 && hideClock() - hideClockStart <= kHideAfterMs) {
         return;
     }
     hideTimer.stop();
@@ -273,7 +283,7 @@ bool PaneAutoHide::eventFilter(QObject* watched, QEvent* event) {
                 parentWidget()->layout()->activate();
             }
         } else if (IsMouseEvent(event->type()) && !docked) {
-            hideClock.start();
+            RestartHideClock();
         }
     }
     return false;

@@ -9,11 +9,11 @@
 // The pane never deletes its payload: it belongs to its current parent. GUI thread only.
 
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -31,6 +31,10 @@ public:
     bool IsDocked() const { return docked; }
     QToolButton* Button() const { return button; }
     QWidget* Payload() const { return payload; }
+    const QTimer& HideTimer() const { return hideTimer; }
+
+    // Monotonic milliseconds read by the hide rule; tests install a clock of their own.
+    std::function<qint64()> hideClock;
 
 public slots:
     void dock();
@@ -56,7 +60,8 @@ private:
     bool docked = false;
     QWidget* host = nullptr;
     QTimer hideTimer;
-    QElapsedTimer hideClock;
+    // When the pointer was last over the bar or the payload (-1: never, which counts as long ago).
+    qint64 hideClockStart = -1;
     QGraphicsOpacityEffect* opacityEffect = nullptr;
     QPropertyAnimation* fadeAnimation = nullptr;
     int side = 1;
@@ -68,4 +73,5 @@ private:
     void SetIcon(bool dockedIcon);
     void PopUp();
     void Store(bool dockedState);
+    void RestartHideClock();
 };

@@ -15,6 +15,9 @@
 
 namespace {
 
+// How often a reply wait that answers crossing requests looks for them.
+constexpr int kCrossingLookMs = 10;
+
 // True when /proc shows the process as a zombie (or dead); false when it cannot tell.
 bool HasEnded(pid_t pid) {
     char path[32];
@@ -149,10 +152,19 @@ void ProxyBase::PostAndAwaitReply(const void* message, std::size_t length, unsig
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(stepEnd - Clock::now())
                     .count();
+            const int longest = answersCrossingRequests_ ? kCrossingLookMs : timeouts_.livenessMs;
             const int slice =
-                static_cast<int>(std::clamp<long long>(left, 0, std::max(1, timeouts_.livenessMs)));
+                static_cast<int>(std::clamp<long long>(left, 0, std::max(1, longest)));
             if (outgoing_->ReceiveResponse(slot, kSlotBytes, slice)) {
                 return;
+            }
+            if (answersCrossingRequests_ && incoming_) {
+                // Each answer goes out on the peer's channel; the request lock is re-entrant,
+                // so a handler may post.
+                alignas(8) unsigned char request[kSlotBytes];
+                while (incoming_->TryReceiveRequest(request, sizeof request)) {
+                    handleRequest(reinterpret_cast<const msgBase*>(request));
+                }
             }
             if (!IsClientAlive()) {
                 broken_ = true;

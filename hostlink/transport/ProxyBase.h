@@ -7,7 +7,8 @@
 //
 // Failures are std::runtime_error with fixed texts; diagnostic lines go to
 // platform::DebugOutput. Replies (SendResponse) never touch the broken state.
-// Inside a reply wait the peer's liveness is tested about once a second.
+// Inside a reply wait the peer's liveness is tested about once a second; an end that answers
+// crossing requests looks for them every few milliseconds meanwhile.
 
 #include <atomic>
 #include <cstddef>
@@ -114,4 +115,8 @@ protected:
     std::shared_ptr<Mutex> requestLock_;
     std::atomic<bool> broken_{false};
     LinkTimeouts timeouts_;
+    // While its own request waits for the reply, this end answers the peer's requests that
+    // crossed it (the plug-in's end: the program may be waiting for such an answer before it
+    // reads the request).
+    bool answersCrossingRequests_ = false;
 };

@@ -27,6 +27,8 @@ constexpr int kLinkNameDraws = 16;
 
 ServerProxy::ServerProxy() {
     linkName_ = DrawLinkName();
+    // The program serves us from its event loop and may itself be waiting for an answer.
+    answersCrossingRequests_ = true;
 }
 
 ServerProxy::~ServerProxy() {

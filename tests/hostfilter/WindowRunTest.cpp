@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "hostfilter/FilterRunSupport.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -29,19 +30,12 @@ QGuiApplication& App() {
     return *app;
 }
 
-QString Xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start("xdotool", arguments);
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
 // The first visible window whose class or name matches, waiting up to timeoutMs.
 QString WaitForWindow(const QString& how, const QString& pattern, int timeoutMs = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        const QString found = Xdotool({"search", "--onlyvisible", how, pattern});
+        const QString found = XdotoolOutput({"search", "--onlyvisible", how, pattern});
         if (!found.isEmpty()) {
             return found.split('\n').first();
         }
@@ -53,15 +47,11 @@ QString WaitForWindow(const QString& how, const QString& pattern, int timeoutMs 
 // Presses the program's OK (Return) or Cancel (Escape), the window's own keys for them, again
 // while the window stays on screen (a window still starting under load may miss the first).
 void Press(const QString& window, bool ok) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        Xdotool({"windowfocus", "--sync", window});
-        Xdotool({"key", "--window", window, ok ? "Return" : "Escape"});
+    for (int attempt = 0; attempt < 5 && WindowShown(window); ++attempt) {
+        PressKeyIn(window, ok ? "Return" : "Escape");
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 3000) {
-            if (!Xdotool({"search", "--onlyvisible", "--class", "emulsor"}).contains(window)) {
-                return;
-            }
+        while (clock.elapsed() < 3000 && WindowShown(window)) {
             QThread::msleep(100);
         }
     }
@@ -92,6 +82,14 @@ protected:
         }
         root_.MakeImage("photo.tif", 200, 150, 1);
         root_.MakeWarmSetting();
+    }
+
+    // Every key pressed here is released on the server, also when its window closed on the
+    // press: a key left down repeats into the next run's windows.
+    void TearDown() override {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            EXPECT_EQ(HeldKeys(), "") << "a pressed key was never released on the X server";
+        }
     }
 
     // Starts testhost with its window; the caller ends it.
@@ -146,8 +144,7 @@ protected:
 };
 
 void PressKey(const QString& window, const char* key) {
-    Xdotool({"windowfocus", "--sync", window});
-    Xdotool({"key", "--window", window, key});
+    EXPECT_TRUE(PressKeyIn(window, key)) << key;
 }
 
 TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
@@ -235,6 +232,54 @@ TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
     ExpectCancelled(host);
 }
 
+// Servers whose request crosses one of the plug-in's (tests/tools/linkpeer.cpp).
+class CrossingRequestTest : public WindowRunTest {
+protected:
+    void StartProgramDouble(QProcess& host, const char* mode) {
+        QFile script(root_.Path("launch.sh"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' %3 \"$@\"\n")
+                         .arg(root_.Path("launches"), EMULSOR_LINKPEER, mode)
+                         .toUtf8());
+        script.close();
+        Start(host, {});
+    }
+
+    void ExpectEndedWithoutServer(QProcess& host) {
+        const bool ended = host.waitForFinished(60000);
+        if (!ended) {
+            host.kill();
+            host.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << "plug-in and server wait for each other";
+        EXPECT_EQ(host.exitCode(), 1) << host.readAllStandardError().toStdString();
+        const QByteArray facts = host.readAllStandardOutput();
+        EXPECT_TRUE(facts.contains("servers-left 0")) << facts.toStdString();
+        EXPECT_EQ(root_.Launches(), 1);
+    }
+};
+
+TEST_F(CrossingRequestTest, AServerAskingAfterEnterInTheWaitDialogIsAnsweredAndEnds) {
+    QProcess host;
+    StartProgramDouble(host, "late-request");
+    const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
+    ASSERT_FALSE(dialog.isEmpty()) << HostState(host);
+    PressKey(dialog, "Return");
+    ExpectEndedWithoutServer(host);
+}
+
+TEST_F(CrossingRequestTest, AServerAskingRightAfterCancelIsAnsweredAndEnds) {
+    QProcess host;
+    StartProgramDouble(host, "cancel-crossing");
+    ExpectEndedWithoutServer(host);
+}
+
+TEST_F(CrossingRequestTest, AServerAskingRightAfterOkIsAnsweredWhileThePluginWaitsForItsReply) {
+    QProcess host;
+    StartProgramDouble(host, "accept-crossing");
+    ExpectEndedWithoutServer(host);
+}
+
 TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
     QProcess host;
     Start(host, {"--transparency", "--locked-transparency"});
@@ -257,7 +302,7 @@ TEST_F(WindowRunTest, WaitDialogInEnglishAndJapanese) {
         const QString window = WaitForWindow("--class", "emulsor");
         ASSERT_FALSE(window.isEmpty()) << HostState(host);
         // The dialog in front, where the editor's user sees it.
-        Xdotool({"windowraise", dialog});
+        XdotoolOutput({"windowraise", dialog});
         QThread::msleep(1000);
         Screenshot(language == "C" ? "hostfilter-wait-dialog-en.png"
                                    : "hostfilter-wait-dialog-ja.png");

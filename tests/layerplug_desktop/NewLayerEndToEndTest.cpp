@@ -16,6 +16,7 @@
 
 #include "hostfilter/FilterRunSupport.h"
 #include "imaging/core/VLImageBuffer.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -94,12 +95,11 @@ void RunAcceptedFilter(FilterRunRoot& root, bool withLayerplug, EditorRun& run) 
     ASSERT_FALSE(window.isEmpty()) << host.readAllStandardError().toStdString();
     QThread::msleep(500);
     for (int attempt = 0; attempt < 5 && host.state() == QProcess::Running; ++attempt) {
-        Tool("xdotool", {"windowfocus", "--sync", window});
-        Tool("xdotool", {"key", "--window", window, "Return"});
+        PressKeyIn(window, "Return");
         if (host.waitForFinished(3000)) {
             break;
         }
-        if (Tool("xdotool", {"search", "--onlyvisible", "--class", "emulsor"}).isEmpty()) {
+        if (!WindowShown(window)) {
             break;
         }
     }
@@ -109,6 +109,7 @@ void RunAcceptedFilter(FilterRunRoot& root, bool withLayerplug, EditorRun& run) 
         host.waitForFinished(5000);
     }
     ASSERT_TRUE(ended);
+    EXPECT_EQ(HeldKeys(), "") << "OK's Return was never released on the X server";
     QFile logFile(root.Path("play.log"));
     ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
     run.log = QString::fromUtf8(logFile.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -1,6 +1,5 @@
 // The auto-hiding panes under real pointer moves on the test's X server.
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include "PreviewTestSupport.h"
@@ -64,6 +63,10 @@ TEST_F(PaneAutoHideTest, StartsDockedAndRemembersTheState) {
 
 TEST_F(PaneAutoHideTest, AnUndockedPanePopsUpOnlyAfterThePointerLeftAndHidesASecondLater) {
     Window window;
+    // The hide rule reads the pane's clock; a fake one makes its second exact however late the
+    // machine delivers the ticks.
+    qint64 now = 0;
+    window.pane->hideClock = [&now] { return now; };
     MovePointer(window.OnButton());
     // Undock with a real click on the bar: the pointer stays on it.
     QTest::mouseClick(window.pane->Button(), Qt::LeftButton);
@@ -79,21 +82,24 @@ TEST_F(PaneAutoHideTest, AnUndockedPanePopsUpOnlyAfterThePointerLeftAndHidesASec
     const QRect placed = window.payload->geometry();
     EXPECT_EQ(placed.left(), window.pane->Button()->mapTo(&window.host, QPoint(0, 0)).x() + 20)
         << "right of the bar";
+    EXPECT_TRUE(window.pane->HideTimer().isActive());
+    EXPECT_EQ(window.pane->HideTimer().interval(), 100);
 
-    // Over the payload it stays; once the pointer is away it hides 1000-1100 ms later.
+    // Over the payload it stays, however long; the pane's own ticks look at the pointer.
     MovePointer(window.payload->mapToGlobal(window.payload->rect().center()));
-    QTest::qWait(1300);
+    now += 5000;
+    window.pane->onTimeOut();
     EXPECT_TRUE(window.payload->isVisible());
+    // Once the pointer is away, the tick after more than a second hides it.
     MovePointer(window.host.mapToGlobal(QPoint(500, 300)));
-    QElapsedTimer away;
-    away.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.payload->isVisible(); }, 3000));
-    const qint64 hiddenAfter = away.elapsed();
-    // 1000-1100 ms after the last 100 ms tick that saw the pointer over the payload, which can
-    // lie up to a tick before the move (and the move's settling time precedes the clock); a
-    // loaded machine delivers the ticks late.
-    EXPECT_GE(hiddenAfter, 850);
-    EXPECT_LE(hiddenAfter, 1800);
+    now += PaneAutoHide::kHideAfterMs;
+    QTest::qWait(250);
+    window.pane->onTimeOut();
+    EXPECT_TRUE(window.payload->isVisible()) << "a second is not yet more than a second";
+    now += 1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.payload->isVisible(); }, 5000))
+        << "the running timer's next tick hides it";
+    EXPECT_FALSE(window.pane->HideTimer().isActive());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // for the link tests and benchmark. It serves until told to quit (25), until
 // the client is gone, or for at most a minute.
 // linkpeer plugin ...: the plug-in's end against the real program (PluginDouble.h).
+// linkpeer late-request|accept-crossing|cancel-crossing ...: a server whose request crosses
+// the plug-in's.
 
 #include <unistd.h>
 
@@ -17,14 +19,100 @@
 
 #include "hostlink/transport/ClientProxy.h"
 #include "hostlink/transport/IPCMemoryBuffer.h"
+#include "hostlink/transport/MessageCatalogue.h"
 #include "tools/LinkPeerProtocol.h"
 #include "tools/PluginDouble.h"
 
 using namespace linkpeer;
 
+namespace {
+
+// linkpeer late-request|accept-crossing|cancel-crossing -server:<link> -clientpid:<pid>: started
+// by the filter
+// plug-in in place of the program; it takes the run's announcements as the program does.
+// late-request: once told to quit, it asks the plug-in one more question (a colour conversion)
+// and ends when it has the answer, a server whose request crossed the plug-in's quit.
+// accept-crossing: when the editor is to be shown it accepts at once and asks that question
+// before it reads anything else, a server whose request crossed the plug-in's first request
+// after OK; the render it is then asked for ends as cancelled. cancel-crossing: the same with
+// Cancel, a server whose request crossed the plug-in's quit.
+int RunProgramDouble(int argc, char** argv) {
+    std::string link;
+    int client = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("-server:", 0) == 0) {
+            link = argument.substr(8);
+        } else if (argument.rfind("-clientpid:", 0) == 0) {
+            client = std::atoi(argument.c_str() + 11);
+        }
+    }
+    if (link.empty() || client <= 0) {
+        std::fprintf(stderr, "usage: linkpeer %s -server:<link> -clientpid:<pid>\n", argv[1]);
+        return 2;
+    }
+    try {
+        ClientProxy proxy(link, client);
+        bool quit = false;
+        const bool acceptAtOnce = std::strcmp(argv[1], "accept-crossing") == 0;
+        const bool cancelAtOnce = std::strcmp(argv[1], "cancel-crossing") == 0;
+        const auto ask = [&proxy] {
+            msgConvertColor question;
+            proxy.SendRequestAwaitResponse<msgConvertColor>(question, Selector::ConvertColor);
+        };
+        for (const std::int32_t announcement :
+             {Selector::HostInfo, Selector::ImageRecord, Selector::ImageRecordReattach,
+              Selector::AutomationFlag, Selector::RaiseWindow, Selector::AcceptAck}) {
+            proxy.RegisterHandler(announcement, [](const msgBase*) {});
+        }
+        proxy.RegisterHandler(Selector::Start, [&](const msgBase*) {
+            if (acceptAtOnce || cancelAtOnce) {
+                proxy.sendMessage(msgBase{acceptAtOnce ? Selector::Accept : Selector::Cancel});
+                ask();
+            }
+        });
+        proxy.RegisterHandler(Selector::GetParametersSize, [&](const msgBase*) {
+            msgGetParametersSizeResponse reply;
+            reply.value = 0;
+            proxy.SendResponse(&reply, sizeof reply);
+        });
+        proxy.RegisterHandler(Selector::RenderRequest, [&](const msgBase*) {
+            msgRenderFinished finished;
+            finished.result = 1;
+            proxy.sendMessage(finished);
+        });
+        proxy.RegisterHandler(Selector::SetParameters, [&](const msgBase*) {
+            const msgSetParametersResponse reply;
+            proxy.SendResponse(&reply, sizeof reply);
+        });
+        proxy.RegisterHandler(Selector::Quit, [&](const msgBase*) { quit = true; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!quit && proxy.IsClientAlive() && std::chrono::steady_clock::now() < end) {
+            proxy.ProcessNextRequest(100);
+        }
+        if (!quit) {
+            return 1;
+        }
+        if (!acceptAtOnce && !cancelAtOnce) {
+            ask();
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "linkpeer: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "plugin") == 0) {
         return RunPluginDouble(argc, argv);
+    }
+    if (argc >= 2 && (std::strcmp(argv[1], "late-request") == 0 ||
+                      std::strcmp(argv[1], "accept-crossing") == 0 ||
+                      std::strcmp(argv[1], "cancel-crossing") == 0)) {
+        return RunProgramDouble(argc, argv);
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: linkpeer <link name> <client process id>\n");
