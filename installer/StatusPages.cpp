@@ -261,7 +261,7 @@ void ProgressView::ProgressEvent(int code) {
 
 // ---- Complete ----
 
-RegisterView::RegisterView(QWidget* parent, setup::InstallModel& model) : model_(model) {
+RegisterView::RegisterView(QWidget* parent, setup::InstallModel& /*model*/) {
     CreatePage(parent, 316, 184);
     QTextBrowser* box = MakeTextBox();
     AddControl(box, ControlId::RegisterText);
@@ -307,7 +307,7 @@ int RegisterView::OnNotify(QWidget*, int controlId, const NotifyHeader&) {
 
 // ---- Error ----
 
-ErrorView::ErrorView(QWidget* parent, setup::InstallModel& model) : model_(model) {
+ErrorView::ErrorView(QWidget* parent, setup::InstallModel& /*model*/) {
     CreatePage(parent, 316, 184);
     QLabel* link = MakeLink();
     AddControl(link, ControlId::SupportLink);

@@ -69,7 +69,6 @@ public:
 
 private:
     std::unique_ptr<PngControl> image_;
-    setup::InstallModel& model_;
 };
 
 class ErrorView : public SubViewImpl {
@@ -79,7 +78,6 @@ public:
     int OnNotify(QWidget* window, int controlId, const NotifyHeader& header) override;
 
 private:
-    setup::InstallModel& model_;
     std::unique_ptr<PngControl> image_;
 };
 
