@@ -307,7 +307,7 @@ int RegisterView::OnNotify(QWidget*, int controlId, const NotifyHeader&) {
 
 // ---- Error ----
 
-ErrorView::ErrorView(QWidget* parent, setup::InstallModel& /*model*/) {
+void SupportLinkView::CreateSupportLinkPage(QWidget* parent) {
     CreatePage(parent, 316, 184);
     QLabel* link = MakeLink();
     AddControl(link, ControlId::SupportLink);
@@ -318,6 +318,10 @@ ErrorView::ErrorView(QWidget* parent, setup::InstallModel& /*model*/) {
         header.link = address;
         SendNotify(ControlId::SupportLink, header);
     });
+}
+
+ErrorView::ErrorView(QWidget* parent, setup::InstallModel& /*model*/) {
+    CreateSupportLinkPage(parent);
     FinishPage();
 }
 
@@ -340,16 +344,7 @@ int ErrorView::OnNotify(QWidget*, int controlId, const NotifyHeader& header) {
 // ---- Not an administrator ----
 
 NotAdminView::NotAdminView(QWidget* parent) {
-    CreatePage(parent, 316, 184);
-    QLabel* link = MakeLink();
-    AddControl(link, ControlId::SupportLink);
-    PlaceInDialogUnits(link, 48, 135, 115, 14);
-    ConnectLink(link, [this](const QString& address) {
-        NotifyHeader header;
-        header.code = NotifyCode::Click;
-        header.link = address;
-        SendNotify(ControlId::SupportLink, header);
-    });
+    CreateSupportLinkPage(parent);
     FinishPage();
 }
 

@@ -71,7 +71,14 @@ private:
     std::unique_ptr<PngControl> image_;
 };
 
-class ErrorView : public SubViewImpl {
+// A page that shows a text with the support link (the error and not-administrator pages).
+class SupportLinkView : public SubViewImpl {
+protected:
+    // Creates the page with its support link control; the page then calls FinishPage.
+    void CreateSupportLinkPage(QWidget* parent);
+};
+
+class ErrorView : public SupportLinkView {
 public:
     ErrorView(QWidget* parent, setup::InstallModel& model);
     int OnCreate() override;
@@ -81,7 +88,7 @@ private:
     std::unique_ptr<PngControl> image_;
 };
 
-class NotAdminView : public SubViewImpl {
+class NotAdminView : public SupportLinkView {
 public:
     explicit NotAdminView(QWidget* parent);
     int OnCreate() override;

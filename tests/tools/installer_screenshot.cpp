@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "installer/FakeHost.h"
 #include "installer/MainWindow.h"
 #include "installer/PageStates.h"
 #include "installer/WizardServices.h"
@@ -21,38 +22,13 @@ namespace {
 
 using namespace setup::PageState;
 
-class Host : public setup::IVelmoraHost {
-public:
-    Host(std::string name, std::string executable, std::string folder)
-        : name_(std::move(name)), executable_(std::move(executable)), folder_(std::move(folder)) {}
-    std::string GetInfo(setup::InfoKey key) const override {
-        return key == setup::InfoKey::Family ? name_ : std::string();
-    }
-    void SetInfo(setup::InfoKey, const std::string&) override {}
-    bool IsPresent() const override { return true; }
-    bool Is64Bit() const override { return true; }
-    std::string DisplayName() const override { return name_; }
-    std::string GetPath(setup::HostPathKind kind) const override {
-        if (kind == setup::HostPathKind::PluginFolder) {
-            return folder_;
-        }
-        return kind == setup::HostPathKind::Executable ? executable_ : std::string();
-    }
-    void SetPath(setup::HostPathKind, const std::string&) override {}
-
-private:
-    std::string name_;
-    std::string executable_;
-    std::string folder_;
-};
-
 struct Wizard {
     Wizard(installer::StartChecks checks, const std::string& root) {
         setup::HostList hosts;
-        hosts.push_back(
-            std::make_unique<Host>("Image Editor 2025", "installer_screenshot", root + "/editor"));
-        hosts.push_back(
-            std::make_unique<Host>("Image Editor Lite 2025", "wz-not-running", root + "/lite"));
+        hosts.push_back(std::make_unique<installer::FakeHost>(
+            "Image Editor 2025", "installer_screenshot", root + "/editor"));
+        hosts.push_back(std::make_unique<installer::FakeHost>("Image Editor Lite 2025",
+                                                              "wz-not-running", root + "/lite"));
         model = std::make_unique<setup::InstallModel>(std::move(hosts));
         states = std::make_unique<installer::InstallStateControllerImpl>(std::move(checks));
         controller = std::make_unique<setup::InstallModelController>(*model, *states);
