@@ -72,22 +72,6 @@ QString TestDataFolder() {
     return Root().path() + "/share";
 }
 
-int RecordingPrompt::Ask(const Request& request) {
-    entries.append(Entry{request, QThread::currentThread()});
-    if (answers.isEmpty()) {
-        return kOk;
-    }
-    return answers.size() > 1 ? answers.takeFirst() : answers.first();
-}
-
-ScopedRecordingPrompt::ScopedRecordingPrompt() : prompt_(new RecordingPrompt()) {
-    previous_ = SetPrompt(std::unique_ptr<UserPrompt>(prompt_));
-}
-
-ScopedRecordingPrompt::~ScopedRecordingPrompt() {
-    SetPrompt(std::move(previous_));
-}
-
 QString ProgramPath() {
     return QStringLiteral(EMULSOR_BINARY_DIR "/main/emulsor");
 }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/BaseGraphicsApplication.h"
+#include "support/RecordingPrompt.h"
 #include "system/UserPrompt.h"
 
 // The test process's application object: the product's application class
@@ -32,34 +33,6 @@ public slots:
 // the runtime folder <root>/run.
 QString TestRoot();
 QString TestDataFolder();
-
-// Records every request, with the thread it came on, and answers from a
-// script (the last answer repeats; Ok when the script is empty).
-class RecordingPrompt : public UserPrompt {
-public:
-    struct Entry {
-        Request request;
-        QThread* thread = nullptr;
-    };
-
-    int Ask(const Request& request) override;
-
-    QList<Entry> entries;
-    QList<int> answers;
-};
-
-// Installs a RecordingPrompt for its lifetime and restores the previous one.
-class ScopedRecordingPrompt {
-public:
-    ScopedRecordingPrompt();
-    ~ScopedRecordingPrompt();
-    RecordingPrompt& operator*() { return *prompt_; }
-    RecordingPrompt* operator->() { return prompt_; }
-
-private:
-    RecordingPrompt* prompt_;
-    std::unique_ptr<UserPrompt> previous_;
-};
 
 // A run of the built program.
 struct ProgramRun {

@@ -50,25 +50,6 @@ QCoreApplication& SharingApp() {
     return *app;
 }
 
-int RecordingPrompt::Ask(const Request& request) {
-    entries.append(request);
-    if (onAsk) {
-        onAsk(request);
-    }
-    if (answers.isEmpty()) {
-        return kOk;
-    }
-    return answers.size() > 1 ? answers.takeFirst() : answers.first();
-}
-
-ScopedRecordingPrompt::ScopedRecordingPrompt() : prompt_(new RecordingPrompt()) {
-    previous_ = SetPrompt(std::unique_ptr<UserPrompt>(prompt_));
-}
-
-ScopedRecordingPrompt::~ScopedRecordingPrompt() {
-    SetPrompt(std::move(previous_));
-}
-
 void UrlCatcher::Open(const QUrl& url) {
     opened.append(url);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/RecordingPrompt.h"
 #include "system/UserPrompt.h"
 
 class QCoreApplication;
@@ -51,28 +52,6 @@ private:
     QTemporaryDir folder_;
     QProcess process_;
     int port_ = 0;
-};
-
-// Records every box and answers from a script (the last answer repeats; Ok when empty).
-class RecordingPrompt : public UserPrompt {
-public:
-    int Ask(const Request& request) override;
-    QList<Request> entries;
-    QList<int> answers;
-    std::function<void(const Request&)> onAsk;  // runs inside the box, before it answers
-};
-
-// Installs a RecordingPrompt for its lifetime and restores the previous one.
-class ScopedRecordingPrompt {
-public:
-    ScopedRecordingPrompt();
-    ~ScopedRecordingPrompt();
-    RecordingPrompt* operator->() { return prompt_; }
-    RecordingPrompt& operator*() { return *prompt_; }
-
-private:
-    RecordingPrompt* prompt_;
-    std::unique_ptr<UserPrompt> previous_;
 };
 
 // The web pages opened through QDesktopServices, once installed as the http(s) handler.

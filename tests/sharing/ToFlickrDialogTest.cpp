@@ -346,8 +346,8 @@ TEST_F(ToFlickrDialogTest, AuthorisationAsksOpensTheSignedPageAndStoresTheTokenP
     prompt->answers = {UserPrompt::kOk, UserPrompt::kOk};
     auto dialog = Shown(Open({Sample("one.jpg")}));
     ASSERT_EQ(prompt->entries.size(), 1);
-    EXPECT_EQ(prompt->entries[0].title, "Authorize for Flickr Access");
-    EXPECT_EQ(prompt->entries[0].buttons, UserPrompt::kOk | UserPrompt::kCancel);
+    EXPECT_EQ(prompt->entries[0].request.title, "Authorize for Flickr Access");
+    EXPECT_EQ(prompt->entries[0].request.buttons, UserPrompt::kOk | UserPrompt::kCancel);
     ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
 
     // The login page is signed over api_key, frob and perms, and only opened, never fetched.
@@ -362,7 +362,7 @@ TEST_F(ToFlickrDialogTest, AuthorisationAsksOpensTheSignedPageAndStoresTheTokenP
     EXPECT_EQ(query.queryItemValue("api_sig"),
               QCryptographicHash::hash(signedText, QCryptographicHash::Md5).toHex());
     ASSERT_EQ(prompt->entries.size(), 2);
-    EXPECT_EQ(prompt->entries[1].text,
+    EXPECT_EQ(prompt->entries[1].request.text,
               "Press Ok button when you have completed authorization through web browser");
     ASSERT_EQ(Calls("flickr.auth.getToken").size(), 1);
     EXPECT_EQ(Param(Calls("flickr.auth.getToken")[0], "frob"), "F-1");
@@ -417,11 +417,11 @@ TEST_F(ToFlickrDialogTest, ATokenWithoutWriteAsksToTryAgain) {
             continue;
         }
         ASSERT_TRUE(WaitFor([&] { return !prompt->entries.isEmpty(); }));
-        EXPECT_EQ(prompt->entries[0].title, "Emulsor 5");
-        EXPECT_EQ(prompt->entries[0].text,
+        EXPECT_EQ(prompt->entries[0].request.title, "Emulsor 5");
+        EXPECT_EQ(prompt->entries[0].request.text,
                   "Failed to authenticate with Flickr.\n\n Message From Flickr: " + c.message +
                       "\nDo you want to try again?");
-        EXPECT_EQ(prompt->entries[0].buttons, UserPrompt::kYes | UserPrompt::kNo);
+        EXPECT_EQ(prompt->entries[0].request.buttons, UserPrompt::kYes | UserPrompt::kNo);
         if (c.answer == UserPrompt::kYes) {
             // The user is forgotten and a new authorisation starts.
             ASSERT_TRUE(
@@ -460,7 +460,7 @@ TEST_F(ToFlickrDialogTest, AFailedFrobOrTokenRequestShowsItsErrorAndCloses) {
         auto dialog = Shown(Open({Sample("one.jpg")}));
         ASSERT_TRUE(WaitFor([&] { return !dialog->isVisible(); }));
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
-        const UserPrompt::Request& box = prompt->entries.last();
+        const UserPrompt::Request& box = prompt->entries.last().request;
         EXPECT_EQ(box.title, "Error in Flickr Upload");
         EXPECT_EQ(box.icon, UserPrompt::Icon::kCritical);
         EXPECT_TRUE(box.text.startsWith(c.text)) << box.text.toStdString();
@@ -493,8 +493,9 @@ TEST_F(ToFlickrDialogTest, OneFailedUploadIsOneSummaryLineAndTheOthersStillUploa
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     dialog.reset();
     ASSERT_EQ(prompt->entries.size(), 1);
-    EXPECT_EQ(prompt->entries[0].title, "Emulsor: Upload Errors");
-    EXPECT_EQ(prompt->entries[0].text, "Failed to upload photo two.jpg. Filesize was zero\n");
+    EXPECT_EQ(prompt->entries[0].request.title, "Emulsor: Upload Errors");
+    EXPECT_EQ(prompt->entries[0].request.text,
+              "Failed to upload photo two.jpg. Filesize was zero\n");
     EXPECT_TRUE(TemporaryEntries().isEmpty());
 }
 
@@ -529,8 +530,8 @@ TEST_F(ToFlickrDialogTest, FilesThatFailToLoadOrRenderUploadNothingAndTheRunStil
     EXPECT_EQ(Param(Calls("flickr.photosets.addPhoto")[0], "photo_id"), "5");
     // The renderer's own report names both files.
     ASSERT_EQ(prompt->entries.size(), 1);
-    EXPECT_TRUE(prompt->entries[0].text.contains("broken.tif"));
-    EXPECT_TRUE(prompt->entries[0].text.contains("unknown-mode.jpg"));
+    EXPECT_TRUE(prompt->entries[0].request.text.contains("broken.tif"));
+    EXPECT_TRUE(prompt->entries[0].request.text.contains("unknown-mode.jpg"));
     dialog.reset();
     EXPECT_TRUE(TemporaryEntries().isEmpty());
 }
@@ -561,8 +562,8 @@ TEST_F(ToFlickrDialogTest, AnEditorImageThatCannotBeReadIsReportedAndTheRunEnds)
         ASSERT_TRUE(WaitFor([&] { return Done(*dialog); }));
         EXPECT_EQ(Calls("upload").size(), before);
         ASSERT_EQ(prompt->entries.size(), 1);
-        EXPECT_TRUE(prompt->entries[0].text.contains(c.report))
-            << prompt->entries[0].text.toStdString();
+        EXPECT_TRUE(prompt->entries[0].request.text.contains(c.report))
+            << prompt->entries[0].request.text.toStdString();
     }
 }
 
@@ -584,9 +585,9 @@ TEST_F(ToFlickrDialogTest, ATemporaryFolderThatCannotBeMadeUploadsNothing) {
     dialog.reset();
     EXPECT_TRUE(Calls("upload").isEmpty());
     ASSERT_EQ(prompt->entries.size(), 1);
-    EXPECT_TRUE(prompt->entries[0].text.startsWith(
+    EXPECT_TRUE(prompt->entries[0].request.text.startsWith(
         "Unable to create a temporary folder for the upload in '" + plain + "'"))
-        << prompt->entries[0].text.toStdString();
+        << prompt->entries[0].request.text.toStdString();
     EXPECT_TRUE(QFileInfo(plain).isFile());
 }
 
@@ -694,8 +695,8 @@ TEST_F(ToFlickrDialogTest, AnInstallationWithoutKeyOrSecretGivesOneBoxAndNoReque
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         WaitFor([] { return false; }, 300);
         ASSERT_EQ(prompt->entries.size(), 1);
-        EXPECT_EQ(prompt->entries[0].icon, UserPrompt::Icon::kCritical);
-        EXPECT_FALSE(prompt->entries[0].text.contains(kTestApiSecret));
+        EXPECT_EQ(prompt->entries[0].request.icon, UserPrompt::Icon::kCritical);
+        EXPECT_FALSE(prompt->entries[0].request.text.contains(kTestApiSecret));
         EXPECT_TRUE(server->Requests().isEmpty());
     }
 }
