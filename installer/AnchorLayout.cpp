@@ -5,6 +5,22 @@
 
 namespace installer {
 
+AnchorLayout MakeAnchorLayout(int left, int right, int top, int bottom, bool anchorTop,
+                              bool anchorLeft, bool anchorRight, bool anchorBottom,
+                              bool centreHorizontally) {
+    AnchorLayout layout;
+    layout.left = left;
+    layout.right = right;
+    layout.top = top;
+    layout.bottom = bottom;
+    layout.anchoredTop = anchorTop;
+    layout.anchoredLeft = anchorLeft;
+    layout.anchoredRight = anchorRight;
+    layout.anchoredBottom = anchorBottom;
+    layout.centredHorizontally = centreHorizontally;
+    return layout;
+}
+
 namespace {
 
 // One axis: the near and far edges from the anchors, else centred.

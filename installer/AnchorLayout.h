@@ -20,6 +20,11 @@ struct AnchorLayout {
     bool centredHorizontally = false;
 };
 
+// A layout with the given edges, anchored to the sides that are true.
+AnchorLayout MakeAnchorLayout(int left, int right, int top, int bottom, bool anchorTop,
+                              bool anchorLeft, bool anchorRight, bool anchorBottom,
+                              bool centreHorizontally = false);
+
 struct AnchorRect {
     int x = 0;
     int y = 0;

@@ -18,21 +18,6 @@ namespace {
 
 constexpr char kInstallerKey[] = "Software\\Velmora\\Installer";
 
-AnchorLayout Anchor(int left, int right, int top, int bottom, bool anchorTop, bool anchorLeft,
-                    bool anchorRight, bool anchorBottom, bool centreHorizontally = false) {
-    AnchorLayout layout;
-    layout.left = left;
-    layout.right = right;
-    layout.top = top;
-    layout.bottom = bottom;
-    layout.anchoredTop = anchorTop;
-    layout.anchoredLeft = anchorLeft;
-    layout.anchoredRight = anchorRight;
-    layout.anchoredBottom = anchorBottom;
-    layout.centredHorizontally = centreHorizontally;
-    return layout;
-}
-
 bool IsChecked(QObject* control) {
     auto* box = qobject_cast<QAbstractButton*>(control);
     return box != nullptr && box->isChecked();
@@ -101,8 +86,8 @@ int LicenseView::OnCreate() {
     agree->setText(Text(206));
     // The box is as wide as its text needs, so no language's text is cut.
     agree->resize(std::max(agree->width(), agree->sizeHint().width()), agree->height());
-    AddAnchor(ControlId::LicenseText, Anchor(7, 7, 7, 55, true, true, true, true));
-    AddAnchor(ControlId::AgreeBox, Anchor(0, 0, 0, 17, false, false, false, true, true));
+    AddAnchor(ControlId::LicenseText, MakeAnchorLayout(7, 7, 7, 55, true, true, true, true));
+    AddAnchor(ControlId::AgreeBox, MakeAnchorLayout(0, 0, 0, 17, false, false, false, true, true));
     LoadRtfResource(ControlAs<QTextBrowser>(ControlId::LicenseText), "LICENSE_TEXT",
                     "TYPE_LICENSE");
     agree->setChecked(false);
@@ -134,7 +119,7 @@ int ChooseHostView::OnCreate() {
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->show();
-    AddAnchor(ControlId::HostList, Anchor(7, 7, 7, 55, true, true, true, true));
+    AddAnchor(ControlId::HostList, MakeAnchorLayout(7, 7, 7, 55, true, true, true, true));
     QObject::connect(list, &QListWidget::itemChanged, list, [this, list](QListWidgetItem* item) {
         NotifyHeader header;
         header.code = NotifyCode::ItemChanged;
@@ -261,12 +246,12 @@ int CustomInstallView::OnCreate() {
     ControlAs<QPushButton>(ControlId::Custom64Browse)->setText(Text(219));
     Control(ControlId::Custom32Browse)->resize(80, 24);
     Control(ControlId::Custom64Browse)->resize(80, 24);
-    AddAnchor(ControlId::Custom32Browse, Anchor(0, 20, 47, 0, true, false, true, false));
-    AddAnchor(ControlId::Custom64Browse, Anchor(0, 20, 210, 0, true, false, true, false));
-    AddAnchor(ControlId::Custom32Box, Anchor(7, 7, 17, 0, true, true, true, false));
-    AddAnchor(ControlId::Custom64Box, Anchor(7, 7, 180, 0, true, true, true, false));
-    AddAnchor(ControlId::Custom32Path, Anchor(7, 132, 47, 0, true, true, true, false));
-    AddAnchor(ControlId::Custom64Path, Anchor(7, 132, 210, 0, true, true, true, false));
+    AddAnchor(ControlId::Custom32Browse, MakeAnchorLayout(0, 20, 47, 0, true, false, true, false));
+    AddAnchor(ControlId::Custom64Browse, MakeAnchorLayout(0, 20, 210, 0, true, false, true, false));
+    AddAnchor(ControlId::Custom32Box, MakeAnchorLayout(7, 7, 17, 0, true, true, true, false));
+    AddAnchor(ControlId::Custom64Box, MakeAnchorLayout(7, 7, 180, 0, true, true, true, false));
+    AddAnchor(ControlId::Custom32Path, MakeAnchorLayout(7, 132, 47, 0, true, true, true, false));
+    AddAnchor(ControlId::Custom64Path, MakeAnchorLayout(7, 132, 210, 0, true, true, true, false));
     // No 32-bit plug-in exists: its row is shown, disabled and empty.
     for (int id : {ControlId::Custom32Box, ControlId::Custom32Path, ControlId::Custom32Browse}) {
         Control(id)->setEnabled(false);
@@ -348,7 +333,7 @@ int ChooseShortcutsView::OnCreate() {
         box->setFont(GetMessageFont());
         box->resize(80, 24);
         box->show();
-        AddAnchor(b.id, Anchor(20, 20, b.top, 0, true, true, true, false));
+        AddAnchor(b.id, MakeAnchorLayout(20, 20, b.top, 0, true, true, true, false));
     }
     ControlAs<QCheckBox>(ControlId::DesktopBox)
         ->setChecked(ReadsAsYes(model_.GetInfo(setup::InfoKey::DesktopShortcut)));

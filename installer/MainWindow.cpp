@@ -60,20 +60,6 @@ private:
     CMainWnd* owner_;
 };
 
-AnchorLayout Layout(int left, int right, int top, int bottom, bool anchorTop, bool anchorLeft,
-                    bool anchorRight, bool anchorBottom) {
-    AnchorLayout layout;
-    layout.left = left;
-    layout.right = right;
-    layout.top = top;
-    layout.bottom = bottom;
-    layout.anchoredTop = anchorTop;
-    layout.anchoredLeft = anchorLeft;
-    layout.anchoredRight = anchorRight;
-    layout.anchoredBottom = anchorBottom;
-    return layout;
-}
-
 QString BackButtonText(int state) {
     return Text(state == Agreement || state == NotAdmin ? 207 : 199);
 }
@@ -210,11 +196,11 @@ CMainWnd::~CMainWnd() {
 }
 
 void CMainWnd::OnCreate() {
-    pageLayout_ = Layout(128, 0, 32, 40, true, true, true, true);
-    nextLayout_ = Layout(0, 16, 0, 8, false, false, true, true);
-    backLayout_ = Layout(0, 112, 0, 8, false, false, true, true);
-    customLayout_ = Layout(0, 208, 0, 8, false, false, true, true);
-    titleLayout_ = Layout(135, 7, 7, 0, true, true, true, false);
+    pageLayout_ = MakeAnchorLayout(128, 0, 32, 40, true, true, true, true);
+    nextLayout_ = MakeAnchorLayout(0, 16, 0, 8, false, false, true, true);
+    backLayout_ = MakeAnchorLayout(0, 112, 0, 8, false, false, true, true);
+    customLayout_ = MakeAnchorLayout(0, 208, 0, 8, false, false, true, true);
+    titleLayout_ = MakeAnchorLayout(135, 7, 7, 0, true, true, true, false);
 
     // A fixed size, centred in the work area of the screen.
     window_->setFixedSize(600, 450);
