@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 
 #include "app/AppTestSupport.h"
@@ -93,8 +92,10 @@ protected:
             }
             return !dialog.isEmpty();
         });
+        dialog_ = dialog;
         return shown && XdotoolOk({"windowfocus", "--sync", dialog});
     }
+    bool DialogShown() { return ProgramWindows().contains(dialog_); }
     bool FocusProgramWindow() { return XdotoolOk({"windowfocus", "--sync", window_}); }
     QString Title() { return Xdotool({"getwindowname", window_}); }
 
@@ -103,6 +104,7 @@ protected:
     QProcess program_;
     QByteArray output_;
     QString window_;
+    QString dialog_;  // the last dialog FocusDialog found
 };
 
 TEST_F(ProgramTypingTest, ANameTypedIntoThePresetDialogNamesTheSavedPreset) {
@@ -140,10 +142,13 @@ TEST_F(ProgramTypingTest, APathTypedIntoTheOpenDialogOpensThatPhotograph) {
     ASSERT_TRUE(XdotoolOk({"key", "ctrl+o"}));
     ASSERT_TRUE(FocusDialog());
     ASSERT_TRUE(XdotoolOk({"type", "--delay", "20", photo}));
-    // The name's completion list opens while typing; a Return before it has settled only
-    // closes the list.
-    QThread::msleep(500);
-    ASSERT_TRUE(XdotoolOk({"key", "Return"}));
+    // The name's completion list opens while typing, and a Return that reaches it only closes
+    // the list, as for a user: while the dialog is still up, Return is pressed again.
+    for (int press = 0; press < 3 && DialogShown(); ++press) {
+        ASSERT_TRUE(XdotoolOk({"key", "Return"}));
+        WaitFor([&] { return !DialogShown(); }, 3000);
+    }
+    EXPECT_FALSE(DialogShown());
     // The dialog gave the program the typed file: the Open command remembers its folder for the
     // next time only then.
     const QString preferences = root_.path() + QStringLiteral("/home/Velmora/Emulsor 5.conf");
