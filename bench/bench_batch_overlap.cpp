@@ -25,20 +25,10 @@
 #include "model/GeneralFilter.h"
 #include "model/SettingFile.h"
 #include "render/Renderer.h"
+#include "tools/FixedSeedPipelines.h"
 #include "tools/SampleFiles.h"
 
 namespace {
-
-FilterPipelines FixedSeedPipelines(EmulsorFilter& owner) {
-    FilterPipelines pipelines;
-    auto eight = std::make_shared<EmulsorRenderPipeline<unsigned char>>(owner);
-    auto sixteen = std::make_shared<EmulsorRenderPipeline<unsigned short>>(owner);
-    eight->seed = 17;
-    sixteen->seed = 17;
-    pipelines.pipeline8 = eight;
-    pipelines.pipeline16 = sixteen;
-    return pipelines;
-}
 
 struct Fixture {
     QTemporaryDir folder;

@@ -29,22 +29,10 @@
 #include "render/Renderer.h"
 #include "system/Preferences.h"
 #include "system/UsageReport.h"
+#include "tools/FixedSeedPipelines.h"
 #include "tools/SampleFiles.h"
 
 namespace {
-
-// Pipelines whose grain seed does not come from the clock, so that two runs over one file can
-// be compared byte for byte.
-FilterPipelines FixedSeedPipelines(EmulsorFilter& owner) {
-    FilterPipelines pipelines;
-    auto eight = std::make_shared<EmulsorRenderPipeline<unsigned char>>(owner);
-    auto sixteen = std::make_shared<EmulsorRenderPipeline<unsigned short>>(owner);
-    eight->seed = 17;
-    sixteen->seed = 17;
-    pipelines.pipeline8 = eight;
-    pipelines.pipeline16 = sixteen;
-    return pipelines;
-}
 
 class SilentReporter : public UsageReporter {
 public:
