@@ -1,5 +1,7 @@
 #include "installer/StatusPages.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -307,6 +309,12 @@ int RegisterView::OnNotify(QWidget*, int controlId, const NotifyHeader&) {
 
 // ---- Error ----
 
+// The support text is as wide as the page and at least 50 pixels high, higher when its words
+// need more lines (the Japanese texts take four).
+static void FitSupportLink(QLabel* link, int width) {
+    link->resize(width, std::max(50, link->heightForWidth(width)));
+}
+
 void SupportLinkView::CreateSupportLinkPage(QWidget* parent) {
     CreatePage(parent, 316, 184);
     QLabel* link = MakeLink();
@@ -331,7 +339,7 @@ int ErrorView::OnCreate() {
     image_->GetWindow()->resize(200, 200);
     auto* link = ControlAs<QLabel>(ControlId::SupportLink);
     link->setText(Text(260));
-    link->resize(GetWindow()->width(), 50);
+    FitSupportLink(link, GetWindow()->width());
     AddAnchor(ControlId::SupportLink, TopAnchor(7, 7, 210));
     AddAnchor(kPngControlId, TopCentred(0));
     return 1;
@@ -351,7 +359,7 @@ NotAdminView::NotAdminView(QWidget* parent) {
 int NotAdminView::OnCreate() {
     auto* link = ControlAs<QLabel>(ControlId::SupportLink);
     link->setText(Text(261));
-    link->resize(GetWindow()->width(), 50);
+    FitSupportLink(link, GetWindow()->width());
     AddAnchor(ControlId::SupportLink, TopAnchor(7, 7, 150));
     return 1;
 }
