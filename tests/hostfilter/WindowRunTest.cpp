@@ -193,8 +193,16 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(kill(server, SIGKILL), 0);
+    // The plug-in's reaction: from the kill to its answer to the host, not the host's reports
+    // and checks after the run nor its own end.
+    QByteArray facts;
+    while (!facts.contains("result ") && clock.elapsed() < 20000 &&
+           host.state() != QProcess::NotRunning) {
+        host.waitForReadyRead(100);
+        facts += host.readAllStandardOutput();
+    }
+    EXPECT_LT(clock.elapsed(), 5000) << facts.toStdString();
     ASSERT_TRUE(host.waitForFinished(20000));
-    EXPECT_LT(clock.elapsed(), 5000);
     const QByteArray errors = host.readAllStandardError();
     EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
     EXPECT_TRUE(errors.contains("answered -1"));
