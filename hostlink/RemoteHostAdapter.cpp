@@ -250,8 +250,10 @@ void RemoteHostAdapter::EndSession(bool handlerFailed) {
         RemovePluginBlocks(clientProcessId);
     }
     // A failure while the plug-in lives is the general error; one that comes from the
-    // plug-in's death is told as that.
-    if (handlerFailed && !pluginGone) {
+    // plug-in's death is told as that, and so is one after its quit (it answers no more, the
+    // link is as good as broken).
+    const bool pluginLeft = pluginGone || PeerHasQuit();
+    if (handlerFailed && !pluginLeft) {
         ShowPromptMessage(UserPrompt::Icon::kCritical, ProductTitle(),
                           QCoreApplication::translate(
                               "main", "A general error occurred at runtime. Please try again."),
@@ -264,7 +266,7 @@ void RemoteHostAdapter::EndSession(bool handlerFailed) {
                           UserPrompt::Owner::kActiveWindow);
     }
     // Every loop is left, a render's or a question's too: nobody is left to answer the window.
-    QCoreApplication::exit(handlerFailed && !pluginGone ? -1 : 0);
+    QCoreApplication::exit(handlerFailed && !pluginLeft ? -1 : 0);
 }
 
 void RemoteHostAdapter::ExitAtDeadline() {

@@ -638,6 +638,8 @@ int main(int argc, char** argv) {
     std::printf("result %d\n", run.result);
     std::printf("handle-kept %d\n", run.handleKept ? 1 : 0);
     std::printf("descriptor-kept %d\n", run.descriptorKept ? 1 : 0);
+    // The plug-in's answer is out as soon as it came, whatever the reports after it take.
+    std::fflush(stdout);
 
     if (args.newLayer && run.result == 0) {
         // The new-layer helper's part: replay the recorded event on a fresh layer of the

@@ -13,6 +13,8 @@ ClientProxy::ClientProxy(const std::string& linkName, int clientProcessId) {
     const int own = platform::CurrentProcessId();
     outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, own),
                                                MakeResponseQueueName(linkName, own), true);
+    // The plug-in quits the session; a request it no longer answers must not hold this end.
+    watchesPeerQuit_ = true;
     RegisterHandler(Selector::Ping, [this](const msgBase* message) { ReplyAlive(message); });
 }
 

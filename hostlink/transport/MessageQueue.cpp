@@ -166,6 +166,26 @@ bool MessageQueue::TryReceive(void* buffer, std::size_t length) {
     return Take(buffer, length, 0, false);
 }
 
+bool MessageQueue::Holds(std::int32_t selector) {
+    if (slotSize_ < static_cast<std::int32_t>(sizeof selector)) {
+        return false;
+    }
+    ScopedLock lock(*mutex_);
+    for (std::int32_t slot = 0; slot < slotCount_; ++slot) {
+        if (fullFlags_[slot] == 0) {
+            continue;
+        }
+        std::int32_t first = 0;
+        std::memcpy(&first,
+                    slots_ + static_cast<std::size_t>(slot) * static_cast<std::size_t>(slotSize_),
+                    sizeof first);
+        if (first == selector) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void MessageQueue::SetOwner(bool owner) {
     owner_ = owner;
     if (block_) {

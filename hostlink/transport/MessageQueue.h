@@ -26,6 +26,8 @@ public:
     bool Send(const void* message, std::size_t length, int milliseconds);
     bool Receive(void* buffer, std::size_t length, int milliseconds);
     bool TryReceive(void* buffer, std::size_t length);
+    // Whether a message that starts with `selector` waits in the ring; nothing is taken.
+    bool Holds(std::int32_t selector);
 
     // Ring, block, mutex and conditions: whether this holder unlinks them.
     void SetOwner(bool owner);

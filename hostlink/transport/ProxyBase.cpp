@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/DebugOutput.h"
 
@@ -83,6 +84,9 @@ void ProxyBase::handleRequest(const msgBase* message) {
     if (entry == handlers_.end()) {
         throw std::runtime_error("Unknown selector in handleRequest.");
     }
+    if (message->selector == Selector::Quit) {
+        peerQuit_ = true;
+    }
     entry->second(message);  // an empty handler throws std::bad_function_call
 }
 
@@ -144,6 +148,7 @@ void ProxyBase::PostAndAwaitReply(const void* message, std::size_t length, unsig
         throw std::runtime_error("Unable to post message on outgoing channel.");
     }
     using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> quitSeen;
     for (;;) {
         // One step of the reply wait, cut into slices so that a dead peer
         // is noticed within about a slice.
@@ -171,6 +176,16 @@ void ProxyBase::PostAndAwaitReply(const void* message, std::size_t length, unsig
                 platform::DebugOutput("The remote process is not running.");
                 throw std::runtime_error("The remote process is not running.");
             }
+            if (watchesPeerQuit_ && !quitSeen && PeerHasQuit()) {
+                quitSeen = Clock::now();
+            }
+            if (quitSeen &&
+                Clock::now() - *quitSeen >= std::chrono::milliseconds(timeouts_.requestIdleMs)) {
+                // The peer's answering after its quit has ended: nothing will come any more.
+                broken_ = true;
+                platform::DebugOutput("The remote process has quit and answers no more requests.");
+                throw std::runtime_error("The remote process is not running.");
+            }
             if (left <= slice) {
                 break;
             }
@@ -183,6 +198,10 @@ void ProxyBase::SendResponse(const void* message, std::size_t length) {
     if (!incoming_->SendResponse(message, length, timeouts_.responseMs)) {
         throw std::runtime_error("Unable to send response");
     }
+}
+
+bool ProxyBase::PeerHasQuit() {
+    return peerQuit_ || (incoming_ && incoming_->RequestWaiting(Selector::Quit));
 }
 
 bool ProxyBase::IsClientAlive() {

@@ -8,7 +8,10 @@
 // Failures are std::runtime_error with fixed texts; diagnostic lines go to
 // platform::DebugOutput. Replies (SendResponse) never touch the broken state.
 // Inside a reply wait the peer's liveness is tested about once a second; an end that answers
-// crossing requests looks for them every few milliseconds meanwhile.
+// crossing requests looks for them every few milliseconds meanwhile. The program's end also
+// looks for the plug-in's quit (taken, or waiting in the plug-in's ring): after its quit the
+// plug-in answers only while requests keep coming (requestIdleMs), so a reply still missing
+// that long after the quit was seen never comes, and the wait fails as for a dead peer.
 
 #include <atomic>
 #include <cstddef>
@@ -98,6 +101,8 @@ public:
     void SendResponse(const void* message, std::size_t length);
     bool IsClientAlive();
     bool IsBroken() const { return broken_; }
+    // Whether the peer has posted its quit (25): handled already, or waiting to be taken.
+    bool PeerHasQuit();
     void SetTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
 
 protected:
@@ -119,4 +124,7 @@ protected:
     // crossed it (the plug-in's end: the program may be waiting for such an answer before it
     // reads the request).
     bool answersCrossingRequests_ = false;
+    // A reply wait gives up once the peer has quit and stays silent (the program's end).
+    bool watchesPeerQuit_ = false;
+    std::atomic<bool> peerQuit_{false};
 };

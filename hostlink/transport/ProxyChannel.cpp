@@ -37,6 +37,10 @@ bool ProxyChannel::TryReceiveRequest(void* buffer, std::size_t length) {
     return request_->Queue().TryReceive(buffer, length);
 }
 
+bool ProxyChannel::RequestWaiting(std::int32_t selector) {
+    return request_->Queue().Holds(selector);
+}
+
 bool ProxyChannel::SendResponse(const void* message, std::size_t length, int milliseconds) {
     return response_->Queue().Send(message, length, milliseconds);
 }

@@ -35,6 +35,8 @@ public:
     bool SendRequest(const void* message, std::size_t length, int milliseconds);
     bool ReceiveRequest(void* buffer, std::size_t length, int milliseconds);
     bool TryReceiveRequest(void* buffer, std::size_t length);
+    // Whether a request or post with this selector waits in the request ring, left in place.
+    bool RequestWaiting(std::int32_t selector);
     bool SendResponse(const void* message, std::size_t length, int milliseconds);
     bool ReceiveResponse(void* buffer, std::size_t length, int milliseconds);
 

@@ -226,6 +226,36 @@ TEST_F(ServerModeTest, TheWindowShownOnStartAnswersOkOrCancelToThePlugIn) {
     }
 }
 
+// After its quit the plug-in answers only for a while (its request loop's idle time); a request
+// the program posts later is never answered, while the plug-in's host lives on.
+TEST_F(ServerModeTest, ARequestThePlugInNoLongerAnswersAfterItsQuitEndsTheServer) {
+    struct Case {
+        const char* what;
+        QStringList options;
+    };
+    for (const Case& c :
+         {Case{"the start's pixel read posted after the quit", {}},
+          Case{"the window's display correction unanswered, then the quit", {"hold=34"}}}) {
+        SCOPED_TRACE(c.what);
+        WriteImage(*MakeSampleScene(120, 80, 1));
+        WriteRecord(ParameterSet());
+        const PeerRun run = RunPeer(QStringList{"quit-unanswered"} + c.options);
+        ASSERT_TRUE(run.finished);
+        if (!c.options.isEmpty()) {
+            ASSERT_TRUE(run.lines.contains("held 34")) << run.lines.join('\n').toStdString();
+        }
+        // The double kills a server that outlives its 20 s guard and reports -1000.
+        EXPECT_EQ(run.Value("exit").section(' ', 0, 0).toStdString(), "0")
+            << run.lines.join('\n').toStdString() << ServerErrors().toStdString();
+        const QString errors = ServerErrors();
+        EXPECT_TRUE(errors.contains("The remote process has quit and answers no more requests."))
+            << errors.toStdString();
+        EXPECT_TRUE(errors.contains("An unexpected error has occurred.  The filter will now exit."))
+            << errors.toStdString();
+        EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
+    }
+}
+
 TEST_F(ServerModeTest, AMessageWithoutAHandlerEndsTheRunWithTheGeneralError) {
     WriteImage(*MakeSampleScene(64, 48, 1));
     WriteRecord(ParameterSet());

@@ -1,9 +1,11 @@
 #include "hostfilter/FilterRunSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QThread>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,6 +109,23 @@ int FilterRunRoot::Launches() const {
         return 0;
     }
     return static_cast<int>(launches.readAll().count('\n'));
+}
+
+qint64 FilterRunRoot::LaunchedPid(int index, int timeoutMs) const {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QFile launches(Path("launches"));
+        if (launches.open(QIODevice::ReadOnly)) {
+            // Only whole lines: the script may be writing the next one.
+            const QList<QByteArray> lines = launches.readAll().split('\n');
+            if (lines.size() > index + 1) {
+                return lines.at(index).toLongLong();
+            }
+        }
+        QThread::msleep(50);
+    } while (clock.elapsed() < timeoutMs);
+    return 0;
 }
 
 std::string RunNamesLeft(const std::string& link, int host, int server) {

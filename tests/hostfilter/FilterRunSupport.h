@@ -38,6 +38,9 @@ public:
     TesthostRun Testhost(const QStringList& arguments, bool withDisplay = false,
                          int timeoutMs = 90000);
     int Launches() const;
+    // The process id of launch `index` (0 the first), waiting until it is noted; 0 when it was
+    // not within the time.
+    qint64 LaunchedPid(int index, int timeoutMs = 60000) const;
     QProcessEnvironment& Environment() { return environment_; }
     // The plug-in testhost loads; the built one unless a test copied it elsewhere.
     QString plugin = EMULSOR_HOSTFILTER;

@@ -30,28 +30,19 @@ QGuiApplication& App() {
     return *app;
 }
 
-// The first visible window whose class or name matches, waiting up to timeoutMs.
-QString WaitForWindow(const QString& how, const QString& pattern, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        const QString found = XdotoolOutput({"search", "--onlyvisible", how, pattern});
-        if (!found.isEmpty()) {
-            return found.split('\n').first();
-        }
-        QThread::msleep(100);
-    }
-    return {};
+// The wait dialog and the plug-in's error box: its own windows, which name no process.
+WindowPick PluginWindow(const QString& title) {
+    return {0, title, {}, {}};
 }
 
 // Presses the program's OK (Return) or Cancel (Escape), the window's own keys for them, again
 // while the window stays on screen (a window still starting under load may miss the first).
-void Press(const QString& window, bool ok) {
-    for (int attempt = 0; attempt < 5 && WindowShown(window); ++attempt) {
-        PressKeyIn(window, ok ? "Return" : "Escape");
+void Press(const WindowPick& editor, bool ok) {
+    for (int attempt = 0; attempt < 5 && !FindWindows(editor).isEmpty(); ++attempt) {
+        PressKeyIn(editor, ok ? "Return" : "Escape", 10000);
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 3000 && WindowShown(window)) {
+        while (clock.elapsed() < 3000 && !FindWindows(editor).isEmpty()) {
             QThread::msleep(100);
         }
     }
@@ -92,12 +83,22 @@ protected:
         }
     }
 
+    // The program's editor window: of the program's process, a normal window with the product's
+    // title (never one of its tool tips, pop-ups or dialogs).
+    WindowPick Editor() {
+        return {root_.LaunchedPid(launchesBefore_),
+                QStringLiteral("^Velmora Emulsor 5"),
+                QStringLiteral("NORMAL"),
+                {}};
+    }
+
     // Starts testhost with its window; the caller ends it.
     void Start(QProcess& host, const QStringList& extra, const QString& language = "C") {
         QProcessEnvironment environment = root_.Environment();
         environment.insert("LANG", language);
         environment.insert("LC_ALL", language);
         host.setProcessEnvironment(environment);
+        launchesBefore_ = root_.Launches();
         host.start(EMULSOR_TESTHOST,
                    QStringList{"filter", "--plugin", EMULSOR_HOSTFILTER, "--document",
                                root_.Path("photo.tif"), "--out", root_.Path("out.tif"),
@@ -125,10 +126,10 @@ protected:
         }
         QProcess host;
         Start(host, QStringList{"--new-layer"} + extra);
-        const QString window = WaitForWindow("--class", "emulsor");
-        EXPECT_FALSE(window.isEmpty()) << HostState(host);
+        const WindowPick editor = Editor();
+        EXPECT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
         QThread::msleep(500);
-        Press(window, true);
+        Press(editor, true);
         EXPECT_TRUE(host.waitForFinished(90000));
         const QByteArray facts = host.readAllStandardOutput();
         EXPECT_EQ(host.exitCode(), 0)
@@ -141,9 +142,10 @@ protected:
 
     FilterRunRoot root_;
     int hostPid_ = 0;
+    int launchesBefore_ = 0;
 };
 
-void PressKey(const QString& window, const char* key) {
+void PressKey(const WindowPick& window, const char* key) {
     EXPECT_TRUE(PressKeyIn(window, key)) << key;
 }
 
@@ -152,11 +154,11 @@ TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
     ASSERT_TRUE(root_.RenderWithoutWindow("reference.tif"));
     QProcess host;
     Start(host, {"--record", root_.Path("recorded.d")});
-    const QString window = WaitForWindow("--class", "emulsor");
-    ASSERT_FALSE(window.isEmpty()) << HostState(host);
+    const WindowPick editor = Editor();
+    ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
     QThread::msleep(1500);
     Screenshot("hostfilter-emulsor-over-testhost.png");
-    Press(window, true);
+    Press(editor, true);
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
     const QByteArray facts = host.readAllStandardOutput();
@@ -171,17 +173,17 @@ TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
 TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {
     QProcess host;
     Start(host, {});
-    const QString window = WaitForWindow("--class", "emulsor");
-    ASSERT_FALSE(window.isEmpty()) << HostState(host);
+    const WindowPick editor = Editor();
+    ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
     QThread::msleep(500);
-    Press(window, false);
+    Press(editor, false);
     ExpectCancelled(host);
 }
 
 TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     QProcess host;
     Start(host, {});
-    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty()) << HostState(host);
+    ASSERT_FALSE(WaitForWindow(Editor()).isEmpty()) << HostState(host);
     QFile launches(root_.Path("launches"));
     ASSERT_TRUE(launches.open(QIODevice::ReadOnly));
     const int server = launches.readAll().trimmed().toInt();
@@ -191,8 +193,16 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(kill(server, SIGKILL), 0);
+    // The plug-in's reaction: from the kill to its answer to the host, not the host's reports
+    // and checks after the run nor its own end.
+    QByteArray facts;
+    while (!facts.contains("result ") && clock.elapsed() < 20000 &&
+           host.state() != QProcess::NotRunning) {
+        host.waitForReadyRead(100);
+        facts += host.readAllStandardOutput();
+    }
+    EXPECT_LT(clock.elapsed(), 5000) << facts.toStdString();
     ASSERT_TRUE(host.waitForFinished(20000));
-    EXPECT_LT(clock.elapsed(), 5000);
     const QByteArray errors = host.readAllStandardError();
     EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
     EXPECT_TRUE(errors.contains("answered -1"));
@@ -225,9 +235,9 @@ TEST_F(WindowRunTest, ReplayWhoseKeptServerIsGoneStartsAFreshOne) {
 TEST_F(WindowRunTest, EnterInTheWaitDialogCancelsTheRun) {
     QProcess host;
     Start(host, {});
-    const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
-    ASSERT_FALSE(dialog.isEmpty());
-    ASSERT_FALSE(WaitForWindow("--class", "emulsor").isEmpty()) << HostState(host);
+    const WindowPick dialog = PluginWindow("^Emulsor 5$");
+    ASSERT_FALSE(WaitForWindow(dialog).isEmpty());
+    ASSERT_FALSE(WaitForWindow(Editor()).isEmpty()) << HostState(host);
     PressKey(dialog, "Return");
     ExpectCancelled(host);
 }
@@ -262,8 +272,8 @@ protected:
 TEST_F(CrossingRequestTest, AServerAskingAfterEnterInTheWaitDialogIsAnsweredAndEnds) {
     QProcess host;
     StartProgramDouble(host, "late-request");
-    const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
-    ASSERT_FALSE(dialog.isEmpty()) << HostState(host);
+    const WindowPick dialog = PluginWindow("^Emulsor 5$");
+    ASSERT_FALSE(WaitForWindow(dialog).isEmpty()) << HostState(host);
     PressKey(dialog, "Return");
     ExpectEndedWithoutServer(host);
 }
@@ -283,8 +293,8 @@ TEST_F(CrossingRequestTest, AServerAskingRightAfterOkIsAnsweredWhileThePluginWai
 TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
     QProcess host;
     Start(host, {"--transparency", "--locked-transparency"});
-    const QString box = WaitForWindow("--name", "^Error$");
-    ASSERT_FALSE(box.isEmpty());
+    const WindowPick box = PluginWindow("^Error$");
+    ASSERT_FALSE(WaitForWindow(box).isEmpty());
     QThread::msleep(300);
     Screenshot("hostfilter-error-box.png");
     PressKey(box, "Return");
@@ -297,16 +307,16 @@ TEST_F(WindowRunTest, WaitDialogInEnglishAndJapanese) {
     for (const QString& language : {QStringLiteral("C"), QStringLiteral("ja_JP.UTF-8")}) {
         QProcess host;
         Start(host, {}, language);
-        const QString dialog = WaitForWindow("--name", "^Emulsor 5$");
+        const QString dialog = WaitForWindow(PluginWindow("^Emulsor 5$"));
         ASSERT_FALSE(dialog.isEmpty());
-        const QString window = WaitForWindow("--class", "emulsor");
-        ASSERT_FALSE(window.isEmpty()) << HostState(host);
+        const WindowPick editor = Editor();
+        ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
         // The dialog in front, where the editor's user sees it.
-        XdotoolOutput({"windowraise", dialog});
+        Xdotool({"windowraise", dialog});
         QThread::msleep(1000);
         Screenshot(language == "C" ? "hostfilter-wait-dialog-en.png"
                                    : "hostfilter-wait-dialog-ja.png");
-        Press(window, false);
+        Press(editor, false);
         ASSERT_TRUE(host.waitForFinished(60000));
         EXPECT_EQ(host.exitCode(), 1);
     }

@@ -17,6 +17,7 @@
 
 #include "setup/EmbeddedResources.h"
 #include "setup/SetupHelpers.h"
+#include "support/XKeys.h"
 
 namespace setup {
 std::span<const EmbeddedResource> EmbeddedResources() {
@@ -25,17 +26,6 @@ std::span<const EmbeddedResource> EmbeddedResources() {
 }  // namespace setup
 
 namespace {
-
-QString Xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-bool XdotoolOk(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
@@ -101,8 +91,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 2:"); }))
             << output_.toStdString();
         ASSERT_TRUE(WaitFor([&] {
-            window_ =
-                Xdotool({"search", "--onlyvisible", "--name", "^Velmora Emulsor 5 "});
+            window_ = Xdotool({"search", "--onlyvisible", "--name", "^Velmora Emulsor 5 "});
             return !window_.isEmpty() && !window_.contains('\n');
         }));
         ASSERT_TRUE(XdotoolOk({"windowfocus", "--sync", window_}));

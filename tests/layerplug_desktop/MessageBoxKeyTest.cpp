@@ -4,33 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "support/XKeys.h"
+
 namespace {
 
-QString Xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start("xdotool", arguments);
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QString WaitForWindow(const QString& name, int timeoutMs = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        const QString found = Xdotool({"search", "--onlyvisible", "--name", name});
-        if (!found.isEmpty()) {
-            return found.split('\n').first();
-        }
-        QThread::msleep(100);
-    }
-    return {};
-}
+// The plug-in's own box: a window that names no process, with the box's title.
+const WindowPick kBox{0, QStringLiteral("^Emulsor 5 Layvance$"), {}, {}};
 
 TEST(LayerplugMessageBox, TheBoxWaitsForTheUserAndARealKeyClosesIt) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -45,13 +29,12 @@ TEST(LayerplugMessageBox, TheBoxWaitsForTheUserAndARealKeyClosesIt) {
                    {"automation", "--plugins", dir.path() + "/plugins", "--steps", "startup,menu",
                     "--major", "13", "--log", dir.path() + "/play.log"});
         ASSERT_TRUE(host.waitForStarted(10000));
-        const QString box = WaitForWindow("^Emulsor 5 Layvance$");
+        const QString box = WaitForWindow(kBox, 30000);
         ASSERT_FALSE(box.isEmpty()) << key;
         // Modal: the run waits while the box is up.
         QThread::msleep(300);
         EXPECT_EQ(host.state(), QProcess::Running) << key;
-        Xdotool({"windowfocus", "--sync", box});
-        Xdotool({"key", key});
+        EXPECT_TRUE(PressKeyIn(kBox, key)) << key;
         const bool ended = host.waitForFinished(10000);
         if (!ended) {
             host.kill();

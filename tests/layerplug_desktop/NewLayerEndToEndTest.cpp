@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,26 +18,6 @@
 #include "support/XKeys.h"
 
 namespace {
-
-QString Tool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-QString WaitForProgramWindow(QProcess& host, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs && host.state() == QProcess::Running) {
-        const QString found = Tool("xdotool", {"search", "--onlyvisible", "--class", "emulsor"});
-        if (!found.isEmpty()) {
-            return found.split('\n').first();
-        }
-        QThread::msleep(100);
-    }
-    return {};
-}
 
 bool SamePixels(const VLImageBuffer& a, const VLImageBuffer& b) {
     if (a.bounds != b.bounds || a.bytesPerSample != b.bytesPerSample || a.channels != b.channels) {
@@ -91,15 +70,14 @@ void RunAcceptedFilter(FilterRunRoot& root, bool withLayerplug, EditorRun& run) 
                 "--document", root.Path("photo.tif"), "--out", root.Path("out"), "--parameters",
                 root.Path("setting.rec"), "--log", root.Path("play.log")});
     ASSERT_TRUE(host.waitForStarted(10000));
-    const QString window = WaitForProgramWindow(host);
-    ASSERT_FALSE(window.isEmpty()) << host.readAllStandardError().toStdString();
+    // The editor window of the program the filter started (never one of its pop-ups).
+    const WindowPick editor{
+        root.LaunchedPid(0), QStringLiteral("^Velmora Emulsor 5"), QStringLiteral("NORMAL"), {}};
+    ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << host.readAllStandardError().toStdString();
     QThread::msleep(500);
     for (int attempt = 0; attempt < 5 && host.state() == QProcess::Running; ++attempt) {
-        PressKeyIn(window, "Return");
-        if (host.waitForFinished(3000)) {
-            break;
-        }
-        if (!WindowShown(window)) {
+        PressKeyIn(editor, "Return", 10000);
+        if (host.waitForFinished(3000) || FindWindows(editor).isEmpty()) {
             break;
         }
     }

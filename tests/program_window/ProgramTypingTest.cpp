@@ -10,26 +10,10 @@
 #include <functional>
 
 #include "app/AppTestSupport.h"
+#include "support/XKeys.h"
 #include "tools/SampleFiles.h"
 
 namespace {
-
-QString Xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-bool XdotoolOk(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-// The program's visible windows (its editor window and the dialogs it shows).
-QStringList ProgramWindows() {
-    return Xdotool({"search", "--onlyvisible", "--class", "emulsor"})
-        .split('\n', Qt::SkipEmptyParts);
-}
 
 // The program with its window on one photograph, in a private root of folders.
 class ProgramTypingTest : public ::testing::Test {
@@ -52,10 +36,20 @@ protected:
         ASSERT_TRUE(program_.waitForStarted(10000));
         ASSERT_TRUE(WaitFor([&] { return Output().contains("first full frame of harbour.jpg"); }))
             << output_.toStdString();
-        const QStringList windows = ProgramWindows();
+        const QStringList windows = FindWindows(EditorWindow());
         ASSERT_EQ(windows.size(), 1);
         window_ = windows.first();
     }
+
+    // The program's editor window; its dialogs are the program's other managed windows (never
+    // a tool tip or a completion list, which bypass the window manager).
+    WindowPick EditorWindow() const {
+        return {program_.processId(),
+                QStringLiteral("^Velmora Emulsor 5"),
+                QStringLiteral("NORMAL"),
+                {}};
+    }
+    WindowPick Dialog() const { return {program_.processId(), {}, {}, window_}; }
 
     void TearDown() override {
         program_.kill();
@@ -79,24 +73,19 @@ protected:
         }
         return true;
     }
-    // Gives the X input focus to the dialog the program opened (its one window beside the editor
-    // window) once it shows; false when none shows.
+    // Gives the X input focus to the dialog the program opened (its window beside the editor
+    // window) once it shows; false when none shows and takes the focus.
     bool FocusDialog() {
         QString dialog;
-        const bool shown = WaitFor([&] {
-            const QStringList windows = ProgramWindows();
-            for (const QString& window : windows) {
-                if (window != window_) {
-                    dialog = window;
-                }
-            }
+        const bool focused = WaitFor([&] {
+            dialog = FocusWindow(Dialog(), 0);
             return !dialog.isEmpty();
         });
         dialog_ = dialog;
-        return shown && XdotoolOk({"windowfocus", "--sync", dialog});
+        return focused;
     }
-    bool DialogShown() { return ProgramWindows().contains(dialog_); }
-    bool FocusProgramWindow() { return XdotoolOk({"windowfocus", "--sync", window_}); }
+    bool DialogShown() { return FindWindows(Dialog()).contains(dialog_); }
+    bool FocusProgramWindow() { return FocusWindow(window_); }
     QString Title() { return Xdotool({"getwindowname", window_}); }
 
     QTemporaryDir root_;

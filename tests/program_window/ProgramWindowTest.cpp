@@ -23,24 +23,19 @@
 #include <optional>
 
 #include "app/AppTestSupport.h"
+#include "support/XKeys.h"
 #include "tools/SampleFiles.h"
 
 namespace {
 
-QString Xdotool(const QStringList& arguments) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(20000);
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The program's window on screen: xdotool's geometry of the first visible emulsor window.
-QRect WindowGeometry() {
-    const QString window =
-        Xdotool({"search", "--onlyvisible", "--class", "emulsor"}).split('\n').first();
-    if (window.isEmpty()) {
+// The program's editor window on screen: its geometry as xdotool tells it.
+QRect WindowGeometry(qint64 program) {
+    const QStringList windows =
+        FindWindows({program, QStringLiteral("^Velmora Emulsor 5"), QStringLiteral("NORMAL"), {}});
+    if (windows.isEmpty()) {
         return {};
     }
+    const QString& window = windows.first();
     QRect geometry;
     for (const QString& line : Xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
         const QString value = line.section('=', 1);
@@ -146,7 +141,7 @@ TEST_F(ProgramWindowTest, StartsOnThreePhotographsWithPresetsPreviewAndParameter
     EXPECT_EQ(frame->name, QStringLiteral("harbour.jpg"));
     EXPECT_TRUE(output_.contains("Editor window shown"));
 
-    const QRect window = WindowGeometry();
+    const QRect window = WindowGeometry(program_.processId());
     ASSERT_FALSE(window.isEmpty()) << output_.toStdString();
     const QRect& preview = frame->rect;
     EXPECT_TRUE(window.contains(preview))
@@ -260,7 +255,7 @@ TEST(ProgramNewsFeed, AHostileFeedLeavesTheProgramSmallAndItsWindowWorking) {
         if (kMeasuresMemory) {
             EXPECT_LT(peak, kMemoryBoundKilobytes);
         }
-        EXPECT_FALSE(WindowGeometry().isEmpty());
+        EXPECT_FALSE(WindowGeometry(program.processId()).isEmpty());
         program.kill();
         program.waitForFinished(10000);
         server.kill();

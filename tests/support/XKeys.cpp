@@ -1,47 +1,243 @@
 #include "support/XKeys.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <cstring>
+#include <optional>
 
 // Xlib's macros (None, Bool, Status) clash with Qt's names: its headers come last.
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-QString XdotoolOutput(const QStringList& arguments) {
+namespace {
+
+// An open display whose errors (a window gone between two questions answers BadWindow) are
+// answers, not fatal; closed with it.
+class Connection {
+public:
+    Connection()
+        : display_(XOpenDisplay(nullptr)),
+          previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~Connection() {
+        if (display_ != nullptr) {
+            XSync(display_, False);
+            XCloseDisplay(display_);
+        }
+        XSetErrorHandler(previous_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Display* display() const { return display_; }
+
+private:
+    Display* display_;
+    XErrorHandler previous_;
+};
+
+// The property's items (format 8 or 32), at most `items` of them; nothing when it is not set.
+std::optional<QByteArray> Property(Display* display, Window window, const char* name, Atom type,
+                                   long items = 1024) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, items, False, type, &actualType, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    // Xlib hands 32-bit items as longs.
+    const int itemBytes = format == 32 ? static_cast<int>(sizeof(long)) : format / 8;
+    QByteArray bytes(reinterpret_cast<const char*>(data),
+                     static_cast<qsizetype>(count) * itemBytes);
+    XFree(data);
+    if (actualType == 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<long> FirstLong(Display* display, Window window, const char* name, Atom type) {
+    const std::optional<QByteArray> bytes = Property(display, window, name, type, 1);
+    if (!bytes || bytes->size() < static_cast<qsizetype>(sizeof(long))) {
+        return std::nullopt;
+    }
+    long value = 0;
+    std::memcpy(&value, bytes->constData(), sizeof value);
+    return value;
+}
+
+QString Title(Display* display, Window window) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    if (const auto name = Property(display, window, "_NET_WM_NAME", utf8)) {
+        return QString::fromUtf8(*name);
+    }
+    if (const auto name = Property(display, window, "WM_NAME", AnyPropertyType)) {
+        return QString::fromLatin1(*name);
+    }
+    return {};
+}
+
+QString Type(Display* display, Window window) {
+    const std::optional<long> atom = FirstLong(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    if (!atom) {
+        return {};
+    }
+    char* name = XGetAtomName(display, static_cast<Atom>(*atom));
+    if (name == nullptr) {
+        return {};
+    }
+    QString type = QString::fromLatin1(name);
+    XFree(name);
+    return type.mid(type.startsWith(QLatin1String("_NET_WM_WINDOW_TYPE_")) ? 20 : 0);
+}
+
+bool Matches(Display* display, Window window, const WindowPick& pick) {
+    XWindowAttributes attributes{};
+    // Pop-ups, menus and tool tips bypass the window manager: never the window a test means.
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable || attributes.override_redirect != 0) {
+        return false;
+    }
+    if (!pick.except.isEmpty() && QString::number(window) == pick.except) {
+        return false;
+    }
+    const std::optional<long> process = FirstLong(display, window, "_NET_WM_PID", XA_CARDINAL);
+    if (process.value_or(0) != pick.process) {
+        return false;
+    }
+    if (!pick.type.isEmpty() && Type(display, window) != pick.type) {
+        return false;
+    }
+    return pick.title.isEmpty() ||
+           QRegularExpression(pick.title).match(Title(display, window)).hasMatch();
+}
+
+// The root's children and, under a reparenting window manager, their children.
+QList<Window> TopLevelCandidates(Display* display) {
+    QList<Window> windows;
+    const auto children = [display](Window parent) {
+        QList<Window> found;
+        Window root = 0;
+        Window up = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, parent, &root, &up, &list, &count) != 0 && list != nullptr) {
+            for (unsigned i = 0; i < count; ++i) {
+                found.append(list[i]);
+            }
+            XFree(list);
+        }
+        return found;
+    };
+    for (const Window top : children(DefaultRootWindow(display))) {
+        windows.append(top);
+        windows.append(children(top));
+    }
+    return windows;
+}
+
+}  // namespace
+
+QString Xdotool(const QStringList& arguments) {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
     tool.waitForFinished(20000);
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
+bool XdotoolOk(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+QStringList FindWindows(const WindowPick& pick) {
+    const Connection connection;
+    Display* display = connection.display();
+    if (display == nullptr) {
+        return {};
+    }
+    QStringList found;
+    for (const Window window : TopLevelCandidates(display)) {
+        if (Matches(display, window, pick)) {
+            found.append(QString::number(window));
+        }
+    }
+    return found;
+}
+
+QString WaitForWindow(const WindowPick& pick, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QStringList found = FindWindows(pick);
+        if (!found.isEmpty()) {
+            return found.first();
+        }
+        QThread::msleep(100);
+    } while (clock.elapsed() < timeoutMs);
+    return {};
+}
+
+bool FocusWindow(const QString& window) {
+    Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return Xdotool({QStringLiteral("getwindowfocus")}) == window;
+}
+
+QString FocusWindow(const WindowPick& pick, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const QStringList found = FindWindows(pick);
+        if (!found.isEmpty() && FocusWindow(found.first())) {
+            return found.first();
+        }
+        QThread::msleep(100);
+    } while (clock.elapsed() < timeoutMs);
+    return {};
+}
+
 bool PressKeyIn(const QString& window, const QString& key) {
-    XdotoolOutput({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    if (XdotoolOutput({QStringLiteral("getwindowfocus")}) != window) {
+    if (!FocusWindow(window)) {
         return false;
     }
-    XdotoolOutput({QStringLiteral("key"), key});
+    Xdotool({QStringLiteral("key"), key});
+    return true;
+}
+
+bool PressKeyIn(const WindowPick& pick, const QString& key, int timeoutMs) {
+    const QString window = FocusWindow(pick, timeoutMs);
+    if (window.isEmpty()) {
+        return false;
+    }
+    Xdotool({QStringLiteral("key"), key});
     return true;
 }
 
 bool WindowShown(const QString& window) {
     bool valid = false;
     const Window id = window.toULong(&valid);
-    Display* display = valid ? XOpenDisplay(nullptr) : nullptr;
+    if (!valid) {
+        return false;
+    }
+    const Connection connection;
+    Display* display = connection.display();
     if (display == nullptr) {
         return false;
     }
-    // A window that is gone answers BadWindow, which is "not shown" here, not a fatal error.
-    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     XWindowAttributes attributes{};
-    const bool shown =
-        XGetWindowAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable;
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
-    return shown;
+    return XGetWindowAttributes(display, id, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
 }
 
 std::string HeldKeys() {
-    Display* display = XOpenDisplay(nullptr);
+    const Connection connection;
+    Display* display = connection.display();
     if (display == nullptr) {
         return "(no display)";
     }
@@ -54,6 +250,5 @@ std::string HeldKeys() {
             held += (held.empty() ? "" : " ") + std::string(name != nullptr ? name : "?");
         }
     }
-    XCloseDisplay(display);
     return held;
 }

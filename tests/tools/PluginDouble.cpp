@@ -19,6 +19,11 @@
 //              (a program it started, it waits for).
 //   serve      2, 3, 14 (answer printed as "record <n>"), then it serves until 6 or 24 arrives,
 //              sends 25 and ends; after 24 it writes the result too.
+//   quit-unanswered  2, 3, 10, 7, then 25 at once, and from then on it answers nothing: every
+//              request the program posts after the quit stays unanswered. With hold=<s> it
+//              serves until the program's first request s, takes that one without an answer and
+//              then quits. It waits at most 20 s for the program's end ("quit-to-end <ms>"), then
+//              kills it (exit -1000).
 // Options: cancel-square=<k> answers -128 to the k-th pixel request (1 = first);
 //          fail-write=<v> answers 21 with v; no-write-answer=1 never answers 20; convert-image=<v>
 //          answers 32 with v (v1,v2,... in turn, the last repeating); correct=<v> answers 34 with
@@ -556,6 +561,41 @@ int RunPluginDouble(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
             } else {
                 exitCode = plugin.WaitForServer(30000);
+            }
+        } else if (scenario == "quit-unanswered") {
+            IPCMemoryBuffer settings(
+                "PlugSet", plugin.LinkName(),
+                static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1)), false);
+            if (!record.empty()) {
+                std::memcpy(settings.Data(), record.data(), record.size());
+            }
+            msgSetParameters set;
+            set.block.Assign(settings.Name());
+            plugin.SendRequestAwaitResponse<msgSetParametersResponse>(
+                set, Selector::SetParametersResponse);
+            plugin.sendMessage(msgStart{});
+            const int hold = Option(options, "hold", 0);
+            if (hold != 0) {
+                bool held = false;
+                plugin.RegisterHandler(hold, [&](const msgBase*) {
+                    std::printf("held %d\n", hold);
+                    held = true;
+                });
+                const auto end = Clock::now() + std::chrono::seconds(60);
+                while (!held && Clock::now() < end && plugin.IsClientAlive()) {
+                    plugin.ProcessNextRequest(50);
+                }
+            }
+            plugin.SendQuit();
+            const auto quitAt = Clock::now();
+            exitCode = plugin.WaitForServer(20000);
+            std::printf("quit-to-end %ld\n",
+                        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              Clock::now() - quitAt)
+                                              .count()));
+            if (exitCode == -1000) {
+                kill(plugin.ServerPid(), SIGKILL);
+                plugin.WaitForServer(10000);
             }
         } else if (scenario == "hang") {
             const auto end = Clock::now() + std::chrono::seconds(60);
