@@ -48,6 +48,17 @@ private:
 
 constexpr int kProgressIntervalMs = 33;
 
+// A render that reads rows still being decoded and hands finished rows to an encoder goes through
+// its regions by their bottom edge (the input rows they wait for), and among those with the same
+// bottom the one that reaches higher first: a region as tall as the image then comes before the
+// regions below the rows it holds back, so those rows are encoded while the rest renders. Each
+// region is rendered on its own, so the order changes no pixel.
+void OrderForRowsInAndOut(std::vector<PixelRect>& regions) {
+    std::stable_sort(regions.begin(), regions.end(), [](const PixelRect& a, const PixelRect& b) {
+        return a.bottom != b.bottom ? a.bottom < b.bottom : a.top < b.top;
+    });
+}
+
 // Pixel memory reused by every region of a render for one kind of image (the region image, the
 // stages' input). The regions are all about the same size; fresh memory for each one is mapped
 // from the system and has its pages faulted in on first touch, which at 16 bits costs more than
@@ -218,6 +229,9 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     pipeline.Configure(job.parameters);
     std::vector<PixelRect> regions;
     pipeline.SplitIntoRegions(regions, area, job.parameters, job.world.preferences);
+    if (job.sourceRows != nullptr || job.resultRows != nullptr) {
+        OrderForRowsInAndOut(regions);
+    }
     // Without stages (a filter mode the pipeline does not know) every region would be handed
     // over unrendered: the render fails before anything is written.
     if (!regions.empty() && pipeline.Stages().empty()) {
