@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "imaging/BandCopy.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/WorkerThreads.h"
 #include "imaging/core/Image.h"
@@ -328,7 +329,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                     }
                     context.inputImage = input;
                     // Pixels no task writes keep the source's values.
-                    regionImage->CopyFrom(*input);
+                    CopyRegionInBands(*regionImage, *input, input->Bounds());
                 }
                 if (VLImageBuffer* extra = stage->ExtraInput(layout, context)) {
                     const VLResult read =
