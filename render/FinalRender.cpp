@@ -17,6 +17,7 @@
 #include "imaging/ThreadCount.h"
 #include "imaging/WorkerThreads.h"
 #include "imaging/core/Image.h"
+#include "imaging/core/PixelMemory.h"
 #include "imaging/core/RowGate.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/ParameterKeys.h"
@@ -81,7 +82,7 @@ public:
         if (needed > size_) {
             bytes_.reset();
             size_ = 0;
-            bytes_.reset(new unsigned char[needed]);
+            bytes_.reset(AllocatePixelMemory(needed));
             size_ = needed;
         }
         return std::make_shared<Image<T>>(
@@ -89,7 +90,7 @@ public:
     }
 
 private:
-    std::unique_ptr<unsigned char[]> bytes_;
+    PixelMemory bytes_;
     size_t size_ = 0;
 };
 
