@@ -94,6 +94,60 @@ private:
     size_t size_ = 0;
 };
 
+// The rows of one region that its finished tiles complete from the top, copied to the output and
+// handed to the encoder as soon as no region still to come writes them (below `limit`). Tiles are
+// reported from the tasks' threads; the copy and the hand-over happen under the lock, so the gate
+// only ever moves over rows already copied.
+class RegionRowsOut {
+public:
+    RegionRowsOut(const PixelRect& region, int32_t limit, RowGate& rows, VLImageBuffer& output,
+                  const VLImageBuffer& pixels)
+        : region_(region),
+          limit_(limit),
+          rows_(rows),
+          output_(output),
+          pixels_(pixels),
+          filled_(static_cast<size_t>(std::max(0, region.Height())), 0),
+          complete_(region.top),
+          copied_(region.top) {}
+
+    void TileFinished(const PixelRect& tile) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const PixelRect part = tile.Intersected(region_);
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+            filled_[static_cast<size_t>(y - region_.top)] += part.Width();
+        }
+        while (complete_ < region_.bottom &&
+               filled_[static_cast<size_t>(complete_ - region_.top)] >= region_.Width()) {
+            ++complete_;
+        }
+        const int32_t end = std::min(complete_, limit_);
+        if (end <= copied_) {
+            return;
+        }
+        output_.CopyOverlap(PixelRect(region_.left, copied_, region_.right, end), pixels_);
+        copied_ = end;
+        rows_.Advance(end);
+    }
+
+    // The rows from the region's top that are in the output already.
+    int32_t CopiedTo() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return copied_;
+    }
+
+private:
+    const PixelRect region_;
+    const int32_t limit_;
+    RowGate& rows_;
+    VLImageBuffer& output_;
+    const VLImageBuffer& pixels_;
+    std::mutex mutex_;
+    std::vector<int32_t> filled_;  // pixels of each row finished so far
+    int32_t complete_;
+    int32_t copied_;
+};
+
 // What the threads of one stage share: the tasks are taken in order from `next`, their results
 // combined into `total`; `running` counts the helpers that have not yet returned, and the last
 // one to return wakes `waiting` and `helpersDone` (under `mutex`, which also guards `total`).
@@ -311,6 +365,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 totalWeight += stage->Weight(context);
             }
             double start = 0.0;
+            std::unique_ptr<RegionRowsOut> rowsOut;
             for (const auto& stage : pipeline.Stages()) {
                 // A pipeline whose stages all weigh nothing moves only between regions.
                 const double share = totalWeight > 0.0 ? stage->Weight(context) / totalWeight : 0.0;
@@ -341,12 +396,23 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 }
                 context.regionImage = regionImage;
 
+                // The last stage's finished rows go to the encoder while the region renders.
+                if (job.resultRows != nullptr && job.imageSource == nullptr && job.outputBuffer &&
+                    stage == pipeline.Stages().back()) {
+                    rowsOut = std::make_unique<RegionRowsOut>(regions[i], finalRowsFrom[i + 1],
+                                                              *job.resultRows, *job.outputBuffer,
+                                                              regionImage->buffer);
+                    context.tileFinished = [out = rowsOut.get()](const PixelRect& tile) {
+                        out->TileFinished(tile);
+                    };
+                }
                 typename RenderStage<T>::TaskList tasks;
                 stage->CreateTasks(tasks, threadCount, context);
                 for (const auto& task : tasks) {
                     task->SetProgressSink(std::make_shared<RenderStageTaskProgress>());
                 }
                 const VLResult result = RunStageTasks<T>(tasks, tester, job, range, progress);
+                context.tileFinished = nullptr;
                 if (result != VLResult::kSuccess) {
                     return result;
                 }
@@ -357,7 +423,14 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 context.inputImage.reset();
             }
 
-            const VLResult written = job.WriteResult(regionImage->buffer);
+            // Rows handed over while the region rendered are in the output already.
+            const PixelRect& region = regions[i];
+            const int32_t copied = rowsOut ? rowsOut->CopiedTo() : region.top;
+            VLImageBuffer rest = copied > region.top
+                                     ? regionImage->buffer.Window(PixelRect(
+                                           region.left, copied, region.right, region.bottom))
+                                     : VLImageBuffer(regionImage->buffer);
+            const VLResult written = job.WriteResult(rest);
             if (written != VLResult::kSuccess) {
                 return written;
             }

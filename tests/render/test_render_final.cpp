@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -455,6 +456,60 @@ TEST_F(FinalRenderTest, RowsGoToTheEncoderBeforeTheRegionsBelowThem) {
                   0)
             << "row " << y;
     }
+}
+
+// A last stage whose tasks tell the tiles they have finished: the rows those tiles complete from
+// the region's top are in the output and handed to the encoder at once, while the rest of the
+// region still renders.
+TEST_F(FinalRenderTest, RowsOfFinishedTilesGoToTheEncoderWhileTheRegionRenders) {
+    const PixelRect bounds(0, 0, 100, 100);
+    auto stage = AddStage<u8>(1.0, 0);
+    auto source = MakePatternBuffer<u8>(bounds, 3);
+    auto output = MakeFilledBuffer<u8>(bounds, 3, 0);
+    RowGate decoded(100);
+    decoded.Advance(100);
+    RowGate encoded(100);
+    std::atomic<int> upperDone{0};
+    std::atomic<int> checked{0};
+    std::atomic<bool> handedOver{false};
+    stage->body = [&](TestTask<u8>& task) {
+        TestTask<u8>::Invert(task);
+        const PixelRect tile = task.tile->Bounds();
+        if (!task.context->tileFinished) {
+            return VLResult(VLResult::kError);
+        }
+        task.context->tileFinished(tile);
+        // The task that completes the upper half finds its rows handed over on its return.
+        if (tile.top == 0 && ++upperDone == 2) {
+            const int32_t rows = tile.bottom;
+            handedOver =
+                encoded.WaitFor(rows, std::chrono::milliseconds(0)) == RowGate::Wait::kReady;
+            for (int32_t y = 0; y < rows; ++y) {
+                for (int32_t x = 0; x < 100; ++x) {
+                    if (SampleAt<u8>(*output, x, y, 1) != 255 - SampleAt<u8>(*source, x, y, 1)) {
+                        handedOver = false;
+                    }
+                }
+            }
+            ++checked;
+        }
+        return VLResult(VLResult::kSuccess);
+    };
+    auto job = MakeBufferJob(filter, source, output, &delegate);
+    job->sourceRows = &decoded;
+    job->resultRows = &encoded;
+    ASSERT_EQ(RenderFinalImage(*job), 0);
+    ASSERT_EQ(stage->lastThreadCount.load(), 4) << "the region is cut into 2 x 2 tiles";
+    EXPECT_EQ(checked.load(), 1);
+    EXPECT_TRUE(handedOver.load());
+    for (const auto& [x, y] : {std::pair{0, 0}, {99, 99}, {50, 49}, {49, 50}}) {
+        EXPECT_EQ(SampleAt<u8>(*output, x, y, 0), 255 - SampleAt<u8>(*source, x, y, 0));
+    }
+    EXPECT_EQ(encoded.WaitFor(100, std::chrono::milliseconds(0)), RowGate::Wait::kReady);
+
+    // Without an encoder the tasks are told nothing.
+    auto plain = MakeBufferJob(filter, source, MakeFilledBuffer<u8>(bounds, 3, 0), &delegate);
+    EXPECT_EQ(RenderFinalImage(*plain), -1);
 }
 
 TEST(FinalRenderingProgress, WeightsAndNeverGoesBack) {
