@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -74,8 +75,22 @@ void StandAloneProgressAbort::KeepResponsive() {
 
 void StandAloneProgressAbort::SetProgress(double fraction, QString text) {
     fileBar_->setValue(static_cast<int>(fraction * 100));
-    fileLabel_->setText(labelMetrics_.elidedText(text, Qt::ElideLeft, fileBar_->width()));
+    fileText_ = std::move(text);
+    // Shortening the name measures it, which loads the fonts: a dialog nobody sees (a windowless
+    // run) leaves that to showEvent.
+    if (isVisible()) {
+        ShowFileText();
+    }
     KeepResponsive();
+}
+
+void StandAloneProgressAbort::ShowFileText() {
+    fileLabel_->setText(labelMetrics_.elidedText(fileText_, Qt::ElideLeft, fileBar_->width()));
+}
+
+void StandAloneProgressAbort::showEvent(QShowEvent* event) {
+    ShowFileText();
+    QDialog::showEvent(event);
 }
 
 void StandAloneProgressAbort::SetImageIndex(int index, int count) {

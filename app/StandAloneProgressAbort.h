@@ -33,13 +33,18 @@ public:
 public slots:
     void onCancel();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void KeepResponsive();
+    void ShowFileText();
 
     QProgressBar* overallBar_ = nullptr;
     QLabel* overallLabel_ = nullptr;
     QProgressBar* fileBar_ = nullptr;
     QLabel* fileLabel_ = nullptr;
     QFontMetrics labelMetrics_;
+    QString fileText_;  // the current file's name, shortened into fileLabel_ while shown
     bool aborted_ = false;
 };

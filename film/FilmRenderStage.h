@@ -12,7 +12,8 @@
 // a tile does not change its pixels. Without a region image there are no tasks.
 //
 // Progress: a task reports the share of the region's tiles done, its own tile's progress
-// counting as a part of one; 1 when no tile is left for it.
+// counting as a part of one; 1 when no tile is left for it. With the context's tileFinished set,
+// the tiles are taken by their bottom edge and each is reported there once it is done.
 
 #include <QThreadPool>
 #include <algorithm>
@@ -113,6 +114,9 @@ public:
                 } else {
                     RenderTile(*tile, nullptr);
                 }
+                if (this->context->tileFinished) {
+                    this->context->tileFinished(tile->Bounds());
+                }
                 tiles->finished.fetch_add(1, std::memory_order_relaxed);
             }
         } catch (...) {
@@ -148,11 +152,21 @@ void CreateMainTasks(FilmRenderStage<T>& stage, typename RenderStage<T>::TaskLis
     std::shared_ptr<const FilmRenderPlan> plan = PrepareRegionPlan(*stage.pipeline, context);
     const PixelRect sourceBounds = context.inputImage ? context.inputImage->Bounds() : PixelRect();
     const PixelRect region = context.regionImage->Bounds();
-    auto tiles = std::make_shared<MainStageTiles<T>>(SplitIntoTileViews(
-        *context.regionImage, MainStageTileCount(region, plan->margin, sourceBounds)));
-    if (tiles->views.empty()) {
+    std::vector<std::shared_ptr<Image<T>>> views = SplitIntoTileViews(
+        *context.regionImage, MainStageTileCount(region, plan->margin, sourceBounds));
+    if (views.empty()) {
         return;
     }
+    if (context.tileFinished) {
+        // Rows finished from the top down (a strip as tall as the region would hold every row
+        // back); which tile is taken when changes no pixel.
+        std::stable_sort(views.begin(), views.end(), [](const auto& a, const auto& b) {
+            const PixelRect& x = a->Bounds();
+            const PixelRect& y = b->Bounds();
+            return x.bottom != y.bottom ? x.bottom < y.bottom : x.top < y.top;
+        });
+    }
+    auto tiles = std::make_shared<MainStageTiles<T>>(std::move(views));
     std::vector<PixelRect> rects;
     for (const auto& view : tiles->views) {
         rects.push_back(view->Bounds());

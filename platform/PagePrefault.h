@@ -13,4 +13,9 @@ namespace platform {
 // The whole pages inside [data, data + bytes).
 void PrefaultPages(void* data, std::size_t bytes);
 
+// Asks the system to back the whole large pages (2 MiB) inside [data, data + bytes) with large
+// pages: a photograph's buffer then costs a few dozen page faults rather than tens of thousands,
+// when it is first touched and again when it is freed.
+void AdviseLargePages(void* data, std::size_t bytes);
+
 }  // namespace platform

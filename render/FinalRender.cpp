@@ -13,9 +13,11 @@
 #include <new>
 #include <vector>
 
+#include "imaging/BandCopy.h"
 #include "imaging/ThreadCount.h"
 #include "imaging/WorkerThreads.h"
 #include "imaging/core/Image.h"
+#include "imaging/core/PixelMemory.h"
 #include "imaging/core/RowGate.h"
 #include "imaging/core/SingleChannelImage.h"
 #include "model/ParameterKeys.h"
@@ -48,6 +50,17 @@ private:
 
 constexpr int kProgressIntervalMs = 33;
 
+// A render that reads rows still being decoded and hands finished rows to an encoder goes through
+// its regions by their bottom edge (the input rows they wait for), and among those with the same
+// bottom the one that reaches higher first: a region as tall as the image then comes before the
+// regions below the rows it holds back, so those rows are encoded while the rest renders. Each
+// region is rendered on its own, so the order changes no pixel.
+void OrderForRowsInAndOut(std::vector<PixelRect>& regions) {
+    std::stable_sort(regions.begin(), regions.end(), [](const PixelRect& a, const PixelRect& b) {
+        return a.bottom != b.bottom ? a.bottom < b.bottom : a.top < b.top;
+    });
+}
+
 // Pixel memory reused by every region of a render for one kind of image (the region image, the
 // stages' input). The regions are all about the same size; fresh memory for each one is mapped
 // from the system and has its pages faulted in on first touch, which at 16 bits costs more than
@@ -69,7 +82,7 @@ public:
         if (needed > size_) {
             bytes_.reset();
             size_ = 0;
-            bytes_.reset(new unsigned char[needed]);
+            bytes_.reset(AllocatePixelMemory(needed));
             size_ = needed;
         }
         return std::make_shared<Image<T>>(
@@ -77,8 +90,62 @@ public:
     }
 
 private:
-    std::unique_ptr<unsigned char[]> bytes_;
+    PixelMemory bytes_;
     size_t size_ = 0;
+};
+
+// The rows of one region that its finished tiles complete from the top, copied to the output and
+// handed to the encoder as soon as no region still to come writes them (below `limit`). Tiles are
+// reported from the tasks' threads; the copy and the hand-over happen under the lock, so the gate
+// only ever moves over rows already copied.
+class RegionRowsOut {
+public:
+    RegionRowsOut(const PixelRect& region, int32_t limit, RowGate& rows, VLImageBuffer& output,
+                  const VLImageBuffer& pixels)
+        : region_(region),
+          limit_(limit),
+          rows_(rows),
+          output_(output),
+          pixels_(pixels),
+          filled_(static_cast<size_t>(std::max(0, region.Height())), 0),
+          complete_(region.top),
+          copied_(region.top) {}
+
+    void TileFinished(const PixelRect& tile) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const PixelRect part = tile.Intersected(region_);
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+            filled_[static_cast<size_t>(y - region_.top)] += part.Width();
+        }
+        while (complete_ < region_.bottom &&
+               filled_[static_cast<size_t>(complete_ - region_.top)] >= region_.Width()) {
+            ++complete_;
+        }
+        const int32_t end = std::min(complete_, limit_);
+        if (end <= copied_) {
+            return;
+        }
+        output_.CopyOverlap(PixelRect(region_.left, copied_, region_.right, end), pixels_);
+        copied_ = end;
+        rows_.Advance(end);
+    }
+
+    // The rows from the region's top that are in the output already.
+    int32_t CopiedTo() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return copied_;
+    }
+
+private:
+    const PixelRect region_;
+    const int32_t limit_;
+    RowGate& rows_;
+    VLImageBuffer& output_;
+    const VLImageBuffer& pixels_;
+    std::mutex mutex_;
+    std::vector<int32_t> filled_;  // pixels of each row finished so far
+    int32_t complete_;
+    int32_t copied_;
 };
 
 // What the threads of one stage share: the tasks are taken in order from `next`, their results
@@ -218,6 +285,9 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     pipeline.Configure(job.parameters);
     std::vector<PixelRect> regions;
     pipeline.SplitIntoRegions(regions, area, job.parameters, job.world.preferences);
+    if (job.sourceRows != nullptr || job.resultRows != nullptr) {
+        OrderForRowsInAndOut(regions);
+    }
     // Without stages (a filter mode the pipeline does not know) every region would be handed
     // over unrendered: the render fails before anything is written.
     if (!regions.empty() && pipeline.Stages().empty()) {
@@ -295,6 +365,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 totalWeight += stage->Weight(context);
             }
             double start = 0.0;
+            std::unique_ptr<RegionRowsOut> rowsOut;
             for (const auto& stage : pipeline.Stages()) {
                 // A pipeline whose stages all weigh nothing moves only between regions.
                 const double share = totalWeight > 0.0 ? stage->Weight(context) / totalWeight : 0.0;
@@ -314,7 +385,7 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                     }
                     context.inputImage = input;
                     // Pixels no task writes keep the source's values.
-                    regionImage->CopyFrom(*input);
+                    CopyRegionInBands(*regionImage, *input, input->Bounds());
                 }
                 if (VLImageBuffer* extra = stage->ExtraInput(layout, context)) {
                     const VLResult read =
@@ -325,12 +396,23 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 }
                 context.regionImage = regionImage;
 
+                // The last stage's finished rows go to the encoder while the region renders.
+                if (job.resultRows != nullptr && job.imageSource == nullptr && job.outputBuffer &&
+                    stage == pipeline.Stages().back()) {
+                    rowsOut = std::make_unique<RegionRowsOut>(regions[i], finalRowsFrom[i + 1],
+                                                              *job.resultRows, *job.outputBuffer,
+                                                              regionImage->buffer);
+                    context.tileFinished = [out = rowsOut.get()](const PixelRect& tile) {
+                        out->TileFinished(tile);
+                    };
+                }
                 typename RenderStage<T>::TaskList tasks;
                 stage->CreateTasks(tasks, threadCount, context);
                 for (const auto& task : tasks) {
                     task->SetProgressSink(std::make_shared<RenderStageTaskProgress>());
                 }
                 const VLResult result = RunStageTasks<T>(tasks, tester, job, range, progress);
+                context.tileFinished = nullptr;
                 if (result != VLResult::kSuccess) {
                     return result;
                 }
@@ -341,7 +423,14 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 context.inputImage.reset();
             }
 
-            const VLResult written = job.WriteResult(regionImage->buffer);
+            // Rows handed over while the region rendered are in the output already.
+            const PixelRect& region = regions[i];
+            const int32_t copied = rowsOut ? rowsOut->CopiedTo() : region.top;
+            VLImageBuffer rest = copied > region.top
+                                     ? regionImage->buffer.Window(PixelRect(
+                                           region.left, copied, region.right, region.bottom))
+                                     : VLImageBuffer(regionImage->buffer);
+            const VLResult written = job.WriteResult(rest);
             if (written != VLResult::kSuccess) {
                 return written;
             }

@@ -7,6 +7,7 @@
 
 #include "imaging/ParallelChunks.h"
 #include "imaging/io/ImageIOException.h"
+#include "platform/PagePrefault.h"
 
 void TouchPixelMemory(VLImageBuffer& buffer) {
     constexpr int64_t kChunkBytes = int64_t{1} << 20;
@@ -22,6 +23,23 @@ void TouchPixelMemory(VLImageBuffer& buffer) {
     });
 }
 
+void PrefaultPixelMemory(VLImageBuffer& buffer) {
+    constexpr int64_t kChunkBytes = int64_t{2} << 20;
+    const int64_t total = int64_t{buffer.rowBytes} * buffer.bounds.Height();
+    if (buffer.data == nullptr || total <= 0) {
+        return;
+    }
+    const auto chunks = static_cast<int>((total + kChunkBytes - 1) / kChunkBytes);
+    ParallelChunks(chunks, 1, ParallelWorkerLimit(chunks), [&](int first, int last, int) {
+        // From the bottom up, away from the rows being filled at the top.
+        for (int chunk = first; chunk < last; ++chunk) {
+            const int64_t begin = (chunks - 1 - chunk) * kChunkBytes;
+            const int64_t end = std::min(total, begin + kChunkBytes);
+            platform::PrefaultPages(buffer.data + begin, static_cast<size_t>(end - begin));
+        }
+    });
+}
+
 BackgroundLoad::BackgroundLoad(const QString& path, bool ahead)
     : path_(path), file_(std::make_shared<ImageIO>()) {
     if (ahead) {
@@ -34,6 +52,9 @@ BackgroundLoad::BackgroundLoad(const QString& path, bool ahead)
     }
     if (ReadHeader(true)) {
         thread_ = std::thread([this] { Decode(); });
+        if (inPlace_ && file_->image) {
+            PrefaultPixelMemory(*file_->image);
+        }
     }
 }
 
@@ -44,9 +65,7 @@ bool BackgroundLoad::ReadHeader(bool onAllCores) {
         // Turned pixels are complete only after the turn, so their gate opens all at once.
         const int32_t rows = inPlace_ && file_->image ? file_->image->bounds.Height() : 0;
         if (inPlace_ && file_->image) {
-            if (onAllCores) {
-                TouchPixelMemory(*file_->image);
-            } else {
+            if (!onAllCores) {
                 // Ahead of its turn, beside a render that has the other cores.
                 std::memset(file_->image->data, 0,
                             static_cast<size_t>(file_->image->rowBytes) *

@@ -29,6 +29,9 @@
 // the idle worker threads. A whole photograph touched for the first time by one thread costs a
 // page fault per page, as much as decoding it; spread over the cores it costs little.
 void TouchPixelMemory(VLImageBuffer& buffer);
+// The same without writing a byte (platform::PrefaultPages), so it may run while the buffer is
+// being filled: pages already there are left as they are.
+void PrefaultPixelMemory(VLImageBuffer& buffer);
 
 class BackgroundLoad {
 public:
@@ -56,8 +59,9 @@ public:
     bool Finish();
 
 private:
-    // False when the header could not be read. Maps the image in on all cores, or on this thread
-    // alone.
+    // False when the header could not be read. Ahead of its turn (not onAllCores) the image is
+    // mapped in on this thread; otherwise the constructor maps it in on all cores beside the
+    // decode.
     bool ReadHeader(bool onAllCores);
     void WaitForHeader();
     void Decode();

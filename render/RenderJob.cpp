@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <utility>
 
+#include "imaging/BandCopy.h"
 #include "imaging/ResamplingFilters.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/Image.h"
@@ -34,14 +34,7 @@ bool CopyRows(const PixelRect& rect, const VLImageBuffer& from, VLImageBuffer& t
     if (from.pixelBytes != to.pixelBytes) {
         return false;
     }
-    const PixelRect overlap = rect.Intersected(from.bounds).Intersected(to.bounds);
-    if (overlap.IsEmpty()) {
-        return true;
-    }
-    const size_t bytes = static_cast<size_t>(overlap.Width()) * static_cast<size_t>(to.pixelBytes);
-    for (int32_t y = overlap.top; y < overlap.bottom; ++y) {
-        std::memcpy(to.PixelAddress(overlap.left, y), from.PixelAddress(overlap.left, y), bytes);
-    }
+    CopyOverlapInBands(to, rect, from);
     return true;
 }
 
@@ -60,7 +53,7 @@ VLResult ScaleInto(const PixelLayout& layout, const VLImageBuffer& sourceBuffer,
     }
     const PixelRect whole(0, 0, width, height);
     if (sourceBuffer.bounds == whole) {
-        destination.CopyOverlap(destination.bounds, sourceBuffer);
+        CopyOverlapInBands(destination, destination.bounds, sourceBuffer);
         return VLResult::kSuccess;
     }
     const Image<T> source(layout, sourceBuffer);

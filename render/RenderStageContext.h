@@ -10,9 +10,11 @@
 // never from the filter context, and no task asks its image source anything.
 //
 // Threads: the renderer fills the context on its own thread before a stage's tasks start and
-// changes it only between stages; the tasks read it concurrently and never write it.
+// changes it only between stages; the tasks read it concurrently and never write it. Only
+// tileFinished is called from the tasks' threads.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "imaging/core/AbortTester.h"
@@ -55,4 +57,10 @@ struct RenderStageContext {
     int32_t regionCount = 0;
     bool automationFlag = false;
     RenderWorld world;
+    // Set by the final render for the last stage of a region whose finished rows go to an encoder
+    // while it renders; empty otherwise. A task whose tiles together cover the region image calls
+    // it with each tile once the tile's pixels are final (none of the stage's tasks writes them
+    // again), and then takes its tiles by their bottom edge, so that the region's rows are
+    // finished from the top down. Thread-safe.
+    std::function<void(const PixelRect& tile)> tileFinished;
 };

@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "imaging/core/PixelMemory.h"
+
 bool VLImageBuffer::ComputeGeometry(const PixelRect& rect, int32_t bytesPerSample, int32_t channels,
                                     int32_t* rowBytes, int64_t* totalBytes) {
     if (bytesPerSample < 0 || channels < 0) {
@@ -39,7 +41,7 @@ VLImageBuffer::VLImageBuffer(const PixelRect& rect, int32_t bytesPerSample_, int
         throw std::bad_array_new_length();
     }
     pixelBytes = bytesPerSample_ * channels_;
-    data = new unsigned char[static_cast<size_t>(total)];
+    data = AllocatePixelMemory(static_cast<size_t>(total));
     ownsData = true;
     UpdateStrides();
 }
@@ -81,7 +83,7 @@ VLImageBuffer::VLImageBuffer(VLImageBuffer&& other) noexcept
 
 VLImageBuffer::~VLImageBuffer() {
     if (ownsData) {
-        delete[] data;
+        FreePixelMemory(data);
     }
 }
 

@@ -527,9 +527,12 @@ int Compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Destination* des
                 return 3;
             }
         }
-        const unsigned char* source =
-            buffer.data + static_cast<std::ptrdiff_t>(y) * buffer.rowBytes;
-        if (buffer.bytesPerSample == 1) {
+        unsigned char* source = buffer.data + static_cast<std::ptrdiff_t>(y) * buffer.rowBytes;
+        JSAMPROW rows[1] = {row};
+        if (buffer.bytesPerSample == 1 && buffer.pixelBytes == 3) {
+            // Rows already in the encoder's layout go in as they are (it only reads them).
+            rows[0] = source;
+        } else if (buffer.bytesPerSample == 1) {
             for (int32_t x = 0; x < width; ++x) {
                 const unsigned char* p =
                     source + static_cast<std::ptrdiff_t>(x) * buffer.pixelBytes;
@@ -547,7 +550,6 @@ int Compress(jpeg_compress_struct* cinfo, ErrorManager* errors, Destination* des
                 row[3 * x + 2] = Narrow16To8(p[2]);
             }
         }
-        JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(cinfo, rows, 1);
     }
     *stage = 2;

@@ -4,6 +4,7 @@
 // the grain switch and the grain seed of the current file.
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -214,6 +215,46 @@ TEST(MainTasks, CancellationEndsTheTaskWithResultOne) {
         const StopAfter stop(40);
         pass.context.abortTester = &stop;
         EXPECT_EQ(pass.Run(*filter, 2), VLResult::kAborted) << mode;
+    }
+}
+
+// A final render whose rows go to an encoder sets tileFinished: every tile is told once, after
+// its pixels are final, the tiles come by their bottom edge (the rows are finished from the top
+// down), and the pixels are those of a pass that tells nothing.
+TEST(MainTasks, TellTheirFinishedTilesFromTheTopDown) {
+    auto filter = NewFilter();
+    for (const int mode : {Code::m7bw, Code::m7cf}) {
+        SCOPED_TRACE(mode);
+        const auto photo = MakePhoto(496, 330, 1);
+        Pass<unsigned char> plain(photo, EveryEffect(*filter, mode));
+        ASSERT_EQ(plain.Run(*filter, 2), VLResult::kSuccess);
+        Pass<unsigned char> told(photo, EveryEffect(*filter, mode));
+        std::vector<PixelRect> finished;
+        bool finalWhenTold = true;
+        told.context.tileFinished = [&](const PixelRect& tile) {
+            finished.push_back(tile);
+            for (int32_t y = tile.top; y < tile.bottom; ++y) {
+                finalWhenTold =
+                    finalWhenTold && std::equal(told.context.regionImage->PixelAt(tile.left, y),
+                                                told.context.regionImage->PixelAt(tile.right, y),
+                                                plain.context.regionImage->PixelAt(tile.left, y));
+            }
+        };
+        ASSERT_EQ(told.Run(*filter, 2), VLResult::kSuccess);
+        ASSERT_GT(finished.size(), 1u);
+        EXPECT_TRUE(finalWhenTold);
+        int64_t area = 0;
+        for (size_t i = 0; i < finished.size(); ++i) {
+            area += int64_t{finished[i].Width()} * finished[i].Height();
+            for (size_t k = 0; k < i; ++k) {
+                EXPECT_TRUE(finished[i].Intersected(finished[k]).IsEmpty());
+            }
+            if (i > 0) {
+                EXPECT_GE(finished[i].bottom, finished[i - 1].bottom) << i;
+            }
+        }
+        EXPECT_EQ(area, int64_t{496} * 330);
+        EXPECT_TRUE(Identical(told.context.regionImage->buffer, plain.context.regionImage->buffer));
     }
 }
 

@@ -1,5 +1,6 @@
-// Jobs spread over idle pool threads: every item once, exceptions back on the caller, and the
-// recursive blur giving the same samples whichever threads filter its lines.
+// Jobs spread over idle pool threads: every item once, exceptions back on the caller, the
+// recursive blur giving the same samples whichever threads filter its lines, and copies in bands
+// of rows giving the bytes of the one-thread copy.
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "imaging/BandCopy.h"
 #include "imaging/GaussianBlur.h"
 #include "imaging/ParallelChunks.h"
 
@@ -44,6 +46,41 @@ TEST(ParallelChunks, EveryItemRunsOnceOnKnownWorkers) {
                 ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << c.count << " item " << i;
             }
         }
+    }
+}
+
+// Areas under and over the size that is shared out, rows that do not divide into whole bands,
+// padded and unpadded rows, and rectangles that reach past either buffer: every byte of the
+// target, padding included, is what the one-thread copy leaves.
+TEST(ParallelChunks, BandCopiesLeaveTheBytesOfTheOneThreadCopy) {
+    struct Case {
+        PixelRect to;
+        PixelRect from;
+        PixelRect rect;
+        int channels;
+    };
+    const Case cases[] = {
+        {{0, 0, 40, 30}, {0, 0, 40, 30}, {0, 0, 40, 30}, 3},
+        {{0, 0, 1001, 1503}, {0, 0, 1001, 1503}, {0, 0, 1001, 1503}, 3},
+        {{0, 0, 1000, 1500}, {0, 0, 1000, 1500}, {-5, -7, 2000, 3000}, 4},
+        {{0, 0, 1200, 1700}, {100, 50, 1500, 1650}, {3, 9, 1197, 1699}, 3},
+        {{300, 0, 2300, 1999}, {0, 0, 2400, 2000}, {0, 1, 2400, 1998}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to.Width() * 10000 + c.to.Height());
+        VLImageBuffer from(c.from, 1, c.channels);
+        VLImageBuffer expected(c.to, 1, c.channels);
+        VLImageBuffer banded(c.to, 1, c.channels);
+        const size_t fromBytes = static_cast<size_t>(from.rowBytes) * from.bounds.Height();
+        const size_t toBytes = static_cast<size_t>(expected.rowBytes) * expected.bounds.Height();
+        for (size_t i = 0; i < fromBytes; ++i) {
+            from.data[i] = static_cast<unsigned char>(i * 7 + i / 4099);
+        }
+        std::memset(expected.data, 0xA5, toBytes);
+        std::memset(banded.data, 0xA5, toBytes);
+        expected.CopyOverlap(c.rect, from);
+        CopyOverlapInBands(banded, c.rect, from);
+        ASSERT_EQ(std::memcmp(expected.data, banded.data, toBytes), 0);
     }
 }
 

@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "RenderTestSupport.h"
 #include "imaging/ThreadCount.h"
+#include "imaging/core/RowGate.h"
 #include "model/FakeHostAdapter.h"
 #include "model/ParameterKeys.h"
 
@@ -388,6 +393,123 @@ TEST_F(FinalRenderTest, ZoomScalesTheSourceAndTheOutput) {
     job->zoom = 0.5;
     ASSERT_EQ(RenderFinalImage(*job), 0);
     EXPECT_EQ(SampleAt<u8>(*output, 7, 7, 2), 255 - 40);
+}
+
+// The split of an area of 6:4 into five: four regions over the left two thirds and a strip as
+// tall as the area on the right, which holds back every row until it is rendered. A render that
+// reads rows still being decoded and hands rows to an encoder goes through the regions so that
+// the upper half is handed over while the lower regions render, and writes the same pixels as
+// the render in the split's own order.
+TEST_F(FinalRenderTest, RowsGoToTheEncoderBeforeTheRegionsBelowThem) {
+    const PixelRect bounds(0, 0, 600, 400);
+    const std::vector<PixelRect> split = {
+        PixelRect(0, 0, 200, 200), PixelRect(200, 0, 400, 200), PixelRect(0, 200, 200, 400),
+        PixelRect(200, 200, 400, 400), PixelRect(400, 0, 600, 400)};
+    filter->pipeline8->fixedRegions = std::make_unique<std::vector<PixelRect>>(split);
+    auto stage = AddStage<u8>(1.0, 3);
+    std::mutex mutex;
+    std::vector<PixelRect> order;
+    std::vector<int32_t> finalRows;  // the rows handed over when each region started
+    RowGate* handedOver = nullptr;
+    stage->body = [&](TestTask<u8>& task) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const PixelRect region = task.context->regionImage->Bounds();
+            if (order.empty() || order.back() != region) {
+                order.push_back(region);
+                int32_t rows = 0;
+                while (rows < 400 && handedOver->WaitFor(rows + 1, std::chrono::milliseconds(0)) ==
+                                         RowGate::Wait::kReady) {
+                    ++rows;
+                }
+                finalRows.push_back(rows);
+            }
+        }
+        TestTask<u8>::Invert(task);
+        return VLResult(VLResult::kSuccess);
+    };
+    auto source = MakePatternBuffer<u8>(bounds, 3);
+    auto whole = MakeFilledBuffer<u8>(bounds, 3, 0);
+    auto plain = MakeBufferJob(filter, source, whole, &delegate);
+    RowGate unused(400);
+    handedOver = &unused;
+    ASSERT_EQ(RenderFinalImage(*plain), 0);
+    EXPECT_EQ(order, split) << "without row gates the split's order stays";
+
+    order.clear();
+    finalRows.clear();
+    RowGate decoded(400);
+    decoded.Advance(400);
+    RowGate encoded(400);
+    handedOver = &encoded;
+    auto overlapped = MakeFilledBuffer<u8>(bounds, 3, 0);
+    auto job = MakeBufferJob(filter, source, overlapped, &delegate);
+    job->sourceRows = &decoded;
+    job->resultRows = &encoded;
+    ASSERT_EQ(RenderFinalImage(*job), 0);
+    EXPECT_EQ(order, std::vector<PixelRect>({split[0], split[1], split[4], split[2], split[3]}));
+    EXPECT_EQ(finalRows, std::vector<int32_t>({0, 0, 0, 200, 200}));
+    EXPECT_EQ(encoded.WaitFor(400, std::chrono::milliseconds(0)), RowGate::Wait::kReady);
+    for (int32_t y = 0; y < 400; ++y) {
+        ASSERT_EQ(std::memcmp(overlapped->PixelAddress(0, y), whole->PixelAddress(0, y),
+                              static_cast<size_t>(600 * 3)),
+                  0)
+            << "row " << y;
+    }
+}
+
+// A last stage whose tasks tell the tiles they have finished: the rows those tiles complete from
+// the region's top are in the output and handed to the encoder at once, while the rest of the
+// region still renders.
+TEST_F(FinalRenderTest, RowsOfFinishedTilesGoToTheEncoderWhileTheRegionRenders) {
+    const PixelRect bounds(0, 0, 100, 100);
+    auto stage = AddStage<u8>(1.0, 0);
+    auto source = MakePatternBuffer<u8>(bounds, 3);
+    auto output = MakeFilledBuffer<u8>(bounds, 3, 0);
+    RowGate decoded(100);
+    decoded.Advance(100);
+    RowGate encoded(100);
+    std::atomic<int> upperDone{0};
+    std::atomic<int> checked{0};
+    std::atomic<bool> handedOver{false};
+    stage->body = [&](TestTask<u8>& task) {
+        TestTask<u8>::Invert(task);
+        const PixelRect tile = task.tile->Bounds();
+        if (!task.context->tileFinished) {
+            return VLResult(VLResult::kError);
+        }
+        task.context->tileFinished(tile);
+        // The task that completes the upper half finds its rows handed over on its return.
+        if (tile.top == 0 && ++upperDone == 2) {
+            const int32_t rows = tile.bottom;
+            handedOver =
+                encoded.WaitFor(rows, std::chrono::milliseconds(0)) == RowGate::Wait::kReady;
+            for (int32_t y = 0; y < rows; ++y) {
+                for (int32_t x = 0; x < 100; ++x) {
+                    if (SampleAt<u8>(*output, x, y, 1) != 255 - SampleAt<u8>(*source, x, y, 1)) {
+                        handedOver = false;
+                    }
+                }
+            }
+            ++checked;
+        }
+        return VLResult(VLResult::kSuccess);
+    };
+    auto job = MakeBufferJob(filter, source, output, &delegate);
+    job->sourceRows = &decoded;
+    job->resultRows = &encoded;
+    ASSERT_EQ(RenderFinalImage(*job), 0);
+    ASSERT_EQ(stage->lastThreadCount.load(), 4) << "the region is cut into 2 x 2 tiles";
+    EXPECT_EQ(checked.load(), 1);
+    EXPECT_TRUE(handedOver.load());
+    for (const auto& [x, y] : {std::pair{0, 0}, {99, 99}, {50, 49}, {49, 50}}) {
+        EXPECT_EQ(SampleAt<u8>(*output, x, y, 0), 255 - SampleAt<u8>(*source, x, y, 0));
+    }
+    EXPECT_EQ(encoded.WaitFor(100, std::chrono::milliseconds(0)), RowGate::Wait::kReady);
+
+    // Without an encoder the tasks are told nothing.
+    auto plain = MakeBufferJob(filter, source, MakeFilledBuffer<u8>(bounds, 3, 0), &delegate);
+    EXPECT_EQ(RenderFinalImage(*plain), -1);
 }
 
 TEST(FinalRenderingProgress, WeightsAndNeverGoesBack) {
