@@ -249,11 +249,16 @@ void RemoteHostAdapter::EndSession(bool handlerFailed) {
         incoming_->SetOwner(true);
         RemovePluginBlocks(clientProcessId);
     }
+    if (!pluginGone && PeerHasQuit()) {
+        // The plug-in ended the session itself (the user cancelled or closed it there) and
+        // answers no more: a request it left unanswered is no error to tell, the server ends as
+        // on its quit.
+        QCoreApplication::exit(0);
+        return;
+    }
     // A failure while the plug-in lives is the general error; one that comes from the
-    // plug-in's death is told as that, and so is one after its quit (it answers no more, the
-    // link is as good as broken).
-    const bool pluginLeft = pluginGone || PeerHasQuit();
-    if (handlerFailed && !pluginLeft) {
+    // plug-in's death is told as that.
+    if (handlerFailed && !pluginGone) {
         ShowPromptMessage(UserPrompt::Icon::kCritical, ProductTitle(),
                           QCoreApplication::translate(
                               "main", "A general error occurred at runtime. Please try again."),
@@ -266,7 +271,7 @@ void RemoteHostAdapter::EndSession(bool handlerFailed) {
                           UserPrompt::Owner::kActiveWindow);
     }
     // Every loop is left, a render's or a question's too: nobody is left to answer the window.
-    QCoreApplication::exit(handlerFailed && !pluginLeft ? -1 : 0);
+    QCoreApplication::exit(handlerFailed && !pluginGone ? -1 : 0);
 }
 
 void RemoteHostAdapter::ExitAtDeadline() {

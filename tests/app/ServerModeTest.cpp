@@ -250,8 +250,9 @@ TEST_F(ServerModeTest, ARequestThePlugInNoLongerAnswersAfterItsQuitEndsTheServer
         const QString errors = ServerErrors();
         EXPECT_TRUE(errors.contains("The remote process has quit and answers no more requests."))
             << errors.toStdString();
-        EXPECT_TRUE(errors.contains("An unexpected error has occurred.  The filter will now exit."))
-            << errors.toStdString();
+        // The user ended the editing: the server closes without a word, as on the quit itself.
+        EXPECT_FALSE(errors.contains("An unexpected error has occurred.")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("A general error occurred")) << errors.toStdString();
         EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
     }
 }

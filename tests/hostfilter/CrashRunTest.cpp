@@ -165,20 +165,30 @@ TEST_P(CrashRunTest, TheSurvivorEndsTheRunWithOneMessageAndLeavesNoName) {
                 ASSERT_TRUE(live.WaitForText("Editor window shown"))
                     << live.ErrorText().toStdString();
                 break;
-            case Moment::kReading: {
-                // Somewhere in the render: reading, rendering or writing back. The whole run
-                // after the first square takes a few hundred milliseconds here.
+            case Moment::kReading:
                 ASSERT_TRUE(live.WaitForBlock("In")) << live.ErrorText().toStdString();
-                QThread::msleep(static_cast<unsigned long>(run * 53 % 120));
                 break;
-            }
             case Moment::kWritingBack:
                 ASSERT_TRUE(live.WaitForBlock("OutData", "1")) << live.ErrorText().toStdString();
                 break;
         }
         const int host = live.HostId();
         const int server = live.Server();
+        const bool midRender = c.moment != Moment::kWindowOpen;
+        if (midRender) {
+            // The whole run after the first square takes well under a tenth of a second on a
+            // fast machine, less than a loaded test's sleep: the program is held where the block
+            // showed it to be, so the signal lands there however fast it renders. Meanwhile the
+            // host goes on for a while of a different length each run, and is met at different
+            // points of its own waiting.
+            ASSERT_EQ(kill(server, SIGSTOP), 0);
+            QThread::msleep(static_cast<unsigned long>(run * 53 % 120));
+        }
         ASSERT_EQ(kill(c.victim == Victim::kServer ? server : host, c.signal), 0);
+        if (midRender) {
+            // A survivor goes on; a terminated program takes its signal once it runs again.
+            kill(server, SIGCONT);
+        }
 
         // The host's run ends (or the host is gone), and so does the program: a program whose
         // plug-in is gone notices within about three seconds of silence, whatever it was doing.
