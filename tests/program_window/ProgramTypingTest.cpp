@@ -131,11 +131,20 @@ TEST_F(ProgramTypingTest, APathTypedIntoTheOpenDialogOpensThatPhotograph) {
     ASSERT_TRUE(XdotoolOk({"key", "ctrl+o"}));
     ASSERT_TRUE(FocusDialog());
     ASSERT_TRUE(XdotoolOk({"type", "--delay", "20", photo}));
-    // The name's completion list opens while typing, and a Return that reaches it only closes
-    // the list, as for a user: while the dialog is still up, Return is pressed again.
-    for (int press = 0; press < 3 && DialogShown(); ++press) {
-        ASSERT_TRUE(XdotoolOk({"key", "Return"}));
-        WaitFor([&] { return !DialogShown(); }, 3000);
+    // As for a user, the dialog's name completion can take a Return: while the folders are
+    // still being listed, a Return that reaches the list only closes it, or takes the folder
+    // the list offered, and the dialog goes into that folder with its name field empty. So while
+    // the dialog is up, Return is pressed again, and then the path typed once more over what the
+    // field holds.
+    for (int round = 0; round < 3 && DialogShown(); ++round) {
+        if (round > 0) {
+            ASSERT_TRUE(XdotoolOk({"key", "ctrl+a"}));
+            ASSERT_TRUE(XdotoolOk({"type", "--delay", "20", photo}));
+        }
+        for (int press = 0; press < 2 && DialogShown(); ++press) {
+            ASSERT_TRUE(XdotoolOk({"key", "Return"}));
+            WaitFor([&] { return !DialogShown(); }, 3000);
+        }
     }
     EXPECT_FALSE(DialogShown());
     // The dialog gave the program the typed file: the Open command remembers its folder for the
