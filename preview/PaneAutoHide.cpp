@@ -85,7 +85,8 @@ PaneAutoHide::PaneAutoHide(QWidget* parent, int side_, QWidget* payload_, const 
 
     const bool storedDocked = Preferences().PaneDocked(name);
     if (storedDocked) {
-        payload->show();
+        // dock() shows the payload once it sits in the pane; shown before, a payload without a
+        // parent would flash up as a window of its own.
         docked = false;
         dock();
         UiStateValues()[name] = QStringLiteral("Docked");

@@ -61,6 +61,30 @@ TEST_F(PaneAutoHideTest, StartsDockedAndRemembersTheState) {
     EXPECT_EQ(UsageCounters().value("leftPane Toggled"), 2);
 }
 
+// A docked pane's payload is shown inside the pane, never for a moment as a window of its own.
+TEST_F(PaneAutoHideTest, ADockedPayloadIsNeverShownAsAWindowOfItsOwn) {
+    struct ShownAsWindow : QObject {
+        bool seen = false;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::Show && static_cast<QWidget*>(object)->isWindow()) {
+                seen = true;
+            }
+            return false;
+        }
+    } watch;
+    QWidget host;
+    auto* payload = new QWidget;
+    payload->installEventFilter(&watch);
+    auto* pane = new PaneAutoHide(&host, 1, payload, QStringLiteral("leftPane"), false);
+    EXPECT_TRUE(pane->IsDocked());
+    EXPECT_EQ(payload->parentWidget(), pane);
+    EXPECT_FALSE(watch.seen);
+    host.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(payload->isVisible());
+    EXPECT_FALSE(watch.seen);
+}
+
 TEST_F(PaneAutoHideTest, AnUndockedPanePopsUpOnlyAfterThePointerLeftAndHidesASecondLater) {
     Window window;
     // The hide rule reads the pane's clock; a fake one makes its second exact however late the
