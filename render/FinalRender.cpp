@@ -53,7 +53,8 @@ constexpr int kProgressIntervalMs = 33;
 // A render that reads rows still being decoded and hands finished rows to an encoder goes through
 // its regions by their bottom edge (the input rows they wait for), and among those with the same
 // bottom the one that reaches higher first: a region as tall as the image then comes before the
-// regions below the rows it holds back, so those rows are encoded while the rest renders. Each
+// regions below the rows it holds back, so those rows are encoded while the rest renders. A render
+// whose regions go back to a host goes the same way, so the host has finished rows early. Each
 // region is rendered on its own, so the order changes no pixel.
 void OrderForRowsInAndOut(std::vector<PixelRect>& regions) {
     std::stable_sort(regions.begin(), regions.end(), [](const PixelRect& a, const PixelRect& b) {
@@ -285,7 +286,8 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
     pipeline.Configure(job.parameters);
     std::vector<PixelRect> regions;
     pipeline.SplitIntoRegions(regions, area, job.parameters, job.world.preferences);
-    if (job.sourceRows != nullptr || job.resultRows != nullptr) {
+    // A host that takes the regions back can likewise write out the rows they complete.
+    if (job.sourceRows != nullptr || job.resultRows != nullptr || job.imageSource != nullptr) {
         OrderForRowsInAndOut(regions);
     }
     // Without stages (a filter mode the pipeline does not know) every region would be handed

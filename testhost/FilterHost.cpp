@@ -17,6 +17,7 @@ struct ActiveRun {
     std::vector<uint8_t> outBuffer;
     std::vector<uint8_t> maskBuffer;
     sdk::Rect32 pendingOut{0, 0, 0, 0};  // written back into the document at the next call
+    sdk::Rect32 directOut{0, 0, 0, 0};   // written by the plug-in into the document itself
     int16_t pendingLo = 0;
     int32_t outRowBytes = 0;
 };
@@ -50,11 +51,16 @@ sdk::Rect32 Clip(const sdk::Rect32& r, int32_t width, int32_t height) {
 
 // The output the plug-in wrote since the last call goes into the document.
 void CommitOutput() {
+    Document& d = *active.document;
+    // What the plug-in wrote into the document's own rows is done once it calls again.
+    if (!Empty(active.directOut) && d.written) {
+        d.written(active.directOut);
+    }
+    active.directOut = {0, 0, 0, 0};
     const sdk::Rect32 r = active.pendingOut;
     if (Empty(r)) {
         return;
     }
-    Document& d = *active.document;
     const int32_t planes = active.record->outHiPlane - active.pendingLo + 1;
     const std::size_t sample = static_cast<std::size_t>(d.bytesPerSample);
     for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -68,6 +74,9 @@ void CommitOutput() {
         }
     }
     active.pendingOut = {0, 0, 0, 0};
+    if (d.written) {
+        d.written(r);
+    }
 }
 
 // The editor's answer to the plug-in's requests; its own hand-over before each Continue sees no
@@ -105,7 +114,9 @@ sdk::OSErr Serve(bool fromPlugin) {
         if (faults.inputResult != 0) {
             return faults.inputResult;
         }
-        d.WaitFilled();
+        if (!d.WaitFilled()) {
+            return sdk::kGeneralError;
+        }
         // The rectangle is in the coordinates of the image reduced by the sampling factor.
         const int32_t n = std::max(1, rec.inputRate / 65536);
         const sdk::Rect32 r = Clip(in, (d.width + n - 1) / n, (d.height + n - 1) / n);
@@ -142,7 +153,9 @@ sdk::OSErr Serve(bool fromPlugin) {
         if (faults.inputResult != 0) {
             return faults.inputResult;
         }
-        d.WaitFilled();
+        if (!d.WaitFilled()) {
+            return sdk::kGeneralError;
+        }
         const int32_t planes = rec.outHiPlane - rec.outLoPlane + 1;
         const std::size_t sample = static_cast<std::size_t>(d.bytesPerSample);
         // Every plane: the plug-in writes into the document's own pixels.
@@ -151,6 +164,7 @@ sdk::OSErr Serve(bool fromPlugin) {
             rec.outData = d.pixels.data() + static_cast<std::size_t>(out.top) * d.RowBytes() +
                           static_cast<std::size_t>(out.left) * d.planes * sample;
             rec.outRowBytes = static_cast<int32_t>(d.RowBytes());
+            active.directOut = out;
             return 0;
         }
         // Some planes: a buffer of those, which the next call puts into the document.

@@ -5,6 +5,7 @@
 // optional 8-bit grey selection of the same size.
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -48,14 +49,16 @@ struct Document {
     PixelBytes pixels;
     std::vector<uint8_t> selection;  // width * height, empty for none
     // Valid while the pixels may still be filling in the background: wait before any pixel is
-    // read or written.
-    std::shared_future<void> filled;
+    // read or written. Its value, and WaitFilled's, is false when the fill failed; fillError
+    // then says why.
+    std::shared_future<bool> filled;
+    std::string fillError;
 
-    void WaitFilled() const {
-        if (filled.valid()) {
-            filled.wait();
-        }
-    }
+    bool WaitFilled() const { return !filled.valid() || filled.get(); }
+
+    // Told of each rectangle the plug-in has finished writing back (after its next call), when
+    // set.
+    std::function<void(const sdk::Rect32&)> written;
 
     std::size_t RowBytes() const {
         return static_cast<std::size_t>(width) * planes * bytesPerSample;

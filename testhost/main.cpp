@@ -69,6 +69,7 @@
 #include "testhost/AutomationHost.h"
 #include "testhost/FilterHost.h"
 #include "testhost/HostServices.h"
+#include "testhost/WrittenRowsSave.h"
 
 using namespace testhost;
 
@@ -148,12 +149,23 @@ void FillPixels(const VLImageBuffer& image, Document& doc) {
     }
 }
 
-// With `inBackground` the pixels are filled while the run starts, as an editor keeps opening a
-// large document while a plug-in gets ready; the run waits for them before it hands any over.
-// The decoded image in `io` stays as it was loaded.
+// With `inBackground` only the header is read before the run starts; the pixels are decoded
+// and filled in the background, as an editor keeps opening a large document while a plug-in gets
+// ready, and the run waits for them before it hands any over. A decode that fails there leaves
+// the document unfilled and its message in `doc.fillError`. The decoded image in `io` stays as it
+// was loaded.
 bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io, bool inBackground = false) {
+    bool decoded = true;
     try {
-        io.Load(QString::fromStdString(args.document));
+        const QString path = QString::fromStdString(args.document);
+        if (!inBackground) {
+            io.Load(path);
+        } else if (!io.LoadHeader(path)) {
+            // Turned upright: the image is made only once all of it is decoded.
+            io.LoadPixels(nullptr);
+        } else {
+            decoded = false;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "testhost: cannot read the document: %s\n", error.what());
         return false;
@@ -166,8 +178,18 @@ bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io, bool inBack
     // Every byte is written by FillPixels.
     doc.pixels.resize(doc.RowBytes() * static_cast<std::size_t>(doc.height));
     if (inBackground) {
-        doc.filled =
-            std::async(std::launch::async, [&image, &doc] { FillPixels(image, doc); }).share();
+        doc.filled = std::async(std::launch::async, [&io, &doc, decoded] {
+                         if (!decoded) {
+                             try {
+                                 io.LoadPixels(nullptr);
+                             } catch (const std::exception& error) {
+                                 doc.fillError = error.what();
+                                 return false;
+                             }
+                         }
+                         FillPixels(*io.image, doc);
+                         return true;
+                     }).share();
     } else {
         FillPixels(image, doc);
     }
@@ -189,6 +211,11 @@ bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io, bool inBack
         QFileInfo(QString::fromStdString(args.document)).fileName().toStdString();
     HostServices::Instance().documentName = QString::fromStdString(name).toStdU16String();
     return true;
+}
+
+int DocumentUnread(const Document& doc) {
+    std::fprintf(stderr, "testhost: cannot read the document: %s\n", doc.fillError.c_str());
+    return 2;
 }
 
 bool SaveDocument(const Arguments& args, Document& doc, ImageIO& io) {
@@ -630,11 +657,20 @@ int main(int argc, char** argv) {
     // compared with the decoded image, which still holds it; a copy is made only for the
     // per-pixel reports.
     const bool perPixel = !document.selection.empty() || document.planes == 4;
-    if (perPixel) {
-        document.WaitFilled();
+    if (perPixel && !document.WaitFilled()) {
+        return DocumentUnread(document);
     }
     const Document before = perPixel ? document : Document();
+    // The loaded image, for the comparison while the result may still be encoding.
+    const std::shared_ptr<VLImageBuffer> loaded = io.image;
+    // A flat document's result file is encoded while the plug-in writes it back.
+    std::unique_ptr<WrittenRowsSave> early;
+    if (document.planes == 3 && !args.newLayer) {
+        early = std::make_unique<WrittenRowsSave>(io, document, QString::fromStdString(args.out));
+        document.written = [&early](const sdk::Rect32& rect) { early->Written(rect); };
+    }
     RunResult run = filter.Run(document, options);
+    document.written = nullptr;
     std::printf("result %d\n", run.result);
     std::printf("handle-kept %d\n", run.handleKept ? 1 : 0);
     std::printf("descriptor-kept %d\n", run.descriptorKept ? 1 : 0);
@@ -668,12 +704,16 @@ int main(int argc, char** argv) {
             std::printf("kept-server-ended %d\n", Ended(kept, 10000) ? 1 : 0);
         }
     }
-    // A run that ended before it asked for pixels did not wait for them.
-    document.WaitFilled();
+    // A run that ended before it asked for pixels did not wait for them. A document that could
+    // not be decoded is no result: nothing is written.
+    if (!document.WaitFilled()) {
+        early.reset();
+        return DocumentUnread(document);
+    }
     if (perPixel) {
         ReportKept(before, document);
     } else {
-        std::printf("document-changed %d\n", SameAsLoaded(document, *io.image) ? 0 : 1);
+        std::printf("document-changed %d\n", SameAsLoaded(document, *loaded) ? 0 : 1);
     }
     if (!args.record.empty() && !run.recordedDescriptor.empty() &&
         !WriteFile(args.record, run.recordedDescriptor)) {
@@ -681,7 +721,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The editor shows a failed or cancelled run's document as it was: nothing is written.
-    const bool written = run.result == 0 && SaveDocument(args, document, io);
+    const bool savedEarly = early && early->Finish(run.result == 0);
+    early.reset();
+    const bool written = run.result == 0 && (savedEarly || SaveDocument(args, document, io));
     std::printf("servers-left %d\n", ServersLeft(5000));
     std::fflush(stdout);
     // The editor keeps a plug-in loaded until it quits; so does testhost, which also keeps the

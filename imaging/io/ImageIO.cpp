@@ -557,12 +557,12 @@ void ImageIO::EncodeSave(PendingSave& save, const VLImageBuffer& buffer, float q
     save.encoded = true;
 }
 
-void ImageIO::CommitSave(PendingSave& save) {
+void ImageIO::CommitSave(PendingSave& save, bool durable) {
     if (!save.encoded) {
         throw ImageIOException(ImageIOException::kIOError);
     }
     ImageFileHandle& file = save.temporary.file;
-    if (::fsync(file.Get()) != 0) {
+    if (durable && ::fsync(file.Get()) != 0) {
         throw ImageIOException(ImageIOException::kWriteError,
                                WriteDetail("Cannot commit encoder. Error code: %1.").arg(-errno));
     }
@@ -583,6 +583,9 @@ void ImageIO::CommitSave(PendingSave& save) {
     }
     save.committed = true;
     save.temporary.registration.Forget();
+    if (!durable) {
+        return;
+    }
     // Make the rename itself durable; a failure here loses nothing.
     const int dir =
         ::open(QFile::encodeName(save.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -103,7 +103,8 @@ public:
     // SaveOverOriginal in three parts, for encoding rows while they are rendered. BeginSave makes
     // the new file beside the target (and refuses what SaveOverOriginal refuses); EncodeSave
     // writes the buffer into it, waiting for its rows through rowsNeeded when given; CommitSave
-    // makes it durable and renames it over the target. Each part throws what SaveOverOriginal
+    // makes it durable (unless told not to, as a plain Save is not) and renames it over the
+    // target. Each part throws what SaveOverOriginal
     // throws, EncodeSave also RowsWithdrawn. A PendingSave that is destroyed uncommitted removes
     // its file, so the target stays as it was.
     class PendingSave;
@@ -114,7 +115,7 @@ public:
     PendingSavePtr BeginSave(const QString& sourcePath, const QString& targetPath);
     void EncodeSave(PendingSave& save, const VLImageBuffer& buffer, float quality,
                     const RowsNeeded* rowsNeeded);
-    void CommitSave(PendingSave& save);
+    void CommitSave(PendingSave& save, bool durable = true);
 
     // The output image for rect: for an empty rect it is made (with the loaded image's bounds,
     // bytes per sample and channels) only when there is none yet; a non-empty rect always gets
