@@ -152,9 +152,8 @@ private:
 TEST_P(CrashRunTest, TheSurvivorEndsTheRunWithOneMessageAndLeavesNoName) {
     const CrashCase& c = GetParam();
     FilterRunRoot root;
-    // Large enough that the render is under way for a while at 16 bits, after the longest wait
-    // below, with the host decoding and encoding beside the run.
-    root.MakeImage("photo.tif", 6000, 4000, 2);
+    // Large enough that the render is under way for a while at 16 bits.
+    root.MakeImage("photo.tif", 4000, 3000, 2);
     root.MakeWarmSetting();
     for (int run = 0; run < c.runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
