@@ -17,15 +17,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-namespace {
+#include "DesktopApp.h"
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_desktop";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+namespace {
 
 TEST(Desktop, PointerMovesAndScreenGrabsWork) {
     App();

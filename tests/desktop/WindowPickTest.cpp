@@ -1,8 +1,7 @@
 // The tests' window search on the private X server: of a process's windows it finds only the one
-// a test means. The program maps other top-level windows of its own class first (a pane shown
-// for a moment before the editor window takes it in, untitled; tool tips; dialogs), and a search
-// by class or title alone caught those, pressed into a window that was already gone or pressed
-// nothing.
+// a test means. A program maps other top-level windows of its own class too (tool tips, dialogs,
+// an untitled window shown for a moment while another is built), and a search by class or title
+// alone caught those, pressed into a window that was already gone or pressed nothing.
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,17 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "DesktopApp.h"
 #include "support/XKeys.h"
 
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_desktop";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Shown and known to the X server.
 void Show(QWidget& widget, const QRect& geometry) {

@@ -210,6 +210,21 @@ std::vector<int> Options(const std::map<std::string, std::string>& options,
     return values;
 }
 
+// Hands the settings record over in its block (the answer says the program has read it) and
+// starts the editing.
+void SetParametersAndStart(PluginDouble& plugin, const std::vector<char>& record) {
+    IPCMemoryBuffer settings("PlugSet", plugin.LinkName(),
+                             static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1)),
+                             false);
+    if (!record.empty()) {
+        std::memcpy(settings.Data(), record.data(), record.size());
+    }
+    msgSetParameters set;
+    set.block.Assign(settings.Name());
+    plugin.SendRequestAwaitResponse<msgSetParametersResponse>(set, Selector::SetParametersResponse);
+    plugin.sendMessage(msgStart{});
+}
+
 }  // namespace
 
 int RunPluginDouble(int argc, char** argv) {
@@ -506,17 +521,7 @@ int RunPluginDouble(int argc, char** argv) {
                                               .count()));
         } else if (scenario == "interactive" || scenario == "serve") {
             if (scenario == "interactive") {
-                IPCMemoryBuffer settings(
-                    "PlugSet", plugin.LinkName(),
-                    static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1)), false);
-                if (!record.empty()) {
-                    std::memcpy(settings.Data(), record.data(), record.size());
-                }
-                msgSetParameters set;
-                set.block.Assign(settings.Name());
-                plugin.SendRequestAwaitResponse<msgSetParametersResponse>(
-                    set, Selector::SetParametersResponse);
-                plugin.sendMessage(msgStart{});
+                SetParametersAndStart(plugin, record);
             } else {
                 const auto length = plugin.SendRequestAwaitResponse<msgGetParametersSizeResponse>(
                     msgGetParametersSize{}, Selector::GetParametersSizeResponse);
@@ -563,17 +568,7 @@ int RunPluginDouble(int argc, char** argv) {
                 exitCode = plugin.WaitForServer(30000);
             }
         } else if (scenario == "quit-unanswered") {
-            IPCMemoryBuffer settings(
-                "PlugSet", plugin.LinkName(),
-                static_cast<std::int32_t>(std::max<std::size_t>(record.size(), 1)), false);
-            if (!record.empty()) {
-                std::memcpy(settings.Data(), record.data(), record.size());
-            }
-            msgSetParameters set;
-            set.block.Assign(settings.Name());
-            plugin.SendRequestAwaitResponse<msgSetParametersResponse>(
-                set, Selector::SetParametersResponse);
-            plugin.sendMessage(msgStart{});
+            SetParametersAndStart(plugin, record);
             const int hold = Option(options, "hold", 0);
             if (hold != 0) {
                 bool held = false;
