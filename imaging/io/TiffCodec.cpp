@@ -78,31 +78,18 @@ inline unsigned short Scale16To32768(unsigned short v) {
 
 // Rows of three samples a pixel convert as one run of samples, in blocks of a fixed length the
 // compiler turns into vector code; the rest one sample at a time.
-constexpr int64_t kSampleBlock = 16;
-
-void Scale16To32768Run(const unsigned short* __restrict in, unsigned short* __restrict out,
-                       int64_t count) {
+template <unsigned short (*Convert)(unsigned short)>
+void ConvertRun(const unsigned short* __restrict in, unsigned short* __restrict out,
+                int64_t count) {
+    constexpr int64_t kBlock = 16;
     int64_t i = 0;
-    for (; i + kSampleBlock <= count; i += kSampleBlock) {
-        for (int64_t k = 0; k < kSampleBlock; ++k) {
-            out[i + k] = Scale16To32768(in[i + k]);
+    for (; i + kBlock <= count; i += kBlock) {
+        for (int64_t k = 0; k < kBlock; ++k) {
+            out[i + k] = Convert(in[i + k]);
         }
     }
     for (; i < count; ++i) {
-        out[i] = Scale16To32768(in[i]);
-    }
-}
-
-void Widen16From32768Run(const unsigned short* __restrict in, unsigned short* __restrict out,
-                         int64_t count) {
-    int64_t i = 0;
-    for (; i + kSampleBlock <= count; i += kSampleBlock) {
-        for (int64_t k = 0; k < kSampleBlock; ++k) {
-            out[i + k] = Widen16From32768(in[i + k]);
-        }
-    }
-    for (; i < count; ++i) {
-        out[i] = Widen16From32768(in[i]);
+        out[i] = Convert(in[i]);
     }
 }
 
@@ -310,8 +297,8 @@ void StoreRow(const unsigned char* source, unsigned char* target, int64_t column
         if (bps == 1) {
             std::memcpy(target, source, static_cast<size_t>(columns) * 3);
         } else {
-            Scale16To32768Run(reinterpret_cast<const unsigned short*>(source),
-                              reinterpret_cast<unsigned short*>(target), columns * 3);
+            ConvertRun<Scale16To32768>(reinterpret_cast<const unsigned short*>(source),
+                                       reinterpret_cast<unsigned short*>(target), columns * 3);
         }
         return;
     }
@@ -632,9 +619,9 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
                 if (bps == 1) {
                     std::memcpy(target, source, rowBytes);
                 } else {
-                    Widen16From32768Run(reinterpret_cast<const unsigned short*>(source),
-                                        reinterpret_cast<unsigned short*>(target),
-                                        int64_t{width} * 3);
+                    ConvertRun<Widen16From32768>(reinterpret_cast<const unsigned short*>(source),
+                                                 reinterpret_cast<unsigned short*>(target),
+                                                 int64_t{width} * 3);
                 }
             } else if (bps == 1) {
                 for (int32_t x = 0; x < width; ++x) {
