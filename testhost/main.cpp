@@ -220,11 +220,10 @@ bool DecodeIntoDocument(ImageIO& io, Document& doc) {
     VLImageBuffer documentPixels(doc.pixels.data(), static_cast<int32_t>(doc.RowBytes()),
                                  doc.bytesPerSample, doc.planes, image.bounds);
     std::thread documentPages([&documentPixels] { PrefaultPixelMemory(documentPixels); });
-    std::thread imagePages([&image, direct] {
-        if (!direct) {
-            PrefaultPixelMemory(image);
-        }
-    });
+    std::thread imagePages;
+    if (!direct) {
+        imagePages = std::thread([&image] { PrefaultPixelMemory(image); });
+    }
     RowGate decodedRows(doc.height);
     std::thread follower([&] {
         for (int band = 0; band < BandCount(doc); ++band) {
@@ -254,7 +253,9 @@ bool DecodeIntoDocument(ImageIO& io, Document& doc) {
         decodedRows.Close();
     }
     follower.join();
-    imagePages.join();
+    if (imagePages.joinable()) {
+        imagePages.join();
+    }
     documentPages.join();
     return decoded;
 }
