@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hostfilter/CopyThreads.h"
 #include "hostfilter/ParameterMap.h"
 #include "hostlink/transport/IPCMemoryBuffer.h"
 #include "hostlink/transport/ServerProxy.h"
@@ -82,6 +83,8 @@ private:
     IPCMemoryBuffer resultBlock_{true};
     IPCMemoryBuffer correctSourceBlock_{true};
     IPCMemoryBuffer correctOutputBlock_{true};
+    // Shares the copies of squares and regions between threads.
+    CopyThreads copyThreads_;
     // The display drawing surface of request 34, kept while its size stays.
     std::vector<uint8_t> surfacePixels_;
     int32_t surfaceWidth_ = 0;

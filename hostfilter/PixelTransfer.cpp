@@ -63,7 +63,10 @@ void FilterGlobals::OnReadScaledInputPixels(const msgBase* message) {
     if (record.inData != nullptr && record.inRowBytes >= hostPixelBytes * delivered.Width()) {
         const VLImageBuffer host(static_cast<unsigned char*>(record.inData), record.inRowBytes,
                                  HostBytesPerSample(), InputPlaneCount(), delivered);
-        view->CopyOverlap(rect, host);
+        copyThreads_.ForRows(rect.Height(), view->rowBytes, [&](int32_t top, int32_t bottom) {
+            view->CopyOverlap(PixelRect(rect.left, rect.top + top, rect.right, rect.top + bottom),
+                              host);
+        });
     }
     ClearHostRequest();
     code = HostAdvanceState();
@@ -134,7 +137,10 @@ void FilterGlobals::OnWritePixels(const msgBase* message) {
         VLImageBuffer host(static_cast<unsigned char*>(record.outData), record.outRowBytes, bytes,
                            planes, out);
         if (samples == planes) {
-            host.CopyOverlap(rect, *source);
+            copyThreads_.ForRows(rect.Height(), source->rowBytes, [&](int32_t top, int32_t bottom) {
+                host.CopyOverlap(
+                    PixelRect(rect.left, rect.top + top, rect.right, rect.top + bottom), *source);
+            });
         } else {
             // Colour samples only; each host pixel keeps its transparency.
             const int32_t colour = HostPixelLayout().colorChannels;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "app/ServerHostAdapter.h"
@@ -54,57 +55,63 @@ std::int64_t PaddedRowBytes(std::int64_t width, std::int64_t bytesPerSample,
     return (bytes + 3) / 4 * 4;
 }
 
+// Runs copy(first, last) over the rows [0, rows) in bands of about a megabyte of `rowBytes` rows,
+// on the calling thread and the idle worker threads. A block holds a square or a region of
+// megabytes, moved while the render waits; a few threads saturate the memory, more only wait for
+// it.
+void CopyInBands(int rows, std::int64_t rowBytes, const std::function<void(int, int)>& copy) {
+    const int band = static_cast<int>(
+        std::max<std::int64_t>(1, (std::int64_t{1} << 20) / std::max<std::int64_t>(rowBytes, 1)));
+    const int bands = (rows + band - 1) / band;
+    constexpr int kCopyThreads = 4;
+    ParallelChunks(bands, 1, std::min(kCopyThreads, ParallelWorkerLimit(bands)),
+                   [&](int first, int last, int /*worker*/) {
+                       copy(first * band, std::min(rows, last * band));
+                   });
+}
+
 // Copies the rows of `rect` (inside both) from a block image whose first row and column are the
 // rectangle's top-left corner, rows `blockRowBytes` apart, into `destination`.
 void CopyFromBlock(const unsigned char* block, std::int64_t blockRowBytes, const PixelRect& square,
                    const PixelRect& rect, VLImageBuffer& destination) {
     const std::size_t rowLength = static_cast<std::size_t>(rect.Width()) * destination.pixelBytes;
-    if (blockRowBytes == destination.rowBytes &&
-        rowLength == static_cast<std::size_t>(destination.rowBytes)) {
-        // Squares as wide as the image: the block's rows are the destination's, one run of bytes.
-        std::memcpy(destination.PixelAddress(rect.left, rect.top),
-                    block + (rect.top - square.top) * blockRowBytes +
-                        static_cast<std::int64_t>(rect.left - square.left) * destination.pixelBytes,
-                    rowLength * static_cast<std::size_t>(rect.Height()));
-        return;
-    }
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const unsigned char* from =
-            block + (y - square.top) * blockRowBytes +
-            static_cast<std::int64_t>(rect.left - square.left) * destination.pixelBytes;
-        std::memcpy(destination.PixelAddress(rect.left, y), from, rowLength);
-    }
+    const unsigned char* first =
+        block + (rect.top - square.top) * blockRowBytes +
+        static_cast<std::int64_t>(rect.left - square.left) * destination.pixelBytes;
+    CopyInBands(rect.Height(), destination.rowBytes, [&](int top, int bottom) {
+        if (blockRowBytes == destination.rowBytes &&
+            rowLength == static_cast<std::size_t>(destination.rowBytes)) {
+            // Squares as wide as the image: the block's rows are the destination's, one run.
+            std::memcpy(destination.PixelAddress(rect.left, rect.top + top),
+                        first + top * blockRowBytes,
+                        rowLength * static_cast<std::size_t>(bottom - top));
+            return;
+        }
+        for (int y = top; y < bottom; ++y) {
+            std::memcpy(destination.PixelAddress(rect.left, rect.top + y),
+                        first + y * blockRowBytes, rowLength);
+        }
+    });
 }
 
 // Copies the rows of `result` into a block whose rows are `blockRowBytes` apart (at most the
-// result's). The region is the render's output of tens of megabytes, written while the render
-// waits, and a freshly grown block makes its pages on first touch: bands of rows go to the idle
-// worker threads, each band one move where the rows are as long in both.
+// result's). A freshly grown block makes its pages on first touch, which the bands spread over the
+// threads too; each band is one move where the rows are as long in both.
 void CopyIntoBlock(const VLImageBuffer& result, unsigned char* block, std::int64_t blockRowBytes) {
-    const int height = result.bounds.Height();
-    const int band =
-        static_cast<int>(std::max<std::int64_t>(1, (std::int64_t{1} << 20) / blockRowBytes));
-    const int bands = (height + band - 1) / band;
-    // A few threads saturate the memory; more only wait for it.
-    constexpr int kCopyThreads = 4;
-    ParallelChunks(
-        bands, 1, std::min(kCopyThreads, ParallelWorkerLimit(bands)),
-        [&](int first, int last, int /*worker*/) {
-            const int top = first * band;
-            const int bottom = std::min(height, last * band);
-            if (blockRowBytes == result.rowBytes) {
-                std::memcpy(block + top * blockRowBytes,
-                            result.data + static_cast<std::ptrdiff_t>(top) * result.rowBytes,
-                            static_cast<std::size_t>((bottom - top) * blockRowBytes));
-                return;
-            }
-            // Row by row: the result is a window with longer rows than the block's.
-            for (int y = top; y < bottom; ++y) {
-                std::memcpy(block + y * blockRowBytes,
-                            result.data + static_cast<std::ptrdiff_t>(y) * result.rowBytes,
-                            static_cast<std::size_t>(blockRowBytes));
-            }
-        });
+    CopyInBands(result.bounds.Height(), blockRowBytes, [&](int top, int bottom) {
+        if (blockRowBytes == result.rowBytes) {
+            std::memcpy(block + top * blockRowBytes,
+                        result.data + static_cast<std::ptrdiff_t>(top) * result.rowBytes,
+                        static_cast<std::size_t>((bottom - top) * blockRowBytes));
+            return;
+        }
+        // Row by row: the result is a window with longer rows than the block's.
+        for (int y = top; y < bottom; ++y) {
+            std::memcpy(block + y * blockRowBytes,
+                        result.data + static_cast<std::ptrdiff_t>(y) * result.rowBytes,
+                        static_cast<std::size_t>(blockRowBytes));
+        }
+    });
 }
 
 // Makes the pages of a fresh source cache on idle worker threads while the squares come in,
@@ -180,7 +187,9 @@ RemoteHostAdapter::RemoteHostAdapter(const QString& linkName_, qint32 clientProc
     RegisterHandler(Selector::Progress, on(&RemoteHostAdapter::OnAbortRequest));
 
     connect(&pollTimer, &QTimer::timeout, this, &RemoteHostAdapter::processClientMessage);
-    pollTimer.start(sessionTimeouts.pollMs);
+    // The plug-in pings as soon as it has started us: the poll begins at the quick tick it has
+    // after a message and slows down once nothing has come for a while.
+    pollTimer.start(sessionTimeouts.activePollMs);
     lastMessage = std::chrono::steady_clock::now();
     SetServerSessionFailureHandler([this] { EndSession(true); });
 }
@@ -719,6 +728,24 @@ VLResult RemoteHostAdapter::ReadSourcePixelsAtSize(VLImageBuffer& out, QSize siz
     return ImageResize::ResizeImage(out, *source, out.bytesPerSample, PixelLayout(nullptr), bounds,
                                     PixelRect(0, 0, size.width(), size.height()), 1,
                                     IdealThreadCount());
+}
+
+VLResult RemoteHostAdapter::HeldSourcePixels(QSize size, int bytesPerSample,
+                                             const VLImageBuffer*& held) {
+    held = nullptr;
+    const PixelRect bounds = ImageBounds();
+    if (bounds.Width() != size.width() || bounds.Height() != size.height() ||
+        bytesPerSample != BytesPerSample()) {
+        return VLResult::kSuccess;
+    }
+    LoadSourceImage();
+    if (imageReadFailed) {
+        sourceImage.reset();
+        sourceImage8.reset();
+        return imageReadResult;
+    }
+    held = sourceImage.get();
+    return VLResult::kSuccess;
 }
 
 VLResult RemoteHostAdapter::ReadScaledPixels(Image<unsigned char>& out, QSize size,

@@ -82,6 +82,7 @@ public:
     VLResult ReadSourcePixels(VLImageBuffer& out) override;
     VLResult ReadScaledPixels(Image<unsigned char>& out, QSize size, bool allowPyramid) override;
     VLResult ReadSourcePixelsAtSize(VLImageBuffer& out, QSize size) override;
+    VLResult HeldSourcePixels(QSize size, int bytesPerSample, const VLImageBuffer*& held) override;
     VLResult ReadScaledMask(Image<unsigned char>& out, QSize size) override;
     std::shared_ptr<VLImageBuffer> MaskBuffer() override;
     VLResult WriteResult(const VLImageBuffer& result) override;

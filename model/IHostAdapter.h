@@ -162,6 +162,17 @@ public:
     // 45. The host has started the filter run.
     virtual bool HasStarted() = 0;
 
+    // The whole image at `size` and `bytesPerSample` when this source holds it as one buffer in
+    // memory, read first when it is not held yet: the final render then views its regions' input
+    // there rather than copying it. `held` points at that buffer until the current image changes,
+    // or is null for a source that holds none (the caller reads as usual). A failed read answers
+    // what ReadSourcePixelsAtSize would.
+    virtual VLResult HeldSourcePixels(QSize /*size*/, int /*bytesPerSample*/,
+                                      const VLImageBuffer*& held) {
+        held = nullptr;
+        return VLResult::kSuccess;
+    }
+
 public slots:
     // 46. The user accepted the window.
     virtual void onOK() = 0;

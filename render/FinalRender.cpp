@@ -354,6 +354,10 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
         finalRowsFrom[k] = std::min(finalRowsFrom[k + 1], regions[k].top);
     }
 
+    // The layout of a stage input viewed in a held source.
+    PixelLayout heldLayout = layout;
+    heldLayout.UpdateTotalChannels();
+
     // 9: the regions in order, each stage after the other.
     ReusedPixels regionPixels;
     ReusedPixels inputPixels;
@@ -380,10 +384,22 @@ VLResult RenderFinal(RenderJob& job, RenderPipeline<T>& pipeline) {
                 in.Intersect(PixelRect(0, 0, width, height));
                 std::shared_ptr<Image<T>> input;
                 if (!in.IsEmpty()) {
-                    input = inputPixels.ImageOver<T>(layout, in);
-                    const VLResult read = job.ReadScaledSource(input->buffer, width, height);
-                    if (read != VLResult::kSuccess) {
-                        return read;
+                    // A source held whole at the render's size and depth is read in place.
+                    const VLImageBuffer* held = nullptr;
+                    const VLResult found = job.HeldScaledSource(
+                        width, height, static_cast<int>(sizeof(T)), held);
+                    if (found != VLResult::kSuccess) {
+                        return found;
+                    }
+                    if (held != nullptr && in.IsEmptyOrInside(held->bounds) &&
+                        held->channels == heldLayout.totalChannels) {
+                        input = std::make_shared<Image<T>>(heldLayout, held->Window(in));
+                    } else {
+                        input = inputPixels.ImageOver<T>(layout, in);
+                        const VLResult read = job.ReadScaledSource(input->buffer, width, height);
+                        if (read != VLResult::kSuccess) {
+                            return read;
+                        }
                     }
                     context.inputImage = input;
                     // Pixels no task writes keep the source's values.

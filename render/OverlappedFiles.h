@@ -25,14 +25,6 @@
 #include "imaging/core/VLImageBuffer.h"
 #include "imaging/io/ImageIO.h"
 
-// Maps a freshly allocated buffer's memory in (filling it with zeros) on the calling thread and
-// the idle worker threads. A whole photograph touched for the first time by one thread costs a
-// page fault per page, as much as decoding it; spread over the cores it costs little.
-void TouchPixelMemory(VLImageBuffer& buffer);
-// The same without writing a byte (platform::PrefaultPages), so it may run while the buffer is
-// being filled: pages already there are left as they are.
-void PrefaultPixelMemory(VLImageBuffer& buffer);
-
 class BackgroundLoad {
 public:
     // Reads the header now (a failure is kept for RethrowHeaderFailure) and, for pixels stored

@@ -159,6 +159,15 @@ VLResult RenderJob::ReadScaledSource(VLImageBuffer& destination, int width, int 
     return VLResult::kError;
 }
 
+VLResult RenderJob::HeldScaledSource(int width, int height, int bytesPerSample,
+                                     const VLImageBuffer*& held) {
+    held = nullptr;
+    if (imageSource == nullptr) {
+        return VLResult::kSuccess;
+    }
+    return imageSource->HeldSourcePixels(QSize(width, height), bytesPerSample, held);
+}
+
 VLResult RenderJob::WaitForSourceRows(int32_t rows) {
     constexpr std::chrono::milliseconds kEventInterval(33);
     for (;;) {

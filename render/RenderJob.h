@@ -63,6 +63,10 @@ public:
     // source has exactly that size, else resampled with the triangle filter (FilterTriangle).
     // With sourceRows it first waits for the source rows it reads.
     VLResult ReadScaledSource(VLImageBuffer& destination, int width, int height);
+    // The source scaled to width x height as one buffer the image source holds, for reads that
+    // may view it rather than copy it (IHostAdapter::HeldSourcePixels); null without one.
+    VLResult HeldScaledSource(int width, int height, int bytesPerSample,
+                              const VLImageBuffer*& held);
     // Fills destination with the full-size selection mask over rect.
     VLResult ReadMask(const PixelRect& rect, VLImageBuffer& destination);
     // Hands over one finished region.

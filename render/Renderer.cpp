@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "imaging/PixelPages.h"
 #include "imaging/ScaleImageRegion.h"
 #include "imaging/core/Image.h"
 #include "imaging/core/RowGate.h"

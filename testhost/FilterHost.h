@@ -8,23 +8,34 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "imaging/core/PixelMemory.h"
 #include "sdk/FilterPluginSdk.h"
 
 namespace testhost {
 
-// A document's pixel memory, not zeroed when it is made: its loader writes every byte.
+// A document's pixel memory, not zeroed when it is made: its loader writes every byte. A
+// photograph's worth is offered for large pages, as an editor's tile memory is, so filling it
+// does not stop at a fault for every small page.
 template <typename T>
 struct PixelAllocator {
     using value_type = T;
     PixelAllocator() = default;
     template <typename U>
     PixelAllocator(const PixelAllocator<U>& /*other*/) {}
-    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-    void deallocate(T* memory, std::size_t n) { std::allocator<T>().deallocate(memory, n); }
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        return reinterpret_cast<T*>(AllocatePixelMemory(n * sizeof(T)));
+    }
+    void deallocate(T* memory, std::size_t /*n*/) {
+        FreePixelMemory(reinterpret_cast<unsigned char*>(memory));
+    }
     // Made without a value: left as it is; made with one: that value.
     template <typename U>
     void construct(U* at) {
@@ -53,6 +64,9 @@ struct Document {
     // then says why.
     std::shared_future<bool> filled;
     std::string fillError;
+    // A flat document's pixels as they were loaded, a checksum of each band of rows
+    // (LoadedBandRows), for the report of whether the run changed them.
+    std::vector<uint64_t> loadedBands;
 
     bool WaitFilled() const { return !filled.valid() || filled.get(); }
 

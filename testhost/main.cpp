@@ -54,6 +54,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +67,10 @@
 #include <vector>
 
 #include "hostlink/transport/SettingsRecordCodec.h"
+#include "imaging/PixelPages.h"
+#include "imaging/core/RowGate.h"
 #include "imaging/io/ImageIO.h"
+#include "imaging/io/RowPacing.h"
 #include "testhost/AutomationHost.h"
 #include "testhost/FilterHost.h"
 #include "testhost/HostServices.h"
@@ -127,11 +132,11 @@ uint16_t AlphaAt(int x, int y, int bytesPerSample) {
     return static_cast<uint16_t>(bytesPerSample == 2 ? v * 128 : v);
 }
 
-// The document's pixels from the decoded image: RGB rows as they are, or each pixel with its
-// transparency.
-void FillPixels(const VLImageBuffer& image, Document& doc) {
+// The document's pixels of rows [top, bottom) from the decoded image: RGB rows as they are, or
+// each pixel with its transparency.
+void FillPixels(const VLImageBuffer& image, Document& doc, int top, int bottom) {
     const std::size_t sample = static_cast<std::size_t>(doc.bytesPerSample);
-    for (int y = 0; y < doc.height; ++y) {
+    for (int y = top; y < bottom; ++y) {
         if (doc.planes == 3) {
             std::memcpy(doc.pixels.data() + y * doc.RowBytes(), image.PixelAddress(0, y),
                         doc.RowBytes());
@@ -149,11 +154,117 @@ void FillPixels(const VLImageBuffer& image, Document& doc) {
     }
 }
 
+// Flat documents keep a checksum of each band of this many rows as loaded.
+constexpr int kLoadedBandRows = 64;
+
+// A checksum of bytes: four lanes of 64-bit words, each lane a chain of xor and multiply (both
+// one to one, so a single changed word always changes the result), the tail into the first.
+uint64_t Checksum(const uint8_t* data, std::size_t bytes) {
+    constexpr uint64_t kPrime = 0x100000001b3ULL;
+    uint64_t lanes[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9e3779b97f4a7c15ULL,
+                         0xc2b2ae3d27d4eb4fULL};
+    std::size_t at = 0;
+    for (; at + 32 <= bytes; at += 32) {
+        for (int k = 0; k < 4; ++k) {
+            uint64_t word = 0;
+            std::memcpy(&word, data + at + 8 * k, 8);
+            lanes[k] = (lanes[k] ^ word) * kPrime;
+        }
+    }
+    for (; at < bytes; ++at) {
+        lanes[0] = (lanes[0] ^ data[at]) * kPrime;
+    }
+    return ((((lanes[0] * kPrime) ^ lanes[1]) * kPrime ^ lanes[2]) * kPrime) ^ lanes[3];
+}
+
+uint64_t BandChecksum(const Document& doc, int band) {
+    const int top = band * kLoadedBandRows;
+    const int bottom = std::min(doc.height, top + kLoadedBandRows);
+    return Checksum(doc.pixels.data() + static_cast<std::size_t>(top) * doc.RowBytes(),
+                    static_cast<std::size_t>(bottom - top) * doc.RowBytes());
+}
+
+int BandCount(const Document& doc) {
+    return (doc.height + kLoadedBandRows - 1) / kLoadedBandRows;
+}
+
+// The checksums of a flat document as it was loaded.
+void KeepLoadedBands(Document& doc) {
+    if (doc.planes != 3) {
+        return;
+    }
+    for (int band = static_cast<int>(doc.loadedBands.size()); band < BandCount(doc); ++band) {
+        doc.loadedBands.push_back(BandChecksum(doc, band));
+    }
+}
+
+// Whether a flat document still holds the pixels it was loaded with.
+bool SameAsLoaded(const Document& doc) {
+    for (int band = 0; band < BandCount(doc); ++band) {
+        if (BandChecksum(doc, band) != doc.loadedBands[static_cast<std::size_t>(band)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Decodes the file's pixels in place while the idle cores map in the pages they go to, and
+// follows the decoder band by band on a thread of its own: a flat document is itself the
+// decoder's destination and gets its loaded checksums; one with transparency gets each decoded
+// band copied in with its transparency. The document is whole soon after its last row is
+// decoded, as an editor's document is soon after its file is read. False, with the message in
+// doc.fillError, when the decode failed.
+bool DecodeIntoDocument(ImageIO& io, Document& doc) {
+    VLImageBuffer& image = *io.image;
+    const bool direct = image.data == doc.pixels.data();
+    VLImageBuffer documentPixels(doc.pixels.data(), static_cast<int32_t>(doc.RowBytes()),
+                                 doc.bytesPerSample, doc.planes, image.bounds);
+    std::thread documentPages([&documentPixels] { PrefaultPixelMemory(documentPixels); });
+    std::thread imagePages;
+    if (!direct) {
+        imagePages = std::thread([&image] { PrefaultPixelMemory(image); });
+    }
+    RowGate decodedRows(doc.height);
+    std::thread follower([&] {
+        for (int band = 0; band < BandCount(doc); ++band) {
+            const int top = band * kLoadedBandRows;
+            const int bottom = std::min(doc.height, top + kLoadedBandRows);
+            if (!decodedRows.WaitFor(bottom)) {
+                return;
+            }
+            if (direct) {
+                doc.loadedBands.push_back(BandChecksum(doc, band));
+            } else {
+                FillPixels(image, doc, top, bottom);
+            }
+        }
+    });
+    const RowsDecoded told = [&decodedRows](int32_t rows) {
+        decodedRows.Advance(rows);
+        return true;
+    };
+    bool decoded = true;
+    try {
+        io.LoadPixels(&told);
+        decodedRows.Advance(doc.height);
+    } catch (const std::exception& error) {
+        doc.fillError = error.what();
+        decoded = false;
+        decodedRows.Close();
+    }
+    follower.join();
+    if (imagePages.joinable()) {
+        imagePages.join();
+    }
+    documentPages.join();
+    return decoded;
+}
+
 // With `inBackground` only the header is read before the run starts; the pixels are decoded
 // and filled in the background, as an editor keeps opening a large document while a plug-in gets
 // ready, and the run waits for them before it hands any over. A decode that fails there leaves
-// the document unfilled and its message in `doc.fillError`. The decoded image in `io` stays as it
-// was loaded.
+// the document unfilled and its message in `doc.fillError`. The image in `io` is the document's
+// own pixels for a flat document decoded in the background; otherwise it stays as it was loaded.
 bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io, bool inBackground = false) {
     bool decoded = true;
     try {
@@ -175,23 +286,28 @@ bool LoadDocument(const Arguments& args, Document& doc, ImageIO& io, bool inBack
     doc.height = image.bounds.Height();
     doc.bytesPerSample = image.bytesPerSample;
     doc.planes = args.transparency ? 4 : 3;
-    // Every byte is written by FillPixels.
+    // Every byte is written by the decode or by FillPixels.
     doc.pixels.resize(doc.RowBytes() * static_cast<std::size_t>(doc.height));
+    if (inBackground && !decoded && doc.planes == 3) {
+        // The document's own pixels are the decode's destination (the image made for it is
+        // dropped untouched).
+        const PixelRect bounds = image.bounds;
+        io.image = std::make_shared<VLImageBuffer>(doc.pixels.data(),
+                                                   static_cast<int32_t>(doc.RowBytes()),
+                                                   doc.bytesPerSample, 3, bounds);
+    }
     if (inBackground) {
         doc.filled = std::async(std::launch::async, [&io, &doc, decoded] {
                          if (!decoded) {
-                             try {
-                                 io.LoadPixels(nullptr);
-                             } catch (const std::exception& error) {
-                                 doc.fillError = error.what();
-                                 return false;
-                             }
+                             return DecodeIntoDocument(io, doc);
                          }
-                         FillPixels(*io.image, doc);
+                         FillPixels(*io.image, doc, 0, doc.height);
+                         KeepLoadedBands(doc);
                          return true;
                      }).share();
     } else {
-        FillPixels(image, doc);
+        FillPixels(image, doc, 0, doc.height);
+        KeepLoadedBands(doc);
     }
     if (!args.selection.empty()) {
         QImage grey(QString::fromStdString(args.selection));
@@ -241,17 +357,6 @@ bool SaveDocument(const Arguments& args, Document& doc, ImageIO& io) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "testhost: cannot write the result: %s\n", error.what());
         return false;
-    }
-    return true;
-}
-
-// Whether a flat document still holds the pixels it was loaded with.
-bool SameAsLoaded(const Document& doc, const VLImageBuffer& loaded) {
-    for (int y = 0; y < doc.height; ++y) {
-        if (std::memcmp(doc.pixels.data() + y * doc.RowBytes(), loaded.PixelAddress(0, y),
-                        doc.RowBytes()) != 0) {
-            return false;
-        }
     }
     return true;
 }
@@ -321,29 +426,40 @@ bool Ended(int pid, int waitMs) {
     return false;
 }
 
-// The programs the plug-in started (our children) still running after waitMs.
+// Our children still running (not ended and unreaped), from the process table.
+int RunningChildren() {
+    int running = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == getpid() && fields[0] != "Z") {
+            ++running;
+        }
+    }
+    return running;
+}
+
+// The programs the plug-in started (our children) still running after waitMs. Each child is
+// reaped as it ends, so the answer comes as soon as the last one has gone.
 int ServersLeft(int waitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         int status = 0;
-        while (waitpid(-1, &status, WNOHANG) > 0) {
+        const pid_t ended = waitpid(-1, &status, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno == EINTR)) {
+            continue;
         }
-        int running = 0;
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly)) {
-                continue;
-            }
-            const QByteArray text = stat.readAll();
-            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1].toInt() == getpid() && fields[0] != "Z") {
-                ++running;
-            }
+        if (ended < 0) {
+            return 0;  // no child is left
         }
-        if (running == 0 || std::chrono::steady_clock::now() >= end) {
-            return running;
+        if (std::chrono::steady_clock::now() >= end) {
+            return RunningChildren();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -654,15 +770,12 @@ int main(int argc, char** argv) {
         std::memcpy(*filter.parameters, stored.data(), stored.size());
     }
     // The document as it was, for the reports after the run. A flat one without a selection is
-    // compared with the decoded image, which still holds it; a copy is made only for the
-    // per-pixel reports.
+    // compared with its checksums as loaded; a copy is made only for the per-pixel reports.
     const bool perPixel = !document.selection.empty() || document.planes == 4;
     if (perPixel && !document.WaitFilled()) {
         return DocumentUnread(document);
     }
     const Document before = perPixel ? document : Document();
-    // The loaded image, for the comparison while the result may still be encoding.
-    const std::shared_ptr<VLImageBuffer> loaded = io.image;
     // A flat document's result file is encoded while the plug-in writes it back.
     std::unique_ptr<WrittenRowsSave> early;
     if (document.planes == 3 && !args.newLayer) {
@@ -713,7 +826,7 @@ int main(int argc, char** argv) {
     if (perPixel) {
         ReportKept(before, document);
     } else {
-        std::printf("document-changed %d\n", SameAsLoaded(document, *loaded) ? 0 : 1);
+        std::printf("document-changed %d\n", SameAsLoaded(document) ? 0 : 1);
     }
     if (!args.record.empty() && !run.recordedDescriptor.empty() &&
         !WriteFile(args.record, run.recordedDescriptor)) {

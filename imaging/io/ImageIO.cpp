@@ -260,6 +260,11 @@ void ImageIO::DecodePixels(const RowsDecoded* onRows) {
     if (!decoder || !decoded) {
         throw ImageIOException(ImageIOException::kIOError);
     }
+    // A buffer of the caller's own in the frame's place takes the rows instead.
+    if (image && image != decoded && image->bounds == decoded->bounds &&
+        image->bytesPerSample == decoded->bytesPerSample && image->channels == decoded->channels) {
+        decoded = image;
+    }
     if (decoder->jpeg) {
         decoder->jpeg->ReadPixels(*decoded, onRows);
     } else {

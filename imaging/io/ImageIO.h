@@ -80,8 +80,10 @@ public:
     // metadata and fills every field; for pixels stored upright it also makes image, whose rows
     // LoadPixels then decodes in place, telling onRows (RowPacing.h) as they are done; pixels
     // that are turned upright make image only at the end of LoadPixels. LoadHeader answers
-    // whether the rows are decoded in place. Each part throws what Load throws; LoadPixels also
-    // RowsWithdrawn when onRows stops it.
+    // whether the rows are decoded in place. A caller may put a buffer of its own (the same
+    // bounds, bytes per sample and channels) in image's place between the two; an in-place decode
+    // then fills that one. Each part throws what Load throws; LoadPixels also RowsWithdrawn when
+    // onRows stops it.
     bool LoadHeader(const QString& path);
     void LoadPixels(const RowsDecoded* onRows);
 

@@ -69,8 +69,28 @@ inline unsigned short Widen16From32768(unsigned short v) {
     return static_cast<unsigned short>((uint32_t{v} * 65535u + 16384u) >> 15);
 }
 
+// (v * 32768 + 32768) / 65535 rounded down, without the division (t / 65535 is
+// (t + t / 65536 + 1) / 65536 for every t this makes), so that runs of it become vector code.
 inline unsigned short Scale16To32768(unsigned short v) {
-    return static_cast<unsigned short>((uint32_t{v} * 32768u + 32768u) / 65535u);
+    const uint32_t t = uint32_t{v} * 32768u + 32768u;
+    return static_cast<unsigned short>((t + (t >> 16) + 1u) >> 16);
+}
+
+// Rows of three samples a pixel convert as one run of samples, in blocks of a fixed length the
+// compiler turns into vector code; the rest one sample at a time.
+template <unsigned short (*Convert)(unsigned short)>
+void ConvertRun(const unsigned short* __restrict in, unsigned short* __restrict out,
+                int64_t count) {
+    constexpr int64_t kBlock = 16;
+    int64_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        for (int64_t k = 0; k < kBlock; ++k) {
+            out[i + k] = Convert(in[i + k]);
+        }
+    }
+    for (; i < count; ++i) {
+        out[i] = Convert(in[i]);
+    }
 }
 
 }  // namespace
@@ -273,6 +293,15 @@ namespace {
 // into a destination row.
 void StoreRow(const unsigned char* source, unsigned char* target, int64_t columns, int32_t bps,
               int32_t samples, bool separate, int plane) {
+    if (!separate && samples == 3) {
+        if (bps == 1) {
+            std::memcpy(target, source, static_cast<size_t>(columns) * 3);
+        } else {
+            ConvertRun<Scale16To32768>(reinterpret_cast<const unsigned short*>(source),
+                                       reinterpret_cast<unsigned short*>(target), columns * 3);
+        }
+        return;
+    }
     if (bps == 1) {
         for (int64_t c = 0; c < columns; ++c) {
             if (separate) {
@@ -586,7 +615,15 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
             const unsigned char* source =
                 buffer.data + static_cast<std::ptrdiff_t>(y0 + r) * buffer.rowBytes;
             unsigned char* target = strip.data() + static_cast<size_t>(r) * rowBytes;
-            if (bps == 1) {
+            if (buffer.channels == 3) {
+                if (bps == 1) {
+                    std::memcpy(target, source, rowBytes);
+                } else {
+                    ConvertRun<Widen16From32768>(reinterpret_cast<const unsigned short*>(source),
+                                                 reinterpret_cast<unsigned short*>(target),
+                                                 int64_t{width} * 3);
+                }
+            } else if (bps == 1) {
                 for (int32_t x = 0; x < width; ++x) {
                     std::memcpy(target + 3 * x,
                                 source + static_cast<std::ptrdiff_t>(x) * buffer.pixelBytes, 3);

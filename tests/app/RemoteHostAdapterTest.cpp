@@ -190,6 +190,47 @@ TEST_F(RemoteHostAdapterTest, ASourceReadFetchesSquaresBottomRowFirst) {
     EndSession();
 }
 
+TEST_F(RemoteHostAdapterTest, TheHeldSourceIsTheCacheOfOneReadOfEverySquare) {
+    Serve(1001, 1001, 1, {});
+    const VLImageBuffer* held = nullptr;
+    // Another size or depth is not held: nothing is read for it.
+    EXPECT_EQ(adapter_->HeldSourcePixels(QSize(500, 500), 1, held), VLResult::kSuccess);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(adapter_->HeldSourcePixels(QSize(1001, 1001), 2, held), VLResult::kSuccess);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(Lines().filter("square").size(), 0);
+
+    ASSERT_EQ(adapter_->HeldSourcePixels(QSize(1001, 1001), 1, held), VLResult::kSuccess);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->bounds, adapter_->ImageBounds());
+    int wrong = 0;
+    for (const auto& [x, y] : {std::pair{0, 0}, {999, 1000}, {1000, 0}, {500, 500}, {1000, 1000}}) {
+        for (int c = 0; c < 3; ++c) {
+            wrong += held->PixelAddress(x, y)[c] != Sample(x, y, c);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The same cache again, and for the copies: no square is read twice.
+    const VLImageBuffer* again = nullptr;
+    EXPECT_EQ(adapter_->HeldSourcePixels(QSize(1001, 1001), 1, again), VLResult::kSuccess);
+    EXPECT_EQ(again, held);
+    VLImageBuffer part(PixelRect(10, 20, 30, 40), 1, 3);
+    EXPECT_EQ(adapter_->ReadSourcePixels(part), VLResult::kSuccess);
+    EXPECT_EQ(Lines().filter("square").size(), 9);
+    EndSession();
+
+    // A read the editor cancels holds nothing and answers as the copying read does.
+    Serve(1001, 1001, 1, {"cancel-square=2"});
+    EXPECT_EQ(adapter_->HeldSourcePixels(QSize(1001, 1001), 1, held), VLResult::kAborted);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_TRUE(adapter_->ImageReadFailed());
+    QSignalSpy quit(adapter_.get(), &IHostAdapter::exitApplication);
+    ASSERT_TRUE(WaitFor([&] { return quit.count() == 1; }));
+    EXPECT_EQ(Lines().filter("square").size(), 2);
+    ASSERT_TRUE(peer_.waitForFinished(5000));
+    adapter_.reset();
+}
+
 TEST_F(RemoteHostAdapterTest, DepthsAndTheMaskFollowTheImage) {
     for (const int depth : {1, 2}) {
         SCOPED_TRACE(depth);

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
 
 #include "hostfilter/ColorServices.h"
+#include "hostfilter/CopyThreads.h"
 #include "hostfilter/Descriptor.h"
 #include "hostfilter/FilterGlobals.h"
 #include "hostfilter/ParameterMap.h"
@@ -91,6 +93,33 @@ uint16_t Sample16(const VLImageBuffer& image, int x, int y) {
     uint16_t v = 0;
     std::memcpy(&v, image.PixelAddress(x, y), 2);
     return v;
+}
+
+TEST(CopyThreads, EveryRowIsCopiedOnceJobAfterJob) {
+    // Row counts and row sizes that stay on the caller, make a single band, and many bands with
+    // a short last one; the same threads serve job after job.
+    struct Case {
+        int32_t rows;
+        int64_t rowBytes;
+    };
+    const Case cases[] = {{0, 4096}, {1, 4096}, {255, 4096}, {256, 4096}, {1000, 18000},
+                          {4000, 36000}, {3, int64_t{1} << 21}};
+    CopyThreads threads;
+    int wrong = 0;
+    for (int round = 0; round < 50; ++round) {
+        for (const Case& c : cases) {
+            std::vector<std::atomic<int>> copied(static_cast<size_t>(c.rows));
+            threads.ForRows(c.rows, c.rowBytes, [&](int32_t top, int32_t bottom) {
+                for (int32_t y = top; y < bottom; ++y) {
+                    copied[static_cast<size_t>(y)].fetch_add(1);
+                }
+            });
+            for (const std::atomic<int>& count : copied) {
+                wrong += count.load() != 1;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(SelectionMask, FeatheredSixteenBitSelectionIsScaledAndShrunkToItsSelectedArea) {

@@ -10,15 +10,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "ImageIOTestSupport.h"
 #include "LargestAllocation.h"
 #include "imaging/io/ImageIO.h"
 #include "imaging/io/ImageIOFiles.h"
+#include "imaging/io/RowPacing.h"
 
 using namespace imageio_test;
 
@@ -29,12 +33,6 @@ protected:
     QString Path(const QString& name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
-
-unsigned short At16(const VLImageBuffer& b, int x, int y, int c) {
-    unsigned short v;
-    std::memcpy(&v, b.PixelAddress(x, y) + 2 * c, 2);
-    return v;
-}
 
 // Expects Load to throw an ImageIOException whose message is text.
 void ExpectRefused(const QString& path, const QString& text) {
@@ -167,6 +165,65 @@ TEST_F(ImageIOLoad, SixteenBitSamplesScaleToHalfRange) {
                 EXPECT_EQ(At16(b, x, y, c), (v * 32768 + 32768) / 65535);
             }
         }
+    }
+}
+
+TEST_F(ImageIOLoad, ABufferOfTheCallersOwnInTheImagesPlaceTakesTheDecodedRows) {
+    // The rows a two-part load decodes go into a caller's buffer put in image's place, exactly
+    // as a whole load decodes them; one of another geometry is left alone.
+    struct Case {
+        const char* name;
+        int bits;
+        bool jpeg;
+    };
+    for (const Case& c : {Case{"eight.tif", 8, false}, Case{"sixteen.tif", 16, false},
+                          Case{"photo.jpg", 8, true}}) {
+        const QString path = Path(c.name);
+        if (c.jpeg) {
+            WriteJpegFile(path, 40, 24);
+        } else {
+            TiffSpec spec;
+            spec.width = 40;
+            spec.height = 24;
+            spec.bitsPerSample = c.bits;
+            WriteTiffFile(path, spec);
+        }
+        ImageIO whole;
+        whole.Load(path);
+        const VLImageBuffer& expected = *whole.image;
+        const auto rowBytes = static_cast<size_t>(expected.bounds.Width()) * expected.pixelBytes;
+
+        ImageIO parts;
+        ASSERT_TRUE(parts.LoadHeader(path)) << c.name;
+        const VLImageBuffer made = *parts.image;
+        std::vector<unsigned char> own(rowBytes * static_cast<size_t>(made.bounds.Height()), 7);
+        parts.image = std::make_shared<VLImageBuffer>(own.data(), static_cast<int32_t>(rowBytes),
+                                                      made.bytesPerSample, 3, made.bounds);
+        int32_t told = 0;
+        const RowsDecoded onRows = [&told](int32_t rows) {
+            told = rows;
+            return true;
+        };
+        parts.LoadPixels(&onRows);
+        EXPECT_EQ(parts.image->data, own.data()) << c.name;
+        EXPECT_EQ(told, made.bounds.Height()) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < made.bounds.Height(); ++y) {
+            wrong += std::memcmp(own.data() + static_cast<size_t>(y) * rowBytes,
+                                 expected.PixelAddress(0, y), rowBytes) != 0;
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+
+        ImageIO other;
+        ASSERT_TRUE(other.LoadHeader(path)) << c.name;
+        std::vector<unsigned char> narrower(rowBytes * static_cast<size_t>(made.bounds.Height()), 7);
+        const PixelRect smaller(0, 0, made.bounds.Width() - 1, made.bounds.Height());
+        other.image = std::make_shared<VLImageBuffer>(
+            narrower.data(), static_cast<int32_t>(rowBytes), made.bytesPerSample, 3, smaller);
+        other.LoadPixels(nullptr);
+        EXPECT_EQ(std::count(narrower.begin(), narrower.end(), 7),
+                  static_cast<std::ptrdiff_t>(narrower.size()))
+            << c.name;
     }
 }
 

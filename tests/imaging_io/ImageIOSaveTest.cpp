@@ -374,22 +374,20 @@ TEST_F(ImageIOSave, TiffKeepsProfileMetadataResolutionAndCompression) {
 
 TEST_F(ImageIOSave, SixteenBitSamplesWidenBackToTheFullRange) {
     // File value -> memory -> file: 0 stays 0, 65535 comes back as 65535, 32767 -> 16384 ->
-    // 32768; every value obeys the two formulas.
+    // 32768; every value obeys the two formulas. The first 16 rows hold every 16-bit value in
+    // every channel; rows are not a whole number of the converters' blocks long.
     TiffSpec spec;
-    spec.width = 256;
-    spec.height = 3;
+    spec.width = 4100;
+    spec.height = 17;
     spec.bitsPerSample = 16;
     spec.sample = [](int x, int y, int c) -> uint32_t {
-        return static_cast<uint32_t>((x * 256 + y * 85 + c * 7) % 65536);
-    };
-    spec.sample = [](int x, int y, int c) -> uint32_t {
-        if (x == 0)
+        if (y == 16 && x == 0)
             return 0;
-        if (x == 1)
+        if (y == 16 && x == 1)
             return 65535;
-        if (x == 2)
+        if (y == 16 && x == 2)
             return 32767;
-        return static_cast<uint32_t>((x * 256 + y * 85 + c * 7) % 65536);
+        return static_cast<uint32_t>((y * 4100 + x + c * 7) % 65536);
     };
     const QString source = Path("ramp16.tif");
     WriteTiffFile(source, spec);
@@ -400,20 +398,24 @@ TEST_F(ImageIOSave, SixteenBitSamplesWidenBackToTheFullRange) {
 
     TIFF* t = TIFFOpen(QFile::encodeName(target).constData(), "r");
     ASSERT_NE(t, nullptr);
-    std::vector<uint16_t> row(256 * 3);
-    for (uint32_t y = 0; y < 3; ++y) {
+    std::vector<uint16_t> row(static_cast<size_t>(spec.width) * 3);
+    int wrong = 0;
+    for (uint32_t y = 0; y < static_cast<uint32_t>(spec.height); ++y) {
         ASSERT_EQ(TIFFReadScanline(t, row.data(), y, 0), 1);
-        for (int x = 0; x < 256; ++x) {
+        for (int x = 0; x < spec.width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 const uint32_t v = spec.sample(x, static_cast<int>(y), c);
                 const uint32_t memory = (v * 32768 + 32768) / 65535;
-                EXPECT_EQ(row[static_cast<size_t>(x * 3 + c)], (memory * 65535 + 16384) >> 15);
+                const int32_t at = x * 3 + c;
+                wrong += row[static_cast<size_t>(at)] != (memory * 65535 + 16384) >> 15;
+                wrong += At16(*io.image, x, static_cast<int>(y), c) != memory;
             }
         }
-        EXPECT_EQ(row[0], 0);
-        EXPECT_EQ(row[3], 65535);
-        EXPECT_EQ(row[6], 32768);
     }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[3], 65535);
+    EXPECT_EQ(row[6], 32768);
     TIFFClose(t);
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace imageio_test {
@@ -20,6 +21,12 @@ unsigned char Sample8(int x, int y, int c) {
 
 unsigned short Sample16(int x, int y, int c) {
     return static_cast<unsigned short>((x * 9973 + y * 257 + c * 21845) & 0xFFFF);
+}
+
+unsigned short At16(const VLImageBuffer& b, int x, int y, int c) {
+    unsigned short v;
+    std::memcpy(&v, b.PixelAddress(x, y) + 2 * c, 2);
+    return v;
 }
 
 void WriteJpegFile(const QString& path, int width, int height, int components, int quality,

@@ -19,6 +19,8 @@ namespace imageio_test {
 // channel, covering the whole range.
 unsigned char Sample8(int x, int y, int c);
 unsigned short Sample16(int x, int y, int c);
+// Channel c of the 16-bit pixel (x, y) of a loaded image.
+unsigned short At16(const VLImageBuffer& b, int x, int y, int c);
 
 // An RGB JPEG (or a grey/CMYK one for components 1 and 4) of the generated picture.
 // extraMarkers are written after the profile, each as (marker code, payload).
