@@ -659,6 +659,17 @@ void RemoteHostAdapter::LoadSourceImage() {
     imageReadFailed = imageReadResult != VLResult::kSuccess;
 }
 
+VLResult RemoteHostAdapter::HoldSourceImage() {
+    LoadSourceImage();
+    if (!imageReadFailed) {
+        return VLResult::kSuccess;
+    }
+    // A partial cache is no image: the next read starts afresh.
+    sourceImage.reset();
+    sourceImage8.reset();
+    return imageReadResult;
+}
+
 void RemoteHostAdapter::MakeEightBitSource() {
     if (sourceImage8) {
         return;
@@ -678,12 +689,8 @@ void RemoteHostAdapter::MakeEightBitSource() {
 }
 
 VLResult RemoteHostAdapter::ReadSourcePixels(VLImageBuffer& out) {
-    LoadSourceImage();
-    if (imageReadFailed) {
-        // A partial cache is no image: the next read starts afresh.
-        sourceImage.reset();
-        sourceImage8.reset();
-        return imageReadResult;
+    if (const VLResult read = HoldSourceImage(); read != VLResult::kSuccess) {
+        return read;
     }
     if (out.bytesPerSample == sourceImage->bytesPerSample) {
         if (&out == sourceImage.get()) {
@@ -708,11 +715,8 @@ VLResult RemoteHostAdapter::ReadSourcePixelsAtSize(VLImageBuffer& out, QSize siz
     if (bounds.Width() == size.width() && bounds.Height() == size.height()) {
         return ReadSourcePixels(out);
     }
-    LoadSourceImage();
-    if (imageReadFailed) {
-        sourceImage.reset();
-        sourceImage8.reset();
-        return imageReadResult;
+    if (const VLResult read = HoldSourceImage(); read != VLResult::kSuccess) {
+        return read;
     }
     const VLImageBuffer* source = nullptr;
     if (out.bytesPerSample == sourceImage->bytesPerSample) {
@@ -738,11 +742,8 @@ VLResult RemoteHostAdapter::HeldSourcePixels(QSize size, int bytesPerSample,
         bytesPerSample != BytesPerSample()) {
         return VLResult::kSuccess;
     }
-    LoadSourceImage();
-    if (imageReadFailed) {
-        sourceImage.reset();
-        sourceImage8.reset();
-        return imageReadResult;
+    if (const VLResult read = HoldSourceImage(); read != VLResult::kSuccess) {
+        return read;
     }
     held = sourceImage.get();
     return VLResult::kSuccess;

@@ -171,6 +171,8 @@ private:
     QByteArray CurrentSettingsRecordBytes();
     VLResult ReadInputTiles(VLImageBuffer& destination, int samplingFactor);
     void LoadSourceImage();
+    // The source cache read whole (LoadSourceImage), or the read's failure with no cache kept.
+    VLResult HoldSourceImage();
     void MakeEightBitSource();
     void FetchMask();
     // A post of the abort poll or progress: time-out 0, a full ring drops it.

@@ -1,6 +1,5 @@
 #include "render/OverlappedFiles.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
