@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "app/StandAloneProgressAbort.h"
@@ -386,12 +386,13 @@ TEST_F(RendererTest, TheErrorReportGoesThroughThePrompt) {
 class PaintCounter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
+        if (event->type() == QEvent::Paint && ++paints == 1 && onFirstPaint) {
+            onFirstPaint();
         }
         return QObject::eventFilter(watched, event);
     }
     int paints = 0;
+    std::function<void()> onFirstPaint;
 };
 
 TEST_F(RendererTest, TheProgressDialogPaintsDuringARenderAndItsCancelEndsIt) {
@@ -413,23 +414,21 @@ TEST_F(RendererTest, TheProgressDialogPaintsDuringARenderAndItsCancelEndsIt) {
     dialog.show();
     auto* cancel = dialog.findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);
+    // Nothing turns the events between the show and the render, so the first paint comes while
+    // the render turns them: Cancel is pressed right there, whenever in the render that is.
     bool visibleDuringRender = false;
     int paintsBeforeCancel = 0;
-    QTimer poke;
-    QObject::connect(&poke, &QTimer::timeout, [&] {
-        visibleDuringRender = visibleDuringRender || dialog.isVisible();
-        if (counter.paints > 0 && paintsBeforeCancel == 0) {
-            paintsBeforeCancel = counter.paints;
-            EXPECT_TRUE(dialog.grab().save(dir_.path() + "/progress-dialog.png"));
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        }
-    });
-    poke.start(20);
+    counter.onFirstPaint = [&] {
+        visibleDuringRender = dialog.isVisible();
+        paintsBeforeCancel = counter.paints;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
 
     RenderAndSaveToDiskDelegate delegate(&dialog, QString(), QString());
     Renderer renderer;
     const VLResult result = renderer.RenderFiles(&delegate, adapter_.FileIds());
-    poke.stop();
+    counter.onFirstPaint = nullptr;
+    EXPECT_TRUE(dialog.grab().save(dir_.path() + "/progress-dialog.png"));
     EXPECT_TRUE(visibleDuringRender);
     EXPECT_GT(paintsBeforeCancel, 0) << "the dialog was never painted during the render";
     EXPECT_TRUE(dialog.IsAborted());
