@@ -144,7 +144,7 @@ RunningHosts ListRunningHosts(const InstallModel& model) {
         }
     }
     const std::string server = ReadMachineString(kProductKey, "ServerPath");
-    if (!server.empty() && IsProcessRunning(server)) {
+    if (!server.empty() && IsProgramRunning(server)) {
         running.standalone = std::make_unique<RunningStandalone>("Emulsor 5", server);
         running.entries.push_back(running.standalone.get());
     }

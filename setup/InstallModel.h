@@ -121,7 +121,8 @@ private:
 };
 
 // The running programs that block an install: the chosen hosts whose program runs (owned by
-// the model), then the installed application when it runs (owned by the list).
+// the model), then the installed application when a process runs its very file, the one
+// "ServerPath" names (owned by the list). The setup program itself never counts.
 struct RunningHosts {
     std::vector<InfoByKey*> entries;
     std::unique_ptr<RunningStandalone> standalone;

@@ -53,24 +53,83 @@ std::string FileNamePart(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// The program name of process `pid`: its executable's file name, else its command name.
-std::string ProcessImageName(const std::string& pid) {
+// The path of the executable process `pid` runs; empty when it can't be read. An executable
+// replaced or removed on disk since the process started reads as "<path> (deleted)"; the mark
+// is dropped, so the path is the one the process was started from.
+std::string ProcessExecutable(const std::string& pid) {
     char target[4096];
     const std::string exe = "/proc/" + pid + "/exe";
     const ssize_t length = readlink(exe.c_str(), target, sizeof target - 1);
-    if (length > 0) {
-        target[length] = '\0';
-        std::string name = FileNamePart(target);
-        // An executable replaced on disk reads as "<name> (deleted)".
-        if (const std::size_t mark = name.find(" (deleted)"); mark != std::string::npos) {
-            name.erase(mark);
-        }
-        return name;
+    if (length <= 0) {
+        return std::string();
+    }
+    std::string path(target, static_cast<std::size_t>(length));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() &&
+        path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+        path.resize(path.size() - kDeleted.size());
+    }
+    return path;
+}
+
+// The program name of process `pid`: its executable's file name, else its command name.
+std::string ProcessImageName(const std::string& pid) {
+    if (const std::string exe = ProcessExecutable(pid); !exe.empty()) {
+        return FileNamePart(exe);
     }
     std::ifstream comm("/proc/" + pid + "/comm");
     std::string name;
     std::getline(comm, name);
     return name;
+}
+
+// `path` with every link and "." or ".." resolved; a missing file is resolved through its
+// folder. Empty when not even the folder resolves.
+std::string ResolvedPath(const std::string& path) {
+    if (char* full = realpath(path.c_str(), nullptr)) {
+        std::string resolved(full);
+        std::free(full);
+        return resolved;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        return std::string();
+    }
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    char* full = realpath(folder.c_str(), nullptr);
+    if (full == nullptr) {
+        return std::string();
+    }
+    std::string resolved(full);
+    std::free(full);
+    if (resolved.back() != '/') {
+        resolved += '/';
+    }
+    return resolved + path.substr(slash + 1);
+}
+
+// Calls `visit` with the id of every listed process but this one until it answers true;
+// whether one did.
+template <typename Visit>
+bool AnyOtherProcess(Visit visit) {
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) {
+        return false;
+    }
+    const std::string self = std::to_string(getpid());
+    bool found = false;
+    while (!found) {
+        const dirent* entry = readdir(processes);
+        if (entry == nullptr) {
+            break;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])) || entry->d_name == self) {
+            continue;
+        }
+        found = visit(std::string(entry->d_name));
+    }
+    closedir(processes);
+    return found;
 }
 
 // The user who started the setup program through sudo or pkexec, when it runs as root.
@@ -207,27 +266,25 @@ std::string MenuFolder() {
 
 bool IsProcessRunning(std::string_view path) {
     const std::string wanted = FileNamePart(path);
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr) {
+    return AnyOtherProcess([&](const std::string& pid) {
+        const std::string image = ProcessImageName(pid);
+        return !image.empty() && image.size() >= wanted.size() &&
+               std::equal(wanted.begin(), wanted.end(), image.begin(), EqualsIgnoringCase);
+    });
+}
+
+bool IsProgramRunning(std::string_view path) {
+    if (path.empty() || path.front() != '/') {
         return false;
     }
-    bool found = false;
-    while (!found) {
-        const dirent* entry = readdir(processes);
-        if (entry == nullptr) {
-            break;
-        }
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) {
-            continue;
-        }
-        const std::string image = ProcessImageName(entry->d_name);
-        if (image.empty() || image.size() < wanted.size()) {
-            continue;
-        }
-        found = std::equal(wanted.begin(), wanted.end(), image.begin(), EqualsIgnoringCase);
+    const std::string wanted = ResolvedPath(std::string(path));
+    if (wanted.empty()) {
+        return false;
     }
-    closedir(processes);
-    return found;
+    return AnyOtherProcess([&](const std::string& pid) {
+        // The kernel names the executable by its resolved path.
+        return ProcessExecutable(pid) == wanted;
+    });
 }
 
 bool LaunchAsDesktopUser(std::string& errorText, const std::vector<std::string>& argv) {

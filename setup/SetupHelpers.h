@@ -47,8 +47,14 @@ inline bool IsWindows7OrLater() {
 }
 
 // True when a running process's program name (the file name of its executable, else its
-// command name) begins with the file name of `path`, without regard to letter case.
+// command name) begins with the file name of `path`, without regard to letter case. This
+// process never counts.
 bool IsProcessRunning(std::string_view path);
+// True when a process other than this one runs the program file at `path` itself: its
+// executable, resolved, is `path` resolved (an executable replaced on disk since it started
+// still counts as the file it was started from). A process whose executable can't be read
+// (another user's, without the rights) doesn't count.
+bool IsProgramRunning(std::string_view path);
 
 // Starts `argv` as the user who invoked the setup program through sudo or pkexec (never as
 // root). False, with one message appended to `errorText`, when there is no such user or the

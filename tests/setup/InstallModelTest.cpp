@@ -95,14 +95,18 @@ TEST_F(InstallModelTest, ShortcutChoicesStartDesktopAndStartMenuAndTakeOnlyOneOr
 TEST_F(InstallModelTest, RunningApplicationAndCustomHostsBlockTheInstall) {
     InstallModel model{HostList{}};
     EXPECT_FALSE(IsAnyHostRunning(model));
-    // This test program stands for the installed application.
-    ASSERT_EQ(WriteMachineString("Software\\Velmora\\Emulsor 5", "ServerPath",
-                                 "/opt/Velmora/Emulsor 5/TEST_SETUP"),
-              0);
+    // A program that runs from the installed path is the installed application.
+    const std::string installed = root_ / "emulsor";
+    ASSERT_EQ(WriteMachineString("Software\\Velmora\\Emulsor 5", "ServerPath", installed), 0);
+    EXPECT_FALSE(IsAnyHostRunning(model));
+    RunningCopy application(installed);
+    ASSERT_TRUE(application.Started());
     const RunningHosts running = ListRunningHosts(model);
     ASSERT_EQ(running.entries.size(), 1u);
     EXPECT_EQ(running.entries[0]->GetInfo(InfoKey::Family), "Emulsor 5");
     EXPECT_TRUE(IsAnyHostRunning(model));
+    application.Stop();
+    EXPECT_FALSE(IsAnyHostRunning(model));
 
     WriteMachineString("Software\\Velmora\\Emulsor 5", "ServerPath", "/nowhere/not-running");
     CustomHost custom;

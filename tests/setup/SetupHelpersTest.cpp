@@ -131,9 +131,46 @@ TEST(SetupHelpers, RootsComeFromTheEnvironment) {
 }
 
 TEST(SetupHelpers, IsProcessRunningMatchesANamePrefixInAnyCase) {
-    EXPECT_TRUE(IsProcessRunning("/some/folder/TEST_SET"));
-    EXPECT_TRUE(IsProcessRunning("test_setup"));
+    TemporaryFolder folder;
+    const std::string name = "wzHost" + std::to_string(getpid()) + ".exe";
+    RunningCopy host(folder / name);
+    ASSERT_TRUE(host.Started());
+    std::string upper = name.substr(0, name.size() - 2);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_TRUE(IsProcessRunning("/some/folder/" + upper));
+    EXPECT_TRUE(IsProcessRunning(name));
     EXPECT_FALSE(IsProcessRunning("/usr/bin/no-such-program-runs-here"));
+    host.Stop();
+    EXPECT_FALSE(IsProcessRunning(name));
+}
+
+TEST(SetupHelpers, IsProgramRunningTakesOnlyThatVeryFile) {
+    TemporaryFolder folder;
+    ASSERT_EQ(mkdir((folder / "installed").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder / "elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((folder / "installed").c_str(), (folder / "link").c_str()), 0);
+    const std::string installed = folder / "installed/emulsor";
+    RunningCopy elsewhere(folder / "elsewhere/emulsor");
+    RunningCopy setupProgram(folder / "installed/emulsor-setup");
+    ASSERT_TRUE(elsewhere.Started() && setupProgram.Started());
+    // A copy of the same name elsewhere, a program whose name begins with it, a relative path.
+    EXPECT_FALSE(IsProgramRunning(installed));
+    EXPECT_FALSE(IsProgramRunning("emulsor"));
+    EXPECT_FALSE(IsProgramRunning(""));
+
+    RunningCopy application(installed);
+    ASSERT_TRUE(application.Started());
+    EXPECT_TRUE(IsProgramRunning(installed));
+    EXPECT_TRUE(IsProgramRunning(folder / "link/emulsor"));
+    EXPECT_TRUE(IsProgramRunning(folder / "installed/../installed/emulsor"));
+    // An upgrade replaced the file while the old program runs: the running copy still counts.
+    ASSERT_EQ(unlink(installed.c_str()), 0);
+    EXPECT_TRUE(IsProgramRunning(installed));
+    WriteFileBytes(installed, "the new program");
+    EXPECT_TRUE(IsProgramRunning(installed));
+    application.Stop();
+    EXPECT_FALSE(IsProgramRunning(installed));
 }
 
 TEST(SetupHelpers, KeyStoreValuesKeepTheirViews) {

@@ -38,7 +38,11 @@ ScopedResource::~ScopedResource() {
 
 }  // namespace setup
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +79,43 @@ ScopedEnvironment::~ScopedEnvironment() {
         setenv(name_.c_str(), old_.c_str(), 1);
     } else {
         unsetenv(name_.c_str());
+    }
+}
+
+RunningCopy::RunningCopy(const std::string& path, const std::string& program) {
+    std::error_code error;
+    if (!std::filesystem::copy_file(program, path, error)) {
+        return;
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("120"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        return;
+    }
+    pid_ = pid;
+    // Listed with its own file once the exec has happened.
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    for (int i = 0; i < 2000; ++i) {
+        std::error_code readError;
+        if (std::filesystem::read_symlink(exe, readError) == std::filesystem::path(path)) {
+            return;
+        }
+        usleep(1000);
+    }
+    Stop();
+}
+
+RunningCopy::~RunningCopy() {
+    Stop();
+}
+
+void RunningCopy::Stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
 }
 

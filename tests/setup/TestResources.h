@@ -54,6 +54,21 @@ private:
     bool had_;
 };
 
+// A copy of `program` (default: sleep) at `path`, running until Stop or destruction; `path`
+// must not exist yet. Started() tells whether the process runs its file.
+class RunningCopy {
+public:
+    explicit RunningCopy(const std::string& path, const std::string& program = "/bin/sleep");
+    ~RunningCopy();
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+    bool Started() const { return pid_ > 0; }
+    void Stop();
+
+private:
+    int pid_ = -1;
+};
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);  // without following a final link

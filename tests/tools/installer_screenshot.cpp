@@ -1,11 +1,16 @@
 // Pictures of every page of the installer wizard, to look at them:
 //   tests/support/with-xvfb.sh build/tests/installer_screenshot <folder> [ja]
 // Writes <folder>/<language>-<state>-<page>.png. The wizard runs on private roots with two
-// hosts of its own (the first named after this program, so it counts as running), a scripted
-// install run and message boxes that answer by themselves.
+// hosts of its own (a copy of sleep runs under the first one's name, so it counts as running),
+// a scripted install run and message boxes that answer by themselves.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -18,15 +23,40 @@
 #include "setup/SetupHelpers.h"
 #include "setup/StringTable.h"
 
+extern char** environ;
+
 namespace {
 
 using namespace setup::PageState;
+
+// A copy of sleep running as `path` for as long as the object lives.
+struct RunningEditor {
+    explicit RunningEditor(const QString& path) {
+        QFile::copy(QStringLiteral("/bin/sleep"), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray file = path.toLocal8Bit();
+        char* argv[] = {const_cast<char*>(file.constData()), const_cast<char*>("60"), nullptr};
+        posix_spawn(&pid, file.constData(), nullptr, nullptr, argv, environ);
+        // Listed by its name once the exec has happened.
+        const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+        for (int i = 0; pid > 0 && i < 2000 && QFile::symLinkTarget(exe) != path; ++i) {
+            QThread::msleep(1);
+        }
+    }
+    ~RunningEditor() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = 0;
+};
 
 struct Wizard {
     Wizard(installer::StartChecks checks, const std::string& root) {
         setup::HostList hosts;
         hosts.push_back(std::make_unique<installer::FakeHost>(
-            "Image Editor 2025", "installer_screenshot", root + "/editor"));
+            "Image Editor 2025", "wz-screenshot-editor", root + "/editor"));
         hosts.push_back(std::make_unique<installer::FakeHost>("Image Editor Lite 2025",
                                                               "wz-not-running", root + "/lite"));
         model = std::make_unique<setup::InstallModel>(std::move(hosts));
@@ -102,6 +132,7 @@ int main(int argc, char** argv) {
         wizard.Go(ChooseShortcuts);
         shoot(*wizard.window, ChooseShortcuts, "shortcuts");
         wizard.model->AddChosenHost(wizard.model->GetHosts().front());
+        const RunningEditor editor(root.path() + QStringLiteral("/wz-screenshot-editor"));
         wizard.Go(HostIsRunning);
         shoot(*wizard.window, HostIsRunning, "host-running");
     }
