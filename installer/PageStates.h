@@ -11,10 +11,10 @@
 namespace installer {
 
 // The two facts the first transition reads. The version test stands for "a system that
-// elevates the installer when it starts", which every supported system is; both are injectable
-// so the other branch can be taken.
+// elevates the installer when it starts"; nothing elevates it here, so the start checks the
+// rights itself. Both are injectable so either branch can be taken.
 struct StartChecks {
-    std::function<bool()> isElevatingSystem = [] { return true; };
+    std::function<bool()> isElevatingSystem = [] { return false; };
     std::function<bool()> isUserAdmin = [] { return setup::IsUserAdmin(); };
 };
 

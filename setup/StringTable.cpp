@@ -65,10 +65,12 @@ constexpr Entry kTable[] = {
     {275, "https://www.velmora.com/help/%1/", "https://www.velmora.com/ja/help/%1/"},
     {276, "Show Online Help", "オンライン ヘルプを表示"},
     {302,
-     "Uninstall cannot proceed unless an Administrator is logged on. Please log on as an "
-     "Administrator and try again",
-     "管理者としてログオンしていないため、アンインストールを続行できません。管理者としてログオン"
-     "してからもう一度お試しください"},
+     "Uninstall cannot proceed without the rights to write the system-wide installation "
+     "folders. Please run the uninstaller as an administrator (for instance with sudo) and try "
+     "again",
+     "システム全体のインストール先フォルダーへの書き込み権限がないため、アンインストールを続行"
+     "できません。管理者として (たとえば sudo で) アンインストーラーを実行してからもう一度お試し"
+     "ください"},
     {303, "Are you sure you want to uninstall %PRODUCT%?",
      "%PRODUCT% をアンインストールしてもよろしいですか?"},
     {304, "Uninstall Complete", "アンインストール完了"},

@@ -54,6 +54,8 @@ TEST_F(PageStates, NextAndBackFollowTheirTables) {
     const StartChecks elevating{[] { return true; }, [] { return false; }};
     const StartChecks admin{[] { return false; }, [] { return true; }};
     const StartChecks neither{[] { return false; }, [] { return false; }};
+    // Nothing elevates the installer: by default the rights alone decide.
+    const StartChecks noRights{.isUserAdmin = [] { return false; }};
     struct Row {
         int from;
         Facts facts;
@@ -65,6 +67,7 @@ TEST_F(PageStates, NextAndBackFollowTheirTables) {
         {Start, {}, Agreement, Start, elevating},
         {Start, {}, Agreement, Start, admin},
         {Start, {}, NotAdmin, Start, neither},
+        {Start, {}, NotAdmin, Start, noRights},
         {1, {}, 1, 1},
         {Agreement, {.hosts = true}, ChooseHost, End},
         {Agreement, {.offered = true}, CustomInstall, End},

@@ -309,8 +309,9 @@ TEST(Uninstaller, WithoutRightsItSaysSoExitsWith77AndRemovesNothing) {
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].icon, UserPrompt::Icon::kCritical);
     EXPECT_EQ(prompt.asked[0].text.toStdString(),
-              "Uninstall cannot proceed unless an Administrator is logged on. Please log on as an "
-              "Administrator and try again");
+              "Uninstall cannot proceed without the rights to write the system-wide installation "
+              "folders. Please run the uninstaller as an administrator (for instance with sudo) "
+              "and try again");
     EXPECT_EQ(SnapshotChanges(before, root.Snapshot()), "");
 
     // The real program, where the programs root can't be written (a plain file stands where
