@@ -20,11 +20,11 @@
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
-#include "main/DisplayCheck.h"
 #include "main/WindowNeighbourHooks.h"
 #include "platform/TerminationCleanup.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
+#include "system/DisplayCheck.h"
 #include "system/ProductInfo.h"
 #include "system/UsageReport.h"
 #include "window/EmulsorDialog.h"
@@ -61,12 +61,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Without a display the windowing system would abort the process with its own text.
-    if (!IsWindowlessRun(arguments)) {
-        const std::string missing = MissingDisplayReason();
-        if (!missing.empty()) {
-            std::fprintf(stderr, "emulsor: cannot open a window: %s.\n", missing.c_str());
-            return 1;
-        }
+    if (!IsWindowlessRun(arguments) && ReportMissingDisplay("emulsor")) {
+        return 1;
     }
     AssertionRegistry::Instance().SetHandler(&AssertionDialog);
     // A signal that ends the process leaves no half-written file beside the photographs and

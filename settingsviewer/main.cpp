@@ -1,7 +1,7 @@
 // quillary: the settings viewer that ".f1s" files open with. It shows the setting's name,
 // category and description in one box (through the message-box prompt, so a run without a
 // screen writes them to standard error). Exit status 0 when the file was shown, 1 when it is
-// no readable setting, 2 without a file.
+// no readable setting, 2 without a file, 3 without a display.
 
 #include <QApplication>
 #include <QString>
@@ -16,6 +16,7 @@
 #include "setup/SetupHelpers.h"
 #include "setup/StringTable.h"
 #include "setup/TextHelpers.h"
+#include "system/DisplayCheck.h"
 #include "system/UserPrompt.h"
 
 namespace {
@@ -27,6 +28,10 @@ QString Text(int id) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Without a display the windowing system would abort the process with its own text.
+    if (ReportMissingDisplay("quillary")) {
+        return 3;
+    }
     QApplication application(argc, argv);
     SetPrompt(std::make_unique<MessageBoxPrompt>());
     // The boxes' own buttons in the user's language, from the installed translations.

@@ -9,8 +9,13 @@
 #include "setup/InstallSteps.h"
 #include "setup/StringTable.h"
 #include "setup/UninstallSteps.h"
+#include "system/DisplayCheck.h"
 
 int main(int argc, char** argv) {
+    // Without a display the windowing system would abort the process with its own text.
+    if (ReportMissingDisplay("emulsor-setup")) {
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("emulsor-setup"));
     // The message boxes' and the folder dialog's own texts in the user's language, from the

@@ -11,9 +11,15 @@
 #include "setup/InstallModel.h"
 #include "setup/InstallSteps.h"
 #include "setup/StringTable.h"
+#include "system/DisplayCheck.h"
 #include "uninstall/Uninstaller.h"
 
 int main(int argc, char** argv) {
+    // Without a display the windowing system would abort the process with its own text; the
+    // question can't be asked, so nothing is removed.
+    if (ReportMissingDisplay("emulsor-uninstall")) {
+        return 1;
+    }
     QApplication application(argc, argv);
     SetPrompt(std::make_unique<MessageBoxPrompt>());
     // The boxes' own buttons in the user's language, from the installed translations.

@@ -1,7 +1,8 @@
-#include "main/DisplayCheck.h"
+#include "system/DisplayCheck.h"
 
 #include <X11/Xlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,4 +35,13 @@ std::string MissingDisplayReason() {
     }
     XCloseDisplay(connection);
     return std::string();
+}
+
+bool ReportMissingDisplay(const char* program) {
+    const std::string missing = MissingDisplayReason();
+    if (missing.empty()) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: cannot open a window: %s.\n", program, missing.c_str());
+    return true;
 }
