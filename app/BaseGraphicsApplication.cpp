@@ -10,6 +10,7 @@
 
 #include "model/GeneralFilter.h"
 #include "resources/EmulsorResources.h"
+#include "system/InterfaceFont.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
 #include "system/SystemServices.h"
@@ -78,14 +79,8 @@ void BaseGraphicsApplication::initApplicationStyle() {
 }
 
 void BaseGraphicsApplication::initApplicationFont() {
-    // Left to font substitution, a Japanese locale picks a monospaced face, which draws Latin
-    // text (names, numbers, file names) with gaps between the letters.
     QFont font = QApplication::font();
-    if (QLocale().language() == QLocale::Japanese) {
-        font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    } else {
-        font.setFamilies({QStringLiteral("DejaVu Sans")});
-    }
+    font.setFamilies(InterfaceFontFamilies(QLocale().language()));
     QApplication::setFont(font);
 }
 

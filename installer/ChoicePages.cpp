@@ -142,7 +142,10 @@ int ChooseHostView::OnCreate() {
         // Setting the mark reports the change, so at start every detected host is chosen.
         item->setCheckState(model_.customInstallOffered ? Qt::Unchecked : Qt::Checked);
     }
-    list->setFocus();
+    // Space toggles the first host as soon as the list has the focus.
+    if (list->count() > 0) {
+        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    }
     return 1;
 }
 
@@ -268,6 +271,7 @@ int CustomInstallView::OnCreate() {
 
 void CustomInstallView::Show() {
     GetWindow()->show();
+    FocusFirstControl();
     auto* path64 = static_cast<PathLabel*>(Control(ControlId::Custom64Path));
     path64->SetPath({});
     if (!setup::IsWow64()) {

@@ -1,12 +1,21 @@
 #include "installer/InstallerMain.h"
 
 #include <QApplication>
+#include <QFont>
+#include <filesystem>
 #include <memory>
 
+#include "installer/InstallerText.h"
 #include "installer/MainWindow.h"
 #include "installer/PageStates.h"
 #include "installer/WizardServices.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileLock.h"
+#include "platform/KeyStore.h"
+#include "setup/EmbeddedResources.h"
+#include "setup/SetupNames.h"
 #include "setup/StringTable.h"
+#include "system/InterfaceFont.h"
 
 namespace installer {
 
@@ -31,6 +40,37 @@ int InstallerWinMain() {
     controller.reset();
     model.reset();
     return 0;
+}
+
+std::string SetupLockPath() {
+    return platform::KeyStoreRoot(platform::KeyRoot::kMachine) + "/setup.lock";
+}
+
+bool HoldSetupLock(platform::FileLock& lock) {
+    std::error_code error;
+    std::filesystem::create_directories(platform::KeyStoreRoot(platform::KeyRoot::kMachine), error);
+    if (!lock.Open(SetupLockPath())) {
+        platform::DebugOutput("setup lock: can't open " + SetupLockPath());
+        return true;
+    }
+    return lock.TryLock();
+}
+
+void TellSetupAlreadyRunning() {
+    QString text = Text(setup::kTextSetupAlreadyRunning);
+    text.replace(QStringLiteral("%s"), FromUtf8(setup::SetupNames().productName));
+    platform::DebugOutput("message box: " + Text(231).toStdString() + ": " + text.toStdString());
+    if (Services().messageBox) {
+        Services().messageBox(nullptr, Text(231), text, QMessageBox::Warning, QMessageBox::Ok);
+    }
+}
+
+void UseInterfaceFont() {
+    QFont font = QApplication::font();
+    font.setFamilies(InterfaceFontFamilies(setup::UserResourceLanguage() == setup::kLanguageJapanese
+                                               ? QLocale::Japanese
+                                               : QLocale::English));
+    QApplication::setFont(font);
 }
 
 }  // namespace installer

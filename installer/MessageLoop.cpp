@@ -2,12 +2,21 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 #include <algorithm>
 
 namespace installer {
 
 namespace {
+
+// A focused text whose link the keyboard has marked takes Enter itself: it opens the link.
+bool OpensLinkOnReturn(QObject* receiver, const QKeyEvent& key) {
+    const auto* label = qobject_cast<const QLabel*>(receiver);
+    return label != nullptr && (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           (label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) && label->hasFocus() &&
+           label->hasSelectedText();
+}
 
 // Offers key presses to the accelerator tables before the focused widget sees them. Only key
 // presses whose receiver lies in a listed window count, so nothing typed into a message box or
@@ -26,6 +35,9 @@ public:
                 continue;
             }
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (OpensLinkOnReturn(receiver, *key)) {
+                return false;
+            }
             const int command = MatchAccelerator(lists_, key->keyCombination());
             if (command == 0) {
                 return false;

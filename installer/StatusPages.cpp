@@ -125,6 +125,7 @@ void HostIsRunningView::Show() {
     runningText_ = true;
     timer_.start(kHostCheckMilliseconds, GetWindow());
     GetWindow()->show();
+    FocusFirstControl();
 }
 
 void HostIsRunningView::Hide() {
@@ -196,6 +197,7 @@ int ProgressView::OnCreate() {
 
 void ProgressView::Show() {
     GetWindow()->show();
+    FocusFirstControl();
     if (model_.InstallFinished()) {
         return;  // nothing is installed twice
     }

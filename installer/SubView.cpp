@@ -59,8 +59,26 @@ SubViewImpl::~SubViewImpl() {
 void SubViewImpl::Show() {
     if (window_ != nullptr) {
         window_->show();
-        window_->setFocus();
+        FocusFirstControl();
     }
+}
+
+void SubViewImpl::FocusFirstControl() {
+    if (window_ == nullptr) {
+        return;
+    }
+    // The focus chain runs through the whole window; the page's controls follow the page in
+    // the order they were made.
+    for (QWidget* widget = window_->nextInFocusChain(); widget != nullptr && widget != window_;
+         widget = widget->nextInFocusChain()) {
+        if (window_->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+            widget->isEnabled() && widget->isVisibleTo(window_)) {
+            // Not as a Tab: a text with links takes the focus without marking its first link.
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    window_->setFocus(Qt::OtherFocusReason);
 }
 
 void SubViewImpl::Hide() {

@@ -104,6 +104,7 @@ public:
     ~SubViewImpl() override;
 
     QWidget* GetWindow() const override { return window_; }
+    // Shows the page and focuses its first control (FocusFirstControl).
     void Show() override;
     void Hide() override;
     int HandleMessage(QWidget* window, QEvent* event) override;
@@ -115,6 +116,9 @@ public:
     int OnOtherMessage(QWidget*, QEvent*) override { return 0; }
 
     void AddAnchor(int id, const AnchorLayout& layout);
+    // Gives the keyboard focus to the page's first control in the tab order that takes it by
+    // Tab (visible and enabled), or to the page itself when it has none.
+    void FocusFirstControl();
     QWidget* Parent() const { return parent_; }
 
     // The page's child with id `id`, or null.

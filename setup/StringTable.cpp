@@ -91,6 +91,11 @@ constexpr Entry kTable[] = {
      "ランタイムの確認を開始できませんでした"},
     {kTextRuntimeLibraryMissing, "A library this program needs is missing: %s",
      "このプログラムに必要なライブラリがありません: %s"},
+    {kTextSetupAlreadyRunning,
+     "%s Installer is already running. Please finish or close that installation and try "
+     "again.",
+     "%s インストーラーは既に実行中です。そのインストールを完了するか閉じてから、もう一度"
+     "お試しください。"},
     // The settings viewer.
     {912, "Name", "名前"},
     {913, "Category", "カテゴリ"},

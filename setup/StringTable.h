@@ -27,6 +27,11 @@ enum RuntimeTextId : int {
     kTextRuntimeLibraryMissing = 911,
 };
 
+// Text numbers of the installer's own messages beyond its pages.
+enum InstallerTextId : int {
+    kTextSetupAlreadyRunning = 920,
+};
+
 // The language the system picks for resources and texts: kLanguageJapanese or
 // kLanguageEnglish.
 int UserResourceLanguage();

@@ -5,6 +5,7 @@
 
 #include "installer/InstallerMain.h"
 #include "installer/WizardServices.h"
+#include "platform/FileLock.h"
 #include "setup/EmbeddedResources.h"
 #include "setup/InstallSteps.h"
 #include "setup/StringTable.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("emulsor-setup"));
+    installer::UseInterfaceFont();
     // The message boxes' and the folder dialog's own texts in the user's language, from the
     // system's Qt (nothing of ours is installed yet).
     QTranslator framework;
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
         framework.load(QStringLiteral("qt_ja"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&framework);
+    }
+    // A second setup on the same roots says so and ends before it changes anything.
+    platform::FileLock lock;
+    if (!installer::HoldSetupLock(lock)) {
+        installer::TellSetupAlreadyRunning();
+        return 1;
     }
     installer::WizardServices& services = installer::Services();
     services.runInstall = [](setup::InstallContext& context,

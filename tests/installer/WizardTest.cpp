@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,8 +17,10 @@
 
 #include "WizardTestSupport.h"
 #include "installer/ChoicePages.h"
+#include "installer/InstallerMain.h"
 #include "installer/InstallerText.h"
 #include "installer/StatusPages.h"
+#include "platform/FileLock.h"
 #include "setup/InstallSteps.h"
 #include "setup/SetupHelpers.h"
 
@@ -493,6 +496,111 @@ TEST(Wizard, InJapaneseNoneOfTheKeyboardCommandsHasAKey) {
     QTest::keyClick(link, Qt::Key_Tab);  // onto the link inside the text
     QTest::keyClick(link, Qt::Key_Return);
     EXPECT_EQ(notAdmin.opened, std::vector<std::string>{"https://www.velmora.com/support"});
+}
+
+// Makes the wizard's window the active one, so key presses reach its focused control.
+void Activate(WizardRun& run) {
+    run.Window().Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(run.Window().Window()));
+}
+
+TEST(Wizard, EnterOnALinkTheKeyboardMarkedOpensItAndOtherwiseGoesOn) {
+    WizardRun run(1);
+    run.install = [](setup::InstallContext& context, setup::IInstallProgressEventSink& sink) {
+        ScriptedRun(context, sink, {setup::kEventFailed, setup::kEventRunDone});
+    };
+    RunToCopy(run);
+    ASSERT_EQ(run.State(), Error);
+    Activate(run);
+    auto* link = run.PageControl<QLabel>(Error, ControlId::SupportLink);
+    ASSERT_EQ(QApplication::focusWidget(), link) << "the page's first control";
+    QTest::keyClick(link, Qt::Key_Tab);  // onto the link inside the text
+    ASSERT_TRUE(link->hasSelectedText());
+    run.Key(Qt::Key_Return);
+    EXPECT_EQ(run.opened, std::vector<std::string>{"https://www.velmora.com/support"});
+    EXPECT_EQ(run.State(), Error);
+    // With no link marked, Enter is Quit.
+    link->setSelection(0, 0);
+    link->clearFocus();
+    link->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(link->hasSelectedText());
+    run.Key(Qt::Key_Return);
+    EXPECT_EQ(run.State(), End);
+    EXPECT_EQ(run.opened.size(), 1u);
+}
+
+TEST(Wizard, EachPageHandsTheFocusToItsFirstControlSoSpaceActsAtOnce) {
+    WizardRun run(2);
+    Activate(run);
+    QAbstractButton* agree = Box(run, Agreement, ControlId::AgreeBox);
+    EXPECT_EQ(QApplication::focusWidget(), agree);
+    run.Key(Qt::Key_Space);
+    EXPECT_TRUE(run.Model().AgreementAccepted());
+    run.Key(Qt::Key_Return);
+    ASSERT_EQ(run.State(), ChooseHost);
+    EXPECT_EQ(QApplication::focusWidget(), HostList(run));
+    ASSERT_EQ(run.Model().GetChosenHosts().size(), 2u);
+    run.Key(Qt::Key_Space);  // unticks the first host
+    ASSERT_EQ(run.Model().GetChosenHosts().size(), 1u);
+    EXPECT_EQ(run.Model().GetChosenHosts()[0]->DisplayName(), "Host B");
+    run.Key(Qt::Key_Space);
+    EXPECT_EQ(run.Model().GetChosenHosts().size(), 2u);
+    run.Key(Qt::Key_Return);
+    ASSERT_EQ(run.State(), ChooseShortcuts);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->parentWidget(), run.Window().Page(ChooseShortcuts)->GetWindow());
+    // Back on the licence page: its box has the focus again.
+    run.Key(Qt::Key_Return, Qt::ShiftModifier);
+    run.Key(Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(run.State(), Agreement);
+    EXPECT_EQ(QApplication::focusWidget(), agree);
+}
+
+TEST(Wizard, InJapaneseTheWindowsDrawInTheProportionalFace) {
+    setup::ScopedEnvironment language("LANGUAGE", "ja_JP.UTF-8");
+    const QFont saved = QApplication::font();
+    UseInterfaceFont();
+    {
+        WizardRun run(1);
+        auto* licence = run.PageControl<QTextBrowser>(Agreement, ControlId::LicenseText);
+        EXPECT_EQ(QFontInfo(licence->font()).family(), QStringLiteral("IPAPGothic"));
+        EXPECT_EQ(QFontInfo(GetMessageFont()).family(), QStringLiteral("IPAPGothic"));
+        EXPECT_FALSE(QFontInfo(GetMessageFont()).fixedPitch());
+    }
+    QApplication::setFont(saved);
+}
+
+TEST(SetupLock, ASecondSetupOnTheSameRootsIsToldAndAReleasedLockIsFree) {
+    PrivateRoots roots;
+    platform::FileLock first;
+    ASSERT_TRUE(HoldSetupLock(first));
+    {
+        platform::FileLock second;
+        EXPECT_FALSE(HoldSetupLock(second));
+    }
+    first.Close();
+    platform::FileLock again;
+    EXPECT_TRUE(HoldSetupLock(again));
+
+    std::vector<std::string> boxes;
+    const WizardServices saved = Services();
+    Services().messageBox = [&](QWidget*, const QString& caption, const QString& text,
+                                QMessageBox::Icon, QMessageBox::StandardButtons) {
+        boxes.push_back(caption.toStdString() + " | " + text.toStdString());
+        return QMessageBox::Ok;
+    };
+    TellSetupAlreadyRunning();
+    {
+        setup::ScopedEnvironment language("LANGUAGE", "ja_JP.UTF-8");
+        TellSetupAlreadyRunning();
+    }
+    Services() = saved;
+    EXPECT_EQ(boxes, (std::vector<std::string>{
+                         "Installation | Emulsor 5 Installer is already running. Please finish or "
+                         "close that installation and try again.",
+                         "インストール | Emulsor 5 インストーラーは既に実行中です。そのインストール"
+                         "を完了するか閉じてから、もう一度お試しください。"}));
 }
 
 TEST(Wizard, ARunningHostHoldsTheWizardUntilItEndsAndTheReadyTextShows) {
