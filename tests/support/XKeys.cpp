@@ -235,6 +235,26 @@ bool WindowShown(const QString& window) {
            attributes.map_state == IsViewable;
 }
 
+bool CloseWindow(const QString& window) {
+    bool valid = false;
+    const Window id = window.toULong(&valid);
+    const Connection connection;
+    Display* display = connection.display();
+    if (!valid || display == nullptr) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, id, False, NoEventMask, &event) != 0;
+    XFlush(display);
+    return sent;
+}
+
 std::string HeldKeys() {
     const Connection connection;
     Display* display = connection.display();

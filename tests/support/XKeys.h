@@ -61,5 +61,9 @@ bool PressKeyIn(const WindowPick& pick, const QString& key, int timeoutMs = 3000
 // server about that window alone, so windows that come and go meanwhile cannot disturb it.
 bool WindowShown(const QString& window);
 
+// Asks the window to close as a window manager's close button does (a WM_DELETE_WINDOW
+// message); whether the message went out.
+bool CloseWindow(const QString& window);
+
 // The names of the keys the X server holds down, blank-separated; empty when none is.
 std::string HeldKeys();
