@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "installer/FakeHost.h"
+#include "installer/InstallerMain.h"
 #include "installer/MainWindow.h"
 #include "installer/PageStates.h"
 #include "installer/WizardServices.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
         setenv(name, (root.path() + "/" + folder).toLocal8Bit().constData(), 1);
     }
     QApplication application(argc, argv);
+    installer::UseInterfaceFont();
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     const QString language = QString::fromLatin1(japanese ? "ja" : "en");
