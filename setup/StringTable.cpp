@@ -89,6 +89,10 @@ constexpr Entry kTable[] = {
      "ランタイムの確認を開始できませんでした"},
     {kTextRuntimeLibraryMissing, "A library this program needs is missing: %s",
      "このプログラムに必要なライブラリがありません: %s"},
+    {kTextLinkInTheWay, "A symbolic link stands in the way, nothing is written through it: %s",
+     "シンボリック リンクがあるため、その先には書き込みません: %s"},
+    {kTextOutsideTheRoots, "The path lies outside the installation's folders: %s",
+     "パスがインストール先のフォルダーの外にあります: %s"},
     // The settings viewer.
     {912, "Name", "名前"},
     {913, "Category", "カテゴリ"},

@@ -27,6 +27,12 @@ enum RuntimeTextId : int {
     kTextRuntimeLibraryMissing = 911,
 };
 
+// Text numbers of the messages of a step below the roots (RootedFiles.h).
+enum RootedTextId : int {
+    kTextLinkInTheWay = 940,
+    kTextOutsideTheRoots = 941,
+};
+
 // The language the system picks for resources and texts: kLanguageJapanese or
 // kLanguageEnglish.
 int UserResourceLanguage();

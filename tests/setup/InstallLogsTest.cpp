@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 TEST(InstallLogs, CreatedFolderIsLoggedOnceAndNotItsParents) {
     TemporaryFolder root;
     InstallContext context;
+    context.roots = {root.Path()};
     EXPECT_EQ(CreateLoggedFolder(context, root / "a/b/c"), 0);
     EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
     EXPECT_EQ(CreateLoggedFolder(context, root / "a/b"), 0);  // already there

@@ -95,8 +95,8 @@ TEST(Uninstall, RemovesExactlyWhatWasLoggedAndKeepsTheRootsAndTheRecords) {
         EXPECT_FALSE(Exists(path)) << path;
     }
     EXPECT_FALSE(Exists(log));
-    // The folders the install made went with their files; the roots and what the Part keeps
-    // stay.
+    // The folders the install made went with their files; the roots stay, and so do the
+    // records and files an uninstall leaves in place.
     for (const std::string& gone :
          {root.ElementsPlugins() + "/Velmora", root.Menu() + "/Velmora Software",
           root.Programs() + "/Quillary", root.ProductData() + "/Textures"}) {
