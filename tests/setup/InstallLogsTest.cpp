@@ -27,6 +27,21 @@ TEST(InstallLogs, CreatedFolderIsLoggedOnceAndNotItsParents) {
     EXPECT_EQ(context.createdFolders.size(), 1u);
 }
 
+TEST(InstallLogs, AFolderBehindALinkOrOutsideTheRootsIsNotMade) {
+    TemporaryFolder root;
+    TemporaryFolder outside;
+    fs::create_directory_symlink(outside.Path(), root / "linked");
+    InstallContext context;
+    context.roots = {root.Path()};
+    std::string message;
+    EXPECT_EQ(CreateLoggedFolder(context, root / "linked/Velmora/Emulsor 5", &message), ELOOP);
+    EXPECT_NE(message.find(root / "linked"), std::string::npos) << message;
+    EXPECT_EQ(CreateLoggedFolder(context, outside / "elsewhere", &message), EACCES);
+    EXPECT_EQ(CreateLoggedFolder(context, root / "a/../../escaped", &message), EACCES);
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+    EXPECT_TRUE(context.createdFolders.empty());
+}
+
 TEST(InstallLogs, LogsAreUtf8LinesEndedByCarriageReturnAndLineFeed) {
     TemporaryFolder root;
     ScopedEnvironment programs("EMULSOR_PROGRAMS_DIR", root.Path());
