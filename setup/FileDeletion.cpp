@@ -9,105 +9,121 @@
 #include <cerrno>
 
 #include "platform/FolderContents.h"
+#include "setup/RootedFiles.h"
 #include "setup/SetupPath.h"
 
 namespace setup {
 
 namespace {
 
-bool HasDotSteps(const SetupPath& path) {
-    for (const std::string& component : path.Components()) {
-        if (component == "." || component == "..") {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The length of the root `roots[i]` that holds `path` strictly inside it, in components; 0
-// when none does.
-std::size_t RootDepth(const SetupPath& path, const std::vector<std::string>& roots) {
-    for (const std::string& rootText : roots) {
-        const SetupPath root(rootText);
-        if (root.Empty() || !root.Rooted() || HasDotSteps(root) ||
-            root.Components().size() >= path.Components().size()) {
-            continue;
-        }
-        bool prefix = true;
-        for (std::size_t i = 0; i < root.Components().size() && prefix; ++i) {
-            prefix = root.Components()[i] == path.Components()[i];
-        }
-        if (prefix) {
-            return root.Components().size();
-        }
-    }
-    return 0;
-}
-
-std::string Prefix(const SetupPath& path, std::size_t count) {
-    SetupPath partial;
-    partial.Assign("/");
-    for (std::size_t i = 0; i < count; ++i) {
-        partial.Append(path.Components()[i]);
-    }
-    return partial.ToString();
-}
-
-bool IsRealFolder(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool SameComponents(const SetupPath& a, const SetupPath& b) {
     return a.Rooted() == b.Rooted() && a.Unc() == b.Unc() && a.Components() == b.Components();
 }
 
-// Removes the empty real folders below the open folder `fd` (which it closes); links stay.
-void RemoveEmptyFoldersBelow(int fd) {
-    DIR* listing = fdopendir(fd);
-    if (listing == nullptr) {
-        close(fd);
-        return;
+// The names of the entries in the open folder `fd` that `wanted` accepts (by name and type,
+// never following a link).
+template <typename Wanted>
+std::vector<std::string> ListEntries(int fd, Wanted wanted) {
+    std::vector<std::string> names;
+    const int listingFd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0) {
+        return names;
     }
-    std::vector<std::string> folders;
+    DIR* listing = fdopendir(listingFd);
+    if (listing == nullptr) {
+        close(listingFd);
+        return names;
+    }
     while (const dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         struct stat info {};
         if (name != "." && name != ".." &&
-            fstatat(dirfd(listing), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(info.st_mode)) {
-            folders.push_back(name);
-        }
-    }
-    for (const std::string& name : folders) {
-        const int below =
-            openat(dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (below >= 0) {
-            RemoveEmptyFoldersBelow(below);
-            unlinkat(dirfd(listing), name.c_str(), AT_REMOVEDIR);
+            fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && wanted(name, info)) {
+            names.push_back(name);
         }
     }
     closedir(listing);
+    return names;
+}
+
+bool IsRealFolder(const std::string&, const struct stat& info) {
+    return S_ISDIR(info.st_mode);
+}
+
+// Removes the empty real folders below the open folder `fd` (which it closes), and the setup's
+// temporaries that would keep them; links stay.
+void RemoveEmptyFoldersBelow(int fd) {
+    for (const std::string& name : ListEntries(fd, IsRealFolder)) {
+        const int below = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below >= 0) {
+            RemoveSetupTemporaries(below);
+            RemoveEmptyFoldersBelow(below);
+            unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        }
+    }
+    close(fd);
+}
+
+// Deletes the entries of the open folder `fd` (at `folder`) matching `pattern` that `onlyIf`
+// accepts (all when it is empty); DeleteMatchingFiles' result.
+int DeleteMatchingIn(int fd, const std::string& folder, const std::string& pattern, int* counter,
+                     const std::function<bool(const std::string&)>& onlyIf) {
+    int result = ENOENT;
+    const auto matches = [&](const std::string& name, const struct stat&) {
+        return name[0] != '.' &&
+               fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0;
+    };
+    for (const std::string& name : ListEntries(fd, matches)) {
+        if (onlyIf && !onlyIf(folder + "/" + name)) {
+            continue;
+        }
+        if (unlinkat(fd, name.c_str(), 0) == 0) {
+            result = 0;
+            if (counter != nullptr) {
+                ++*counter;
+            }
+        } else if (result != 0) {
+            result = errno;
+        }
+    }
+    return result;
+}
+
+void RemoveSettingsFilesIn(int fd, const std::string& folder,
+                           const std::function<bool(const std::string&)>& isFactoryFile) {
+    for (const std::string& name : ListEntries(fd, [](const std::string&n, const struct stat&i) {
+             return n[0] != '.' && S_ISDIR(i.st_mode);
+         })) {
+        const int below = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below < 0) {
+            continue;
+        }
+        const std::string sub = folder + "/" + name;
+        int counter = 0;
+        for (const char* pattern : {"*.f1s", "*.png", "*.jpg", "*.jpeg", "*.txt"}) {
+            DeleteMatchingIn(below, sub, pattern, &counter, isFactoryFile);
+        }
+        if (counter > 0) {
+            RemoveSetupTemporaries(below);
+            unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            RemoveSettingsFilesIn(below, sub, isFactoryFile);
+        }
+        close(below);
+    }
 }
 
 }  // namespace
 
 bool LiesInsideRoots(const std::string& path, const std::vector<std::string>& roots) {
-    const SetupPath target(path);
-    if (!target.Rooted() || target.Unc() || HasDotSteps(target)) {
+    SetupPath parent(path);
+    const std::string leaf = parent.LastComponent();
+    if (IsRoot(path, roots) || leaf.empty() || leaf == "." || leaf == "..") {
         return false;
     }
-    const std::size_t depth = RootDepth(target, roots);
-    if (depth == 0) {
-        return false;
-    }
-    // The folders from the root down to the path's own folder are real folders.
-    for (std::size_t count = depth; count < target.Components().size(); ++count) {
-        if (!IsRealFolder(Prefix(target, count))) {
-            return false;
-        }
-    }
-    return true;
+    parent.RemoveLast();
+    RootedFolder folder;
+    return folder.Open(parent.ToString(), roots) == 0;
 }
 
 bool IsRoot(const std::string& path, const std::vector<std::string>& roots) {
@@ -121,21 +137,16 @@ bool IsRoot(const std::string& path, const std::vector<std::string>& roots) {
 }
 
 int RemoveEmptyFolders(const std::string& folder, const std::vector<std::string>& roots) {
-    const bool root = IsRoot(folder, roots);
-    if (!(root && SetupPath(folder).Rooted() && !HasDotSteps(SetupPath(folder))) &&
-        !LiesInsideRoots(folder, roots)) {
-        return EACCES;
+    RootedFolder opened;
+    if (const int error = opened.Open(folder, roots); error != 0) {
+        return error == ENOENT ? ENOENT : error == ENOTDIR || error == ELOOP ? ENOTDIR : EACCES;
     }
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ELOOP ? ENOTDIR : errno;
+    RemoveSetupTemporaries(opened.Fd());
+    const int below = openat(opened.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (below >= 0) {
+        RemoveEmptyFoldersBelow(below);
     }
-    RemoveEmptyFoldersBelow(fd);
-    SetupPath parent(folder);
-    while (!IsRoot(parent.ToString(), roots) && RootDepth(parent, roots) > 0 &&
-           rmdir(parent.ToString().c_str()) == 0) {
-        parent.RemoveLast();
-    }
+    opened.RemoveEmptyUpward();
     return 0;
 }
 
@@ -153,19 +164,25 @@ int ClearReadOnly(const std::string& path) {
 }
 
 int DeleteFileAndEmptyParents(const std::string& path, const std::vector<std::string>& roots) {
-    if (!LiesInsideRoots(path, roots)) {
+    SetupPath parent(path);
+    const std::string leaf = parent.LastComponent();
+    if (IsRoot(path, roots) || leaf.empty() || leaf == "." || leaf == "..") {
         return EACCES;
     }
-    int result = ClearReadOnly(path);
-    if (unlink(path.c_str()) != 0) {
+    parent.RemoveLast();
+    RootedFolder folder;
+    if (const int error = folder.Open(parent.ToString(), roots); error != 0) {
+        return error == ENOENT ? ENOENT : EACCES;
+    }
+    if (folder.IsRoot()) {
+        RemoveSetupTemporaries(folder.Fd());  // below a root, RemoveEmptyUpward sees to them
+    }
+    // A file without write permission goes too (the folder's permission decides).
+    int result = 0;
+    if (unlinkat(folder.Fd(), leaf.c_str(), 0) != 0) {
         result = errno;
     }
-    SetupPath folder(path);
-    folder.RemoveLast();
-    while (!IsRoot(folder.ToString(), roots) && RootDepth(folder, roots) > 0 &&
-           rmdir(folder.ToString().c_str()) == 0) {
-        folder.RemoveLast();
-    }
+    folder.RemoveEmptyUpward();
     return result;
 }
 
@@ -177,77 +194,41 @@ int DeleteMatchingFiles(const std::string& folder, const std::string& pattern, i
     if (fd < 0) {
         return errno;
     }
-    DIR* listing = fdopendir(fd);
-    if (listing == nullptr) {
-        close(fd);
-        return errno;
-    }
-    int result = ENOENT;
-    while (const dirent* entry = readdir(listing)) {
-        if (entry->d_name[0] == '.' ||
-            fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) {
-            continue;
-        }
-        if (unlinkat(dirfd(listing), entry->d_name, 0) == 0) {
-            result = 0;
-            if (counter != nullptr) {
-                ++*counter;
-            }
-        } else if (result != 0) {
-            result = errno;
-        }
-    }
-    closedir(listing);
+    const int result = DeleteMatchingIn(fd, SetupPath(folder).ToString(), pattern, counter, {});
+    close(fd);
     return result;
 }
 
-int RemoveSettingsFiles(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    DIR* listing = fdopendir(fd);
-    if (listing == nullptr) {
-        close(fd);
-        return 0;
-    }
-    std::vector<std::string> folders;
-    while (const dirent* entry = readdir(listing)) {
-        struct stat info {};
-        if (entry->d_name[0] != '.' &&
-            fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(info.st_mode)) {
-            folders.emplace_back(entry->d_name);
-        }
-    }
-    closedir(listing);
-    for (const std::string& name : folders) {
-        SetupPath sub(folder);
-        sub.Append(name);
-        const std::string text = sub.ToString();
-        int counter = 0;
-        for (const char* pattern : {"*.f1s", "*.png", "*.jpg", "*.jpeg", "*.txt"}) {
-            DeleteMatchingFiles(text, pattern, &counter);
-        }
-        if (counter > 0) {
-            rmdir(text.c_str());
-        } else {
-            RemoveSettingsFiles(text);
-        }
+int RemoveSettingsFiles(const std::string& folder, const std::vector<std::string>& roots,
+                        const std::function<bool(const std::string&)>& isFactoryFile) {
+    RootedFolder opened;
+    if (opened.Open(folder, roots) == 0) {
+        RemoveSettingsFilesIn(opened.Fd(), opened.Path(), isFactoryFile);
     }
     return 0;
 }
 
-int DeleteFolderTree(const std::string& folder) {
+int DeleteFolderTree(const std::string& folder, const std::vector<std::string>& roots) {
     if (folder.size() < 4) {
         return EINVAL;
     }
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    SetupPath parent(folder);
+    const std::string leaf = parent.LastComponent();
+    if (IsRoot(folder, roots) || leaf.empty() || leaf == "." || leaf == "..") {
+        return EACCES;
+    }
+    parent.RemoveLast();
+    RootedFolder above;
+    if (const int error = above.Open(parent.ToString(), roots); error != 0) {
+        return error == ELOOP ? ENOTDIR : error;
+    }
+    const int fd =
+        openat(above.Fd(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return errno == ELOOP ? ENOTDIR : errno;
     }
     const int emptied = platform::RemoveFolderContents(fd);
-    if (rmdir(folder.c_str()) != 0) {
+    if (unlinkat(above.Fd(), leaf.c_str(), AT_REMOVEDIR) != 0) {
         return emptied != 0 ? emptied : errno;
     }
     return 0;

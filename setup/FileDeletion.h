@@ -1,9 +1,12 @@
 #pragma once
-// The deletions the uninstall steps use. None follows a symbolic link: a link is removed as
-// itself, a linked folder is never entered. Results are errno values (0 on success); the
+// The deletions the install and uninstall steps use, all below the installation's roots
+// (RootedFiles.h): none follows a symbolic link (a link is removed as itself, a linked folder is
+// never entered), none removes a root itself. Results are errno values (0 on success); the
 // uninstall steps ignore them. There is no deletion at the next restart here: a file that is
-// open elsewhere is deleted at once.
+// open elsewhere is deleted at once. The setup's own temporaries in a folder (RootedFiles.h)
+// never keep it from being removed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +31,8 @@ void CancelPendingFileOperations(const std::string& text);
 int ClearReadOnly(const std::string& path);
 
 // Deletes the file (or link) at `path`, then every parent folder that became empty while it
-// lies strictly inside one of `roots`. A path outside the roots is refused (EACCES) and nothing
-// is touched.
+// lies strictly inside one of `roots`. A path outside the roots, or behind a link, is refused
+// (EACCES) and nothing is touched.
 int DeleteFileAndEmptyParents(const std::string& path, const std::vector<std::string>& roots);
 
 // Deletes the entries of `folder` matching the wildcard `pattern` (letter case ignored; names
@@ -38,11 +41,17 @@ int DeleteFileAndEmptyParents(const std::string& path, const std::vector<std::st
 int DeleteMatchingFiles(const std::string& folder, const std::string& pattern,
                         int* counter = nullptr);
 
-// Deletes setting files (*.f1s, *.png, *.jpg, *.jpeg, *.txt) from the sub-folders of `folder`.
-int RemoveSettingsFiles(const std::string& folder);
+// Deletes, from the sub-folders of `folder`, the setting, picture and text files (*.f1s,
+// *.png, *.jpg, *.jpeg, *.txt) that `isFactoryFile` accepts (it gets each file's full path):
+// the factory files an installation put there. Everything else (a user's own presets and
+// folders) stays. A sub-folder that lost files is removed when it became empty and is not
+// descended into; one that lost none is.
+int RemoveSettingsFiles(const std::string& folder, const std::vector<std::string>& roots,
+                        const std::function<bool(const std::string&)>& isFactoryFile);
 
-// Deletes `folder` with everything in it. EINVAL for a path under 4 characters; ENOTDIR when
-// `folder` is a link or no folder (nothing is touched).
-int DeleteFolderTree(const std::string& folder);
+// Deletes `folder` (below one of `roots`) with everything in it. EINVAL for a path under 4
+// characters; ENOTDIR when `folder` is a link or no folder (nothing is touched); EACCES for a
+// root or a path outside the roots.
+int DeleteFolderTree(const std::string& folder, const std::vector<std::string>& roots);
 
 }  // namespace setup

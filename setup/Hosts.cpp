@@ -1,7 +1,5 @@
 #include "setup/Hosts.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "setup/SetupHelpers.h"
@@ -32,11 +30,6 @@ bool LeadingNumber(const std::string& text, float& value) {
     }
     value = static_cast<float>(number);
     return true;
-}
-
-bool PathExists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
 }
 
 std::string Format(const char* format, double value) {

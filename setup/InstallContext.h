@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace setup {
@@ -28,6 +29,14 @@ public:
     virtual void ProgressEvent(int code) = 0;
 };
 
+// files.log while a run writes it through (InstallLogs.h): the lines in the file's order, each
+// once.
+struct FilesLogState {
+    bool open = false;
+    std::vector<std::string> lines;
+    std::unordered_set<std::string> known;
+};
+
 struct InstallContext {
     explicit InstallContext(InstallModel* model = nullptr) : installModel(model) {}
 
@@ -43,6 +52,10 @@ struct InstallContext {
     std::vector<std::string> createdFolders;  // becomes directories.log
     std::vector<std::string> writtenFiles;    // becomes files.log
     InstallModel* installModel = nullptr;
+    // The folders every write of the run lies below (RootedFiles.h); RunInstall fills them.
+    // Empty: an archive's target folder is its own root.
+    std::vector<std::string> roots;
+    FilesLogState filesLog;
 };
 
 }  // namespace setup

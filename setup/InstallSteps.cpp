@@ -1,9 +1,6 @@
 #include "setup/InstallSteps.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,19 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/KeyStore.h"
 #include "setup/FileDeletion.h"
 #include "setup/Hosts.h"
 #include "setup/InstallLogs.h"
 #include "setup/InstallModel.h"
+#include "setup/RootedFiles.h"
 #include "setup/SetupHelpers.h"
 #include "setup/SetupPath.h"
 #include "setup/StringTable.h"
 #include "setup/TextHelpers.h"
 #include "setup/ZipPayload.h"
-
-extern char** environ;
 
 namespace setup {
 
@@ -50,50 +47,15 @@ std::string Join(const std::string& folder, std::string_view name) {
     return path.ToString();
 }
 
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool ExistsNoFollow(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// Writes `bytes` to an exclusive temporary beside `path` and renames it over `path`, so a link
-// at `path` is replaced, never written through, and a failed write leaves the old file.
-int WriteFileReplacing(const std::string& path, const std::string& bytes, mode_t mode) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        return errno;
+// A failed step's message in the error question: the item it concerns and what went wrong.
+void ReportStep(InstallContext& context, IInstallProgressEventSink* sink, const std::string& item,
+                const std::string& message) {
+    if (sink == nullptr) {
+        return;
     }
-    int result = 0;
-    std::size_t done = 0;
-    while (done < bytes.size() && result == 0) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            result = n < 0 ? errno : EIO;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (result == 0 && fchmod(fd, mode) != 0) {
-        result = errno;
-    }
-    if (close(fd) != 0 && result == 0) {
-        result = errno;
-    }
-    if (result == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        result = errno;
-    }
-    if (result != 0) {
-        unlink(temporary.c_str());
-    }
-    return result;
+    context.currentItem = item;
+    context.archiveErrorText = message;
+    sink->ProgressEvent(kEventFailed);
 }
 
 // 16 random bytes as the UUID text form: lower-case hexadecimal in groups of 8-4-4-4-12,
@@ -164,111 +126,23 @@ bool ChoiceMade(const std::string& text) {
     return !(text.empty() || text == "0" || text == "false" || text == "FALSE");
 }
 
-// Runs `argv` with a bound; a program that outlives its bound is killed. Output (standard
-// output and error, at most kRuntimeMessageLimit bytes) goes to `output`.
-int RunBounded(const std::vector<std::string>& argv, const std::string& folder,
-               InstallContext& context, IInstallProgressEventSink* sink,
-               std::chrono::milliseconds bound, std::string& output, int& status) {
-    int pipeFds[2] = {-1, -1};
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return errno;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, so that the bound ends whatever it started too.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    std::vector<char*> arguments;
-    for (const std::string& argument : argv) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    pid_t child = 0;
-    const int started =
-        posix_spawn(&child, arguments[0], &actions, &attributes, arguments.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(pipeFds[1]);
-    if (started != 0) {
-        close(pipeFds[0]);
-        return started;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    bool open = true;
-    bool ended = false;
-    bool killed = false;
-    auto sliceEnd = std::chrono::steady_clock::now() + kRuntimeCheckSlice;
-    while (!ended) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            kill(-child, SIGKILL);
-            kill(child, SIGKILL);
-            killed = true;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            break;
-        }
-        if (now >= sliceEnd) {
-            ++context.progressPosition;
-            Send(sink, kEventHostDone);
-            sliceEnd = now + kRuntimeCheckSlice;
-        }
-        const auto wait = std::min(sliceEnd, deadline) - now;
-        const int timeout = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
-        if (open) {
-            pollfd readable{pipeFds[0], POLLIN, 0};
-            if (poll(&readable, 1, timeout) > 0) {
-                char buffer[512];
-                const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-                if (n > 0) {
-                    const std::size_t room =
-                        kRuntimeMessageLimit - std::min(kRuntimeMessageLimit, output.size());
-                    output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-                } else if (n == 0 || errno != EINTR) {
-                    open = false;
-                }
-            }
-        } else {
-            usleep(static_cast<useconds_t>(std::min(timeout, 20)) * 1000);
-        }
-        const pid_t reaped = waitpid(child, &status, WNOHANG);
-        ended = reaped == child;
-    }
-    // Whatever it left in the pipe, then the group's stragglers.
-    for (char buffer[512]; open;) {
-        pollfd readable{pipeFds[0], POLLIN, 0};
-        if (poll(&readable, 1, 0) <= 0) {
-            break;
-        }
-        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0) {
-            break;
-        }
-        const std::size_t room =
-            kRuntimeMessageLimit - std::min(kRuntimeMessageLimit, output.size());
-        output.append(buffer, std::min(room, static_cast<std::size_t>(n)));
-    }
-    kill(-child, SIGKILL);
-    close(pipeFds[0]);
-    return killed ? ETIMEDOUT : 0;
-}
-
 // The ".f1s" association: a shared-mime-info package for the type and a desktop entry that
 // opens it with the settings viewer, both in the shared data folder.
-void WriteSettingAssociation(const std::string& viewerPath) {
+void WriteSettingAssociation(InstallContext& context, IInstallProgressEventSink* sink,
+                             const std::string& viewerPath) {
     const std::string data = CommonAppDataFolder();
     if (data.size() <= 4) {
         return;
     }
+    const Roots roots = EffectiveRoots(context);
+    const auto write = [&](const std::string& path, const std::string& text) {
+        std::string message;
+        if (WriteFileBelowRoots(path, text, 0644, roots, true, &message) != 0) {
+            ReportStep(context, sink, path, message);
+        }
+    };
     const std::string packages = Join(data, "mime/packages");
-    if (CreateFolders(packages) == 0) {
+    {
         const std::string mime =
             std::string(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -280,10 +154,10 @@ void WriteSettingAssociation(const std::string& viewerPath) {
             "    <glob pattern=\"*.f1s\"/>\n"
             "  </mime-type>\n"
             "</mime-info>\n";
-        WriteFileReplacing(Join(packages, kSettingMimeFileName), mime, 0644);
+        write(Join(packages, kSettingMimeFileName), mime);
     }
     const std::string applications = Join(data, "applications");
-    if (CreateFolders(applications) == 0) {
+    {
         const std::string entry = std::string(
                                       "[Desktop Entry]\n"
                                       "Type=Application\n"
@@ -295,23 +169,24 @@ void WriteSettingAssociation(const std::string& viewerPath) {
                                   "NoDisplay=true\n"
                                   "MimeType=" +
                                   kSettingMimeType + ";\n";
-        WriteFileReplacing(Join(applications, kViewerDesktopFileName), entry, 0644);
+        write(Join(applications, kViewerDesktopFileName), entry);
     }
     // The desktop's caches learn of the new type; their absence changes nothing.
     std::string ignored;
     int status = 0;
-    InstallContext scratch;
     for (const std::vector<std::string>& command :
          {std::vector<std::string>{"/usr/bin/update-mime-database", Join(data, "mime")},
           std::vector<std::string>{"/usr/bin/update-desktop-database", applications}}) {
         if (access(command[0].c_str(), X_OK) == 0) {
-            RunBounded(command, "/", scratch, nullptr, std::chrono::seconds(30), ignored, status);
+            RunBounded(command, "/", std::chrono::seconds(30), kRuntimeCheckSlice, {}, ignored, 0,
+                       status);
         }
     }
 }
 
 // A desktop entry for the application at `shortcut`; 0 or an errno value.
-int WriteShortcut(const std::string& shortcut, const std::string& applicationPath, mode_t mode) {
+int WriteShortcut(const std::string& shortcut, const std::string& applicationPath, mode_t mode,
+                  const Roots& roots, std::string& message) {
     const std::string entry = std::string(
                                   "[Desktop Entry]\n"
                                   "Type=Application\n"
@@ -323,7 +198,7 @@ int WriteShortcut(const std::string& shortcut, const std::string& applicationPat
                               " %F\n"
                               "Terminal=false\n"
                               "Categories=Graphics;Photography;\n";
-    return WriteFileReplacing(shortcut, entry, mode);
+    return WriteFileBelowRoots(shortcut, entry, mode, roots, false, &message);
 }
 
 }  // namespace
@@ -367,8 +242,30 @@ std::string FillTemplate(std::string text,
     return text;
 }
 
+Roots InstallRoots(const InstallContext& context) {
+    Roots roots;
+    AddRoot(roots, ProductProgramsFolder());
+    if (CommonAppDataFolder().size() > 4) {
+        AddRoot(roots, CommonAppDataFolder());
+    }
+    AddRoot(roots, TempFolder());
+    AddRoot(roots, DesktopFolder());
+    AddRoot(roots, MenuFolder());
+    for (const IVelmoraHost* host : context.hosts) {
+        if (host != nullptr) {
+            AddRoot(roots, host->GetPath(HostPathKind::PluginFolder));
+            AddRoot(roots, host->GetPath(HostPathKind::PresetFolder));
+        }
+    }
+    return roots;
+}
+
 void PerformInstall(InstallContext& context, IInstallProgressEventSink* sink) {
     CancelPendingFileOperations(kProductName);
+    if (context.roots.empty()) {
+        context.roots = InstallRoots(context);
+    }
+    OpenFilesLog(context);
     RunInstall(context, sink);
     WriteInstallLogs(context);
 }
@@ -378,6 +275,9 @@ void RunInstall(InstallContext& context, IInstallProgressEventSink* sink) {
     context.lastArchiveError = 0;
     context.stopFlag = false;
     context.applicationPath.clear();
+    if (context.roots.empty()) {
+        context.roots = InstallRoots(context);
+    }
 
     if (InstallRuntimes(context, sink) != 0 || context.stopFlag) {
         return;
@@ -409,7 +309,7 @@ void RunInstall(InstallContext& context, IInstallProgressEventSink* sink) {
         InstallLightroomPreset(*host, context);
         Send(sink, kEventHostDone);
     }
-    CreateShortcuts(context, context.installModel);
+    CreateShortcuts(context, context.installModel, sink);
     Send(sink, kEventRunDone);
 }
 
@@ -448,8 +348,12 @@ int InstallRuntimePackage(InstallContext& context, std::string_view resource,
     } else {
         std::string output;
         int status = 0;
-        const int run =
-            RunBounded({Join(folder, program)}, folder, context, sink, bound, output, status);
+        const auto tick = [&] {
+            ++context.progressPosition;
+            Send(sink, kEventHostDone);
+        };
+        const int run = RunBounded({Join(folder, program)}, folder, bound, kRuntimeCheckSlice, tick,
+                                   output, kRuntimeMessageLimit, status);
         const std::string message = Trim(output);
         if (run == ETIMEDOUT) {
             result = ETIMEDOUT;
@@ -464,7 +368,9 @@ int InstallRuntimePackage(InstallContext& context, std::string_view resource,
                 message.empty() ? LoadResourceString(kTextRuntimeFailed) : message;
         }
     }
-    DeleteFolderTree(folder);
+    Roots temporary;
+    AddRoot(temporary, TempFolder());
+    DeleteFolderTree(folder, temporary);
     return result;
 }
 
@@ -473,7 +379,7 @@ int InstallTranslations(InstallContext& context, IInstallProgressEventSink* sink
     if (folder.empty()) {
         return ENOENT;
     }
-    CreateFolders(folder);
+    CreateFolders(folder, EffectiveRoots(context));
     return ExtractZipResource(kTranslationsArchive, sink, context, folder);
 }
 
@@ -482,11 +388,18 @@ int WriteMachineIdFile() {
     if (data.size() <= 4) {
         return 0;
     }
-    const std::string path = Join(Join(data, kMakerName), kIdFileName);
-    if (ExistsNoFollow(path)) {
+    Roots roots;
+    AddRoot(roots, data);
+    RootedFolder folder;
+    if (folder.Open(Join(data, kMakerName), roots) != 0) {
+        return 0;  // InstallTranslations makes the folder; no id without it
+    }
+    struct stat info {};
+    if (fstatat(folder.Fd(), kIdFileName, &info, AT_SYMLINK_NOFOLLOW) == 0) {
         return EEXIST;
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = openat(folder.Fd(), kIdFileName,
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         return errno == EEXIST ? EEXIST : 0;
     }
@@ -494,7 +407,7 @@ int WriteMachineIdFile() {
     if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         // Half an id would be read as none; better none at all.
         close(fd);
-        unlink(path.c_str());
+        unlinkat(folder.Fd(), kIdFileName, 0);
         return 0;
     }
     close(fd);
@@ -503,7 +416,7 @@ int WriteMachineIdFile() {
 
 void InstallApplication(InstallContext& context, IInstallProgressEventSink* sink, bool* written) {
     const std::string folder = ProductProgramsFolder();
-    CreateFolders(folder);
+    CreateFolders(folder, EffectiveRoots(context));
     bool applicationWritten = false;
     ExtractZipResource(kStandaloneArchive, sink, context, folder, &applicationWritten);
     if (written != nullptr) {
@@ -524,8 +437,10 @@ void InstallApplication(InstallContext& context, IInstallProgressEventSink* sink
 int InstallQuillary(InstallContext& context, IInstallProgressEventSink* sink) {
     const bool keyExisted = KeyExists(platform::KeyRoot::kMachine, kViewerKey);
     const std::string folder = ViewerFolder();
-    const bool folderExisted = IsFolder(folder);
-    CreateFolders(folder);
+    const Roots roots = EffectiveRoots(context);
+    RootedFolder existing;
+    const bool folderExisted = existing.Open(folder, roots) == 0;
+    CreateFolders(folder, roots);
     // Shared by the maker's products: not removed with this product's files.
     const int result =
         ExtractZipResource(kViewerArchive, sink, context, folder, nullptr, {false, true});
@@ -543,7 +458,7 @@ int InstallQuillary(InstallContext& context, IInstallProgressEventSink* sink) {
                        "\"" + viewerPath + "\",1");
     WriteMachineString("Software\\Classes\\Velmora.SettingDocument.1\\shell\\open\\command", "",
                        "\"" + viewerPath + "\"\"%1\"");
-    WriteSettingAssociation(viewerPath);
+    WriteSettingAssociation(context, sink, viewerPath);
     return 0;
 }
 
@@ -552,8 +467,21 @@ int InstallSettings(InstallContext& context, IInstallProgressEventSink* sink) {
     if (folder.empty()) {
         return 0;
     }
-    RemoveSettingsFiles(folder);
-    if (const int error = CreateLoggedFolder(context, folder); error != 0) {
+    // Only the factory files an installation put there go: those of the payload and those in
+    // the log; the user's own files and folders there stay.
+    std::unordered_set<std::string> factory(context.filesLog.lines.begin(),
+                                            context.filesLog.lines.end());
+    for (const std::string& line : KeptLogLines(EffectiveRoots(context))) {
+        factory.insert(line);
+    }
+    for (const std::string& entry : ListArchiveEntries(kSettingsArchive)) {
+        factory.insert(Join(folder, entry));
+    }
+    RemoveSettingsFiles(folder, EffectiveRoots(context),
+                        [&](const std::string& path) { return factory.count(path) != 0; });
+    std::string message;
+    if (const int error = CreateLoggedFolder(context, folder, &message); error != 0) {
+        ReportStep(context, sink, folder, message);
         return error;
     }
     return ExtractZipResource(kSettingsArchive, sink, context, folder, nullptr, {true, false});
@@ -561,12 +489,19 @@ int InstallSettings(InstallContext& context, IInstallProgressEventSink* sink) {
 
 int InstallUninstaller(InstallContext& context, IInstallProgressEventSink* sink) {
     const std::string folder = ProductProgramsFolder();
-    CreateFolders(folder);
+    const Roots roots = EffectiveRoots(context);
+    CreateFolders(folder, roots);
     if (const int result = ExtractZipResource(kUninstallArchive, sink, context, folder);
         result != 0) {
         return result;
     }
+    // The entry names the uninstaller only once it is in place (a stopped run may not have
+    // written it).
     const std::string uninstaller = Join(folder, kUninstallerFileName);
+    bool regularFile = false;
+    if (!EntryExistsBelowRoots(uninstaller, roots, &regularFile) || !regularFile) {
+        return ENOENT;
+    }
     WriteMachineString(kUninstallEntryKey, "DisplayName", kDisplayName);
     WriteMachineString(kUninstallEntryKey, "UninstallString",
                        "\"" + uninstaller + "\" \"" + kProductName + "\"");
@@ -581,6 +516,7 @@ int InstallHostPlugins(IVelmoraHost& host, InstallContext& context, IInstallProg
     if (folder.ToString().size() <= 1) {
         return 0;
     }
+    // A link on the way is reported by the unpacking, which then writes nothing.
     folder.Append(kMakerName);
     CreateLoggedFolder(context, folder.ToString());
     folder.Append(kProductName);
@@ -609,17 +545,21 @@ int InstallLightroomPreset(IVelmoraHost& host, InstallContext& context) {
                                                              {"$internalname$", kProductName},
                                                              {"$title$", kProductName},
                                                              {"$fullpath$", path}});
-    if (const int error = WriteFileReplacing(file, text, 0644); error != 0) {
+    if (const int error = WriteFileBelowRoots(file, text, 0644, EffectiveRoots(context), false);
+        error != 0) {
         return error;
     }
-    context.writtenFiles.push_back(file);
+    LogWrittenFile(context, file);
     return 0;
 }
 
-int CreateShortcuts(InstallContext& context, const InstallModel* model) {
+int CreateShortcuts(InstallContext& context, const InstallModel* model,
+                    IInstallProgressEventSink* sink) {
     if (model == nullptr) {
         return EINVAL;
     }
+    const Roots roots = EffectiveRoots(context);
+    std::string message;
     struct Shortcut {
         InfoKey choice;
         const char* valueName;
@@ -638,9 +578,11 @@ int CreateShortcuts(InstallContext& context, const InstallModel* model) {
         const std::string menu = MenuFolder();
         if (!menu.empty()) {
             const std::string folder = Join(menu, kMenuFolderName);
-            CreateFolders(folder);
-            if (IsFolder(folder)) {
+            RootedFolder opened;
+            if (opened.Open(folder, roots, true) == 0) {
                 shortcuts.push_back({InfoKey::StartMenuShortcut, "start_menu", folder, 0644});
+            } else {
+                ReportStep(context, sink, folder, opened.Message());
             }
         }
     }
@@ -648,11 +590,12 @@ int CreateShortcuts(InstallContext& context, const InstallModel* model) {
     int result = 0;
     for (const Shortcut& shortcut : shortcuts) {
         const std::string path = Join(shortcut.folder, kShortcutFileName);
-        result = WriteShortcut(path, context.applicationPath, shortcut.mode);
+        result = WriteShortcut(path, context.applicationPath, shortcut.mode, roots, message);
         if (result != 0) {
+            ReportStep(context, sink, path, message);
             continue;
         }
-        context.writtenFiles.push_back(path);
+        LogWrittenFile(context, path);
         WriteRegistryString(platform::KeyRoot::kUser, ShortcutRecordKey(kProductName),
                             shortcut.valueName, path);
     }

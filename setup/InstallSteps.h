@@ -17,8 +17,15 @@
 // InstallationKey "StandalonePath64"; user HostInstallationKey "PluginPath"; the shortcut
 // record; the settings viewer's claims; the uninstall entry.
 //
-// The Parts' runtime packages are one library check of ours, unpacked into a private
-// temporary folder, run with a time bound and judged by its exit status.
+// The run-time libraries are checked by one program of ours instead of installer packages:
+// unpacked into a private temporary folder, run with a time bound and judged by its exit
+// status.
+//
+// Every file and folder is written below the run's roots (InstallRoots, RootedFiles.h), never
+// through a symbolic link; a link on the way fails that step with event 3 naming it. files.log
+// is written through as files land (InstallLogs.h), and the uninstall entry is written only
+// once the uninstaller it names is in place, so a run cut short can be uninstalled or run
+// again.
 //
 // Results are errno values or the archive codes of ZipPayload.h (0 on success). One thread.
 
@@ -29,6 +36,7 @@
 #include <vector>
 
 #include "setup/InstallContext.h"
+#include "setup/RootedFiles.h"
 
 namespace setup {
 
@@ -78,8 +86,13 @@ std::string ProductDataFolder();
 // The settings viewer's folder ("<programs>/Quillary").
 std::string ViewerFolder();
 
-// The whole run: CancelPendingFileOperations, RunInstall, WriteInstallLogs (also after a
-// stop).
+// The folders a run writes below: the programs folder, the shared data folder, the temporary
+// folder, the desktop, the menu folder, and the plug-in and presets folders of the context's
+// hosts.
+Roots InstallRoots(const InstallContext& context);
+
+// The whole run: CancelPendingFileOperations, the roots and files.log opened for writing
+// through (OpenFilesLog), RunInstall, WriteInstallLogs (also after a stop).
 void PerformInstall(InstallContext& context, IInstallProgressEventSink* sink);
 // The steps in order; only a failed runtime check or the stop flag ends it early, and then
 // without event 2.
@@ -110,8 +123,9 @@ int InstallHostPlugins(IVelmoraHost& host, InstallContext& context, IInstallProg
                        bool* written = nullptr);
 // ENOENT for a host without a presets folder.
 int InstallLightroomPreset(IVelmoraHost& host, InstallContext& context);
-// EINVAL without a model.
-int CreateShortcuts(InstallContext& context, const InstallModel* model);
+// EINVAL without a model. A shortcut that can't be written is reported to `sink` (event 3).
+int CreateShortcuts(InstallContext& context, const InstallModel* model,
+                    IInstallProgressEventSink* sink = nullptr);
 
 // Every placeholder of each pair, in order, replaced by its value (ReplaceAll).
 std::string FillTemplate(std::string text,

@@ -1,9 +1,13 @@
 #include "setup/SetupHelpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,6 +289,111 @@ bool IsProgramRunning(std::string_view path) {
         // The kernel names the executable by its resolved path.
         return ProcessExecutable(pid) == wanted;
     });
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int RunBounded(const std::vector<std::string>& argv, const std::string& folder,
+               std::chrono::milliseconds bound, std::chrono::milliseconds slice,
+               const std::function<void()>& onSlice, std::string& output, std::size_t outputLimit,
+               int& status) {
+    if (argv.empty()) {
+        return EINVAL;
+    }
+    const auto keep = [&](const char* bytes, std::size_t count) {
+        const std::size_t room = outputLimit - std::min(outputLimit, output.size());
+        output.append(bytes, std::min(room, count));
+    };
+    int pipeFds[2] = {-1, -1};
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own process group, so that the bound ends whatever it started too.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<char*> arguments = ArgumentVector(argv);
+    pid_t child = 0;
+    const int started =
+        posix_spawn(&child, arguments[0], &actions, &attributes, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pipeFds[1]);
+    if (started != 0) {
+        close(pipeFds[0]);
+        return started;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool open = true;
+    bool ended = false;
+    bool killed = false;
+    auto sliceEnd = std::chrono::steady_clock::now() + slice;
+    while (!ended) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            killed = true;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (now >= sliceEnd) {
+            if (onSlice) {
+                onSlice();
+            }
+            sliceEnd = now + slice;
+        }
+        const auto wait = std::min(sliceEnd, deadline) - now;
+        const int timeout = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() + 1);
+        if (open) {
+            pollfd readable{pipeFds[0], POLLIN, 0};
+            if (poll(&readable, 1, timeout) > 0) {
+                char buffer[512];
+                const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+                if (n > 0) {
+                    keep(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    open = false;
+                }
+            }
+        } else {
+            usleep(static_cast<useconds_t>(std::min(timeout, 20)) * 1000);
+        }
+        const pid_t reaped = waitpid(child, &status, WNOHANG);
+        ended = reaped == child;
+    }
+    // Whatever it left in the pipe, then the group's stragglers.
+    for (char buffer[512]; open;) {
+        pollfd readable{pipeFds[0], POLLIN, 0};
+        if (poll(&readable, 1, 0) <= 0) {
+            break;
+        }
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        keep(buffer, static_cast<std::size_t>(n));
+    }
+    kill(-child, SIGKILL);
+    close(pipeFds[0]);
+    return killed ? ETIMEDOUT : 0;
 }
 
 bool LaunchAsDesktopUser(std::string& errorText, const std::vector<std::string>& argv) {

@@ -10,7 +10,9 @@
 // machine key store lies in $EMULSOR_MACHINE_CONFIG (see platform/KeyStore.h). "Administrator"
 // means: may write the machine-wide roots.
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +43,15 @@ std::string TempFolder();
 std::string DesktopFolder();
 // The user's menu folder, where desktop entries go: the per-user data folder + "/applications".
 std::string MenuFolder();
-// The Linux desktops this runs on all offer what the Parts' newer-system branch needs.
+// Every Linux desktop this runs on counts as the newer system: the checks for older systems
+// never apply.
 inline bool IsWindows7OrLater() {
     return true;
 }
+// Whether something is at `path` / a folder is at `path`, following links (for the folders a
+// root or a host names; below a root, RootedFiles.h decides).
+bool PathExists(const std::string& path);
+bool IsFolder(const std::string& path);
 
 // True when a running process's program name (the file name of its executable, else its
 // command name) begins with the file name of `path`, without regard to letter case. This
@@ -55,6 +62,16 @@ bool IsProcessRunning(std::string_view path);
 // still counts as the file it was started from). A process whose executable can't be read
 // (another user's, without the rights) doesn't count.
 bool IsProgramRunning(std::string_view path);
+
+// Runs `argv` (an argument vector, no shell) in `folder`, with standard input from /dev/null,
+// in its own process group. Standard output and error, at most `outputLimit` bytes, go to
+// `output`; `onSlice` is called every `slice` while it runs. At `bound` the program and what
+// it started are killed: ETIMEDOUT. 0 once it ended (its wait status in `status`), else the
+// errno of the start.
+int RunBounded(const std::vector<std::string>& argv, const std::string& folder,
+               std::chrono::milliseconds bound, std::chrono::milliseconds slice,
+               const std::function<void()>& onSlice, std::string& output, std::size_t outputLimit,
+               int& status);
 
 // Starts `argv` as the user who invoked the setup program through sudo or pkexec (never as
 // root). False, with one message appended to `errorText`, when there is no such user or the

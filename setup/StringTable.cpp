@@ -96,6 +96,10 @@ constexpr Entry kTable[] = {
      "again.",
      "%s インストーラーは既に実行中です。そのインストールを完了するか閉じてから、もう一度"
      "お試しください。"},
+    {kTextLinkInTheWay, "A symbolic link stands in the way, nothing is written through it: %s",
+     "シンボリック リンクがあるため、その先には書き込みません: %s"},
+    {kTextOutsideTheRoots, "The path lies outside the installation's folders: %s",
+     "パスがインストール先のフォルダーの外にあります: %s"},
     // The settings viewer.
     {912, "Name", "名前"},
     {913, "Category", "カテゴリ"},

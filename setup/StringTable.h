@@ -32,6 +32,12 @@ enum InstallerTextId : int {
     kTextSetupAlreadyRunning = 920,
 };
 
+// Text numbers of the messages of a step below the roots (RootedFiles.h).
+enum RootedTextId : int {
+    kTextLinkInTheWay = 940,
+    kTextOutsideTheRoots = 941,
+};
+
 // The language the system picks for resources and texts: kLanguageJapanese or
 // kLanguageEnglish.
 int UserResourceLanguage();

@@ -9,6 +9,7 @@
 #include "setup/Hosts.h"
 #include "setup/InstallLogs.h"
 #include "setup/InstallSteps.h"
+#include "setup/RootedFiles.h"
 #include "setup/SetupHelpers.h"
 #include "setup/SetupPath.h"
 #include "setup/TextHelpers.h"
@@ -21,21 +22,6 @@ using platform::KeyRoot;
 
 std::string HostsKey(const std::string& product) {
     return InstallationKey(product) + "\\hosts";
-}
-
-void AddRoot(std::vector<std::string>& roots, const std::string& folder) {
-    const SetupPath path(folder);
-    if (!path.Rooted() || path.Unc() || path.Empty()) {
-        return;  // the file-system root is never a root of an installation
-    }
-    for (const std::string& component : path.Components()) {
-        if (component == "." || component == "..") {
-            return;
-        }
-    }
-    if (std::find(roots.begin(), roots.end(), path.ToString()) == roots.end()) {
-        roots.push_back(path.ToString());
-    }
 }
 
 std::string ProgramPath() {
@@ -116,6 +102,10 @@ int UninstallProduct(const std::string& product, const std::string& logPath) {
     return 0;
 }
 
+int UninstallInstalledProduct(const std::string& product) {
+    return UninstallProduct(product, InstalledFilesLogPath());
+}
+
 int RemoveLoggedFiles(const std::string& logPath, const std::vector<std::string>& roots) {
     if (logPath.empty()) {
         return 0;
@@ -135,7 +125,17 @@ int RemoveLoggedFiles(const std::string& logPath, const std::vector<std::string>
     for (const std::string& line : lines) {
         DeleteFileAndEmptyParents(line, roots);
     }
-    unlink(logPath.c_str());
+    // The log itself lies beside the uninstaller, in the programs folder or the folder the
+    // uninstaller was started from.
+    SetupPath logFolder(logPath);
+    const std::string logName = logFolder.LastComponent();
+    logFolder.RemoveLast();
+    Roots logRoots = roots;
+    AddRoot(logRoots, logFolder.ToString());
+    RootedFolder folder;
+    if (folder.Open(logFolder.ToString(), logRoots) == 0) {
+        unlinkat(folder.Fd(), logName.c_str(), 0);
+    }
     return 0;
 }
 
@@ -167,7 +167,7 @@ int ReleaseQuillary(const std::string& product) {
         const std::string folder = ReadMachineString(kViewerKey, product);
         const std::vector<std::string> programs = {SetupPath(ProductProgramsFolder()).ToString()};
         if (!folder.empty() && LiesInsideRoots(folder, programs)) {
-            DeleteFolderTree(folder);
+            DeleteFolderTree(folder, programs);
             DeleteFileAndEmptyParents(folder, programs);
         }
         DeleteRegistryTree(KeyRoot::kMachine, kViewerKey, "", 0);

@@ -1,10 +1,10 @@
 #pragma once
 // Removing an installed product. The steps never ask and report nothing; what can't be
-// removed stays. Only paths the install logged in files.log, and folders left empty, are
-// deleted, and only inside the installation's roots (InstallationRoots); nothing is followed
-// through a symbolic link and no root itself is ever deleted. The settings viewer goes with
-// its folder when this product is its last user and the folder lies inside the programs
-// folder.
+// removed stays, except the setup's own temporaries, which never keep a folder alive. Only paths
+// the install logged in files.log, and folders left empty, are deleted, and only inside the
+// installation's roots (InstallationRoots); nothing is followed through a symbolic link and no root
+// itself is ever deleted. The settings viewer goes with its folder when this product is its last
+// user and the folder lies inside the programs folder.
 //
 // Left in place: the StandalonePath value and the shortcut record, "ServerPath", the ".f1s"
 // association, the client id file and directories.log.
@@ -27,6 +27,9 @@ std::string LogBesideProgram(const std::string& programPath = {});
 
 // The steps in order; `logPath` is the files.log to read (default: beside this program).
 int UninstallProduct(const std::string& product, const std::string& logPath = {});
+// UninstallProduct with the installation's own files.log (InstalledFilesLogPath): what the
+// installer runs when the user asks it to uninstall.
+int UninstallInstalledProduct(const std::string& product);
 
 int RemoveLoggedFiles(const std::string& logPath, const std::vector<std::string>& roots);
 int RemoveSettingsData(const std::string& product, const std::vector<std::string>& roots);

@@ -1,7 +1,6 @@
 #include "setup/ZipPayload.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -9,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/VersionNote.h"
+#include "setup/InstallLogs.h"
+#include "setup/RootedFiles.h"
 #include "setup/SetupHelpers.h"
 #include "setup/SetupPath.h"
 #include "setup/StringTable.h"
@@ -162,18 +164,6 @@ private:
     int fd_;
 };
 
-std::string TemporaryName() {
-    std::uint64_t random = 0;
-    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-        random =
-            static_cast<std::uint64_t>(getpid()) << 32 ^ static_cast<std::uint64_t>(time(nullptr));
-    }
-    char name[64];
-    std::snprintf(name, sizeof name, ".emulsor-setup-%016llx.tmp",
-                  static_cast<unsigned long long>(random));
-    return name;
-}
-
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
@@ -189,43 +179,20 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// Unpacks the current entry of `zip` to the components below `targetFolder`. 0 or an archive
-// code; on failure nothing is left but the folders made on the way.
-int WriteEntry(unzFile zip, const std::string& targetFolder,
-               const std::vector<std::string>& components, mode_t mode, std::time_t modified) {
-    FileDescriptor folder(open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0) {
-        return kArchiveCreateFailed;
-    }
-    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        if (mkdirat(folder.Get(), components[i].c_str(), 0755) != 0 && errno != EEXIST) {
-            return kArchiveCreateFailed;
-        }
-        FileDescriptor below(openat(folder.Get(), components[i].c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (below.Get() < 0) {
-            return kArchiveCreateFailed;
-        }
-        folder = std::move(below);
-    }
-    const std::string& leaf = components.back();
+// Unpacks the current entry of `zip` as `leaf` in the open folder `folder`. 0 or an archive
+// code; on failure nothing of the entry is left.
+int WriteEntry(unzFile zip, int folder, const std::string& leaf, mode_t mode,
+               std::time_t modified) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         return kArchiveCorrupt;
     }
     std::string temporary;
-    FileDescriptor out;
-    for (int attempt = 0; attempt < 16 && out.Get() < 0; ++attempt) {
-        temporary = TemporaryName();
-        out = FileDescriptor(openat(folder.Get(), temporary.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (out.Get() < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (out.Get() < 0) {
+    int fd = -1;
+    if (CreateSetupTemporary(folder, temporary, fd) != 0) {
         unzCloseCurrentFile(zip);
         return kArchiveCreateFailed;
     }
+    FileDescriptor out(fd);
     int result = 0;
     std::vector<char> buffer(1 << 16);
     for (;;) {
@@ -252,12 +219,12 @@ int WriteEntry(unzFile zip, const std::string& targetFolder,
             result = kArchiveWriteFailed;
         }
     }
-    if (result == 0 && renameat(folder.Get(), temporary.c_str(), folder.Get(), leaf.c_str()) != 0) {
+    if (result == 0 && renameat(folder, temporary.c_str(), folder, leaf.c_str()) != 0) {
         result = kArchiveCreateFailed;
     }
     if (result != 0) {
         out.Reset();
-        unlinkat(folder.Get(), temporary.c_str(), 0);
+        unlinkat(folder, temporary.c_str(), 0);
     }
     return result;
 }
@@ -296,12 +263,14 @@ bool SafeComponents(const std::string& name, std::vector<std::string>& component
     return true;
 }
 
-void ReportFailure(IInstallProgressEventSink* sink, InstallContext& context, int code) {
+void ReportFailure(IInstallProgressEventSink* sink, InstallContext& context, int code,
+                   const std::string& message = {}) {
     if (sink == nullptr) {
         return;
     }
     context.lastArchiveError = code;
-    context.archiveErrorText = LoadResourceString(TextOfArchiveError(code));
+    context.archiveErrorText =
+        message.empty() ? LoadResourceString(TextOfArchiveError(code)) : message;
     sink->ProgressEvent(kEventFailed);
 }
 
@@ -452,6 +421,26 @@ int ExtractZipResource(std::string_view resourceName, IInstallProgressEventSink*
         }
         return kArchiveCorrupt;
     }
+    // The target folder is reached from its root; a target without a root is its own.
+    Roots roots = context.roots;
+    if (roots.empty()) {
+        AddRoot(roots, targetFolder);
+    }
+    if (!context.stopFlag && global.number_entry > 0) {
+        RootedFolder target;
+        if (const int error = target.Open(targetFolder, roots); error != 0) {
+            if (sink != nullptr) {
+                context.currentItem = SetupPath(targetFolder).ToString();
+            }
+            ReportFailure(sink, context, kArchiveCreateFailed,
+                          error == ELOOP || error == EACCES ? target.Message() : std::string());
+            return error;
+        }
+    }
+    // Folders whose way failed (reported once) and folders cleared of earlier runs'
+    // temporaries.
+    std::set<std::string> failedFolders;
+    std::set<std::string> sweptFolders;
     for (ZPOS64_T index = 0; index < global.number_entry && !context.stopFlag; ++index) {
         Send(sink, kEventEntryStarting);
         const int moved = index == 0 ? unzGoToFirstFile(zip) : unzGoToNextFile(zip);
@@ -486,18 +475,34 @@ int ExtractZipResource(std::string_view resourceName, IInstallProgressEventSink*
             SetupPath target(targetFolder);
             target.Append(name);
             const ZipEntryInfo entry{name, EntryTime(info)};
-            if (options.alwaysReplace || ShouldReplaceFile(target.ToString(), entry)) {
-                const int result =
-                    WriteEntry(zip, targetFolder, components, EntryMode(info), entry.modified);
-                if (result == 0) {
-                    if (!options.keepOutOfLog) {
-                        context.writtenFiles.push_back(target.ToUtf8());
-                    }
-                    if (written != nullptr) {
-                        *written = true;
-                    }
+            SetupPath folderPath = target;
+            folderPath.RemoveLast();
+            const std::string folderText = folderPath.ToString();
+            if (failedFolders.count(folderText) != 0) {
+                // Its way was reported failed already.
+            } else if (options.alwaysReplace || ShouldReplaceFile(target.ToString(), entry)) {
+                RootedFolder folder;
+                if (const int error = folder.Open(folderText, roots, true); error != 0) {
+                    failedFolders.insert(folderText);
+                    ReportFailure(
+                        sink, context, kArchiveCreateFailed,
+                        error == ELOOP || error == EACCES ? folder.Message() : std::string());
                 } else {
-                    ReportFailure(sink, context, result);
+                    if (sweptFolders.insert(folderText).second) {
+                        RemoveSetupTemporaries(folder.Fd());
+                    }
+                    const int result = WriteEntry(zip, folder.Fd(), components.back(),
+                                                  EntryMode(info), entry.modified);
+                    if (result == 0) {
+                        if (!options.keepOutOfLog) {
+                            LogWrittenFile(context, target.ToUtf8());
+                        }
+                        if (written != nullptr) {
+                            *written = true;
+                        }
+                    } else {
+                        ReportFailure(sink, context, result);
+                    }
                 }
             }
         }
@@ -505,6 +510,28 @@ int ExtractZipResource(std::string_view resourceName, IInstallProgressEventSink*
         ++context.progressPosition;
     }
     return 0;
+}
+
+std::vector<std::string> ListArchiveEntries(std::string_view resourceName) {
+    std::vector<std::string> names;
+    MemoryArchive archive;
+    if (archive.Open(resourceName) != 0) {
+        return names;
+    }
+    unzFile zip = archive.Handle();
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            break;
+        }
+        std::vector<char> name(info.size_filename + 1);
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), static_cast<uLong>(name.size()),
+                                    nullptr, 0, nullptr, 0) != UNZ_OK) {
+            break;
+        }
+        names.emplace_back(name.data());
+    }
+    return names;
 }
 
 int CountArchiveEntries(std::string_view resourceName) {

@@ -6,7 +6,10 @@
 // with "/"; a name that is absolute or holds a ".." step is refused and touches nothing. Each
 // entry is written to an exclusive temporary in its folder and renamed over the target, so a
 // failed entry (a full disk, a corrupt stream) leaves the old file, or none, never half a file.
-// Sub-folders below the target folder are created and entered without following links.
+// The target folder and the sub-folders below it are reached from the context's root without
+// following a link (RootedFiles.h); a link on the way is reported once, naming it, and nothing
+// is written behind it. The setup's temporaries that an earlier, killed run left in a folder
+// are removed when the folder is first written.
 //
 // Error codes: errno values for the system's failures, the archive codes below for the reader's.
 
@@ -14,6 +17,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "setup/InstallContext.h"
 
@@ -46,7 +50,8 @@ struct ExtractOptions {
 };
 
 // 0 when the archive was walked (also when single entries failed); ENOENT when the resource is
-// missing; kArchiveCorrupt when it can't be opened as an archive.
+// missing; kArchiveCorrupt when it can't be opened as an archive; the errno of the walk (ELOOP,
+// EACCES, ENOENT, ...) when the target folder can't be reached, with one event 3.
 int ExtractZipResource(std::string_view resourceName, IInstallProgressEventSink* sink,
                        InstallContext& context, const std::string& targetFolder,
                        bool* written = nullptr, ExtractOptions options = {});
@@ -64,6 +69,8 @@ bool LoadBillOfMaterials(std::string& bill);
 int GetFileVersionWords(const std::string& path, std::uint32_t& mostSignificant,
                         std::uint32_t& leastSignificant);
 
+// The entry names of a payload archive, in its order; empty when it can't be loaded or opened.
+std::vector<std::string> ListArchiveEntries(std::string_view resourceName);
 // The number of entries in a payload archive; -1 when it can't be loaded or opened.
 int CountArchiveEntries(std::string_view resourceName);
 

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         setup::PerformInstall(context, &sink);
     };
     services.runUninstall = [](setup::InstallContext&, const std::string& product) {
-        setup::UninstallProduct(product);
+        setup::UninstallInstalledProduct(product);
     };
     return installer::InstallerWinMain();
 }

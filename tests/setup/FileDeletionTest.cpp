@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -78,22 +79,44 @@ TEST_F(FileDeletion, MatchingFilesAreCountedAndShortPathsRefused) {
     EXPECT_EQ(DeleteMatchingFiles(settings, "deep"), EISDIR);  // folders are not deleted
 }
 
-TEST_F(FileDeletion, SettingsFilesGoFromSubFoldersThatHoldThem) {
+TEST_F(FileDeletion, FactorySettingsFilesGoFromSubFoldersThatHoldThemAndTheUsersStay) {
     const std::string data = Root() + "/data";
     fs::create_directories(data + "/Grain/Further");
     fs::create_directories(data + "/Empty/Deeper");
-    WriteFileBytes(data + "/Grain/Fine.f1s", "");
-    WriteFileBytes(data + "/Grain/Further/Coarse.f1s", "");
-    WriteFileBytes(data + "/Empty/Deeper/thumb.png", "");
-    WriteFileBytes(data + "/Top.f1s", "");
+    fs::create_directories(data + "/Tone");
+    fs::create_directories(data + "/My Scans");
+    const std::vector<std::string> factory = {
+        data + "/Grain/Fine.f1s",         data + "/Grain/Further/Coarse.f1s",
+        data + "/Empty/Deeper/thumb.png", data + "/Top.f1s",
+        data + "/Tone/Soft.f1s",          data + "/Linked/outside.f1s",
+        outside_ / "outside.f1s",
+    };
+    for (const std::string& path : factory) {
+        if (path.find("/Linked/") == std::string::npos) {
+            WriteFileBytes(path, "");
+        }
+    }
+    // The user's own files: a preset among the factory ones and a folder of scans.
+    const std::vector<std::string> users = {data + "/Tone/My Own Preset.f1s",
+                                            data + "/My Scans/scan.jpg",
+                                            data + "/My Scans/notes.txt"};
+    for (const std::string& path : users) {
+        WriteFileBytes(path, "mine");
+    }
     fs::create_directory_symlink(outside_.Path(), data + "/Linked");
-    WriteFileBytes(outside_ / "outside.f1s", "");
-    EXPECT_EQ(RemoveSettingsFiles(data), 0);
+    const auto isFactory = [&](const std::string& path) {
+        return std::find(factory.begin(), factory.end(), path) != factory.end();
+    };
+    EXPECT_EQ(RemoveSettingsFiles(data, {Root()}, isFactory), 0);
     EXPECT_FALSE(Exists(data + "/Grain/Fine.f1s"));
     EXPECT_TRUE(Exists(data + "/Grain/Further/Coarse.f1s"));  // not descended into
     EXPECT_FALSE(Exists(data + "/Empty/Deeper"));             // descended, emptied, removed
     EXPECT_TRUE(Exists(data + "/Top.f1s"));
+    EXPECT_FALSE(Exists(data + "/Tone/Soft.f1s"));
     EXPECT_TRUE(Exists(outside_ / "outside.f1s"));
+    for (const std::string& path : users) {
+        EXPECT_EQ(ReadFileBytes(path), "mine") << path;
+    }
 }
 
 TEST_F(FileDeletion, FolderTreeGoesWithoutFollowingLinks) {
@@ -102,15 +125,20 @@ TEST_F(FileDeletion, FolderTreeGoesWithoutFollowingLinks) {
     WriteFileBytes(tree + "/sub/file", "x");
     chmod((tree + "/sub/file").c_str(), 0444);
     fs::create_directory_symlink(outside_.Path(), tree + "/sub/linked");
-    EXPECT_EQ(DeleteFolderTree(tree), 0);
+    EXPECT_EQ(DeleteFolderTree(tree, {Root()}), 0);
     EXPECT_FALSE(Exists(tree));
     EXPECT_EQ(ReadFileBytes(outside_ / "kept/precious.txt"), "precious");
 
     fs::create_directory_symlink(outside_.Path(), Root() + "/link");
-    EXPECT_EQ(DeleteFolderTree(Root() + "/link"), ENOTDIR);
+    EXPECT_EQ(DeleteFolderTree(Root() + "/link", {Root()}), ENOTDIR);
     EXPECT_TRUE(Exists(Root() + "/link"));
     EXPECT_EQ(ReadFileBytes(outside_ / "kept/precious.txt"), "precious");
-    EXPECT_EQ(DeleteFolderTree("/ab"), EINVAL);
+    EXPECT_EQ(DeleteFolderTree("/ab", {Root()}), EINVAL);
+    // Neither a root itself nor a folder behind a link below it.
+    EXPECT_EQ(DeleteFolderTree(Root(), {Root()}), EACCES);
+    fs::create_directories(outside_ / "kept/sub");
+    EXPECT_EQ(DeleteFolderTree(Root() + "/link/kept", {Root()}), ENOTDIR);
+    EXPECT_TRUE(Exists(outside_ / "kept/sub"));
 }
 
 }  // namespace

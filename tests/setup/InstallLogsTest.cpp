@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 TEST(InstallLogs, CreatedFolderIsLoggedOnceAndNotItsParents) {
     TemporaryFolder root;
     InstallContext context;
+    context.roots = {root.Path()};
     EXPECT_EQ(CreateLoggedFolder(context, root / "a/b/c"), 0);
     EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
     EXPECT_EQ(CreateLoggedFolder(context, root / "a/b"), 0);  // already there
@@ -24,6 +25,21 @@ TEST(InstallLogs, CreatedFolderIsLoggedOnceAndNotItsParents) {
     EXPECT_EQ(CreateLoggedFolder(context, root / "file"), ENOTDIR);
     EXPECT_EQ(CreateLoggedFolder(context, root / "file/below"), ENOTDIR);
     EXPECT_EQ(context.createdFolders.size(), 1u);
+}
+
+TEST(InstallLogs, AFolderBehindALinkOrOutsideTheRootsIsNotMade) {
+    TemporaryFolder root;
+    TemporaryFolder outside;
+    fs::create_directory_symlink(outside.Path(), root / "linked");
+    InstallContext context;
+    context.roots = {root.Path()};
+    std::string message;
+    EXPECT_EQ(CreateLoggedFolder(context, root / "linked/Velmora/Emulsor 5", &message), ELOOP);
+    EXPECT_NE(message.find(root / "linked"), std::string::npos) << message;
+    EXPECT_EQ(CreateLoggedFolder(context, outside / "elsewhere", &message), EACCES);
+    EXPECT_EQ(CreateLoggedFolder(context, root / "a/../../escaped", &message), EACCES);
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+    EXPECT_TRUE(context.createdFolders.empty());
 }
 
 TEST(InstallLogs, LogsAreUtf8LinesEndedByCarriageReturnAndLineFeed) {

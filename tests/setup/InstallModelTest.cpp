@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,7 +114,21 @@ TEST_F(InstallModelTest, RunningApplicationAndCustomHostsBlockTheInstall) {
     WriteMachineString("Software\\Velmora\\Emulsor 5", "ServerPath", "/nowhere/not-running");
     CustomHost custom;
     model.AddChosenHost(&custom);
-    EXPECT_EQ(IsAnyHostRunning(model), IsProcessRunning("Photoshop.exe"));
+    // A chosen custom folder stands for the image editor's program: it blocks while a program
+    // of that name runs, and only then.
+    EXPECT_FALSE(IsAnyHostRunning(model));
+    TemporaryFolder folder;
+    std::string editor = folder / "Photoshop.exe";
+    fs::copy_file("/bin/sleep", editor);
+    char* argv[] = {editor.data(), const_cast<char*>("600"), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, editor.c_str(), nullptr, nullptr, argv, environ), 0);
+    // posix_spawn returns once the program runs in the child.
+    EXPECT_TRUE(IsAnyHostRunning(model));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(IsAnyHostRunning(model));
 }
 
 TEST_F(InstallModelTest, ControllerStoresCustomFoldersOrClearsTheChoice) {

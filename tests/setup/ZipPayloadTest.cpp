@@ -226,7 +226,11 @@ TEST_F(ZipPayload, LinkedSubFolderIsNotEntered) {
     ASSERT_EQ(ExtractZipResource("ZIP_FILE_TEST", &sink, context_, Target()), 0);
     EXPECT_FALSE(Exists(outside / "readme.txt"));
     ASSERT_EQ(sink.failures.size(), 1u);
-    EXPECT_EQ(sink.failures[0], "imageformats/readme.txt | Couldn't create/open file");
+    // The message names the link.
+    EXPECT_EQ(sink.failures[0],
+              "imageformats/readme.txt | A symbolic link stands in the way, nothing is written "
+              "through it: " +
+                  TargetFile("imageformats"));
 }
 
 // The test payload's bytes with one byte of the first entry's compressed data changed.

@@ -76,6 +76,9 @@ InstallRun InstallRoot::Install(RecordingSink* sink, int hosts) {
         hosts < 0 ? detected.size() : std::min(detected.size(), static_cast<std::size_t>(hosts));
     run.context->hosts.assign(detected.begin(), detected.begin() + count);
     CountInstallUnits(*run.context);
+    if (sink != nullptr) {
+        sink->WatchUnlessWatching(run.context.get());
+    }
     PerformInstall(*run.context, sink);
     return run;
 }

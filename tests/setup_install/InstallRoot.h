@@ -23,6 +23,10 @@ public:
     explicit RecordingSink(const InstallContext* context = nullptr) : context_(context) {}
     void ProgressEvent(int code) override;
     int Count(int code) const;
+    // Watches `context` from now on unless it watches one already.
+    void WatchUnlessWatching(const InstallContext* context) {
+        context_ = context_ != nullptr ? context_ : context;
+    }
     std::vector<int> events;
     std::vector<std::string> failures;  // "<current item>: <archive error text>"
 

@@ -332,9 +332,11 @@ TEST(Install, ReinstallRewritesEqualVersionsKeepsNewerFilesAndTheClientId) {
     struct stat after {};
     lstat(plugin.c_str(), &after);
     EXPECT_NE(after.st_ino, before.st_ino) << "an equal version is written again";
+    // The log keeps the first installation's lines of files that are still there, each once:
+    // the kept newer file too, so the uninstall removes it.
     const std::vector<std::string> lines = ReadLogLines(root.Programs() + "/files.log");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), plugin), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), filter), 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), filter), 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Removing an installation of the real payload: in this process through the uninstaller's
-// entry with a scripted prompt, with hostile records, and as the installed program on the
-// private X server answered by real key presses.
+// entry with a scripted prompt, with hostile records, and as the installed program and through
+// the installer's Alt+U on the private X server, answered by real key presses.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -95,8 +95,8 @@ TEST(Uninstall, RemovesExactlyWhatWasLoggedAndKeepsTheRootsAndTheRecords) {
         EXPECT_FALSE(Exists(path)) << path;
     }
     EXPECT_FALSE(Exists(log));
-    // The folders the install made went with their files; the roots and what the Part keeps
-    // stay.
+    // The folders the install made went with their files; the roots stay, and so do the
+    // records and files an uninstall leaves in place.
     for (const std::string& gone :
          {root.ElementsPlugins() + "/Velmora", root.Menu() + "/Velmora Software",
           root.Programs() + "/Quillary", root.ProductData() + "/Textures"}) {
@@ -383,6 +383,73 @@ TEST(UninstallerProgram, TheInstalledProgramAsksAndRemovesOnRealKeys) {
     }
     EXPECT_FALSE(Exists(root.Programs() + "/files.log")) << "the log beside the program went too";
     EXPECT_TRUE(Exists(root.Programs() + "/directories.log"));
+}
+
+TEST(SetupProgramUninstall, AltUAndYesRemoveTheInstalledProductFromItsLog) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        GTEST_SKIP() << "needs the private X server";
+    }
+    InstallRoot root;
+    root.Install();
+    const std::vector<std::string> logged = ReadLogLines(root.Programs() + "/files.log");
+    ASSERT_GT(logged.size(), 700u);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("EMULSOR_DEBUG", "1");
+    environment.insert("LANGUAGE", "en_US.UTF-8");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(environment);
+    program.start(EMULSOR_SETUP_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QByteArray output;
+    const auto waitForOutput = [&](const char* text) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!output.contains(text) && clock.elapsed() < 60000) {
+            program.waitForReadyRead(50);
+            output += program.readAllStandardError();
+        }
+        return output.contains(text);
+    };
+    ASSERT_TRUE(waitForOutput("page state 2:")) << output.toStdString();
+    const std::string window = WaitForNewWindow("^Velmora Emulsor 5 ", {});
+    ASSERT_FALSE(window.empty());
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(window)});
+    Xdotool({"key", "alt+u"});
+    ASSERT_TRUE(
+        waitForOutput("message box: Uninstall: Are you sure you want to uninstall Emulsor 5?"))
+        << output.toStdString();
+    const std::string question = WaitForNewWindow("^Uninstall$", {});
+    ASSERT_FALSE(question.empty());
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(question)});
+    Xdotool({"key", "alt+y"});
+    ASSERT_TRUE(waitForOutput("message box: Uninstall: Uninstall has completed. "))
+        << output.toStdString();
+    // The product is gone by the time the box says so.
+    for (const std::string& path : logged) {
+        EXPECT_FALSE(Exists(path)) << path;
+    }
+    EXPECT_FALSE(Exists(root.Programs() + "/files.log"));
+    EXPECT_FALSE(Exists(root.EditorPlugins() + "/Velmora"));
+    EXPECT_FALSE(Exists(root.ProductData()));
+    EXPECT_EQ(MachineValue(kUninstallEntryKey, "UninstallString"), "<missing>");
+    EXPECT_TRUE(platform::ListSubkeyNames(KeyRoot::kUser,
+                                          "Software\\Velmora\\Emulsor 5\\installation\\hosts")
+                    .empty());
+    const std::string complete = WaitForNewWindow("^Uninstall$", {question});
+    ASSERT_FALSE(complete.empty());
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(complete)});
+    Xdotool({"key", "Return"});
+    // The wizard stays on its page; Quit ends it.
+    Xdotool({"windowfocus", "--sync", QString::fromStdString(window)});
+    Xdotool({"key", "shift+Return"});
+    const bool ended = program.waitForFinished(20000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace
