@@ -215,7 +215,10 @@ sdk::SPErr LayvancePlugin::DoIt(void* message) {
     return 0;
 }
 
+// The notifiers go before the suites: removing them needs the control suite, which would
+// otherwise be acquired again after its release.
 sdk::SPErr LayvancePlugin::Unload(void* message) {
+    RemoveNotifiers();
     return AutomationPlugin::Unload(message);
 }
 

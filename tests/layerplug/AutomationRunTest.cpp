@@ -53,15 +53,17 @@ struct AutomationRun {
         }
         return {};
     }
-    // The lines of the n-th step (1-based), without the step and keys lines.
-    QStringList StepLines(int n) const {
+    // The lines of the n-th step (1-based), without the step and keys lines and, unless asked
+    // for, without the suite acquisitions.
+    QStringList StepLines(int n, bool acquisitions = false) const {
         QStringList lines;
         int steps = 0;
         for (const QString& line : log) {
             if (line.startsWith("step ")) {
                 ++steps;
             } else if (steps == n && !line.startsWith("keys ") && !line.startsWith("end ") &&
-                       !line.startsWith("layers ") && !line.startsWith("history-steps ")) {
+                       !line.startsWith("layers ") && !line.startsWith("history-steps ") &&
+                       (acquisitions || !line.startsWith("acquire-suite "))) {
                 lines << line;
             }
         }
@@ -148,16 +150,28 @@ TEST(AutomationEntry, ShutdownAndUnloadLeaveNothingAndTheNextMessageMakesAFreshO
     EXPECT_EQ(run.StepLines(3), (QStringList{"remove-notify 1 \"All \" 1",
                                              "message 1 SP Interface/Shutdown 0 globals set"}));
     EXPECT_EQ(run.KeysAfterStep(3), "keys filter-event 0 limited-host 0 replay-flag 0");
-    // Unload releases the held suites in their order; the idle notifier, still installed, goes
-    // with the object.
-    EXPECT_EQ(run.StepLines(4),
-              (QStringList{"release-suite \"df135115-c769-11d0-8079-00c04fd7ec47\" 2",
+    // Unload removes the idle notifier, still installed, and then releases the held suites in
+    // their order, each once: nothing is acquired again on the way out.
+    EXPECT_EQ(run.StepLines(4, true),
+              (QStringList{"remove-notify 1 \"Idle\" 1",
+                           "release-suite \"df135115-c769-11d0-8079-00c04fd7ec47\" 2",
                            "release-suite \"bc1e4d70-f953-11d0-8d9f-00c04fd5f7ee\" 2",
                            "release-suite \"df135117-c769-11d0-8079-00c04fd7ec47\" 2",
                            "release-suite \"61e608b0-40fd-11d1-8da3-00c04fd5f7ee\" 1",
-                           "remove-notify 1 \"Idle\" 1",
-                           "release-suite \"bc1e4d70-f953-11d0-8d9f-00c04fd5f7ee\" 2",
                            "message 1 SP Access/Unload 0 globals null"}));
+    // Up to the unload every suite was acquired as often as it was released.
+    QStringList upToUnload;
+    for (int step = 1; step <= 4; ++step) {
+        upToUnload << run.StepLines(step, true);
+    }
+    const QStringList releases = upToUnload.filter(QRegularExpression("^release-suite "));
+    EXPECT_EQ(releases.size(), 4);
+    for (const QString& line : releases) {
+        const QString suite = line.mid(QString("release-suite ").size());
+        EXPECT_EQ(upToUnload.count("acquire-suite " + suite), upToUnload.count(line))
+            << line.toStdString();
+    }
+    EXPECT_EQ(upToUnload.filter(QRegularExpression("^acquire-suite ")).size(), 4);
     // A fresh object: it installs its notifiers and registers again.
     EXPECT_EQ(run.StepLines(5).mid(0, 2),
               (QStringList{"add-notify 1 \"Idle\" 0", "add-notify 1 \"All \" 0"}));
