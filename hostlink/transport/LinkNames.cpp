@@ -9,18 +9,27 @@
 #include "hostlink/transport/SharedSync.h"
 #include "platform/SharedMemoryBlock.h"
 
-std::string DrawRandomNamePart() {
-    std::uint16_t value = 0;
+namespace {
+
+std::uint32_t RandomValue() {
+    std::uint32_t value = 0;
     if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
         value =
-            static_cast<std::uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
-    return std::to_string(value & 0x7fff);
+    return value;
+}
+
+}  // namespace
+
+std::string DrawRandomNamePart() {
+    return std::to_string(RandomValue() & 0x7fff);
 }
 
 std::string PluginParameterBlockSuffix(int pluginProcessId, int draw) {
     const std::string id = std::to_string(pluginProcessId);
-    return draw == 0 ? id : id + "_" + DrawRandomNamePart();
+    // All 32 bits: nobody can take every name a block may draw.
+    return draw == 0 ? id : id + "_" + std::to_string(RandomValue());
 }
 
 std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId) {

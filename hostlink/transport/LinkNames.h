@@ -29,11 +29,12 @@ inline constexpr char kServerConversionBlock[] = "imagecnvcolor";
 inline constexpr const char* kPluginParameterBlocks[] = {"GetParams", "SetParams"};
 
 // The suffix of a parameter block of the plug-in `pluginProcessId` after its prefix: the id alone
-// at the first draw, the id and a random part at every later one (running number not included).
+// at the first draw, the id and a random 32-bit number from the kernel's generator at every later
+// one (running number not included). The longest name has 28 characters.
 std::string PluginParameterBlockSuffix(int pluginProcessId, int draw);
 
-// A random decimal name part of 0 to 32767 from the kernel's generator, which others cannot
-// guess from the clock.
+// A link name: a random decimal number of 0 to 32767 from the kernel's generator, which others
+// cannot guess from the clock.
 std::string DrawRandomNamePart();
 
 // Every object of the channel of `processId` on the link.

@@ -271,14 +271,20 @@ TEST(PluginBlocks, RemovalTakesThePluginsNamesAndNoOthers) {
 
 // A random part makes a taken parameter block name new; the names fit the requests' 32-byte field.
 TEST(PluginBlocks, TheFirstDrawIsTheIdAloneAndLaterOnesAddARandomPart) {
-    EXPECT_EQ(PluginParameterBlockSuffix(4194303, 0), "4194303");
-    const std::string drawn = PluginParameterBlockSuffix(4194303, 1);
-    ASSERT_EQ(drawn.rfind("4194303_", 0), 0u) << drawn;
-    const std::string part = drawn.substr(8);
-    ASSERT_FALSE(part.empty());
-    EXPECT_EQ(part.find_first_not_of("0123456789"), std::string::npos) << part;
-    EXPECT_LE(std::stoi(part), 32767);
-    EXPECT_LE(std::string("GetParams" + drawn + "0").size(), 31u);
+    EXPECT_EQ(PluginParameterBlockSuffix(4194304, 0), "4194304");
+    std::string parts;
+    for (int draw = 1; draw <= 4; ++draw) {
+        const std::string drawn = PluginParameterBlockSuffix(4194304, draw);
+        ASSERT_EQ(drawn.rfind("4194304_", 0), 0u) << drawn;
+        const std::string part = drawn.substr(8);
+        ASSERT_FALSE(part.empty());
+        EXPECT_EQ(part.find_first_not_of("0123456789"), std::string::npos) << part;
+        EXPECT_LE(std::stoull(part), 0xFFFFFFFFull);
+        EXPECT_LE(std::string("SetParams" + drawn + "0").size(), 31u);
+        parts += part + " ";
+    }
+    EXPECT_NE(PluginParameterBlockSuffix(4194304, 1), PluginParameterBlockSuffix(4194304, 1))
+        << parts;
 }
 
 }  // namespace
