@@ -39,10 +39,9 @@ std::string Scope() {
 }
 
 Bytes BuildPropertyList() {
-    std::vector<std::pair<const char*, Bytes>> properties;
+    sdk::PropertyListBuilder properties;
     const auto add = [&properties](const char* key) -> Bytes& {
-        properties.emplace_back(key, Bytes());
-        return properties.back().second;
+        return properties.Add("8BIM", key);
     };
     add("kind").Code("8BFM");
     add("name").Pascal(kProduct + " " + kMajor + "...");
@@ -50,12 +49,8 @@ Bytes BuildPropertyList() {
     add("vers").I32(4 << 16);
     add("8664").CString(HOSTFILTER_TEXT(HOSTFILTER_ENTRY));
     add("nabo").I32(1);
-    Bytes& terminology = add("hstm");
-    terminology.I32(0);
-    terminology.Code(HOSTFILTER_CLASS);
-    terminology.Code(HOSTFILTER_EVENT);
-    terminology.I16(kResourceId);
-    terminology.CString(Scope());
+    sdk::WriteTerminologyReference(add("hstm"), HOSTFILTER_CLASS, HOSTFILTER_EVENT, kResourceId,
+                                   Scope());
     Bytes& mode = add("mode");
     mode.U8(0x50);
     mode.U8(0x00);
@@ -77,67 +72,25 @@ Bytes BuildPropertyList() {
         cases.U8(0x02);
         cases.U8(0);
     }
-
-    Bytes list;
-    list.I16(1);
-    list.I32(0);
-    list.I32(static_cast<int64_t>(properties.size()));
-    for (auto& [key, data] : properties) {
-        data.PadTo4();
-        list.Code("8BIM");
-        list.Code(key);
-        list.I32(0);
-        list.I32(static_cast<int64_t>(data.Size()));
-        list.Append(data);
-    }
-    return list;
+    return properties.Build();
 }
 
 Bytes BuildTerminology() {
-    Bytes t;
-    t.I16(1);
-    t.U8(1);   // version major
-    t.U8(0);   // version minor
-    t.I16(0);  // language
-    t.I16(0);  // script
-    t.I16(1);  // suites
-    t.Pascal(kMaker);
-    t.Pascal(kMaker + " " + kProduct + " " + kMajor);
-    t.Code(HOSTFILTER_CLASS);
-    t.I16(1);  // level
-    t.I16(1);  // version
-    t.I16(1);  // events
-    t.Pascal(kProduct + " " + kMajor + " Filter");
-    t.Pascal("");
-    t.Code(HOSTFILTER_CLASS);
-    t.Code(HOSTFILTER_EVENT);
-    t.Code("null");
-    t.Pascal("");
-    t.I16(0);
-    t.Code("#ImR");
-    t.Pascal("");
-    t.I16(0xB000);
-    const struct {
-        const char* name;
-        const char* key;
-        const char* type;
-    } parameters[] = {
-        {"Create New Layer", "NLnl", "bool"}, {"Overall Intensity", "Intn", "long"},
-        {"Setting", "SEna", "TEXT"},          {"Category", "SEca", "TEXT"},
-        {"Modified", "SEmo", "bool"},         {"User Setting", "SEus", "bool"},
-    };
-    t.I16(6);
-    for (const auto& p : parameters) {
-        t.Pascal(p.name);
-        t.Code(p.key);
-        t.Code(p.type);
-        t.Pascal("");
-        t.I16(0);
-    }
-    t.I16(0);  // classes
-    t.I16(0);  // comparison operators
-    t.I16(0);  // enumerations
-    return t;
+    const sdk::EventTerminology terminology{kMaker,
+                                            kMaker + " " + kProduct + " " + kMajor,
+                                            HOSTFILTER_CLASS,
+                                            kProduct + " " + kMajor + " Filter",
+                                            "",
+                                            HOSTFILTER_EVENT,
+                                            {
+                                                {"Create New Layer", "NLnl", "bool"},
+                                                {"Overall Intensity", "Intn", "long"},
+                                                {"Setting", "SEna", "TEXT"},
+                                                {"Category", "SEca", "TEXT"},
+                                                {"Modified", "SEmo", "bool"},
+                                                {"User Setting", "SEus", "bool"},
+                                            }};
+    return terminology.Build();
 }
 
 const Bytes& PropertyListBytes() {
@@ -153,12 +106,9 @@ const Bytes& TerminologyBytes() {
 }  // namespace
 
 extern "C" {
+__attribute__((visibility("default"))) extern const sdk::PluginResource HOSTFILTER_PROPERTY_SYMBOL =
+    sdk::ResourceOver("PIPL", kResourceId, PropertyListBytes());
 __attribute__((
-    visibility("default"))) extern const sdk::PluginResource HOSTFILTER_PROPERTY_SYMBOL = {
-    sdk::FourCC("PIPL"), kResourceId, static_cast<uint32_t>(PropertyListBytes().Size()),
-    PropertyListBytes().Data().data()};
-__attribute__((
-    visibility("default"))) extern const sdk::PluginResource HOSTFILTER_TERMINOLOGY_SYMBOL = {
-    sdk::FourCC("AETE"), kResourceId, static_cast<uint32_t>(TerminologyBytes().Size()),
-    TerminologyBytes().Data().data()};
+    visibility("default"))) extern const sdk::PluginResource HOSTFILTER_TERMINOLOGY_SYMBOL =
+    sdk::ResourceOver("AETE", kResourceId, TerminologyBytes());
 }

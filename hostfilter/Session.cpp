@@ -7,6 +7,7 @@
 #include "hostfilter/PluginState.h"
 #include "hostfilter/SelectionMask.h"
 #include "hostfilter/ServerLaunch.h"
+#include "hostlink/transport/InterProcessException.h"
 #include "hostlink/transport/LinkNames.h"
 #include "imaging/core/VLResult.h"
 #include "platform/DebugOutput.h"
@@ -25,6 +26,24 @@ constexpr int32_t kSSoh = ParameterKey("SSoh");
 struct ClearRequestOnExit {
     ~ClearRequestOnExit() { ClearHostRequest(); }
 };
+
+constexpr int kParameterBlockDraws = 16;
+
+// A parameter block of exactly `size` data bytes under a name of its own: creation is exclusive,
+// so a name that is taken fails, and a random part is drawn for the next try.
+std::unique_ptr<IPCMemoryBuffer> MakeParameterBlock(const char* prefix, int32_t size) {
+    const int own = platform::CurrentProcessId();
+    for (int draw = 0;; ++draw) {
+        try {
+            return std::make_unique<IPCMemoryBuffer>(prefix, PluginParameterBlockSuffix(own, draw),
+                                                     size, true);
+        } catch (const InterProcessException&) {
+            if (draw + 1 == kParameterBlockDraws) {
+                throw;
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -348,10 +367,10 @@ ParameterMap FilterGlobals::GetParams() {
     if (size.value <= 0) {
         return {};
     }
-    IPCMemoryBuffer block(kPluginParameterBlocks[0], std::to_string(platform::CurrentProcessId()),
-                          size.value, true);
+    const std::unique_ptr<IPCMemoryBuffer> block =
+        MakeParameterBlock(kPluginParameterBlocks[0], size.value);
     msgGetParameters request;
-    if (!request.block.Assign(block.Name())) {
+    if (!request.block.Assign(block->Name())) {
         throw std::runtime_error("The parameter block's name is too long.");
     }
     const auto status = SendRequestAwaitResponse<msgGetParametersResponse>(
@@ -359,7 +378,7 @@ ParameterMap FilterGlobals::GetParams() {
     if (status.value != 0) {
         return {};
     }
-    const std::vector<uint8_t> bytes(block.Data(), block.Data() + size.value);
+    const std::vector<uint8_t> bytes(block->Data(), block->Data() + size.value);
     return DecodeParameterMap(bytes);
 }
 
@@ -368,11 +387,11 @@ void FilterGlobals::SetParams(const ParameterMap& map) {
         return;
     }
     const std::vector<uint8_t> bytes = EncodeParameterMap(map);
-    IPCMemoryBuffer block(kPluginParameterBlocks[1], std::to_string(platform::CurrentProcessId()),
-                          static_cast<int32_t>(bytes.size()), true);
-    std::memcpy(block.Data(), bytes.data(), bytes.size());
+    const std::unique_ptr<IPCMemoryBuffer> block =
+        MakeParameterBlock(kPluginParameterBlocks[1], static_cast<int32_t>(bytes.size()));
+    std::memcpy(block->Data(), bytes.data(), bytes.size());
     msgSetParameters request;
-    if (!request.block.Assign(block.Name())) {
+    if (!request.block.Assign(block->Name())) {
         throw std::runtime_error("The parameter block's name is too long.");
     }
     SendRequestAwaitResponse<msgSetParametersResponse>(request, Selector::SetParametersResponse);

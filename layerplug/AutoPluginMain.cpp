@@ -1,6 +1,9 @@
 // The library's one entry: it keeps the plug-in object in the message's globals pointer and
 // turns every failure into the host interface's error code; nothing raised crosses it.
 
+#include <algorithm>
+#include <new>
+
 #include "layerplug/AutomationPlugin.h"
 #include "layerplug/Suites.h"
 
@@ -16,9 +19,15 @@ sdk::SPErr RunMessage(const char* caller, const char* selector, sdk::MessageData
         if (made == nullptr) {
             return layerplug::kCodeNoMemory;
         }
+        try {
+            p.liveObjects.push_back(made);
+        } catch (const std::bad_alloc&) {
+            delete made;
+            return layerplug::kCodeNoMemory;
+        }
         data.globals = made;
-        p.objectDeleted = false;
-    } else if (p.objectDeleted) {
+    } else if (std::find(p.liveObjects.begin(), p.liveObjects.end(), data.globals) ==
+               p.liveObjects.end()) {
         // A pointer to an object this library deleted: never touch it.
         return layerplug::kCodePARM;
     }
@@ -41,8 +50,8 @@ sdk::SPErr RunMessage(const char* caller, const char* selector, sdk::MessageData
     const bool deleteAfter = raisedObject || layerplug::IsUnloadMessage(caller, selector) ||
                              (result != 0 && layerplug::IsReloadMessage(caller, selector));
     if (deleteAfter) {
+        p.liveObjects.erase(std::find(p.liveObjects.begin(), p.liveObjects.end(), object));
         delete object;
-        p.objectDeleted = true;
         data.globals = nullptr;
     }
     return result;

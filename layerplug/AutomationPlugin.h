@@ -48,6 +48,8 @@ public:
     sdk::SPErr lastError = 0;
 
 private:
+    // Removes the notifiers still installed; never raises.
+    void RemoveNotifiers() noexcept;
     void OnIdle();
     void OnEvent(sdk::DescriptorType event, sdk::ActionDescriptor descriptor);
 

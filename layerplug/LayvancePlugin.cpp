@@ -13,10 +13,13 @@ namespace {
 constexpr sdk::DescriptorKey kNLal = sdk::FourCC("NLal");
 constexpr sdk::DescriptorKey kBoom = sdk::FourCC("boom");
 
-// Whether the registry holds the filter-event key of a copy other than this one.
-bool AnotherCopyLoaded() {
-    if (Process().filterEventKeyRegistered) {
-        return false;
+// Whether another copy of the plug-in holds the filter-event key: another object of this library
+// (loaded again by another path, a link to it included), or another library whose key is in the
+// registry. A key this library left for an object that has gone is taken over.
+bool AnotherCopyLoaded(const LayvancePlugin* self) {
+    const ProcessState& p = Process();
+    if (p.filterEventKeyRegistered) {
+        return p.filterEventKeyHolder != nullptr && p.filterEventKeyHolder != self;
     }
     DescriptorHolder found;
     const sdk::SPErr result = Registry().Get(FilterEventKey().c_str(), found.Receive());
@@ -125,15 +128,26 @@ bool IsOlderFullHost() {
 // An object that goes takes its notifiers with it: the host would otherwise call them with an
 // object that no longer exists.
 LayvancePlugin::~LayvancePlugin() {
-    try {
-        if (idleNotifier_) {
-            Control().RemoveNotify(reference_, sdk::ids::kIdle);
-        }
-        if (allNotifier_) {
-            Control().RemoveNotify(reference_, sdk::ids::kAllEvents);
-        }
-    } catch (...) {
+    RemoveNotifiers();
+    ProcessState& p = Process();
+    if (p.filterEventKeyHolder == this) {
+        p.filterEventKeyHolder = nullptr;
     }
+}
+
+void LayvancePlugin::RemoveNotifiers() noexcept {
+    const auto remove = [this](bool& installed, sdk::DescriptorType event) {
+        if (!installed) {
+            return;
+        }
+        installed = false;
+        try {
+            Control().RemoveNotify(reference_, event);
+        } catch (...) {
+        }
+    };
+    remove(idleNotifier_, sdk::ids::kIdle);
+    remove(allNotifier_, sdk::ids::kAllEvents);
 }
 
 sdk::SPErr LayvancePlugin::Startup(void* /*message*/) {
@@ -142,7 +156,7 @@ sdk::SPErr LayvancePlugin::Startup(void* /*message*/) {
     }
     // A second copy installs nothing: with two notifiers every filter event would be replayed
     // twice.
-    if (AnotherCopyLoaded()) {
+    if (AnotherCopyLoaded(this)) {
         ShowLayvanceBox(LoadLayvanceText(3));
         return -1;
     }
@@ -167,6 +181,7 @@ sdk::SPErr LayvancePlugin::Startup(void* /*message*/) {
     sdk::SPErr result = Registry().Register(FilterEventKey().c_str(), flag.get(), 0);
     if (result == 0) {
         Process().filterEventKeyRegistered = true;
+        Process().filterEventKeyHolder = this;
     }
     if (IsLimitedHost()) {
         result = Registry().Register(LimitedHostKey().c_str(), flag.get(), 0);
@@ -179,12 +194,14 @@ sdk::SPErr LayvancePlugin::Shutdown(void* /*message*/) {
         Control().RemoveNotify(reference_, sdk::ids::kAllEvents);
         allNotifier_ = false;
     }
-    // Only the copy that registered the key erases it; a second copy's shut-down must leave the
-    // first copy's in place.
+    // Only the copy that registered the key erases it (or one of this library after the holder
+    // has gone); a second copy's shut-down must leave the first copy's in place.
     ProcessState& p = Process();
-    if (p.filterEventKeyRegistered) {
+    if (p.filterEventKeyRegistered &&
+        (p.filterEventKeyHolder == this || p.filterEventKeyHolder == nullptr)) {
         Registry().Erase(FilterEventKey().c_str());
         p.filterEventKeyRegistered = false;
+        p.filterEventKeyHolder = nullptr;
     }
     return 0;
 }
@@ -198,7 +215,10 @@ sdk::SPErr LayvancePlugin::DoIt(void* message) {
     return 0;
 }
 
+// The notifiers go before the suites: removing them needs the control suite, which would
+// otherwise be acquired again after its release.
 sdk::SPErr LayvancePlugin::Unload(void* message) {
+    RemoveNotifiers();
     return AutomationPlugin::Unload(message);
 }
 

@@ -19,77 +19,25 @@ constexpr const char* kEvent = "LvG7";
 
 using Bytes = sdk::ResourceBytes;
 
-struct Property {
-    const char* vendor;
-    const char* key;
-    Bytes data;
-};
-
 Bytes BuildPropertyList() {
-    std::vector<Property> properties;
-    const auto add = [&properties](const char* vendor, const char* key) -> Bytes& {
-        properties.push_back({vendor, key, Bytes()});
-        return properties.back().data;
-    };
-    add("8BIM", "kind").Code("8LIZ");
-    add("8BIM", "name").Pascal(kMaker + " " + kProductVersion + " Layvance...");
-    add("8BIM", "catg").Pascal(kMaker);
-    add("8BIM", "vers").I32(1 << 16);
-    add("8BIM", "8664").CString("AutoPluginMain");
-    add("8BIM", "nabo").I32(1);
-    Bytes& terminology = add("8BIM", "hstm");
-    terminology.I32(0);
-    terminology.Code(kClass);
-    terminology.Code(kEvent);
-    terminology.I16(kResourceId);
-    terminology.CString(kProductVersion + " Layvance");
-    add("8BIM", "prst").I32(1);
-    add("ADBE", "AcpM").I32(1);
-
-    Bytes list;
-    list.I16(1);
-    list.I32(0);
-    list.I32(static_cast<int64_t>(properties.size()));
-    for (Property& p : properties) {
-        p.data.PadTo4();
-        list.Code(p.vendor);
-        list.Code(p.key);
-        list.I32(0);
-        list.I32(static_cast<int64_t>(p.data.Size()));
-        list.Append(p.data);
-    }
-    return list;
+    sdk::PropertyListBuilder properties;
+    properties.Add("8BIM", "kind").Code("8LIZ");
+    properties.Add("8BIM", "name").Pascal(kMaker + " " + kProductVersion + " Layvance...");
+    properties.Add("8BIM", "catg").Pascal(kMaker);
+    properties.Add("8BIM", "vers").I32(1 << 16);
+    properties.Add("8BIM", "8664").CString("AutoPluginMain");
+    properties.Add("8BIM", "nabo").I32(1);
+    sdk::WriteTerminologyReference(properties.Add("8BIM", "hstm"), kClass, kEvent, kResourceId,
+                                   kProductVersion + " Layvance");
+    properties.Add("8BIM", "prst").I32(1);
+    properties.Add("ADBE", "AcpM").I32(1);
+    return properties.Build();
 }
 
 Bytes BuildTerminology() {
-    Bytes t;
-    t.I16(1);
-    t.U8(1);   // version major
-    t.U8(0);   // version minor
-    t.I16(0);  // language: English
-    t.I16(0);  // script: Roman
-    t.I16(1);  // suites
-    t.Pascal(kMaker);
-    t.Pascal("");
-    t.Code(kClass);
-    t.I16(1);  // level
-    t.I16(1);  // version
-    t.I16(1);  // events
-    t.Pascal("Automation Filter");
-    t.Pascal("No comment");
-    t.Code(kClass);
-    t.Code(kEvent);
-    t.Code("null");  // no reply
-    t.Pascal("");
-    t.I16(0);
-    t.Code("#ImR");  // direct parameter
-    t.Pascal("");
-    t.I16(0xB000);
-    t.I16(0);  // further parameters
-    t.I16(0);  // classes
-    t.I16(0);  // comparison operators
-    t.I16(0);  // enumerations
-    return t;
+    const sdk::EventTerminology terminology{kMaker,       "",     kClass, "Automation Filter",
+                                            "No comment", kEvent, {}};
+    return terminology.Build();
 }
 
 const Bytes& PropertyListBytes() {
@@ -105,10 +53,8 @@ const Bytes& TerminologyBytes() {
 }  // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) extern const sdk::PluginResource EmulsorPropertyList = {
-    sdk::FourCC("PIPL"), kResourceId, static_cast<uint32_t>(PropertyListBytes().Size()),
-    PropertyListBytes().Data().data()};
-__attribute__((visibility("default"))) extern const sdk::PluginResource EmulsorTerminology = {
-    sdk::FourCC("AETE"), kResourceId, static_cast<uint32_t>(TerminologyBytes().Size()),
-    TerminologyBytes().Data().data()};
+__attribute__((visibility("default"))) extern const sdk::PluginResource EmulsorPropertyList =
+    sdk::ResourceOver("PIPL", kResourceId, PropertyListBytes());
+__attribute__((visibility("default"))) extern const sdk::PluginResource EmulsorTerminology =
+    sdk::ResourceOver("AETE", kResourceId, TerminologyBytes());
 }

@@ -8,6 +8,7 @@
 // places that catch; nothing escapes into the host.
 
 #include <cstdint>
+#include <vector>
 
 #include "sdk/AutomationPluginSdk.h"
 
@@ -29,11 +30,17 @@ struct SuiteUnavailable {
 // Raises HostError when a host call answered non-zero.
 void Check(sdk::SPErr result);
 
+// The loader hands out one library for every path it was loaded by (a link in a second plug-in
+// folder included), so one state may serve several plug-in objects: what belongs to one object
+// names that object.
 struct ProcessState {
     sdk::SuiteBroker* basic = nullptr;  // replaced by the one in every message
-    bool objectDeleted = true;          // no plug-in object lives
-    // This copy registered the filter-event key and has not erased it.
+    // The plug-in objects this library made and has not deleted; none at load.
+    std::vector<const void*> liveObjects;
+    // This library registered the filter-event key and has not erased it ...
     bool filterEventKeyRegistered = false;
+    // ... for this object of its own, which has not gone yet; null once it has.
+    const void* filterEventKeyHolder = nullptr;
     int32_t idleEventCount = 0;
     bool olderFullHostKnown = false;
     bool olderFullHost = false;

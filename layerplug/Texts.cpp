@@ -1,5 +1,7 @@
 #include "layerplug/Texts.h"
+
 #include "pluginui/UiLanguage.h"
+#include "pluginui/Utf16.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -55,28 +57,6 @@ std::string LoadTableText(int id) {
         }
     }
     return {};
-}
-
-bool IsScalar(uint32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -143,7 +123,7 @@ std::vector<uint16_t> Utf8ToUtf16(const std::string& text) {
         }
         // Over-long forms and surrogates are not UTF-8.
         static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (c < kSmallest[extra] || !IsScalar(c)) {
+        if (c < kSmallest[extra] || !pluginui::IsUnicodeScalar(c)) {
             return {};
         }
         if (c >= 0x10000) {
@@ -159,25 +139,14 @@ std::vector<uint16_t> Utf8ToUtf16(const std::string& text) {
 }
 
 std::string Utf16ToUtf8(const uint16_t* units) {
-    std::string out;
     if (units == nullptr) {
-        return out;
+        return {};
     }
-    for (std::size_t i = 0; units[i] != 0; ++i) {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            const uint32_t low = units[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF) {
-                return {};
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return {};
-        }
-        AppendUtf8(out, c);
+    std::size_t count = 0;
+    while (units[count] != 0) {
+        ++count;
     }
-    return out;
+    return pluginui::Utf16ToUtf8(units, count);
 }
 
 std::string WideToUtf8(const wchar_t* text) {
@@ -187,10 +156,10 @@ std::string WideToUtf8(const wchar_t* text) {
     }
     for (const wchar_t* p = text; *p != L'\0'; ++p) {
         const auto c = static_cast<uint32_t>(*p);
-        if (!IsScalar(c)) {
+        if (!pluginui::IsUnicodeScalar(c)) {
             return {};
         }
-        AppendUtf8(out, c);
+        pluginui::AppendUtf8(out, c);
     }
     return out;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // A little-endian byte writer for the plug-ins' resources (property list, scripting
 // terminology), which the host reads byte for byte: 16- and 32-bit numbers low byte first,
-// four-character codes as 32-bit numbers, Pascal and C strings, padding to four bytes.
+// four-character codes as 32-bit numbers, Pascal and C strings, padding to four bytes; and the
+// builders of those two resources, which both plug-ins lay out alike.
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -52,5 +54,116 @@ public:
 private:
     std::vector<uint8_t> bytes_;
 };
+
+// A property list: version 1, 0 and the number of properties, then each property in the order
+// added as its vendor, its key, 0, the length of its data and the data padded to four bytes.
+class PropertyListBuilder {
+public:
+    // The data of a new property, filled by the caller before Build; it stays where it is while
+    // further properties are added.
+    ResourceBytes& Add(const char* vendor, const char* key) {
+        properties_.push_back({vendor, key, ResourceBytes()});
+        return properties_.back().data;
+    }
+
+    ResourceBytes Build() {
+        ResourceBytes list;
+        list.I16(1);
+        list.I32(0);
+        list.I32(static_cast<int64_t>(properties_.size()));
+        for (Property& p : properties_) {
+            p.data.PadTo4();
+            list.Code(p.vendor);
+            list.Code(p.key);
+            list.I32(0);
+            list.I32(static_cast<int64_t>(p.data.Size()));
+            list.Append(p.data);
+        }
+        return list;
+    }
+
+private:
+    struct Property {
+        const char* vendor;
+        const char* key;
+        ResourceBytes data;
+    };
+    std::deque<Property> properties_;
+};
+
+// The data of the property that names the scripting terminology ('hstm'): version 0, the
+// class and event codes, the terminology's resource id and the scope as a C string.
+inline void WriteTerminologyReference(ResourceBytes& data, const char* classCode,
+                                      const char* eventCode, int32_t resourceId,
+                                      const std::string& scope) {
+    data.I32(0);
+    data.Code(classCode);
+    data.Code(eventCode);
+    data.I16(resourceId);
+    data.CString(scope);
+}
+
+// One parameter of the event: its name, key and type, no description, flags 0.
+struct TerminologyParameter {
+    const char* name;
+    const char* key;
+    const char* type;
+};
+
+// A scripting terminology of one suite with one event: version 1.0, English, Roman; the event
+// has no reply, an image reference ('#ImR', flags 0xB000) as its direct parameter and the
+// given parameters; no classes, comparison operators or enumerations.
+struct EventTerminology {
+    std::string suiteName;
+    std::string suiteDescription;
+    const char* classCode;
+    std::string eventName;
+    std::string eventDescription;
+    const char* eventCode;
+    std::vector<TerminologyParameter> parameters;
+
+    ResourceBytes Build() const {
+        ResourceBytes t;
+        t.I16(1);
+        t.U8(1);   // version major
+        t.U8(0);   // version minor
+        t.I16(0);  // language: English
+        t.I16(0);  // script: Roman
+        t.I16(1);  // suites
+        t.Pascal(suiteName);
+        t.Pascal(suiteDescription);
+        t.Code(classCode);
+        t.I16(1);  // level
+        t.I16(1);  // version
+        t.I16(1);  // events
+        t.Pascal(eventName);
+        t.Pascal(eventDescription);
+        t.Code(classCode);
+        t.Code(eventCode);
+        t.Code("null");  // no reply
+        t.Pascal("");
+        t.I16(0);
+        t.Code("#ImR");  // direct parameter
+        t.Pascal("");
+        t.I16(0xB000);
+        t.I16(static_cast<int32_t>(parameters.size()));
+        for (const TerminologyParameter& p : parameters) {
+            t.Pascal(p.name);
+            t.Code(p.key);
+            t.Code(p.type);
+            t.Pascal("");
+            t.I16(0);
+        }
+        t.I16(0);  // classes
+        t.I16(0);  // comparison operators
+        t.I16(0);  // enumerations
+        return t;
+    }
+};
+
+// A resource over bytes that live as long as the library.
+inline PluginResource ResourceOver(const char (&type)[5], int32_t id, const ResourceBytes& bytes) {
+    return {FourCC(type), id, static_cast<uint32_t>(bytes.Size()), bytes.Data().data()};
+}
 
 }  // namespace sdk

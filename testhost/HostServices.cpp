@@ -353,6 +353,9 @@ sdk::SPErr AcquireSuite(const char* name, int32_t version, const void** suite) {
         return -1;
     }
     ++acquiredSuites;
+    if (AutomationHost::Instance().active) {
+        AutomationHost::Instance().Log("acquire-suite \"%s\" %d", name, version);
+    }
     return 0;
 }
 sdk::SPErr ReleaseSuite(const char* name, int32_t version) {

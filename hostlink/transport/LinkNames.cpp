@@ -1,8 +1,36 @@
 #include "hostlink/transport/LinkNames.h"
 
+#include <sys/random.h>
+
+#include <chrono>
+#include <cstdint>
+
 #include "hostlink/transport/ProxyChannel.h"
 #include "hostlink/transport/SharedSync.h"
 #include "platform/SharedMemoryBlock.h"
+
+namespace {
+
+std::uint32_t RandomValue() {
+    std::uint32_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+        value =
+            static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string DrawRandomNamePart() {
+    return std::to_string(RandomValue() & 0x7fff);
+}
+
+std::string PluginParameterBlockSuffix(int pluginProcessId, int draw) {
+    const std::string id = std::to_string(pluginProcessId);
+    // All 32 bits: nobody can take every name a block may draw.
+    return draw == 0 ? id : id + "_" + std::to_string(RandomValue());
+}
 
 std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId) {
     return linkName + "_" + std::to_string(serverProcessId) + "_";
@@ -43,8 +71,12 @@ void RemovePluginBlocks(int pluginProcessId) {
     if (pluginProcessId <= 0) {
         return;
     }
+    const std::string id = std::to_string(pluginProcessId);
     for (const char* prefix : kPluginParameterBlocks) {
-        platform::SharedMemoryBlock::Unlink(
-            transport_detail::ObjectName(prefix + std::to_string(pluginProcessId) + "0"));
+        platform::SharedMemoryBlock::Unlink(transport_detail::ObjectName(prefix + id + "0"));
+        // The ones with a random part: the digits after the "_" are the random part and the
+        // running number.
+        platform::SharedMemoryBlock::UnlinkNumbered(
+            transport_detail::ObjectName(prefix + id + "_"));
     }
 }

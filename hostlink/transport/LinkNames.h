@@ -22,8 +22,20 @@ inline constexpr const char* kServerNumberedBlocks[] = {"OutData", "CCOutBuffer"
 inline constexpr char kServerConversionBlock[] = "imagecnvcolor";
 
 // The plug-in's parameter blocks: prefix + its process id + running number; each block is made
-// afresh for one request, so its number is always 0.
+// afresh for one request, so its number is always 0. Their names travel in the requests. A name
+// that is taken (left by a crashed session whose process id came back, or made by anyone else)
+// is never adopted: the block then takes a random part after the id, prefix + id + "_" + random
+// + "0", drawn again while the name is taken.
 inline constexpr const char* kPluginParameterBlocks[] = {"GetParams", "SetParams"};
+
+// The suffix of a parameter block of the plug-in `pluginProcessId` after its prefix: the id alone
+// at the first draw, the id and a random 32-bit number from the kernel's generator at every later
+// one (running number not included). The longest name has 28 characters.
+std::string PluginParameterBlockSuffix(int pluginProcessId, int draw);
+
+// A link name: a random decimal number of 0 to 32767 from the kernel's generator, which others
+// cannot guess from the clock.
+std::string DrawRandomNamePart();
 
 // Every object of the channel of `processId` on the link.
 std::vector<std::string> ChannelObjectNames(const std::string& linkName, int processId);

@@ -1,24 +1,15 @@
 #include "hostlink/transport/ServerProxy.h"
 
-#include <sys/random.h>
-
 #include <chrono>
-#include <cstdint>
 
 #include "hostlink/transport/LinkNames.h"
 #include "platform/ProcessInfo.h"
 
 namespace {
 
-// 0 to 32767, from the kernel's generator: a link name others cannot guess
-// from the clock.
+// A link name others cannot guess from the clock.
 std::string DrawLinkName() {
-    std::uint16_t value = 0;
-    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-        value =
-            static_cast<std::uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    return std::to_string(value & 0x7fff);
+    return DrawRandomNamePart();
 }
 
 constexpr int kLinkNameDraws = 16;

@@ -85,8 +85,9 @@ TesthostRun FilterRunRoot::Testhost(const QStringList& arguments, bool withDispl
         environment.insert("QT_QPA_PLATFORM", "offscreen");
     }
     host.setProcessEnvironment(environment);
-    host.start(EMULSOR_TESTHOST, QStringList{"filter", "--plugin", plugin} + arguments);
+    StartTesthost(host, arguments);
     TesthostRun run;
+    run.pid = host.processId();
     run.finished = host.waitForFinished(timeoutMs);
     if (!run.finished) {
         host.kill();
@@ -101,6 +102,16 @@ TesthostRun FilterRunRoot::Testhost(const QStringList& arguments, bool withDispl
         }
     }
     return run;
+}
+
+void FilterRunRoot::StartTesthost(QProcess& host, const QStringList& arguments) const {
+    const QStringList run = QStringList{"filter", "--plugin", plugin} + arguments;
+    if (beforeTesthost.isEmpty()) {
+        host.start(EMULSOR_TESTHOST, run);
+        return;
+    }
+    host.start("/bin/sh",
+               QStringList{"-c", beforeTesthost + "\nexec \"$0\" \"$@\"", EMULSOR_TESTHOST} + run);
 }
 
 int FilterRunRoot::Launches() const {
@@ -140,8 +151,43 @@ std::string RunNamesLeft(const std::string& link, int host, int server) {
             left += " " + name;
         }
     }
+    left += " " + RandomParameterBlocksLeft(host);
     const std::size_t first = left.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : left.substr(first);
+}
+
+QString PlantParameterBlockNames(bool otherUser) {
+    const QString names = QStringLiteral(
+        "/dev/shm/emulsor-$(id -u)-GetParams$$0 "
+        "/dev/shm/emulsor-$(id -u)-SetParams$$0");
+    if (otherUser) {
+        return QStringLiteral(
+                   "for name in %1; do setpriv --reuid=65534 --regid=65534 "
+                   "--clear-groups /bin/sh -c 'umask 022; : > \"$0\"' \"$name\" "
+                   "|| exit 90; done")
+            .arg(names);
+    }
+    return QStringLiteral("for name in %1; do (umask 077; : > \"$name\") || exit 90; done")
+        .arg(names);
+}
+
+void RemovePlantedParameterBlockNames(qint64 pid) {
+    for (const char* block : {"GetParams", "SetParams"}) {
+        QFile::remove(QStringLiteral("/dev/shm%1%2%3%4")
+                          .arg(QString::fromStdString(platform::PerUserObjectPrefix()),
+                               QString::fromLatin1(block))
+                          .arg(pid)
+                          .arg(0));
+    }
+}
+
+std::string RandomParameterBlocksLeft(qint64 pid) {
+    std::string left;
+    for (const char* block : {"GetParams", "SetParams"}) {
+        const std::string found = ShmNamesStartingWith(block + std::to_string(pid) + "_");
+        left += (left.empty() || found.empty() ? "" : " ") + found;
+    }
+    return left;
 }
 
 std::string ServerLinkName(int pid) {

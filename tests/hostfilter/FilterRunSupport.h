@@ -3,6 +3,7 @@
 // program through the machine key store's "ServerPath" (a script that notes every launch), all
 // in a private root of folders.
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ struct TesthostRun {
     bool finished = false;
     std::map<std::string, std::string> facts;  // "name value" lines of standard output
     QString errors;
+    qint64 pid = 0;  // testhost's process id
     int Fact(const std::string& name) const {
         const auto found = facts.find(name);
         return found == facts.end() ? -9999 : std::stoi(found->second);
@@ -37,6 +39,8 @@ public:
     bool RenderWithoutWindow(const QString& name);
     TesthostRun Testhost(const QStringList& arguments, bool withDisplay = false,
                          int timeoutMs = 90000);
+    // Starts testhost's filter run with the plug-in and `arguments`; the caller waits for it.
+    void StartTesthost(QProcess& host, const QStringList& arguments) const;
     int Launches() const;
     // The process id of launch `index` (0 the first), waiting until it is noted; 0 when it was
     // not within the time.
@@ -44,6 +48,9 @@ public:
     QProcessEnvironment& Environment() { return environment_; }
     // The plug-in testhost loads; the built one unless a test copied it elsewhere.
     QString plugin = EMULSOR_HOSTFILTER;
+    // Shell lines run by the process that then becomes testhost, before it does: "$$" in them
+    // is testhost's process id, so they can make what its run will meet.
+    QString beforeTesthost;
 
 private:
     QTemporaryDir root_;
@@ -54,6 +61,14 @@ std::shared_ptr<VLImageBuffer> LoadImage(const QString& path);
 // The shared names of one run still in /dev/shm, blank-separated: both channels, the program's
 // blocks and the plug-in's parameter blocks, found by the link name and the two processes.
 std::string RunNamesLeft(const std::string& link, int host, int server);
+// Shell lines for FilterRunRoot::beforeTesthost that make the names of the plug-in's two
+// parameter blocks of the process "$$" before its run, as a stale session or another local user
+// leaves them: by this user (mode 0600), or by the user 65534 with mode 0644 (needs root).
+QString PlantParameterBlockNames(bool otherUser);
+// Removes the names PlantParameterBlockNames made for the process `pid`.
+void RemovePlantedParameterBlockNames(qint64 pid);
+// The parameter blocks of the process `pid` that carry a random part, blank-separated.
+std::string RandomParameterBlocksLeft(qint64 pid);
 // The link name the program `pid` was started with ("-server:<name>"); empty once it has ended.
 std::string ServerLinkName(int pid);
 // The largest sample difference of two images of equal geometry, and the share of samples that

@@ -1,6 +1,8 @@
 // Whole filter runs with real processes: testhost plays the editor, loads the plug-in, which
 // starts the program in server mode and serves it the document.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -82,6 +84,39 @@ TEST_P(FilterRunTest, PluginResultIsTheWindowlessRenderSampleForSample) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FilterRunTest, ::testing::Values(1, 2));
+
+// The names of the plug-in's parameter blocks taken before its run (by a crashed session whose
+// process id came back, or by another local user) stop nothing: the run makes blocks of its own,
+// renders what the windowless run renders, and leaves only what it found.
+TEST(FilterParameterBlocks, NamesTakenBeforeASilentRunStopNothing) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 160, 120, 1);
+    root.MakeWarmSetting();
+    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
+    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
+    const auto reference = LoadImage(root.Path("reference.tif"));
+    for (const bool otherUser : {false, true}) {
+        if (otherUser && geteuid() != 0) {
+            continue;
+        }
+        SCOPED_TRACE(otherUser ? "another user's, mode 0644" : "this user's");
+        root.beforeTesthost = PlantParameterBlockNames(otherUser);
+        QFile::remove(root.Path("out.tif"));
+        const TesthostRun run = root.Testhost(
+            {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent",
+             "--parameters", root.Path("setting.rec"), "--record", root.Path("recorded.d")});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.Fact("document-changed"), 1);
+        EXPECT_EQ(run.Fact("servers-left"), 0);
+        EXPECT_EQ(RandomParameterBlocksLeft(run.pid), "");
+        RemovePlantedParameterBlockNames(run.pid);
+        if (QFile::exists(root.Path("out.tif"))) {
+            EXPECT_LE(ShareBeyond(*LoadImage(root.Path("out.tif")), *reference, 1), 0.001);
+        } else {
+            ADD_FAILURE() << "no result";
+        }
+    }
+}
 
 }  // namespace
 

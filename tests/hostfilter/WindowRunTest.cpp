@@ -3,6 +3,7 @@
 // screenshots of the wait dialog and the program's window over it.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,10 @@ protected:
         environment.insert("LC_ALL", language);
         host.setProcessEnvironment(environment);
         launchesBefore_ = root_.Launches();
-        host.start(EMULSOR_TESTHOST,
-                   QStringList{"filter", "--plugin", EMULSOR_HOSTFILTER, "--document",
-                               root_.Path("photo.tif"), "--out", root_.Path("out.tif"),
-                               "--parameters", root_.Path("setting.rec")} +
-                       extra);
+        root_.StartTesthost(
+            host, QStringList{"--document", root_.Path("photo.tif"), "--out", root_.Path("out.tif"),
+                              "--parameters", root_.Path("setting.rec")} +
+                      extra);
         ASSERT_TRUE(host.waitForStarted(10000));
     }
 
@@ -168,6 +168,39 @@ TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
         ShareBeyond(*LoadImage(root_.Path("out.tif")), *LoadImage(root_.Path("reference.tif")), 1),
         0.001);
     EXPECT_TRUE(QFile::exists(root_.Path("recorded.d")));
+}
+
+// The parameter blocks' names taken before the run, by this user or by another one with mode
+// 0644, stop nothing: OK renders what the windowless run renders.
+TEST_F(WindowRunTest, NamesOfTheParameterBlocksTakenBeforeTheRunStopNothing) {
+    ASSERT_TRUE(QFile::copy(root_.Path("photo.tif"), root_.Path("reference.tif")));
+    ASSERT_TRUE(root_.RenderWithoutWindow("reference.tif"));
+    const auto reference = LoadImage(root_.Path("reference.tif"));
+    for (const bool otherUser : {false, true}) {
+        if (otherUser && geteuid() != 0) {
+            continue;
+        }
+        SCOPED_TRACE(otherUser ? "another user's, mode 0644" : "this user's");
+        root_.beforeTesthost = PlantParameterBlockNames(otherUser);
+        QFile::remove(root_.Path("out.tif"));
+        QProcess host;
+        Start(host, {});
+        const qint64 pid = host.processId();
+        const WindowPick editor = Editor();
+        EXPECT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
+        Press(editor, true);
+        EXPECT_TRUE(host.waitForFinished(60000));
+        EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+        EXPECT_TRUE(host.readAllStandardOutput().contains("document-changed 1"));
+        EXPECT_EQ(RandomParameterBlocksLeft(pid), "");
+        RemovePlantedParameterBlockNames(pid);
+        if (QFile::exists(root_.Path("out.tif"))) {
+            EXPECT_LE(ShareBeyond(*LoadImage(root_.Path("out.tif")), *reference, 1), 0.001);
+        } else {
+            ADD_FAILURE() << "no result";
+        }
+    }
+    root_.beforeTesthost.clear();
 }
 
 TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {

@@ -2,6 +2,7 @@
 // for an abandoned lock).
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,12 +11,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hostlink/transport/IPCMemoryBuffer.h"
 #include "hostlink/transport/InterProcessException.h"
+#include "hostlink/transport/LinkNames.h"
 #include "hostlink/transport/Mutex.h"
 #include "hostlink/transport/NamedCondition.h"
 #include "hostlink/transport/NamedMutex.h"
@@ -214,6 +218,73 @@ TEST_F(Primitives, ConditionOpenNeverCreatesAndNonOwnerLeavesNames) {
     opened->SetOwner(true);
     opened.reset();
     EXPECT_EQ(ShmNamesStartingWith(Logical("N")), "");
+}
+
+// A block of another user under a name the peer sends is never opened, whatever its mode.
+TEST_F(Primitives, AnOpenerRefusesABlockOfAnotherUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "making another user's object needs root";
+    }
+    const std::string path = "/dev/shm" + platform::PerUserObjectPrefix() + Logical("U");
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const std::int32_t header = 16;
+    EXPECT_EQ(ftruncate(fd, 4 + header), 0);
+    EXPECT_EQ(write(fd, &header, sizeof header), static_cast<ssize_t>(sizeof header));
+    EXPECT_EQ(fchown(fd, 65534, 65534), 0);
+    EXPECT_EQ(fchmod(fd, 0666), 0);
+    close(fd);
+    IPCMemoryBuffer opener(false);
+    EXPECT_THROW(opener.Attach(Logical("U")), InterProcessException);
+    EXPECT_EQ(opener.Data(), nullptr);
+    unlink(path.c_str());
+}
+
+// The survivor of a plug-in removes its parameter blocks by the plug-in's process id: the plain
+// names and those with a random part, and no other process's.
+TEST(PluginBlocks, RemovalTakesThePluginsNamesAndNoOthers) {
+    // Ids above the kernel's largest process id, of this test process only.
+    const int plugin = (1 << 22) + getpid();
+    const std::string id = std::to_string(plugin);
+    const std::vector<std::string> gone = {"GetParams" + id + "0", "SetParams" + id + "0",
+                                           "GetParams" + id + "_123450", "SetParams" + id + "_70"};
+    const std::vector<std::string> kept = {"GetParams" + id + "70", "GetParams" + id + "7_10",
+                                           "SetParams" + id + "_1x"};
+    std::vector<std::unique_ptr<platform::SharedMemoryBlock>> made;
+    for (const auto* names : {&gone, &kept}) {
+        for (const std::string& name : *names) {
+            made.push_back(std::make_unique<platform::SharedMemoryBlock>());
+            ASSERT_EQ(made.back()->Create(platform::PerUserObjectPrefix() + name, 8),
+                      platform::SharedMemoryBlock::Status::kOk);
+            made.back()->SetUnlinkOnClose(false);
+        }
+    }
+    RemovePluginBlocks(plugin);
+    for (const std::string& name : gone) {
+        EXPECT_EQ(ShmNamesStartingWith(name), "") << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_NE(ShmNamesStartingWith(name), "") << name;
+        platform::SharedMemoryBlock::Unlink(platform::PerUserObjectPrefix() + name);
+    }
+}
+
+// A random part makes a taken parameter block name new; the names fit the requests' 32-byte field.
+TEST(PluginBlocks, TheFirstDrawIsTheIdAloneAndLaterOnesAddARandomPart) {
+    EXPECT_EQ(PluginParameterBlockSuffix(4194304, 0), "4194304");
+    std::string parts;
+    for (int draw = 1; draw <= 4; ++draw) {
+        const std::string drawn = PluginParameterBlockSuffix(4194304, draw);
+        ASSERT_EQ(drawn.rfind("4194304_", 0), 0u) << drawn;
+        const std::string part = drawn.substr(8);
+        ASSERT_FALSE(part.empty());
+        EXPECT_EQ(part.find_first_not_of("0123456789"), std::string::npos) << part;
+        EXPECT_LE(std::stoull(part), 0xFFFFFFFFull);
+        EXPECT_LE(std::string("SetParams" + drawn + "0").size(), 31u);
+        parts += part + " ";
+    }
+    EXPECT_NE(PluginParameterBlockSuffix(4194304, 1), PluginParameterBlockSuffix(4194304, 1))
+        << parts;
 }
 
 }  // namespace

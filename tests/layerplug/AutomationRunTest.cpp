@@ -2,6 +2,8 @@
 // from a private plug-in folder (one copy or two), sends the steps and writes its play log.
 // Boxes go to standard error (no display).
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -51,15 +53,17 @@ struct AutomationRun {
         }
         return {};
     }
-    // The lines of the n-th step (1-based), without the step and keys lines.
-    QStringList StepLines(int n) const {
+    // The lines of the n-th step (1-based), without the step and keys lines and, unless asked
+    // for, without the suite acquisitions.
+    QStringList StepLines(int n, bool acquisitions = false) const {
         QStringList lines;
         int steps = 0;
         for (const QString& line : log) {
             if (line.startsWith("step ")) {
                 ++steps;
             } else if (steps == n && !line.startsWith("keys ") && !line.startsWith("end ") &&
-                       !line.startsWith("layers ") && !line.startsWith("history-steps ")) {
+                       !line.startsWith("layers ") && !line.startsWith("history-steps ") &&
+                       (acquisitions || !line.startsWith("acquire-suite "))) {
                 lines << line;
             }
         }
@@ -67,15 +71,33 @@ struct AutomationRun {
     }
 };
 
+// How the copies after the first lie in their sub-folders: copies of the file, or links to the
+// first copy (the loader then hands out the one library for both).
+enum class CopyKind { kFile, kSymbolicLink, kHardLink };
+
+const char* Name(CopyKind kind) {
+    return kind == CopyKind::kFile           ? "copy"
+           : kind == CopyKind::kSymbolicLink ? "symbolic link"
+                                             : "hard link";
+}
+
 class PluginFolder {
 public:
     // copies: how many copies of the built plug-in lie below the folder, each in its own
     // sub-folder.
-    explicit PluginFolder(int copies = 1) {
+    explicit PluginFolder(int copies = 1, CopyKind kind = CopyKind::kFile) {
+        const QString first = dir_.path() + "/plugins/copy1/layerplug.so";
         for (int i = 0; i < copies; ++i) {
             const QString folder = dir_.path() + QString("/plugins/copy%1").arg(i + 1);
             QDir().mkpath(folder);
-            QFile::copy(EMULSOR_LAYERPLUG, folder + "/layerplug.so");
+            const QString path = folder + "/layerplug.so";
+            if (i == 0 || kind == CopyKind::kFile) {
+                QFile::copy(EMULSOR_LAYERPLUG, path);
+            } else if (kind == CopyKind::kSymbolicLink) {
+                QFile::link(first, path);
+            } else {
+                ::link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData());
+            }
         }
     }
     AutomationRun Run(const QString& steps, const QStringList& extra = {}) const {
@@ -128,16 +150,28 @@ TEST(AutomationEntry, ShutdownAndUnloadLeaveNothingAndTheNextMessageMakesAFreshO
     EXPECT_EQ(run.StepLines(3), (QStringList{"remove-notify 1 \"All \" 1",
                                              "message 1 SP Interface/Shutdown 0 globals set"}));
     EXPECT_EQ(run.KeysAfterStep(3), "keys filter-event 0 limited-host 0 replay-flag 0");
-    // Unload releases the held suites in their order; the idle notifier, still installed, goes
-    // with the object.
-    EXPECT_EQ(run.StepLines(4),
-              (QStringList{"release-suite \"df135115-c769-11d0-8079-00c04fd7ec47\" 2",
+    // Unload removes the idle notifier, still installed, and then releases the held suites in
+    // their order, each once: nothing is acquired again on the way out.
+    EXPECT_EQ(run.StepLines(4, true),
+              (QStringList{"remove-notify 1 \"Idle\" 1",
+                           "release-suite \"df135115-c769-11d0-8079-00c04fd7ec47\" 2",
                            "release-suite \"bc1e4d70-f953-11d0-8d9f-00c04fd5f7ee\" 2",
                            "release-suite \"df135117-c769-11d0-8079-00c04fd7ec47\" 2",
                            "release-suite \"61e608b0-40fd-11d1-8da3-00c04fd5f7ee\" 1",
-                           "remove-notify 1 \"Idle\" 1",
-                           "release-suite \"bc1e4d70-f953-11d0-8d9f-00c04fd5f7ee\" 2",
                            "message 1 SP Access/Unload 0 globals null"}));
+    // Up to the unload every suite was acquired as often as it was released.
+    QStringList upToUnload;
+    for (int step = 1; step <= 4; ++step) {
+        upToUnload << run.StepLines(step, true);
+    }
+    const QStringList releases = upToUnload.filter(QRegularExpression("^release-suite "));
+    EXPECT_EQ(releases.size(), 4);
+    for (const QString& line : releases) {
+        const QString suite = line.mid(QString("release-suite ").size());
+        EXPECT_EQ(upToUnload.count("acquire-suite " + suite), upToUnload.count(line))
+            << line.toStdString();
+    }
+    EXPECT_EQ(upToUnload.filter(QRegularExpression("^acquire-suite ")).size(), 4);
     // A fresh object: it installs its notifiers and registers again.
     EXPECT_EQ(run.StepLines(5).mid(0, 2),
               (QStringList{"add-notify 1 \"Idle\" 0", "add-notify 1 \"All \" 0"}));
@@ -273,22 +307,37 @@ TEST(AutomationEntry,
     }
 }
 
+// A second copy, a file of its own or a link to the first, whatever its path.
 TEST(AutomationEntry, ASecondCopyShowsItsBoxOnceAndInstallsNothing) {
-    const AutomationRun run = PluginFolder(2).Run("startup,play,shutdown@2,shutdown@1");
+    for (const CopyKind kind : {CopyKind::kFile, CopyKind::kSymbolicLink, CopyKind::kHardLink}) {
+        SCOPED_TRACE(Name(kind));
+        const AutomationRun run = PluginFolder(2, kind).Run("startup,play,shutdown@2,shutdown@1");
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.Count("message 1 SP Interface/Startup 0 globals set"), 1);
+        EXPECT_EQ(run.Count("message 2 SP Interface/Startup -1 globals set"), 1);
+        EXPECT_EQ(run.CountStarting("add-notify 2"), 0);
+        EXPECT_EQ(run.CountStarting("add-notify 1"), 2);
+        EXPECT_EQ(run.errors.count(kText3), 1) << run.errors.toStdString();
+        EXPECT_EQ(run.KeysAfterStep(1), "keys filter-event 1 limited-host 0 replay-flag 0");
+        // One event reaches one notifier.
+        EXPECT_EQ(run.StepLines(2).filter(QRegularExpression("^notify ")),
+                  QStringList{"notify 1 \"Emulsor 5 Layvance\""});
+        // The second copy's shut-down leaves the first copy's key; the first copy's erases it.
+        EXPECT_EQ(run.StepLines(3), QStringList{"message 2 SP Interface/Shutdown 0 globals set"});
+        EXPECT_EQ(run.KeysAfterStep(3), "keys filter-event 1 limited-host 0 replay-flag 0");
+        EXPECT_EQ(run.KeysAfterStep(4), "keys filter-event 0 limited-host 0 replay-flag 0");
+    }
+}
+
+// Two objects of one library (a link loaded as a second copy): each keeps its own life, so the
+// first one's unload leaves the second one's messages served and its own unload complete.
+TEST(AutomationEntry, UnloadingOneObjectOfALinkedCopyLeavesTheOtherServed) {
+    const AutomationRun run =
+        PluginFolder(2, CopyKind::kSymbolicLink).Run("startup,unload@1,about@2,unload@2");
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_EQ(run.Count("message 1 SP Interface/Startup 0 globals set"), 1);
-    EXPECT_EQ(run.Count("message 2 SP Interface/Startup -1 globals set"), 1);
-    EXPECT_EQ(run.CountStarting("add-notify 2"), 0);
-    EXPECT_EQ(run.CountStarting("add-notify 1"), 2);
-    EXPECT_EQ(run.errors.count(kText3), 1) << run.errors.toStdString();
-    EXPECT_EQ(run.KeysAfterStep(1), "keys filter-event 1 limited-host 0 replay-flag 0");
-    // One event reaches one notifier.
-    EXPECT_EQ(run.StepLines(2).filter(QRegularExpression("^notify ")),
-              QStringList{"notify 1 \"Emulsor 5 Layvance\""});
-    // The second copy's shut-down leaves the first copy's key; the first copy's erases it.
-    EXPECT_EQ(run.StepLines(3), QStringList{"message 2 SP Interface/Shutdown 0 globals set"});
-    EXPECT_EQ(run.KeysAfterStep(3), "keys filter-event 1 limited-host 0 replay-flag 0");
-    EXPECT_EQ(run.KeysAfterStep(4), "keys filter-event 0 limited-host 0 replay-flag 0");
+    EXPECT_EQ(run.StepLines(3), QStringList{"message 2 SP Interface/About 0 globals set"});
+    EXPECT_EQ(run.StepLines(4).filter("message 2 "),
+              QStringList{"message 2 SP Access/Unload 0 globals null"});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the filter event again. Each case names the document, the recorded keys and the host's faults,
 // and the plays the editor acted out, in order.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,14 +32,32 @@ struct ReplayRun {
     }
 };
 
+// How the copies after the first lie in their plug-in folders: copies of the file, or links to
+// the first copy (the loader then hands out the one library for both).
+enum class CopyKind { kFile, kSymbolicLink, kHardLink };
+
+const char* Name(CopyKind kind) {
+    return kind == CopyKind::kFile           ? "copy"
+           : kind == CopyKind::kSymbolicLink ? "symbolic link"
+                                             : "hard link";
+}
+
 // copies: how many copies of the plug-in lie below the plug-in folder.
 ReplayRun RunFilterEvent(const QString& layers, const QString& keys, const QStringList& extra = {},
-                         int copies = 1) {
+                         int copies = 1, CopyKind kind = CopyKind::kFile) {
     QTemporaryDir dir;
+    const QString first = dir.path() + "/plugins/copy1/layerplug.so";
     for (int i = 1; i <= copies; ++i) {
         const QString folder = dir.path() + QString("/plugins/copy%1").arg(i);
         QDir().mkpath(folder);
-        QFile::copy(EMULSOR_LAYERPLUG, folder + "/layerplug.so");
+        const QString path = folder + "/layerplug.so";
+        if (i == 1 || kind == CopyKind::kFile) {
+            QFile::copy(EMULSOR_LAYERPLUG, path);
+        } else if (kind == CopyKind::kSymbolicLink) {
+            QFile::link(first, path);
+        } else {
+            ::link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData());
+        }
     }
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -192,11 +212,19 @@ TEST(NewLayerReplay, AnUnreadableNeededKeyEndsTheHistoryStepQuietlyWithNoChange)
     }
 }
 
-TEST(NewLayerReplay, WithTwoCopiesLoadedOneFilterEventIsReplayedOnce) {
-    const ReplayRun run = RunFilterEvent("plain", "NLab=0,NLis=0," + kKeys, {}, 2);
-    EXPECT_EQ(run.log.count("history-begin \"Apply Filter in New Layer\""), 1);
-    EXPECT_EQ(run.log.filter(QRegularExpression("^act replay ")).size(), 1);
-    EXPECT_EQ(run.log.filter(QRegularExpression("^notify 2 ")).size(), 0);
+// A second copy, whether a file of its own or a link to the first, is refused once and
+// installs nothing: one filter event makes one history step and one new layer.
+TEST(NewLayerReplay, WithASecondCopyLoadedOneFilterEventIsReplayedOnce) {
+    for (const CopyKind kind : {CopyKind::kFile, CopyKind::kSymbolicLink, CopyKind::kHardLink}) {
+        const ReplayRun run = RunFilterEvent("plain", "NLab=1,NLis=0," + kKeys, {}, 2, kind);
+        EXPECT_EQ(run.errors.count("There is already a copy of Layvance loaded."), 1)
+            << Name(kind) << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.log.count("history-begin \"Apply Filter in New Layer\""), 1) << Name(kind);
+        EXPECT_EQ(run.log.filter(QRegularExpression("^act replay ")).size(), 1) << Name(kind);
+        EXPECT_EQ(run.log.filter(QRegularExpression("^notify 2 ")).size(), 0) << Name(kind);
+        EXPECT_EQ(run.Last("layers").count('['), 2)
+            << Name(kind) << ": " << run.Last("layers").toStdString();
+    }
 }
 
 TEST(NewLayerReplay, AFailedStepEndsTheWorkWithItsErrorAndTheReplayFlagKeyStillGoes) {
