@@ -409,8 +409,8 @@ bool StandaloneHostAdapter::LoadFile(int id, bool interactive) {
         } catch (const std::bad_alloc&) {
             failure = tr("Unable to load '%1': Ran out of memory.").arg(path);
         } catch (...) {
-            failure =
-                tr("Unable to load '%1'. Please verify that it is a valid TIFF image.").arg(path);
+            failure = tr("Unable to load '%1'. Please verify that it is a valid %2 image.")
+                          .arg(path, ImageIO::FormatName(path));
         }
         if (!failure.isEmpty() || !io->image) {
             RemoveFiles({id});

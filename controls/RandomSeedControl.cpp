@@ -7,9 +7,16 @@
 
 #include "imaging/core/RandomGenerator.h"
 #include "model/GeneralFilter.h"
+#include "model/ParameterRegistry.h"
 
 RandomSeedControl::RandomSeedControl(int key)
     : m_key(key), m_button(new QPushButton(tr("Random Seed"))), m_seedEdit(new QLineEdit) {
+    double minimum = 0.0;
+    double maximum = 0.0;
+    if (ParameterRegistry::Instance().RangeOf(key, &minimum, &maximum)) {
+        m_minSeed = static_cast<int>(minimum);
+        m_maxSeed = static_cast<int>(maximum);
+    }
     SeedFromTime(m_generator);
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
     setToolTip(tr("Controls the random aspect of the filter"));

@@ -1,8 +1,8 @@
 #pragma once
-// RandomSeedControl: the seed of the filter's random elements, 1..9999. The button draws a new
-// seed (1..9998) from the control's own generator and reports it with one undo step; a seed typed
-// into the box is taken when the box loses the focus, and reported only when it differs from the
-// current setting's. Empty or out-of-range text shows the last seed again.
+// RandomSeedControl: the seed of the filter's random elements, in the key's range (1..9999). The
+// button draws a new seed (1..9998) from the control's own generator and reports it with one undo
+// step; a seed typed into the box is taken when the box loses the focus, and reported only when it
+// differs from the current setting's. Empty or out-of-range text shows the last seed again.
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,8 +30,9 @@ protected:
 
 private:
     int m_key;
-    int m_minSeed = 1;
-    int m_maxSeed = 9999;
+    // The key's range from the parameter table.
+    int m_minSeed = 0;
+    int m_maxSeed = 0;
     int m_currentSeed = 1;
     QPushButton* m_button;
     QLineEdit* m_seedEdit;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "app/ScreenMetrics.h"
 #include "model/ParameterRegistry.h"
@@ -276,6 +277,28 @@ void SliderControl::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
 void SliderControl::wheelEvent(QWheelEvent* event) {
     event->ignore();
 }
+
+namespace {
+
+// The range the parameter table gives the key (0..0 for a key without one).
+std::pair<double, double> RegisteredRange(int key) {
+    double minimum = 0.0;
+    double maximum = 0.0;
+    ParameterRegistry::Instance().RangeOf(key, &minimum, &maximum);
+    return {minimum, maximum};
+}
+
+}  // namespace
+
+IntSliderControl::IntSliderControl(int key, const QString& label, const QString& toolTip,
+                                   int labelWidth)
+    : IntSliderControl(key, label, toolTip, static_cast<int>(RegisteredRange(key).first),
+                       static_cast<int>(RegisteredRange(key).second), labelWidth) {}
+
+DoubleSliderControl::DoubleSliderControl(int key, const QString& label, const QString& toolTip,
+                                         double step, int labelWidth)
+    : DoubleSliderControl(key, label, toolTip, RegisteredRange(key).first,
+                          RegisteredRange(key).second, step, labelWidth) {}
 
 IntSliderControl::IntSliderControl(int key, const QString& label, const QString& toolTip,
                                    int minimum, int maximum, int labelWidth)

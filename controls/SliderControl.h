@@ -91,6 +91,8 @@ class IntSliderControl : public SliderControl {
     Q_OBJECT
 
 public:
+    // The key's range from the parameter table (ParameterRegistry::RangeOf).
+    IntSliderControl(int key, const QString& label, const QString& toolTip, int labelWidth);
     IntSliderControl(int key, const QString& label, const QString& toolTip, int minimum,
                      int maximum, int labelWidth);
 };
@@ -99,6 +101,9 @@ class DoubleSliderControl : public SliderControl {
     Q_OBJECT
 
 public:
+    // The key's range from the parameter table (ParameterRegistry::RangeOf).
+    DoubleSliderControl(int key, const QString& label, const QString& toolTip, double step,
+                        int labelWidth);
     DoubleSliderControl(int key, const QString& label, const QString& toolTip, double minimum,
                         double maximum, double step, int labelWidth);
     DoubleSliderControl(int key, const QString& label, const QString& toolTip, double minimum,

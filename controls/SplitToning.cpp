@@ -39,11 +39,11 @@ SplitToning::SplitToning()
 
     const int labelWidth = FontTextWidth({tr("Color 1"), tr("Color 2"), tr("Strength")});
     strength1 = new IntSliderControl(Key::BW1s, tr("Strength"),
-                                     tr("Amount of the first color to use"), 0, 100, labelWidth);
+                                     tr("Amount of the first color to use"), labelWidth);
     color1 =
         new DynamicColorControl(Key::BW1c, tr("Color 1"), tr("The first color tone"), labelWidth);
     strength2 = new IntSliderControl(Key::BW2s, tr("Strength"),
-                                     tr("Amount of the second color to use"), 0, 100, labelWidth);
+                                     tr("Amount of the second color to use"), labelWidth);
     color2 =
         new DynamicColorControl(Key::BW2c, tr("Color 2"), tr("The second color tone"), labelWidth);
     color2->hide();

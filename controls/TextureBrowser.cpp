@@ -137,11 +137,15 @@ TextureBrowser::TextureBrowser(QWidget* window, const QString& texturesFolder) :
     grid->addWidget(dustZoom, 1, 0, 1, 4);
     grid->addWidget(dustOpacity, 2, 0, 1, 4);
 
+    // Its key's range; the slider itself is keyless, as the browser sends TLpr.
+    double protectMin = 0.0;
+    double protectMax = 0.0;
+    registry.RangeOf(Key::TLpr, &protectMin, &protectMax);
     protect = new IntSliderControl(
         0, tr("Protect"),
         tr("Increase the protection amount to reduce the influence of light effects, dust and "
            "scratches on the image"),
-        0, 100, labelWidth);
+        static_cast<int>(protectMin), static_cast<int>(protectMax), labelWidth);
     protectPicker = new VignetteCenterControl(
         Key::TLcp, window, tr("Protect Location:"),
         tr("Protect an area by clicking this button and then selecting a point in the preview "

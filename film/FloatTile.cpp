@@ -153,13 +153,19 @@ void ConvertFloatToTile(Image<float>& image, Image<T>& tile) {
     const int width = common.Width();
     if (tile.pixelStride == channels && image.pixelStride == channels) {
         for (int y = common.top; y < common.bottom; ++y) {
-            RowFromFloat(image.PixelAt(common.left, y), tile.PixelAt(common.left, y),
-                         width * channels);
+            float* in = image.PixelAt(common.left, y);
+            if (!AllFinite(in, width * channels)) {
+                throw NonFiniteSamples();
+            }
+            RowFromFloat(in, tile.PixelAt(common.left, y), width * channels);
         }
         return;
     }
     for (int y = common.top; y < common.bottom; ++y) {
         float* in = image.PixelAt(common.left, y);
+        if (!AllFinite(in, width * image.pixelStride)) {
+            throw NonFiniteSamples();
+        }
         T* out = tile.PixelAt(common.left, y);
         for (int x = 0; x < width; ++x) {
             for (int c = 0; c < channels; ++c) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
 #include "model/ParameterKeys.h"
 
@@ -39,6 +40,9 @@ void ClampColorSamples(Image<float>& image) {
     const int start = image.layout.ColorStart();
     const int width = b.Width();
     for (int y = b.top; y < b.bottom; ++y) {
+        if (!AllFinite(image.Row(y), width * image.pixelStride)) {
+            throw NonFiniteSamples();
+        }
         float* pixel = image.Row(y) + start;
         for (int x = 0; x < width; ++x, pixel += image.pixelStride) {
             for (int c = 0; c < channels; ++c) {

@@ -17,8 +17,8 @@ float OutputIntensity(const ParameterSet& parameters);
 // Every colour sample v becomes copy + (v - copy) x h.
 void BlendOutputIntensity(const Image<float>& copy, Image<float>& image, float h);
 
-// Every colour sample of the image clamped to 0..1 over its bounds (NaN becomes 0); alpha is
-// left alone.
+// Every colour sample of the image clamped to 0..1 over its bounds; alpha is left alone. A sample
+// that is NaN or infinite throws NonFiniteSamples (FloatTile.h).
 void ClampColorSamples(Image<float>& image);
 
 struct CompositeRuleInputs {

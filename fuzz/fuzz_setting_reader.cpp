@@ -16,6 +16,7 @@
 #include "model/Filter.h"
 #include "model/FilterFactory.h"
 #include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
 #include "model/SettingFile.h"
 #include "model/TextureLayerList.h"
 
@@ -47,6 +48,8 @@ void ReadFull(const QByteArray& bytes) {
     if (!read) {
         return;
     }
+    // The readers bound what they read to the controls' ranges; the round trip starts there.
+    BoundToRanges(set);
     // SEna, SEca and SEde are set by the reader; an empty text value cannot be
     // written in a form that reads back, so the round trip is checked only
     // without other empty texts.

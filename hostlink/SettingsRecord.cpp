@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "hostlink/transport/SettingsRecordCodec.h"
+#include "model/ParameterRegistry.h"
 
 QByteArray EncodeSettingsRecord(const ParameterSet& set) {
     SettingsRecordWriter writer;
@@ -53,5 +54,6 @@ ParameterSet DecodeSettingsRecord(QByteArrayView record) {
             },
             entry.value);
     }
+    BoundToRanges(set);
     return set;
 }

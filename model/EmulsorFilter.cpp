@@ -166,33 +166,41 @@ void EmulsorFilter::DefineParameters() {
         registry.Register(key, type, value, QString::fromUtf8(name), category, stored);
     };
     const auto text = [](const char* value) { return QVariant(QString::fromUtf8(value)); };
+    // Registers a number with the range its control can set: the sliders take their ends from
+    // here, and every setting read or rendered is bounded to them.
+    const auto number = [&registry, &add](int key, int type, const QVariant& value,
+                                          const char* name, int category, double minimum,
+                                          double maximum) {
+        add(key, type, value, name, category);
+        registry.SetRange(key, minimum, maximum);
+    };
 
     add(Key::FiMO, Int, Code::m7cf, "Filter Mode", every);
     add(Key::FUsC, Bool, true, "Unsaved Changes", every, false);
-    add(Key::OvIn, Int, 100, "Output Intensity", every);
-    add(Key::BWpu, Double, 0.0, "Push Processing", every);
+    number(Key::OvIn, Int, 100, "Output Intensity", every, 20, 100);
+    number(Key::BWpu, Double, 0.0, "Push Processing", every, 0, 3);
 
     // Focus
     add(Key::PRfo, Text, FactoryPreset("Focus", "*Off"), "Focus Preset", every);
-    add(Key::CFbo, Int, 0, "Blur Opacity", every);
-    add(Key::CFbr, Double, 5.0, "Blur Radius", every);
-    add(Key::CFlb, Int, 0, "Blur Lens", every);
-    add(Key::CFsa, Double, 0.0, "Sharpen Amount", every);
-    add(Key::CFsr, Double, 25.0, "Sharpen Radius", every);
-    add(Key::CFst, Double, 0.0, "Sharpen Threshold", every);
+    number(Key::CFbo, Int, 0, "Blur Opacity", every, 0, 100);
+    number(Key::CFbr, Double, 5.0, "Blur Radius", every, 1, 100);
+    number(Key::CFlb, Int, 0, "Blur Lens", every, 0, 100);
+    number(Key::CFsa, Double, 0.0, "Sharpen Amount", every, 0, 100);
+    number(Key::CFsr, Double, 25.0, "Sharpen Radius", every, 1, 100);
+    number(Key::CFst, Double, 0.0, "Sharpen Threshold", every, 0, 100);
     add(Key::CFsl, Bool, true, "Sharpen Brightness Only", every);
 
     // Grain
     add(Key::PRgr, Text, FactoryPreset("Grain", "*Off"), "Grain Preset", every);
-    add(Key::CGst, Double, 0.0, "Grain Strength", every);
-    add(Key::CGsh, Double, 25.0, "Shadow", every);
-    add(Key::CGmi, Double, 35.0, "Midtone", every);
-    add(Key::CGhi, Double, 10.0, "Highlight", every);
-    add(Key::CGgo, Int, 50, "Roughness", every);
+    number(Key::CGst, Double, 0.0, "Grain Strength", every, 0, 200);
+    number(Key::CGsh, Double, 25.0, "Shadow", every, 0, 100);
+    number(Key::CGmi, Double, 35.0, "Midtone", every, 0, 100);
+    number(Key::CGhi, Double, 10.0, "Highlight", every, 0, 100);
+    number(Key::CGgo, Int, 50, "Roughness", every, 0, 100);
     add(Key::CGau, Bool, true, "Automatic Grain Size", every);
     add(Key::CGff, Int, Code::fiF1, "Film Format", every);
-    add(Key::CGsr, Double, 1.0, "Relative Grain Size", every);
-    add(Key::CGsa, Double, 1.5, "Absolute Grain Size", every);
+    number(Key::CGsr, Double, 1.0, "Relative Grain Size", every, 0.2, 5);
+    number(Key::CGsa, Double, 1.5, "Absolute Grain Size", every, 1, 15);
 
     // Tone: each channel holds only (0, 0) and (1, 1) with every level 0.
     add(Key::PRto, Text, FactoryPreset("Tone", "*Neutral"), "Tone Preset", every);
@@ -203,12 +211,12 @@ void EmulsorFilter::DefineParameters() {
 
     // Vignette
     add(Key::PRvi, Text, FactoryPreset("Vignette", "*Off"), "Vignette Preset", every);
-    add(Key::VGva, Int, 0, "Vignette Amount", every);
-    add(Key::VGvs, Int, 20, "Vignette Size", every);
-    add(Key::VGrn, Int, 60, "Vignette Squareness", every);
-    add(Key::VGvf, Int, 90, "Vignette Feather", every);
-    add(Key::VGda, Int, 20, "Vignette Distortion Amount", every);
-    add(Key::VGds, Int, 40, "Vignette Distortion Size", every);
+    number(Key::VGva, Int, 0, "Vignette Amount", every, -100, 100);
+    number(Key::VGvs, Int, 20, "Vignette Size", every, -100, 100);
+    number(Key::VGrn, Int, 60, "Vignette Squareness", every, -100, 100);
+    number(Key::VGvf, Int, 90, "Vignette Feather", every, 0, 100);
+    number(Key::VGda, Int, 20, "Vignette Distortion Amount", every, 0, 100);
+    number(Key::VGds, Int, 40, "Vignette Distortion Size", every, 1, 100);
     add(Key::VGce, Text, text("0.5 0.5"), "Vignette Center", every);
     add(Key::TLcp, Text, text("0.5 0.5"), "Texture Center", every);
     add(Key::RndS, Int, 1, "Random Seed", every);
@@ -218,26 +226,26 @@ void EmulsorFilter::DefineParameters() {
     add(Key::CFco, Text, text("RGB: 191 243 255"), "Cooling Color", every);
     add(Key::PRcf, Text, FactoryPreset("ColorFilter", "*Off"), "Color Filter Preset", every);
     add(Key::CFfc, Text, text("RGB: 255 132 0 "), "Filter Color", every);
-    add(Key::CFfd, Int, 0, "Filter Density", every);
-    add(Key::CFwa, Int, 0, "Cooling/Warming", every);
+    number(Key::CFfd, Int, 0, "Filter Density", every, 0, 100);
+    number(Key::CFwa, Int, 0, "Cooling/Warming", every, -100, 100);
     add(Key::CFpb, Bool, true, "Preserve Brightness", every);
 
     // Colour saturation (colour film only)
     add(Key::PRsa, Text, FactoryPreset("ColorSaturation", "*Neutral"), "Color Saturation Preset",
         colour);
-    add(Key::CFsb, Int, 0, "Master Saturation", colour);
-    add(Key::CSbr, Int, 0, "Red Saturation", colour);
-    add(Key::CSby, Int, 0, "Yellow Saturation", colour);
-    add(Key::CSbg, Int, 0, "Green Saturation", colour);
-    add(Key::CSbc, Int, 0, "Cyan Saturation", colour);
-    add(Key::CSbb, Int, 0, "Blue Saturation", colour);
-    add(Key::CSbm, Int, 0, "Magenta Saturation", colour);
-    add(Key::CSsh, Int, 0, "Shadow Saturation", colour);
-    add(Key::CSmi, Int, 0, "Midtone Saturation", colour);
-    add(Key::CShi, Int, 0, "Highlight Saturation", colour);
+    number(Key::CFsb, Int, 0, "Master Saturation", colour, -100, 100);
+    number(Key::CSbr, Int, 0, "Red Saturation", colour, -100, 100);
+    number(Key::CSby, Int, 0, "Yellow Saturation", colour, -100, 100);
+    number(Key::CSbg, Int, 0, "Green Saturation", colour, -100, 100);
+    number(Key::CSbc, Int, 0, "Cyan Saturation", colour, -100, 100);
+    number(Key::CSbb, Int, 0, "Blue Saturation", colour, -100, 100);
+    number(Key::CSbm, Int, 0, "Magenta Saturation", colour, -100, 100);
+    number(Key::CSsh, Int, 0, "Shadow Saturation", colour, -100, 100);
+    number(Key::CSmi, Int, 0, "Midtone Saturation", colour, -100, 100);
+    number(Key::CShi, Int, 0, "Highlight Saturation", colour, -100, 100);
 
     // Grain colour and the dye strips
-    add(Key::CGgc, Int, 20, "Color Variation", every);
+    number(Key::CGgc, Int, 20, "Color Variation", every, 0, 100);
     add(Key::CGcs, Int, Code::CGad, "Color System", every);
     add(Key::CFs1, Bool, false, "Enable Strip 1", every);
     add(Key::CFs2, Bool, false, "Enable Strip 2", every);
@@ -245,39 +253,39 @@ void EmulsorFilter::DefineParameters() {
     add(Key::CFd1, Text, text("RGB: 255 0 0 "), "Dye Color 1", every);
     add(Key::CFd2, Text, text("RGB: 0 255 0 "), "Dye Color 2", every);
     add(Key::CFd3, Text, text("RGB: 0 0 255 "), "Dye Color 3", every);
-    add(Key::CFr1, Int, 100, "Red Filter 1", every);
-    add(Key::CFr2, Int, 0, "Red Filter 2", every);
-    add(Key::CFr3, Int, 0, "Red Filter 3", every);
-    add(Key::CFy1, Int, 100, "Yellow Filter 1", every);
-    add(Key::CFy2, Int, 100, "Yellow Filter 2", every);
-    add(Key::CFy3, Int, 0, "Yellow Filter 3", every);
-    add(Key::CFg1, Int, 0, "Green Filter 1", every);
-    add(Key::CFg2, Int, 100, "Green Filter 2", every);
-    add(Key::CFg3, Int, 0, "Green Filter 3", every);
-    add(Key::CFc1, Int, 0, "Cyan Filter 1", every);
-    add(Key::CFc2, Int, 100, "Cyan Filter 2", every);
-    add(Key::CFc3, Int, 100, "Cyan Filter 3", every);
-    add(Key::CFb1, Int, 0, "Blue Filter 1", every);
-    add(Key::CFb2, Int, 0, "Blue Filter 2", every);
-    add(Key::CFb3, Int, 100, "Blue Filter 3", every);
-    add(Key::CFm1, Int, 100, "Magenta Filter 1", every);
-    add(Key::CFm2, Int, 0, "Magenta Filter 2", every);
-    add(Key::CFm3, Int, 100, "Magenta Filter 3", every);
+    number(Key::CFr1, Int, 100, "Red Filter 1", every, -200, 200);
+    number(Key::CFr2, Int, 0, "Red Filter 2", every, -200, 200);
+    number(Key::CFr3, Int, 0, "Red Filter 3", every, -200, 200);
+    number(Key::CFy1, Int, 100, "Yellow Filter 1", every, -200, 200);
+    number(Key::CFy2, Int, 100, "Yellow Filter 2", every, -200, 200);
+    number(Key::CFy3, Int, 0, "Yellow Filter 3", every, -200, 200);
+    number(Key::CFg1, Int, 0, "Green Filter 1", every, -200, 200);
+    number(Key::CFg2, Int, 100, "Green Filter 2", every, -200, 200);
+    number(Key::CFg3, Int, 0, "Green Filter 3", every, -200, 200);
+    number(Key::CFc1, Int, 0, "Cyan Filter 1", every, -200, 200);
+    number(Key::CFc2, Int, 100, "Cyan Filter 2", every, -200, 200);
+    number(Key::CFc3, Int, 100, "Cyan Filter 3", every, -200, 200);
+    number(Key::CFb1, Int, 0, "Blue Filter 1", every, -200, 200);
+    number(Key::CFb2, Int, 0, "Blue Filter 2", every, -200, 200);
+    number(Key::CFb3, Int, 100, "Blue Filter 3", every, -200, 200);
+    number(Key::CFm1, Int, 100, "Magenta Filter 1", every, -200, 200);
+    number(Key::CFm2, Int, 0, "Magenta Filter 2", every, -200, 200);
+    number(Key::CFm3, Int, 100, "Magenta Filter 3", every, -200, 200);
 
     // Infrared
     add(Key::PRir, Text, FactoryPreset("IR", "*Off"), "IR Preset", every);
-    add(Key::IRco, Int, 0, "Color Contrast", every);
-    add(Key::IRho, Int, 0, "Halation Opacity", every);
-    add(Key::IRhg, Double, 20.0, "Halation Spread", every);
+    number(Key::IRco, Int, 0, "Color Contrast", every, 0, 100);
+    number(Key::IRho, Int, 0, "Halation Opacity", every, 0, 100);
+    number(Key::IRhg, Double, 20.0, "Halation Spread", every, 1, 100);
 
     // Split toning
     add(Key::PRcz, Text, FactoryPreset("SplitToning", "*Off"), "Split Toning", every);
     add(Key::BW1c, Text, text("RGB: 252 202 0 "), "Ink 1 Color", every);
-    add(Key::BW1s, Int, 0, "Ink 1 Strength", every);
-    add(Key::BW1p, Int, 100, "Ink 1 Position", every);
+    number(Key::BW1s, Int, 0, "Ink 1 Strength", every, 0, 100);
+    number(Key::BW1p, Int, 100, "Ink 1 Position", every, 0, 100);
     add(Key::BW2c, Text, text("RGB: 0 0 60 "), "Ink 2 Color", every);
-    add(Key::BW2s, Int, 0, "Ink 2 Strength", every);
-    add(Key::BW2p, Int, 15, "Ink 2 Position", every);
+    number(Key::BW2s, Int, 0, "Ink 2 Strength", every, 0, 100);
+    number(Key::BW2p, Int, 15, "Ink 2 Position", every, 0, 100);
 
     // Black-and-white conversion (black and white only)
     add(Key::PRcc, Text, FactoryPreset("ColorConversion", "Default"), "Color Conversion Preset",
@@ -286,8 +294,8 @@ void EmulsorFilter::DefineParameters() {
 
     // Textures
     add(Key::PRtx, Text, FactoryPreset("Texture", "*Off"), "Texture Preset", every);
-    add(Key::TLop, Int, 100, "Texture Opacity", every);
-    add(Key::TLpr, Int, 25, "Protect Center", every);
+    number(Key::TLop, Int, 100, "Texture Opacity", every, 0, 100);
+    number(Key::TLpr, Int, 25, "Protect Center", every, 0, 100);
     add(Key::TBLy, Text, BuiltInLayerText(0), "Border Texture Layer", every);
     add(Key::TDLy, Text, BuiltInLayerText(1), "Dust & Scratches Texture Layer", every);
     add(Key::TLLy, Text, BuiltInLayerText(2), "Light Leak Texture Layer", every);
@@ -388,6 +396,8 @@ bool EmulsorFilter::UpgradeSettingXml(const QString& text, ParameterSet& set, QS
     set.insert(Key::TBLy, border.ToString());
     set.insert(Key::TDLy, dust.ToString());
     set.insert(Key::TLLy, leak.ToString());
+    // The mapped values too stay within the controls' ranges.
+    BoundToRanges(set);
     return true;
 }
 

@@ -273,9 +273,18 @@ void Filter::DefineCommonParameters() {
     registry.Register(Key::SEld, LocaleMap, QVariantMap(),
                       QStringLiteral("Multi-language Description"), 0, false);
     registry.Register(Key::RndS, Int, 1, QStringLiteral("Random Seed"), 0, true);
+    // The seeds the seed control draws.
+    registry.SetRange(Key::RndS, 1, 9999);
 }
 
 bool Filter::ReadSettingXml(const QString& text, ParameterSet& set, QString& errors) {
+    // What was read, also by a read that failed part way, stays within the controls' ranges.
+    const bool read = ReadSettingXmlUnbounded(text, set, errors);
+    BoundToRanges(set);
+    return read;
+}
+
+bool Filter::ReadSettingXmlUnbounded(const QString& text, ParameterSet& set, QString& errors) {
     QXmlStreamReader reader(text);
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) {

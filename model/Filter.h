@@ -82,6 +82,7 @@ public:
     // SettingUpgrade.h): a value is read only for a key the set already holds,
     // in the type held there. Each fault appends one line to `errors`; false
     // when the text could not be read whole (the set keeps what was read).
+    // What was read is bounded to the controls' ranges (BoundToRanges).
     virtual bool ReadSettingXml(const QString& text, ParameterSet& set, QString& errors);
 
     // Reads with the base ReadSettingXml, never upgrading.
@@ -120,6 +121,8 @@ protected:
 
 private:
     friend std::shared_ptr<Filter> CreateFilter(int kind);
+
+    bool ReadSettingXmlUnbounded(const QString& text, ParameterSet& set, QString& errors);
 
     int m_kind = 0;
 };

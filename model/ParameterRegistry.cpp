@@ -1,5 +1,9 @@
 #include "model/ParameterRegistry.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "model/NumberConversion.h"
 #include "model/ParameterKeys.h"
 
 ParameterSet EmptySettingsRecord() {
@@ -32,6 +36,27 @@ void ParameterRegistry::Register(int key, int type, const QVariant& defaultValue
     if (!stored) {
         m_notStored[category].insert(key);
     }
+}
+
+void ParameterRegistry::SetRange(int key, double minimum, double maximum) {
+    const auto it = m_definitions.find(key);
+    if (it == m_definitions.end() ||
+        (it->type != QMetaType::Int && it->type != QMetaType::Double) || !(minimum <= maximum)) {
+        return;
+    }
+    it->hasRange = true;
+    it->minimum = minimum;
+    it->maximum = maximum;
+}
+
+bool ParameterRegistry::RangeOf(int key, double* minimum, double* maximum) const {
+    const auto it = m_definitions.constFind(key);
+    if (it == m_definitions.cend() || !it->hasRange) {
+        return false;
+    }
+    *minimum = it->minimum;
+    *maximum = it->maximum;
+    return true;
 }
 
 int ParameterRegistry::TypeOf(int key) const {
@@ -97,6 +122,31 @@ void AddMissingDefaults(ParameterSet& set) {
     for (auto it = definitions.cbegin(); it != definitions.cend(); ++it) {
         if (!set.contains(it.key())) {
             set.insert(it.key(), it->defaultValue);
+        }
+    }
+}
+
+void BoundToRanges(ParameterSet& set) {
+    const auto& definitions = ParameterRegistry::Instance().Definitions();
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        const auto definition = definitions.constFind(it.key());
+        if (definition == definitions.cend() || !definition->hasRange) {
+            continue;
+        }
+        bool ok = false;
+        double value = it->toDouble(&ok);
+        if (!ok || !std::isfinite(value)) {
+            *it = definition->defaultValue;
+            continue;
+        }
+        if (definition->type == QMetaType::Int) {
+            value = TruncateToInt(value);
+        }
+        value = std::clamp(value, definition->minimum, definition->maximum);
+        if (definition->type == QMetaType::Int) {
+            *it = static_cast<int>(value);
+        } else {
+            *it = value;
         }
     }
 }

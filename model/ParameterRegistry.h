@@ -22,6 +22,11 @@ struct ParameterDefinition {
     int type = 0;  // QMetaType id of the value
     QVariant defaultValue;
     QString name;  // English display name, also the comment in setting files
+    // What the key's control can set, for the numbers that have a range (not the choices of a
+    // list, which their readers take as they come).
+    bool hasRange = false;
+    double minimum = 0.0;
+    double maximum = 0.0;
 };
 
 class ParameterRegistry {
@@ -34,6 +39,12 @@ public:
     // another type is converted to the registered one when it converts.
     void Register(int key, int type, const QVariant& defaultValue, const QString& name,
                   int category, bool stored);
+
+    // Gives a registered int or double key the range its control can set; a later Register of
+    // the key drops it.
+    void SetRange(int key, double minimum, double maximum);
+    // The key's range; false (and the outputs untouched) for a key without one.
+    bool RangeOf(int key, double* minimum, double* maximum) const;
 
     int TypeOf(int key) const;
     QString NameOf(int key) const;
@@ -67,3 +78,9 @@ bool BelongsToSetting(const ParameterSet& set, int key);
 // Adds the registered default of every key the set lacks; values already there
 // stay. A set that reaches a render this way never reads a missing key as 0.
 void AddMissingDefaults(ParameterSet& set);
+
+// Bounds every value of a key with a range to what its control can set: a number outside is
+// moved to the nearer end (an int is truncated toward zero first), and a value that is no finite
+// number takes the registered default. Values keep their registered type. Setting readers apply
+// this to what they read, and a render to the set it is given.
+void BoundToRanges(ParameterSet& set);

@@ -185,12 +185,16 @@ bool ReadSettingFile(const QString& path, ParameterSet& set) {
         return false;
     }
     QXmlStreamReader reader(&file);
-    return ParseSettingXml(reader, set);
+    const bool read = ParseSettingXml(reader, set);
+    BoundToRanges(set);
+    return read;
 }
 
 bool ReadSettingString(const QString& text, ParameterSet& set) {
     QXmlStreamReader reader(text);
-    return ParseSettingXml(reader, set);
+    const bool read = ParseSettingXml(reader, set);
+    BoundToRanges(set);
+    return read;
 }
 
 bool SelectLocalizedSettingText(ParameterSet& set) {

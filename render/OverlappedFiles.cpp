@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "imaging/PixelPages.h"
@@ -18,7 +19,14 @@ BackgroundLoad::BackgroundLoad(const QString& path, bool ahead)
         return;
     }
     if (ReadHeader(true)) {
-        thread_ = std::thread([this] { Decode(); });
+        try {
+            thread_ = std::thread([this] { Decode(); });
+        } catch (const std::system_error&) {
+            // No thread to spare (memory or the thread limit is exhausted): the pixels are
+            // decoded here, before the render starts.
+            Decode();
+            return;
+        }
         if (inPlace_ && file_->image) {
             PrefaultPixelMemory(*file_->image);
         }

@@ -30,7 +30,8 @@ public:
     // Reads the header now (a failure is kept for RethrowHeaderFailure) and, for pixels stored
     // upright, starts decoding them; pixels that are turned upright are decoded and turned whole.
     // Ahead (a file that is not yet the current one), the header too is read on the load's own
-    // thread, and the questions below wait for it.
+    // thread, and the questions below wait for it; when no thread can be started, that throws
+    // std::system_error. A current file whose decode gets no thread is decoded here.
     explicit BackgroundLoad(const QString& path, bool ahead = false);
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad&) = delete;
@@ -74,7 +75,8 @@ private:
 
 class BackgroundSave {
 public:
-    // Starts encoding output into save's file; each row band is waited for on Rows().
+    // Starts encoding output into save's file; each row band is waited for on Rows(). Throws
+    // std::system_error when no thread can be started (save's file is then removed).
     BackgroundSave(std::shared_ptr<ImageIO> file, ImageIO::PendingSavePtr save,
                    std::shared_ptr<VLImageBuffer> output, float quality);
     // Withdraws the rows not yet given, waits for the encode and removes its file.

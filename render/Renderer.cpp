@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <typeinfo>
 #include <utility>
 
@@ -77,10 +78,11 @@ bool BeginRun(RenderDelegate* delegate, const QList<int>& ids, IHostAdapter*& so
 
 // The file's parameters as the render takes them: every key the set lacks
 // takes its registered default, so an empty or partial set never renders as
-// zeros.
+// zeros, and every number is within its control's range.
 ParameterSet CompletedParameters(const ParameterSet& parameters) {
     ParameterSet completed = parameters;
     AddMissingDefaults(completed);
+    BoundToRanges(completed);
     return completed;
 }
 
@@ -218,8 +220,8 @@ void RenderAndSaveToDiskDelegate::AppendLoadError(QString& errors) {
     } catch (const std::bad_alloc&) {
         errors += QObject::tr("Unable to load '%1': Ran out of memory.\n").arg(currentPath);
     } catch (...) {
-        errors += QObject::tr("Unable to load '%1'. Please verify that it is a valid TIFF image.\n")
-                      .arg(currentPath);
+        errors += QObject::tr("Unable to load '%1'. Please verify that it is a valid %2 image.\n")
+                      .arg(currentPath, ImageIO::FormatName(currentPath));
     }
     hadErrors = true;
 }
@@ -260,8 +262,8 @@ void RenderAndSaveToDiskDelegate::SaveOutput(const std::shared_ptr<VLImageBuffer
     } catch (const std::bad_alloc&) {
         errors += QObject::tr("Unable to save '%1': Ran out of memory.\n").arg(currentPath);
     } catch (...) {
-        errors += QObject::tr("Unable to save '%1'. Please verify that it is a valid TIFF image.")
-                      .arg(currentPath) +
+        errors += QObject::tr("Unable to save '%1'. Please verify that it is a valid %2 image.")
+                      .arg(currentPath, ImageIO::FormatName(currentPath)) +
                   QLatin1Char('\n');
     }
     hadErrors = true;
@@ -311,7 +313,12 @@ void RenderAndSaveToDiskDelegate::Prefetch(const QString& path) {
     if (next == ResolvedFile(currentPath) || next == ResolvedFile(OutputPathFor(currentPath))) {
         return;
     }
-    prefetched = std::make_unique<BackgroundLoad>(path, true);
+    try {
+        prefetched = std::make_unique<BackgroundLoad>(path, true);
+    } catch (const std::system_error&) {
+        // No thread to read ahead with: the file is read in its turn.
+        prefetched.reset();
+    }
 }
 
 void RenderAndSaveToDiskDelegate::DiscardPrefetch() {
@@ -354,6 +361,9 @@ RowGate* RenderAndSaveToDiskDelegate::BeginOutput(const std::shared_ptr<VLImageB
         saving =
             std::make_unique<BackgroundSave>(imageFile, std::move(save), output, JpegQuality());
         return &saving->Rows();
+    } catch (const std::system_error&) {
+        // No thread to encode beside the render: the output is saved once it is rendered.
+        saving.reset();
     } catch (...) {
         // Reported by SaveOutput, where the whole save would have failed the same way.
         saveStartFailure = std::current_exception();

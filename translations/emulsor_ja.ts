@@ -81,7 +81,7 @@
 <context>
     <name>ColorControl</name>
     <message>
-        <location filename="../controls/ColorControl.cpp" line="+161"/>
+        <location filename="../controls/ColorControl.cpp" line="+162"/>
         <source>Eyedropper</source>
         <translation>スポイト</translation>
     </message>
@@ -294,12 +294,12 @@ when you hover your mouse over the preset.</source>
     <message>
         <location line="+38"/>
         <location line="+5"/>
-        <location line="+14"/>
+        <location line="+13"/>
         <source>Color</source>
         <translation>カラー</translation>
     </message>
     <message>
-        <location line="-16"/>
+        <location line="-15"/>
         <source>Film Type</source>
         <translation>フィルムの種類</translation>
     </message>
@@ -331,17 +331,17 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="-2"/>
-        <location line="+10"/>
+        <location line="+9"/>
         <source>Cool/Warm</source>
         <translation>寒色/暖色</translation>
     </message>
     <message>
-        <location line="-7"/>
+        <location line="-6"/>
         <source>Higher values make the filter color the light more intensely</source>
         <translation>値を大きくするほどフィルターが光を強く色付けします</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Color of a simulated filter in front of the lens</source>
         <translation>レンズの前に置くフィルターの色</translation>
     </message>
@@ -351,7 +351,7 @@ when you hover your mouse over the preset.</source>
         <translation>正の値で画像を暖色に、負の値で寒色にします（上のカラーフィルターとは別に働きます）</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Preserve Luminosity</source>
         <translation>明るさを保持</translation>
     </message>
@@ -598,7 +598,7 @@ when you hover your mouse over the preset.</source>
         <translation>各色のヘルプ</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+7"/>
         <source>Focus</source>
         <translation>フォーカス</translation>
     </message>
@@ -615,43 +615,43 @@ when you hover your mouse over the preset.</source>
     <message>
         <location line="+1"/>
         <location line="+2"/>
-        <location line="+46"/>
-        <location line="+91"/>
-        <location line="+7"/>
+        <location line="+40"/>
+        <location line="+89"/>
+        <location line="+6"/>
         <source>Amount</source>
         <translation>量</translation>
     </message>
     <message>
-        <location line="-146"/>
-        <location line="+6"/>
-        <location line="+15"/>
-        <location line="+6"/>
+        <location line="-137"/>
+        <location line="+5"/>
+        <location line="+13"/>
+        <location line="+5"/>
         <source>Radius</source>
         <translation>半径</translation>
     </message>
     <message>
-        <location line="-27"/>
-        <location line="+12"/>
+        <location line="-23"/>
+        <location line="+10"/>
         <source>Threshold</source>
         <translation>しきい値</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-8"/>
         <source>Amount to apply unsharp masking</source>
         <translation>アンシャープマスクをかける量</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Radius for unsharp masking (relative to image size, rather than in pixels)</source>
         <translation>アンシャープマスクの半径（ピクセルではなく画像サイズに対する比）</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Threshold for unsharp masking</source>
         <translation>アンシャープマスクのしきい値</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Sharpen Brightness Only</source>
         <translation>明るさだけをシャープ</translation>
     </message>
@@ -673,27 +673,27 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="-2"/>
-        <location line="+12"/>
+        <location line="+10"/>
         <source>Lens Warp</source>
         <translation>レンズのゆがみ</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-8"/>
         <source>Visibility of the blurring effect</source>
         <translation>ぼかし効果の見え方</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Distance that features are smeared (relative to image size, rather than in pixels)</source>
         <translation>細部がにじむ距離（ピクセルではなく画像サイズに対する比）</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>Amount the lens blurs the edges of the image relative to the center</source>
         <translation>中心に比べて画像の周辺をレンズがぼかす量</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Select the preset for the grain tab</source>
         <translation>粒状のプリセットを選択します</translation>
     </message>
@@ -780,13 +780,13 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+56"/>
-        <location line="+11"/>
+        <location line="+54"/>
+        <location line="+9"/>
         <source>Size</source>
         <translation>サイズ</translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-61"/>
         <source>Automatic</source>
         <translation>自動</translation>
     </message>
@@ -843,7 +843,7 @@ when you hover your mouse over the preset.</source>
         <translation>濃度のばらつきの直径（ピクセル）。フィルムのフォーマットや画像サイズには左右されません</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+7"/>
         <source>IR</source>
         <translation>赤外線</translation>
     </message>
@@ -860,23 +860,23 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="-2"/>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>Halation Opacity</source>
         <translation>ハレーションの不透明度</translation>
     </message>
     <message>
-        <location line="-7"/>
-        <location line="+11"/>
+        <location line="-6"/>
+        <location line="+10"/>
         <source>Halation Spread</source>
         <translation>ハレーションの広がり</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-7"/>
         <source>Darken blues (like skies) and brighten greens (like plants)</source>
         <translation>青（空など）を暗く、緑（植物など）を明るくします</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Visibility of the glow around bright areas</source>
         <translation>明るい部分のまわりの光のにじみの見え方</translation>
     </message>
@@ -897,45 +897,45 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+15"/>
+        <location line="+12"/>
         <source>Roundness</source>
         <translation>丸み</translation>
     </message>
     <message>
-        <location line="-15"/>
-        <location line="+19"/>
+        <location line="-12"/>
+        <location line="+15"/>
         <source>Softness</source>
         <translation>柔らかさ</translation>
     </message>
     <message>
-        <location line="-18"/>
-        <location line="+19"/>
+        <location line="-14"/>
+        <location line="+15"/>
         <source>Distortion</source>
         <translation>ゆがみ</translation>
     </message>
     <message>
-        <location line="-19"/>
-        <location line="+21"/>
+        <location line="-15"/>
+        <location line="+17"/>
         <source>Lump Size</source>
         <translation>ゆがみの粒の大きさ</translation>
     </message>
     <message>
-        <location line="-14"/>
+        <location line="-11"/>
         <source>Intensity of vignette. If you set the value to 0, the vignette will disappear. Negative values create a white vignette, positive values create a black vignette.</source>
         <translation>周辺減光の強さ。0 にすると周辺減光はなくなります。負の値で白く、正の値で黒く減光します。</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>The radius of the vignette. Negative values shrink the vignette, positive values enlarge it.</source>
         <translation>周辺減光の半径。負の値で小さく、正の値で大きくします。</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Controls the shape of the vignette. Negative values make it square, positive values make it circular.</source>
         <translation>周辺減光の形を調整します。負の値で四角く、正の値で丸くします。</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>Controls how abruptly the image fades out.</source>
         <translation>画像が暗くなっていく急さを調整します。</translation>
     </message>
@@ -976,7 +976,7 @@ when you hover your mouse over the preset.</source>
         <translation>フィルターが画像に効く量。</translation>
     </message>
     <message>
-        <location filename="../window/EmulsorRules.cpp" line="+173"/>
+        <location filename="../window/EmulsorRules.cpp" line="+176"/>
         <source>Completely disable the grain feature from all settings (can be re-enabled later)</source>
         <translation>すべての設定で粒状をまったく使わないようにします（あとで元に戻せます）</translation>
     </message>
@@ -1341,18 +1341,23 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>ImageIO</name>
     <message>
-        <location filename="../imaging/io/ImageIOFiles.cpp" line="+170"/>
+        <location filename="../imaging/io/ImageIOFiles.cpp" line="+168"/>
         <source>Cannot create filestream. Error code: %1.</source>
         <translation>ファイルストリームを作成できません。エラーコード: %1。</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+6"/>
+        <source>Unable to write image: the file cannot be written (permission denied).</source>
+        <translation>画像を書き込めません: このファイルには書き込めません (アクセスが拒否されました)。</translation>
+    </message>
+    <message>
+        <location filename="../imaging/io/ImageIO.cpp" line="+462"/>
         <source>Cannot initialize filestream. Error code: %1.</source>
         <translation>ファイルストリームを初期化できません。エラーコード: %1。</translation>
     </message>
     <message>
-        <location filename="../imaging/io/JpegCodec.cpp" line="+546"/>
-        <location filename="../imaging/io/TiffCodec.cpp" line="+446"/>
+        <location filename="../imaging/io/JpegCodec.cpp" line="+622"/>
+        <location filename="../imaging/io/TiffCodec.cpp" line="+533"/>
         <source>Cannot write pixels. Error code: %1.</source>
         <translation>ピクセルを書き込めません。エラーコード: %1。</translation>
     </message>
@@ -1373,7 +1378,7 @@ when you hover your mouse over the preset.</source>
         <translation>TIFF のプロパティを書き込めません。エラーコード: %1。</translation>
     </message>
     <message>
-        <location filename="../imaging/io/ImageIO.cpp" line="+73"/>
+        <location filename="../imaging/io/ImageIO.cpp" line="-389"/>
         <source>Cannot write the image&apos;s metadata: %1</source>
         <translation>画像のメタデータを書き込めません: %1</translation>
     </message>
@@ -1383,7 +1388,12 @@ when you hover your mouse over the preset.</source>
         <translation>XMP パケットを読み取れないため、向きを設定できません。</translation>
     </message>
     <message>
-        <location line="+254"/>
+        <location line="+28"/>
+        <source>The file holds %1 pages, and only its first is rendered: it is left as it is, so that no page is lost. Save the result under another name or in another folder.</source>
+        <translation>このファイルには %1 ページあり、レンダリングされるのは最初のページだけです。ページが失われないよう、ファイルはそのまま残されます。結果は別の名前または別のフォルダーに保存してください。</translation>
+    </message>
+    <message>
+        <location line="+314"/>
         <source>its XMP packet is too large for a JPEG file.</source>
         <translation>XMP パケットが JPEG ファイルには大きすぎます。</translation>
     </message>
@@ -1399,7 +1409,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>NotificationPanel</name>
     <message>
-        <location filename="../services/NotificationPanel.cpp" line="+53"/>
+        <location filename="../services/NotificationPanel.cpp" line="+54"/>
         <source>Unknown Filter Error.</source>
         <translation>フィルターで不明なエラーが発生しました。</translation>
     </message>
@@ -1432,7 +1442,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>PaneAutoHide</name>
     <message>
-        <location filename="../preview/PaneAutoHide.cpp" line="+142"/>
+        <location filename="../preview/PaneAutoHide.cpp" line="+153"/>
         <source>Click to un-dock the pane. This will make the central preview bigger. You can bring back the pane by hovering the mouse pointer over this area.</source>
         <translation>クリックするとパネルを自動的に隠し、中央のプレビューを広く表示します。この部分にマウスポインターを重ねるとパネルが再び表示されます。</translation>
     </message>
@@ -1819,7 +1829,7 @@ when you hover your mouse over the preset.</source>
         <translation>画像の入出力で一般エラーが発生しました。</translation>
     </message>
     <message>
-        <location filename="../model/EmulsorFilter.cpp" line="+397"/>
+        <location filename="../model/EmulsorFilter.cpp" line="+407"/>
         <source>Upgraded</source>
         <translation>アップグレード済み</translation>
     </message>
@@ -1864,7 +1874,7 @@ when you hover your mouse over the preset.</source>
         <translation> (変更あり)</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+126"/>
         <source>Error found while trying to read setting
 </source>
         <translation>設定の読み込み中にエラーが見つかりました
@@ -1881,7 +1891,7 @@ when you hover your mouse over the preset.</source>
         <translation>プレビュー画像の描画中にメモリーが不足しました。</translation>
     </message>
     <message>
-        <location filename="../render/Renderer.cpp" line="+88"/>
+        <location filename="../render/Renderer.cpp" line="+95"/>
         <source>Unable to render &apos;%1&apos;: the setting has no known filter mode.
 </source>
         <translation>「%1」を処理できません: 設定のフィルターモードが不明です。
@@ -1902,7 +1912,7 @@ when you hover your mouse over the preset.</source>
 </translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+115"/>
         <source>Unable to load &apos;%1&apos;: %2
 </source>
         <translation>「%1」を読み込めません: %2
@@ -1918,13 +1928,18 @@ when you hover your mouse over the preset.</source>
     </message>
     <message>
         <location line="+2"/>
-        <source>Unable to load &apos;%1&apos;. Please verify that it is a valid TIFF image.
+        <source>Unable to load &apos;%1&apos;. Please verify that it is a valid %2 image.
 </source>
-        <translation>「%1」を読み込めません。有効な TIFF 画像か確認してください。
+        <translation>「%1」を読み込めません。有効な %2 画像か確認してください。
 </translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+42"/>
+        <source>Unable to save &apos;%1&apos;. Please verify that it is a valid %2 image.</source>
+        <translation>「%1」を保存できません。有効な %2 画像か確認してください。</translation>
+    </message>
+    <message>
+        <location line="-4"/>
         <source>Unable to save &apos;%1&apos;: %2
 </source>
         <translation>「%1」を保存できません: %2
@@ -1938,17 +1953,12 @@ when you hover your mouse over the preset.</source>
 </translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>Unable to save &apos;%1&apos;. Please verify that it is a valid TIFF image.</source>
-        <translation>「%1」を保存できません。有効な TIFF 画像か確認してください。</translation>
-    </message>
-    <message>
         <location filename="../app/MessageBoxPrompt.cpp" line="+35"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../browser/BrowserItems.cpp" line="+33"/>
+        <location filename="../browser/BrowserItems.cpp" line="+34"/>
         <source>Save to Users Preset</source>
         <translation>ユーザープリセットに保存</translation>
     </message>
@@ -2027,12 +2037,12 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RandomSeedControl</name>
     <message>
-        <location filename="../controls/RandomSeedControl.cpp" line="+12"/>
+        <location filename="../controls/RandomSeedControl.cpp" line="+13"/>
         <source>Random Seed</source>
         <translation>乱数シード</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+9"/>
         <source>Controls the random aspect of the filter</source>
         <translation>フィルターのランダムな要素を変えます</translation>
     </message>
@@ -2040,7 +2050,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>RemoteHostAdapter</name>
     <message>
-        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+188"/>
+        <location filename="../hostlink/RemoteHostAdapter.cpp" line="+277"/>
         <source>An unexpected error has occurred.  The filter will now exit.</source>
         <translation>予期しないエラーが発生しました。フィルターを終了します。</translation>
     </message>
@@ -2229,7 +2239,7 @@ when you hover your mouse over the preset.</source>
 <context>
     <name>SettingsWidget</name>
     <message>
-        <location filename="../browser/SettingsWidget.cpp" line="+77"/>
+        <location filename="../browser/SettingsWidget.cpp" line="+78"/>
         <source>All</source>
         <translation>すべて</translation>
     </message>
@@ -2383,12 +2393,12 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>StandAloneProgressAbort</name>
     <message>
-        <location filename="../app/StandAloneProgressAbort.cpp" line="+50"/>
+        <location filename="../app/StandAloneProgressAbort.cpp" line="+51"/>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+51"/>
         <source>Image %1 of %2</source>
         <translation>画像 %1 / %2</translation>
     </message>
@@ -2397,22 +2407,22 @@ move the position to put the color tone in the shadows (left) or highlights (rig
     <name>StandaloneHostAdapter</name>
     <message>
         <location filename="../app/StandaloneHostAdapter.cpp" line="+408"/>
-        <location line="+135"/>
+        <location line="+136"/>
         <source>Unable to load &apos;%1&apos;: %2</source>
         <translation>「%1」を読み込めません: %2</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-134"/>
         <source>Unable to load &apos;%1&apos;: Ran out of memory.</source>
         <translation>「%1」を読み込めません: メモリーが不足しました。</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Unable to load &apos;%1&apos;. Please verify that it is a valid TIFF image.</source>
-        <translation>「%1」を読み込めません。有効な TIFF 画像か確認してください。</translation>
+        <source>Unable to load &apos;%1&apos;. Please verify that it is a valid %2 image.</source>
+        <translation>「%1」を読み込めません。有効な %2 画像か確認してください。</translation>
     </message>
     <message>
-        <location line="+128"/>
+        <location line="+129"/>
         <location line="+4"/>
         <source>Unable to load &apos;%1&apos;</source>
         <translation>「%1」を読み込めません</translation>
@@ -2508,7 +2518,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>TextureBrowser</name>
     <message>
-        <location filename="../controls/TextureBrowser.cpp" line="+54"/>
+        <location filename="../controls/TextureBrowser.cpp" line="+55"/>
         <location line="+64"/>
         <location line="+15"/>
         <source>Opacity</source>
@@ -2516,12 +2526,12 @@ move the position to put the color tone in the shadows (left) or highlights (rig
     </message>
     <message>
         <location line="-79"/>
-        <location line="+86"/>
+        <location line="+90"/>
         <source>Protect</source>
         <translation>保護</translation>
     </message>
     <message>
-        <location line="-86"/>
+        <location line="-90"/>
         <location line="+47"/>
         <location line="+16"/>
         <location line="+15"/>
@@ -2604,7 +2614,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
         <translation>似た効果をランダムに選択</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+17"/>
         <source>Increase the protection amount to reduce the influence of light effects, dust and scratches on the image</source>
         <translation>保護の量を上げると、光漏れやほこり、傷が画像に与える影響を抑えます</translation>
     </message>
@@ -2622,7 +2632,7 @@ move the position to put the color tone in the shadows (left) or highlights (rig
 <context>
     <name>TextureSwitchControl</name>
     <message>
-        <location filename="../controls/TextureSwitchControl.cpp" line="+338"/>
+        <location filename="../controls/TextureSwitchControl.cpp" line="+339"/>
         <source>Icon</source>
         <translation>Icon</translation>
     </message>

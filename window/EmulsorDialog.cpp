@@ -152,8 +152,8 @@ void EmulsorDialog::BuildColorPage() {
     const int columnA = FontTextWidthForControls({tr("Density"), tr("Cool/Warm")});
     AddControlToSection(
         new IntSliderControl(Key::CFfd, tr("Density"),
-                             tr("Higher values make the filter color the light more intensely"), 0,
-                             100, columnA),
+                             tr("Higher values make the filter color the light more intensely"),
+                             columnA),
         filter, true, true, true);
     AddControlToSection(
         new DynamicColorControl(Key::CFfc, tr("Color"),
@@ -162,7 +162,7 @@ void EmulsorDialog::BuildColorPage() {
     AddControlToSection(new IntSliderControl(Key::CFwa, tr("Cool/Warm"),
                                              tr("Positive values warm the image, negative values "
                                                 "cool it (independent of color filtering above)"),
-                                             -100, 100, columnA),
+                                             columnA),
                         filter, true, true, true);
     AddControlToSection(
         new CheckboxControl(Key::CFpb, tr("Preserve Luminosity"),
@@ -184,8 +184,8 @@ void EmulsorDialog::BuildColorPage() {
         FontTextWidthForControls({tr("Master"), tr("Reds"), tr("Greens"), tr("Blues"),
                                   tr("Yellows"), tr("Cyans"), tr("Magentas"), tr("Highlights")});
     const auto saturation = [this](int key, const QString& label, const QString& help, int column) {
-        AddControlToSection(new IntSliderControl(key, label, help, -100, 100, column),
-                            saturationSection, true, true, true);
+        AddControlToSection(new IntSliderControl(key, label, help, column), saturationSection, true,
+                            true, true);
     };
     saturation(Key::CFsb, tr("Master"), tr("Amount to increase/decrease overall saturation"),
                columnB);
@@ -289,11 +289,11 @@ void EmulsorDialog::BuildStripsPage() {
         row->addWidget(dye);
         page->ContentLayout()->addLayout(row);
         for (int i = 0; i < 6; ++i) {
-            AddControlToPage(this,
-                             new IntSliderControl(strip.weights[i], weightLabels[i],
-                                                  i == 0 ? tr("Reds Help") : tr("Colors Help"),
-                                                  -200, 200, column),
-                             page, true);
+            AddControlToPage(
+                this,
+                new IntSliderControl(strip.weights[i], weightLabels[i],
+                                     i == 0 ? tr("Reds Help") : tr("Colors Help"), column),
+                page, true);
         }
     }
 }
@@ -306,18 +306,18 @@ void EmulsorDialog::BuildFocusPage() {
     QGroupBox* sharpen = CreateGroupBox(this, tr("Sharpen"), page);
     const int columnD = FontTextWidthForControls({tr("Amount"), tr("Radius"), tr("Threshold")});
     AddControlToSectionLayout(
-        new DoubleSliderControl(Key::CFsa, tr("Amount"), tr("Amount to apply unsharp masking"), 0,
-                                100, 1, columnD),
+        new DoubleSliderControl(Key::CFsa, tr("Amount"), tr("Amount to apply unsharp masking"), 1,
+                                columnD),
         sharpen, focus);
     AddControlToSectionLayout(
         new DoubleSliderControl(Key::CFsr, tr("Radius"),
                                 tr("Radius for unsharp masking (relative to image size, rather "
                                    "than in pixels)"),
-                                1, 100, 1, columnD),
+                                1, columnD),
         sharpen, focus);
     AddControlToSectionLayout(
-        new DoubleSliderControl(Key::CFst, tr("Threshold"), tr("Threshold for unsharp masking"), 0,
-                                100, 1, columnD),
+        new DoubleSliderControl(Key::CFst, tr("Threshold"), tr("Threshold for unsharp masking"), 1,
+                                columnD),
         sharpen, focus);
     sharpenBrightnessOnlyBox =
         new CheckboxControl(Key::CFsl, tr("Sharpen Brightness Only"),
@@ -327,47 +327,43 @@ void EmulsorDialog::BuildFocusPage() {
     QGroupBox* blur = CreateGroupBox(this, tr("Blur"), page);
     const int columnE = FontTextWidthForControls({tr("Opacity"), tr("Radius"), tr("Lens Warp")});
     AddControlToSectionLayout(
-        new IntSliderControl(Key::CFbo, tr("Opacity"), tr("Visibility of the blurring effect"), 0,
-                             100, columnE),
+        new IntSliderControl(Key::CFbo, tr("Opacity"), tr("Visibility of the blurring effect"),
+                             columnE),
         blur, focus);
     AddControlToSectionLayout(
         new DoubleSliderControl(Key::CFbr, tr("Radius"),
                                 tr("Distance that features are smeared (relative to image size, "
                                    "rather than in pixels)"),
-                                1, 100, 1, columnE),
+                                1, columnE),
         blur, focus);
     AddControlToSectionLayout(
         new IntSliderControl(Key::CFlb, tr("Lens Warp"),
                              tr("Amount the lens blurs the edges of the image relative to the "
                                 "center"),
-                             0, 100, columnE),
+                             columnE),
         blur, focus);
 }
 
 void EmulsorDialog::BuildGrainControls(VLRollUpControl* page) {
     grainSection = MakeSection(Key::PRgr, QString(), tr("Select the preset for the grain tab"),
                                QStringLiteral("Grain"), page);
-    AddControlToSection(
-        new DoubleSliderControl(Key::CGst, tr("Overall Grain Strength"),
-                                tr("Affects grain visibility in all areas"), 0, 200, 1, 0),
-        grainSection, true, true, true);
+    AddControlToSection(new DoubleSliderControl(Key::CGst, tr("Overall Grain Strength"),
+                                                tr("Affects grain visibility in all areas"), 1, 0),
+                        grainSection, true, true, true);
 
     grainAmountGroup = CreateGroupBox(this, tr("Amount"), page);
     const int columnF = FontTextWidthForControls({tr("Shadow"), tr("Midtone"), tr("Highlight")});
     AddControlToSectionLayout(
         new DoubleSliderControl(Key::CGsh, tr("Shadow"),
-                                tr("Visibility of density variations in shadows"), 0, 100, 1,
-                                columnF),
+                                tr("Visibility of density variations in shadows"), 1, columnF),
         grainAmountGroup, grainSection);
     AddControlToSectionLayout(
         new DoubleSliderControl(Key::CGmi, tr("Midtone"),
-                                tr("Visibility of density variations in midtones"), 0, 100, 1,
-                                columnF),
+                                tr("Visibility of density variations in midtones"), 1, columnF),
         grainAmountGroup, grainSection);
     AddControlToSectionLayout(
         new DoubleSliderControl(Key::CGhi, tr("Highlight"),
-                                tr("Visibility of density variations in highlights"), 0, 100, 1,
-                                columnF),
+                                tr("Visibility of density variations in highlights"), 1, columnF),
         grainAmountGroup, grainSection);
 
     grainTypeGroup = CreateGroupBox(this, tr("Type"), page);
@@ -375,16 +371,16 @@ void EmulsorDialog::BuildGrainControls(VLRollUpControl* page) {
         FontTextWidthForControls({tr("Roughness"), tr("Color Variation"), tr("Push Processing")});
     AddControlToSectionLayout(
         new IntSliderControl(Key::CGgo, tr("Roughness"),
-                             tr("Controls the sharpness of grain edges"), 0, 100, columnG),
+                             tr("Controls the sharpness of grain edges"), columnG),
         grainTypeGroup, grainSection);
     colorVariationSlider =
         new IntSliderControl(Key::CGgc, tr("Color Variation"),
-                             tr("Controls how much hue and saturation change"), 0, 100, columnG);
+                             tr("Controls how much hue and saturation change"), columnG);
     AddControlToSectionLayout(colorVariationSlider, grainTypeGroup, grainSection);
     AddControlToSectionLayout(
         new DoubleSliderControl(Key::BWpu, tr("Push Processing"),
-                                tr("Increases contrast and grain.  Slightly loses detail."), 0, 3,
-                                0.1, columnG),
+                                tr("Increases contrast and grain.  Slightly loses detail."), 0.1,
+                                columnG),
         grainTypeGroup, grainSection);
 
     grainSizeGroup = CreateGroupBox(this, tr("Size"), page);
@@ -403,14 +399,14 @@ void EmulsorDialog::BuildGrainControls(VLRollUpControl* page) {
     const int columnH = FontTextWidthForControls({tr("Relative Size"), tr("Pixel Size")});
     relativeSizeSlider = new DoubleSliderControl(
         Key::CGsr, tr("Relative Size"),
-        tr("Nudges the grain size that is determined from film format and image size"), 0.2, 5, 0.1,
+        tr("Nudges the grain size that is determined from film format and image size"), 0.1,
         columnH);
     AddControlToSectionLayout(relativeSizeSlider, grainSizeGroup, grainSection);
     pixelSizeSlider = new DoubleSliderControl(
         Key::CGsa, tr("Pixel Size"),
         tr("Diameter of the density variations (in pixels), independent of film format or image "
            "size"),
-        1, 15, 0.1, columnH);
+        0.1, columnH);
     AddControlToSectionLayout(pixelSizeSlider, grainSizeGroup, grainSection);
     UpdateGrainHeader();
 }
@@ -424,16 +420,16 @@ void EmulsorDialog::BuildIrPage() {
         {tr("Color Contrast"), tr("Halation Opacity"), tr("Halation Spread")});
     AddControlToSection(
         new IntSliderControl(Key::IRco, tr("Color Contrast"),
-                             tr("Darken blues (like skies) and brighten greens (like plants)"), 0,
-                             100, column),
+                             tr("Darken blues (like skies) and brighten greens (like plants)"),
+                             column),
         ir, true, true, true);
     AddControlToSection(
         new IntSliderControl(Key::IRho, tr("Halation Opacity"),
-                             tr("Visibility of the glow around bright areas"), 0, 100, column),
+                             tr("Visibility of the glow around bright areas"), column),
         ir, true, true, true);
     AddControlToSection(
         new DoubleSliderControl(Key::IRhg, tr("Halation Spread"),
-                                tr("Size of the glow around bright areas"), 1, 100, 1, column),
+                                tr("Size of the glow around bright areas"), 1, column),
         ir, true, true, true);
 }
 
@@ -445,27 +441,23 @@ void EmulsorDialog::BuildVignettePage() {
     const int column =
         FontTextWidthForControls({tr("Amount"), tr("Size"), tr("Roundness"), tr("Softness"),
                                   tr("Distortion"), tr("Lump Size")});
-    const auto row = [this, vignette, column](int key, const QString& label, const QString& help,
-                                              int minimum) {
-        AddControlToSection(new IntSliderControl(key, label, help, minimum, 100, column), vignette,
-                            true, true, true);
+    const auto row = [this, vignette, column](int key, const QString& label, const QString& help) {
+        AddControlToSection(new IntSliderControl(key, label, help, column), vignette, true, true,
+                            true);
     };
     row(Key::VGva, tr("Amount"),
         tr("Intensity of vignette. If you set the value to 0, the vignette will disappear. "
-           "Negative values create a white vignette, positive values create a black vignette."),
-        -100);
+           "Negative values create a white vignette, positive values create a black vignette."));
     row(Key::VGvs, tr("Size"),
         tr("The radius of the vignette. Negative values shrink the vignette, positive values "
-           "enlarge it."),
-        -100);
+           "enlarge it."));
     row(Key::VGrn, tr("Roundness"),
         tr("Controls the shape of the vignette. Negative values make it square, positive values "
-           "make it circular."),
-        -100);
-    row(Key::VGvf, tr("Softness"), tr("Controls how abruptly the image fades out."), 0);
+           "make it circular."));
+    row(Key::VGvf, tr("Softness"), tr("Controls how abruptly the image fades out."));
     row(Key::VGda, tr("Distortion"),
-        tr("Amount to randomly displace the edge of the vignette for a more handmade look."), 0);
-    row(Key::VGds, tr("Lump Size"), tr("Size of the lumps in the distorted vignette"), 1);
+        tr("Amount to randomly displace the edge of the vignette for a more handmade look."));
+    row(Key::VGds, tr("Lump Size"), tr("Size of the lumps in the distorted vignette"));
     AddControlToSection(new VignetteCenterControl(Key::VGce, this, tr("Vignette Location:"),
                                                   tr("Position the vignette by clicking this "
                                                      "button and then select the center point "
@@ -484,7 +476,7 @@ void EmulsorDialog::BuildTexturesPage() {
 
 void EmulsorDialog::PlaceOverallIntensity() {
     auto* intensity = new IntSliderControl(Key::OvIn, tr("Overall Intensity"),
-                                           tr("Amount the filter will affect the image."), 20, 100,
+                                           tr("Amount the filter will affect the image."),
                                            FontTextWidthForControls({tr("Overall Intensity")}));
     intensity->setMaximumWidth(LabelWidth());
     intensity->setContentsMargins(10, 0, 0, 0);

@@ -113,6 +113,29 @@ bool AcceptsResolution(int kind, double dpi) {
     return kind == ImageIO::kJpeg ? std::lround(dpi) >= 1 && std::lround(dpi) <= 65535 : dpi <= 1e9;
 }
 
+// A save keeps only one page: a TIFF of several is not replaced, so that none of them is lost.
+void RefuseMultiPageTarget(const QString& target) {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    const ImageFileHandle file(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        SniffContainer(fd) != ImageContainer::kTiff) {
+        return;
+    }
+    const int pages = TiffPageCount(fd, target);
+    if (pages > 1) {
+        throw ImageIOException(
+            QCoreApplication::translate("ImageIO",
+                                        "The file holds %1 pages, and only its first is rendered: "
+                                        "it is left as it is, so that no page is lost. Save the "
+                                        "result under another name or in another folder.")
+                .arg(pages));
+    }
+}
+
 }  // namespace
 
 struct ImageIO::Decoder {
@@ -133,6 +156,26 @@ int ImageIO::FileKind(const QString& path) {
         return kTiff;
     }
     return kUnsupported;
+}
+
+QString ImageIO::FormatName(const QString& path) {
+    int kind = FileKind(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        const ImageFileHandle file(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const ImageContainer container = SniffContainer(fd);
+            if (container == ImageContainer::kJpeg) {
+                kind = kJpeg;
+            } else if (container == ImageContainer::kTiff) {
+                kind = kTiff;
+            }
+        }
+    }
+    return kind == kJpeg   ? QStringLiteral("JPEG")
+           : kind == kTiff ? QStringLiteral("TIFF")
+                           : QStringLiteral("JPEG or TIFF");
 }
 
 void ImageIO::Load(const QString& path) {
@@ -351,6 +394,7 @@ void ImageIO::Save(const VLImageBuffer& buffer, const QString& sourcePath,
         throw ImageIOException(ImageIOException::kUnsupportedFormat);
     }
     RefuseUnwritableTarget(targetPath);
+    RefuseMultiPageTarget(targetPath);
     Encode(buffer, sourcePath, targetPath, kind, quality, -1);
 }
 
@@ -379,6 +423,8 @@ void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
                     jpegMeta->iptc.push_back(ImageResourcesWithoutResolution(m.data));
                 } else if (m.code == 0xFE) {
                     jpegMeta->comments.push_back(m.data);
+                } else if (IsSegmentCopiedUnchanged(m.code, m.data)) {
+                    jpegMeta->otherSegments.push_back(m);
                 }
             }
         } else if (kind == kTiff && decoder->tiff) {
@@ -411,9 +457,9 @@ void ImageIO::Encode(const VLImageBuffer& buffer, const QString& sourcePath,
         owned = ImageFileHandle(::open(QFile::encodeName(targetPath).constData(),
                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!owned.IsOpen()) {
-            throw ImageIOException(
-                ImageIOException::kWriteError,
-                WriteDetail("Cannot initialize filestream. Error code: %1.").arg(-errno));
+            throw WriteFailure(errno,
+                               QCoreApplication::translate(
+                                   "ImageIO", "Cannot initialize filestream. Error code: %1."));
         }
         fd = owned.Get();
     }
@@ -541,6 +587,7 @@ ImageIO::PendingSavePtr ImageIO::BeginSave(const QString& sourcePath, const QStr
     }
     // The rename would replace a file the user may not write, so it is refused here.
     RefuseUnwritableTarget(target);
+    RefuseMultiPageTarget(target);
     PendingSavePtr save(new PendingSave);
     save->sourcePath = sourcePath;
     save->target = target;

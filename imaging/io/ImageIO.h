@@ -11,7 +11,9 @@
 // Deflate; anything else is saved uncompressed), ICC profile (or none), and, from a source file
 // of the same kind, its metadata: for JPEG the EXIF block without its thumbnail, the IPTC image
 // resources without the resolution record, the XMP with its extension packets and the comments;
-// for TIFF the EXIF and GPS directories, IPTC, XMP and the descriptive text tags. Blocks are
+// for TIFF the EXIF and GPS directories, IPTC, XMP and the descriptive text tags. A JPEG also keeps
+// its other application segments, except the JFIF extension's thumbnail, the multi-picture index
+// and the Adobe colour-transform segment, which describe what a render changes. Blocks are
 // copied byte for byte; a save changes only the orientation (1 for turned pixels, in EXIF and
 // XMP) and the XMP creator tool. SaveOverOriginal writes a new file beside the target and
 // renames it over the target, so a failure never touches the original.
@@ -72,6 +74,9 @@ public:
 
     // The kind a path's suffix names (case-insensitive): jpg/jpeg, tif/tiff, else kUnsupported.
     static int FileKind(const QString& path);
+    // The name of the file's own format, "JPEG" or "TIFF": by its content when it can be read,
+    // else by its suffix; "JPEG or TIFF" when neither tells.
+    static QString FormatName(const QString& path);
 
     // Decodes the file into image and fills the other fields. Throws codes 0 to 5.
     void Load(const QString& path);
@@ -90,15 +95,16 @@ public:
     // Encodes buffer (3 or more channels, 1 or 2 bytes per sample, RGB first) at targetPath with
     // the properties of the last load and the metadata of sourcePath when that file exists.
     // quality 0..1 is used for JPEG only. Writes the target directly: callers that replace a
-    // user's file use SaveOverOriginal. An existing target this process may not write is refused
-    // (code 7). Throws codes 0, 1, 2, 3, 7 or a ready message.
+    // user's file use SaveOverOriginal. An existing target this process may not write, and a TIFF
+    // target of more than one page, are refused. Throws codes 0, 1, 2, 3, 7 or a ready message.
     void Save(const VLImageBuffer& buffer, const QString& sourcePath, const QString& targetPath,
               float quality);
 
     // Saves into a new file created exclusively in the target's folder and renames it over
-    // targetPath. A null buffer means outputImage. A target this process may not write is
-    // refused (code 7) before anything is written. On any failure the target is left as it was
-    // and the new file is removed.
+    // targetPath. A null buffer means outputImage. A target this process may not write, and a
+    // TIFF target of more than one page (the save would keep only one), are refused before
+    // anything is written. On any failure the target is left as it was and the new file is
+    // removed.
     void SaveOverOriginal(const QString& sourcePath, const QString& targetPath,
                           std::shared_ptr<VLImageBuffer> buffer, float quality);
 

@@ -165,10 +165,16 @@ ExclusiveTemporary CreateExclusiveTemporary(const QString& folder, const QString
         }
         error = errno;
     }
-    throw ImageIOException(
-        ImageIOException::kWriteError,
-        QCoreApplication::translate("ImageIO", "Cannot create filestream. Error code: %1.")
-            .arg(-error));
+    throw WriteFailure(
+        error, QCoreApplication::translate("ImageIO", "Cannot create filestream. Error code: %1."));
+}
+
+ImageIOException WriteFailure(int error, const QString& detail) {
+    if (error == EACCES || error == EPERM) {
+        return ImageIOException(QCoreApplication::translate(
+            "ImageIO", "Unable to write image: the file cannot be written (permission denied)."));
+    }
+    return ImageIOException(ImageIOException::kWriteError, detail.arg(-error));
 }
 
 bool IsSaveTemporaryName(const QString& fileName) {
@@ -204,9 +210,6 @@ void RefuseUnwritableTarget(const QString& path) {
     }
     // access(W_OK) is no help here: for root it always succeeds.
     if (!ModeGrantsWrite(st.st_mode, st.st_uid, st.st_gid, ::geteuid(), groups)) {
-        throw ImageIOException(
-            ImageIOException::kWriteError,
-            QCoreApplication::translate("ImageIO", "Cannot initialize filestream. Error code: %1.")
-                .arg(-EACCES));
+        throw WriteFailure(EACCES, QString());
     }
 }

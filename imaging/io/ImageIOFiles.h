@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/core/VLImageBuffer.h"
+#include "imaging/io/ImageIOException.h"
 #include "imaging/io/LiveTemporaries.h"
 
 // Closes its descriptor once; movable, not copyable.
@@ -74,8 +75,8 @@ struct ExclusiveTemporary {
 // A new, empty file "<folder>/.velmora_tmp_image_final_<n>.<suffix>.tmp" created exclusively
 // (never an existing file or link), with n from 100000 .. 999998 of a time-seeded generator, drawn
 // again on a clash. The leading dot and the ".tmp" ending keep it out of folder scans and image
-// patterns. Throws code 7 with the detail "Cannot create filestream. Error code: %1." when the
-// folder cannot take it.
+// patterns. Throws WriteFailure with the detail "Cannot create filestream. Error code: %1." when
+// the folder cannot take it.
 ExclusiveTemporary CreateExclusiveTemporary(const QString& folder, const QString& suffix);
 
 // True for the file name of a save's temporary, also of the unhidden "velmora_tmp_image_final_*"
@@ -89,7 +90,11 @@ bool IsSaveTemporaryName(const QString& fileName);
 bool ModeGrantsWrite(mode_t mode, uid_t fileOwner, gid_t fileGroup, uid_t user,
                      const std::vector<gid_t>& userGroups);
 
-// Throws code 7 with the detail "Cannot initialize filestream. Error code: -13." when path names
-// an existing file whose permission bits do not let this process write it; a file that does not
-// exist yet passes.
+// The failure of a write that failed with errno error: for a permission refused, a message that
+// says the file cannot be written (permission denied); otherwise code 7 with detail, whose %1 is
+// filled with -error.
+ImageIOException WriteFailure(int error, const QString& detail);
+
+// Throws WriteFailure(EACCES) when path names an existing file whose permission bits do not let
+// this process write it; a file that does not exist yet passes.
 void RefuseUnwritableTarget(const QString& path);

@@ -27,6 +27,14 @@ namespace {
 // Scans beyond this many mean a hostile progressive file, not a photograph.
 constexpr int kMaxScans = 1000;
 
+// The markers a decoder keeps: every application segment and the comments. A save copies those it
+// does not change; the others (the JFIF header, the ICC chunks, EXIF) it writes itself.
+constexpr int kKeptMarkers[] = {
+    JPEG_APP0,      JPEG_APP0 + 1,  JPEG_APP0 + 2,  JPEG_APP0 + 3,  JPEG_APP0 + 4,  JPEG_APP0 + 5,
+    JPEG_APP0 + 6,  JPEG_APP0 + 7,  JPEG_APP0 + 8,  JPEG_APP0 + 9,  JPEG_APP0 + 10, JPEG_APP0 + 11,
+    JPEG_APP0 + 12, JPEG_APP0 + 13, JPEG_APP0 + 14, JPEG_APP0 + 15, JPEG_COM,
+};
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -84,6 +92,11 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 }
 
 void OutputMessage(j_common_ptr) {}
+
+// The library ran out of its working memory (or of the memory it may use).
+bool IsOutOfMemory(const ErrorManager& errors) {
+    return errors.messageCode == JERR_OUT_OF_MEMORY || errors.messageCode == JERR_NO_BACKING_STORE;
+}
 
 void InstallErrorManager(ErrorManager& errors) {
     jpeg_std_error(&errors.base);
@@ -147,10 +160,31 @@ JpegDecoder::~JpegDecoder() {
 
 namespace {
 
+// A data source that reads the file with pread from its start, leaving the descriptor's offset
+// (which the decoder proper reads from) alone.
+struct PreadSource {
+    jpeg_source_mgr base;
+    int fd = -1;
+    off_t offset = 0;
+    JOCTET buffer[1 << 16];
+};
+
+void InstallPreadSource(jpeg_decompress_struct* cinfo, PreadSource* source);
+
+// Where a decoder reads its data: the file through the library's own source, or the pread source.
+struct DecoderInput {
+    std::FILE* file = nullptr;
+    PreadSource* pread = nullptr;
+    // The decoder proper keeps the markers a save copies; a check of the data needs none.
+    bool keepMarkers = false;
+};
+
 // The parts of decoding that run under the library's error exit. Each answers false after the
 // library gave up; locals are plain data so that the jump skips no destructor.
-bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr* progress,
-                 std::FILE* file, bool* created) {
+
+// Creates the decompressor over its input and reads everything up to the first scan.
+bool StartDecoder(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr* progress,
+                  const DecoderInput& input, bool* created) {
     InstallErrorManager(*errors);
     cinfo->err = &errors->base;
     if (setjmp(errors->jump) != 0) {
@@ -160,11 +194,16 @@ bool StartHeader(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progr
     *created = true;
     progress->progress_monitor = LimitScans;
     cinfo->progress = progress;
-    jpeg_stdio_src(cinfo, file);
-    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
-    jpeg_save_markers(cinfo, JPEG_APP0 + 13, 0xFFFF);
-    jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
+    if (input.pread != nullptr) {
+        InstallPreadSource(cinfo, input.pread);
+    } else {
+        jpeg_stdio_src(cinfo, input.file);
+    }
+    if (input.keepMarkers) {
+        for (const int marker : kKeptMarkers) {
+            jpeg_save_markers(cinfo, marker, 0xFFFF);
+        }
+    }
     jpeg_read_header(cinfo, TRUE);
     return true;
 }
@@ -213,15 +252,6 @@ bool DecodeRows(jpeg_decompress_struct* cinfo, ErrorManager* errors, unsigned ch
     return true;
 }
 
-// A data source that reads the file with pread from its start, leaving the descriptor's offset
-// (which the decoder proper reads from) alone.
-struct PreadSource {
-    jpeg_source_mgr base;
-    int fd = -1;
-    off_t offset = 0;
-    JOCTET buffer[1 << 16];
-};
-
 void InitPreadSource(j_decompress_ptr) {}
 
 boolean FillPreadBuffer(j_decompress_ptr cinfo) {
@@ -258,27 +288,13 @@ void SkipPreadData(j_decompress_ptr cinfo, long count) {
 
 void TermPreadSource(j_decompress_ptr) {}
 
-bool DecodeIntoOneRow(jpeg_decompress_struct* cinfo, ErrorManager* errors,
-                      jpeg_progress_mgr* progress, PreadSource* source, unsigned char* row,
-                      int32_t rowBytes, long workingMemory, bool* created) {
-    InstallErrorManager(*errors);
-    cinfo->err = &errors->base;
-    if (setjmp(errors->jump) != 0) {
-        return false;
-    }
-    jpeg_create_decompress(cinfo);
-    *created = true;
-    progress->progress_monitor = LimitScans;
-    cinfo->progress = progress;
+void InstallPreadSource(jpeg_decompress_struct* cinfo, PreadSource* source) {
     source->base.init_source = InitPreadSource;
     source->base.fill_input_buffer = FillPreadBuffer;
     source->base.skip_input_data = SkipPreadData;
     source->base.resync_to_restart = jpeg_resync_to_restart;
     source->base.term_source = TermPreadSource;
     cinfo->src = &source->base;
-    jpeg_read_header(cinfo, TRUE);
-    return DecodeRows(cinfo, errors, nullptr, row, rowBytes,
-                      static_cast<int32_t>(cinfo->image_height), workingMemory);
 }
 
 // Decodes the whole file once into a single row and answers whether its data reaches its end;
@@ -292,8 +308,11 @@ bool DataCoversTheFrame(int fd, int32_t rowBytes, long workingMemory) {
     source->fd = fd;
     std::unique_ptr<unsigned char[]> row(new unsigned char[static_cast<size_t>(rowBytes)]);
     bool created = false;
-    const bool covered = DecodeIntoOneRow(&cinfo, &errors, &progress, source.get(), row.get(),
-                                          rowBytes, workingMemory, &created);
+    DecoderInput input;
+    input.pread = source.get();
+    const bool covered = StartDecoder(&cinfo, &errors, &progress, input, &created) &&
+                         DecodeRows(&cinfo, &errors, nullptr, row.get(), rowBytes,
+                                    static_cast<int32_t>(cinfo.image_height), workingMemory);
     if (created) {
         jpeg_destroy_decompress(&cinfo);
     }
@@ -312,7 +331,13 @@ bool ReadIcc(jpeg_decompress_struct* cinfo, ErrorManager* errors, JOCTET** data,
 
 void JpegDecoder::ReadHeader() {
     State& s = *state_;
-    if (!StartHeader(&s.cinfo, &s.errors, &s.progress, s.file, &s.created)) {
+    DecoderInput input;
+    input.file = s.file;
+    input.keepMarkers = true;
+    if (!StartDecoder(&s.cinfo, &s.errors, &s.progress, input, &s.created)) {
+        if (IsOutOfMemory(s.errors)) {
+            throw std::bad_alloc();
+        }
         throw ImageIOException(s.errors.messageCode == JERR_BAD_PRECISION
                                    ? ImageIOException::kBitDepth
                                    : ImageIOException::kCorrupt);
@@ -378,10 +403,15 @@ QByteArray JpegDecoder::IccProfile() {
     JOCTET* data = nullptr;
     unsigned int size = 0;
     QByteArray profile;
-    if (ReadIcc(&s.cinfo, &s.errors, &data, &size) && data != nullptr) {
+    const bool read = ReadIcc(&s.cinfo, &s.errors, &data, &size);
+    if (read && data != nullptr) {
         profile = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     }
     std::free(data);
+    // A profile that did not fit in memory is no broken one: the file is not saved without it.
+    if (!read && IsOutOfMemory(s.errors)) {
+        throw std::bad_alloc();
+    }
     return profile;
 }
 
@@ -401,8 +431,7 @@ void JpegDecoder::ReadPixels(VLImageBuffer& destination, const RowsDecoded* onRo
         if (stopped) {
             throw RowsWithdrawn();
         }
-        if (s.errors.messageCode == JERR_NO_BACKING_STORE ||
-            s.errors.messageCode == JERR_OUT_OF_MEMORY) {
+        if (IsOutOfMemory(s.errors)) {
             throw std::bad_alloc();
         }
         throw ImageIOException(ImageIOException::kCorrupt);
@@ -458,9 +487,19 @@ void TermDestination(j_compress_ptr cinfo) {
     }
 }
 
+void WriteOtherSegments(j_compress_ptr cinfo, const JpegMetadataCopy& metadata, bool app0) {
+    for (const JpegMarker& segment : metadata.otherSegments) {
+        if ((segment.code == JPEG_APP0) == app0) {
+            jpeg_write_marker(cinfo, segment.code, segment.data.data(),
+                              static_cast<unsigned int>(segment.data.size()));
+        }
+    }
+}
+
 void WriteMarkers(j_compress_ptr cinfo, const JpegEncodeInput& input) {
     if (input.metadata != nullptr) {
         const JpegMetadataCopy& m = *input.metadata;
+        WriteOtherSegments(cinfo, m, true);
         if (!m.exif.empty()) {
             jpeg_write_marker(cinfo, JPEG_APP0 + 1, m.exif.data(),
                               static_cast<unsigned int>(m.exif.size()));
@@ -479,6 +518,7 @@ void WriteMarkers(j_compress_ptr cinfo, const JpegEncodeInput& input) {
                                static_cast<unsigned int>(input.icc.size()));
     }
     if (input.metadata != nullptr) {
+        WriteOtherSegments(cinfo, *input.metadata, false);
         for (const auto& block : input.metadata->iptc) {
             jpeg_write_marker(cinfo, JPEG_APP0 + 13, block.data(),
                               static_cast<unsigned int>(block.size()));

@@ -30,7 +30,7 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    // Reads everything up to the first scan, keeping the APP1, APP2, APP13 and COM markers. A
+    // Reads everything up to the first scan, keeping the application and COM markers. A
     // Huffman-coded frame claiming more blocks than the file has bits for is refused (code 3).
     void ReadHeader();
 
@@ -67,6 +67,9 @@ struct JpegMetadataCopy {
     std::vector<std::vector<unsigned char>> extendedXmp;  // APP1 XMP extension payloads
     std::vector<std::vector<unsigned char>> iptc;         // APP13 blocks, resolution record removed
     std::vector<std::vector<unsigned char>> comments;     // COM segments
+    // Other application segments copied as they are, in file order: APP0 ones right after the
+    // JFIF header, the rest after the ICC profile.
+    std::vector<JpegMarker> otherSegments;
 };
 
 struct JpegEncodeInput {

@@ -82,6 +82,32 @@ bool IsImageResourceBlock(const std::vector<unsigned char>& data) {
     return StartsWith(data, kPhotoshopHeader, sizeof kPhotoshopHeader);
 }
 
+bool IsSegmentCopiedUnchanged(int code, const std::vector<unsigned char>& data) {
+    const auto named = [&data](const char* name) {
+        return StartsWith(data, name, std::strlen(name) + 1);
+    };
+    switch (code) {
+        case 0xE0:
+            // The encoder writes its own JFIF header; a JFIF extension holds a thumbnail.
+            return !named("JFIF") && !named("JFXX");
+        case 0xE1:
+            return !IsExifBlock(data) && !IsXmpBlock(data);
+        case 0xE2:
+            // The profile is written from the loaded one; a multi-picture index points at images
+            // after the first that a save does not carry.
+            return !named("ICC_PROFILE") && !named("MPF");
+        case 0xED:
+            return !IsImageResourceBlock(data);
+        case 0xEE:
+            // The Adobe segment states the colour transform of the old encoding.
+            return !StartsWith(data, "Adobe", 5);
+        case 0xFE:
+            return false;
+        default:
+            return code > 0xE0 && code <= 0xEF;
+    }
+}
+
 std::vector<unsigned char> ExifWithoutThumbnail(const std::vector<unsigned char>& exif,
                                                 bool resetOrientation) {
     // Edited in place: nothing moves, so offsets inside the block (maker notes count from the

@@ -21,6 +21,12 @@ size_t MainXmpHeaderSize();
 // True when data is an APP13 image resource payload.
 bool IsImageResourceBlock(const std::vector<unsigned char>& data);
 
+// True for an application segment (code 0xE0 + n) that a save copies as it is: every one but
+// those it writes itself or edits (JFIF, EXIF, XMP, ICC profile, image resources) and those that
+// describe what a render changes (the JFIF extension's thumbnail, the multi-picture index, the
+// Adobe colour-transform segment).
+bool IsSegmentCopiedUnchanged(int code, const std::vector<unsigned char>& data);
+
 // The EXIF block with its thumbnail directory (IFD1) unlinked from IFD0, and with the IFD0
 // orientation set to 1 when resetOrientation; same size, every other byte unchanged.
 std::vector<unsigned char> ExifWithoutThumbnail(const std::vector<unsigned char>& exif,

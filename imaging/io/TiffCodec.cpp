@@ -20,6 +20,24 @@ constexpr uint16_t kTagExif = 34665;
 constexpr uint16_t kTagGps = 34853;
 constexpr uint16_t kTagInterop = 0xA005;
 constexpr uint16_t kTagIptc = 33723;
+constexpr uint16_t kTagSubDirectories = 330;
+
+// Pointer tags of makers' private directories in the frame's directory that are stored as plain
+// offsets (LONG); a pointer of the IFD type is recognised by its type alone.
+constexpr uint16_t kPrivateDirectoryTags[] = {0x8290, 0x888a, 0xfe00};
+
+// A pointer in the frame's directory to a private directory that a save copies as it is. The
+// reduced-resolution images of the frame (tag 330) show pixels a render changes.
+bool IsPrivateDirectoryPointer(const TiffRawEntry& e) {
+    if (e.count != 1 || e.tag == kTagExif || e.tag == kTagGps || e.tag == kTagInterop ||
+        e.tag == kTagSubDirectories) {
+        return false;
+    }
+    const bool listed =
+        std::find(std::begin(kPrivateDirectoryTags), std::end(kPrivateDirectoryTags), e.tag) !=
+        std::end(kPrivateDirectoryTags);
+    return e.type == 13 || (listed && e.type == 4);
+}
 
 // Descriptive text tags of the frame that a saved file keeps.
 constexpr uint32_t kTextTags[] = {
@@ -473,7 +491,32 @@ TiffMetadataCopy TiffDecoder::MetadataCopy() const {
     };
     copy.exif = subDirectory(kTagExif, {kTagInterop});
     copy.gps = subDirectory(kTagGps, {});
+    for (const TiffRawEntry& e : frame.entries) {
+        if (IsPrivateDirectoryPointer(e)) {
+            if (std::shared_ptr<const TiffRawDirectory> directory = subDirectory(e.tag, {})) {
+                copy.privateDirectories.emplace_back(e.tag, std::move(directory));
+            }
+        }
+    }
     return copy;
+}
+
+int TiffPageCount(int fd, const QString& name) {
+    const int libraryFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (libraryFd < 0) {
+        return 0;
+    }
+    std::string errors;
+    TIFF* tiff = OpenTiff(libraryFd, name, "r", &errors);
+    if (tiff == nullptr) {
+        return 0;
+    }
+    int pages = 1;
+    if (!TIFFLastDirectory(tiff)) {
+        pages = std::max<int>(2, static_cast<int>(TIFFNumberOfDirectories(tiff)));
+    }
+    TIFFClose(tiff);
+    return pages;
 }
 
 namespace {
@@ -521,7 +564,7 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
 
     // The copied EXIF and GPS directories go right after the header, before any strip: libtiff
     // places every strip and its own directory at the end of the file.
-    if (meta != nullptr && (meta->exif || meta->gps)) {
+    if (meta != nullptr && (meta->exif || meta->gps || !meta->privateDirectories.empty())) {
         const int64_t end = std::max<int64_t>(8, ImageFileSize(fd));
         const uint32_t base = static_cast<uint32_t>((end + 1) & ~int64_t{1});
         std::vector<const TiffRawDirectory*> directories;
@@ -530,6 +573,9 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
         }
         if (meta->gps) {
             directories.push_back(meta->gps.get());
+        }
+        for (const auto& [tag, directory] : meta->privateDirectories) {
+            directories.push_back(directory.get());
         }
         std::vector<uint32_t> offsets;
         const std::vector<unsigned char> block =
@@ -542,7 +588,20 @@ void WriteTiff(int fd, const QString& name, const TiffEncodeInput& input) {
             TIFFSetField(t, TIFFTAG_EXIFIFD, static_cast<uint64_t>(offsets[next++]));
         }
         if (meta->gps) {
-            TIFFSetField(t, TIFFTAG_GPSIFD, static_cast<uint64_t>(offsets[next]));
+            TIFFSetField(t, TIFFTAG_GPSIFD, static_cast<uint64_t>(offsets[next++]));
+        }
+        // libtiff knows no private pointer tag: each is made known as one offset (LONG). The
+        // library keeps the name it is given.
+        static char fieldName[] = "PrivateDirectory";
+        for (const auto& [tag, directory] : meta->privateDirectories) {
+            const uint32_t offset = offsets[next++];
+            if (TIFFFindField(t, tag, TIFF_ANY) != nullptr) {
+                continue;  // a tag of the library's own, not written as a plain offset
+            }
+            TIFFFieldInfo field = {tag, 1, 1, TIFF_LONG, FIELD_CUSTOM, 1, 0, fieldName};
+            if (TIFFMergeFieldInfo(t, &field, 1) != 0 || !TIFFSetField(t, tag, offset)) {
+                ThrowWrite("encoder", 0);
+            }
         }
     }
 

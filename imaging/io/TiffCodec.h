@@ -34,6 +34,8 @@ struct TiffMetadataCopy {
     std::optional<float> yPosition;                           // tag 287
     std::shared_ptr<const TiffRawDirectory> exif;             // tag 34665
     std::shared_ptr<const TiffRawDirectory> gps;              // tag 34853
+    // Makers' private directories that the frame's directory points to, by their pointer tag.
+    std::vector<std::pair<uint16_t, std::shared_ptr<const TiffRawDirectory>>> privateDirectories;
 };
 
 class TiffDecoder {
@@ -100,6 +102,11 @@ private:
     int32_t compression_ = 1;
     int32_t planar_ = 1;
 };
+
+// The pages (directories in the main chain) of the TIFF open at fd, which stays open: 1 for a file
+// whose first directory links to no other, else at least 2 (the count of those that can be read,
+// and 2 when the link leads to none). 0 when the file cannot be read as a TIFF.
+int TiffPageCount(int fd, const QString& name);
 
 struct TiffEncodeInput {
     const VLImageBuffer* buffer = nullptr;  // 3 or more channels, 1 or 2 bytes per sample

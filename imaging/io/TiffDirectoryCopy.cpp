@@ -201,8 +201,10 @@ bool TiffRawReader::ReadDirectoryAt(uint32_t offset, const std::vector<uint16_t>
         } else if (!Read(U32(p + 8), e.value.data(), e.value.size())) {
             return false;
         }
+        // An entry of the IFD type is an offset by its type, whatever its tag.
         const bool isChild =
-            std::find(childTags.begin(), childTags.end(), e.tag) != childTags.end();
+            std::find(childTags.begin(), childTags.end(), e.tag) != childTags.end() ||
+            (depth == 0 && e.type == 13 && e.count == 1);
         if (isChild) {
             if (depth > 0 || e.count != 1 || (e.type != 4 && e.type != 13)) {
                 continue;

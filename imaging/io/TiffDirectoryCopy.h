@@ -36,7 +36,8 @@ public:
     bool ReadHeader(bool* bigEndian, uint32_t* firstDirectory);
 
     // Reads the directory at offset; entries whose tag is in childTags and that hold one
-    // directory offset are followed once (nesting depth 1). False when it does not fit the file.
+    // directory offset, and single entries of the IFD type, are followed once (nesting depth 1).
+    // False when it does not fit the file.
     bool ReadDirectory(uint32_t offset, const std::vector<uint16_t>& childTags,
                        TiffRawDirectory* directory);
 

@@ -17,11 +17,15 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
 #include "AppTestSupport.h"
 #include "imaging/io/ImageIO.h"
+#include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
 #include "tools/SampleFiles.h"
 
 namespace {
@@ -417,6 +421,65 @@ TEST_F(EndToEndTest, ABrokenFileFailsTheRunButTheOthersAreRendered) {
     EXPECT_EQ(after.at("broken.jpg").hash, states.at("broken.jpg").hash);
     EXPECT_NE(after.at("a.jpg").inode, states.at("a.jpg").inode);
     EXPECT_NE(after.at("c.tif").inode, states.at("c.tif").inode);
+}
+
+// A ten-page TIFF is not replaced by its first page: the run says so and fails, and the file
+// keeps every page, byte for byte.
+TEST_F(EndToEndTest, AMultiPageTiffKeepsEveryPage) {
+    const QString many = File("many.tif");
+    QString error;
+    ASSERT_TRUE(WriteMultiPageTiff(many, 10, 60, 40, &error)) << error.toStdString();
+    const std::map<QString, FileState> states = States();
+    const ProgramRun run =
+        RunProgram({"-no-ui", "-s:factory|Tests|Warm Light", many, File("a.jpg")}, environment_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(run.standardError.contains(("Unable to save '" + many + "'").toUtf8()))
+        << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains("10 pages")) << run.standardError.toStdString();
+    const std::map<QString, FileState> after = States();
+    EXPECT_EQ(after.at("many.tif").hash, states.at("many.tif").hash);
+    EXPECT_EQ(after.at("many.tif").inode, states.at("many.tif").inode);
+    EXPECT_EQ(CountTiffPages(many), 10);
+    EXPECT_NE(after.at("a.jpg").inode, states.at("a.jpg").inode);
+    EXPECT_EQ(after.size(), states.size()) << "no temporary left behind";
+}
+
+// A user's setting with every number at 1e308 gives a photograph, not a blank picture: the
+// numbers are taken at the ends of what their controls can set.
+TEST_F(EndToEndTest, ASettingWithEveryNumberAtTheLimitGivesAPhotograph) {
+    ParameterSet extreme;
+    const auto& definitions = ParameterRegistry::Instance().Definitions();
+    for (auto it = definitions.cbegin(); it != definitions.cend(); ++it) {
+        if ((it->type == QMetaType::Int || it->type == QMetaType::Double) &&
+            it.key() != Key::FiMO) {
+            extreme.insert(it.key(), 1e308);
+        }
+    }
+    ASSERT_GT(extreme.size(), 50);
+    ASSERT_FALSE(
+        WriteFactorySetting(root_.path() + "/share", "Tests", "Extreme", 30, extreme).isEmpty());
+    const QString photo = File("a.jpg");
+    const ProgramRun run = RunProgram({"-no-ui", "-s:factory|Tests|Extreme", photo}, environment_);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    ImageIO io;
+    io.Load(photo);
+    const VLImageBuffer& image = *io.image;
+    double sum = 0;
+    double squares = 0;
+    int count = 0;
+    for (int y = 0; y < image.bounds.Height(); ++y) {
+        for (int x = 0; x < image.bounds.Width() * 3; ++x) {
+            const double v = image.PixelAddress(0, y)[x] / 255.0;
+            sum += v;
+            squares += v * v;
+            ++count;
+        }
+    }
+    const double mean = sum / count;
+    EXPECT_GT(mean, 0.02);
+    EXPECT_GT(std::sqrt(std::max(0.0, squares / count - mean * mean)), 0.01);
 }
 
 // A folder as a photographer has it: a camera file turned by its orientation, with GPS, empty

@@ -3,6 +3,8 @@
 // file, the pixels that empty, partial and unusable sets give, and a mask.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QEvent>
 #include <QFile>
@@ -12,9 +14,11 @@
 #include <QTest>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "AppTestSupport.h"
 #include "app/StandAloneProgressAbort.h"
@@ -22,6 +26,8 @@
 #include "imaging/io/ImageIO.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "model/ParameterRegistry.h"
+#include "model/SettingFile.h"
 #include "render/Renderer.h"
 #include "system/UsageReport.h"
 #include "tools/SampleFiles.h"
@@ -314,6 +320,146 @@ TEST_F(RendererTest, AnUnknownFilterModeFailsThatFileAndWritesNothing) {
     const auto output = Load(good);
     ASSERT_TRUE(output);
     EXPECT_LE(Compare(*output, *goodSource, 0, output->bounds.right).maxChroma, 1);
+}
+
+// The spread of every sample of an image around its mean, 0..1.
+double Deviation(const VLImageBuffer& image) {
+    const double full = image.bytesPerSample == 1 ? 255.0 : 32768.0;
+    double sum = 0;
+    double squares = 0;
+    int64_t count = 0;
+    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
+        for (int x = image.bounds.left; x < image.bounds.right; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double v = SampleAt(image, x, y, c) / full;
+                sum += v;
+                squares += v * v;
+                ++count;
+            }
+        }
+    }
+    const double mean = sum / static_cast<double>(count);
+    return std::sqrt(std::max(0.0, squares / static_cast<double>(count) - mean * mean));
+}
+
+// Every number of a setting file at the ends of the doubles, and at NaN and infinity, each in a
+// setting of its own read by the setting reader: every file is rendered into a photograph, or
+// refused with a message and left as it was; none becomes a blank picture.
+TEST_F(RendererTest, EveryNumberOfASettingAtAnyExtremeGivesAPhotographOrARefusal) {
+    const double extremes[] = {1e308, -1e308, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()};
+    ParameterSet defaults = EmptySettingsRecord();
+    GeneralFilter::Instance()->GetFilter()->FillDefaultParameters(defaults);
+    defaults.insert(Key::SEls, QVariantMap{{"en-us", "Extreme"}});
+    QStringList keys;
+    QStringList paths;
+    QList<ParameterSet> sets;
+    const auto& definitions = ParameterRegistry::Instance().Definitions();
+    for (auto it = definitions.cbegin(); it != definitions.cend(); ++it) {
+        if ((it->type != QMetaType::Int && it->type != QMetaType::Double) ||
+            !ParameterRegistry::Instance().IsStored(it.key())) {
+            continue;
+        }
+        for (const double extreme : extremes) {
+            const QString name = QStringLiteral("%1_%2")
+                                     .arg(ParameterKeyText(it.key()))
+                                     .arg(QString::number(extreme).replace('-', 'm'));
+            ParameterSet written = defaults;
+            written.insert(it.key(), extreme);
+            const QString setting = dir_.path() + "/" + name + ".f1s";
+            ASSERT_TRUE(SaveSettingFile(setting, written, "Emulsor"));
+            ParameterSet read = EmptySettingsRecord();
+            ReadSettingFile(setting, read);
+            keys.append(name);
+            paths.append(Write(name + ".jpg", 1));
+            sets.append(read);
+        }
+    }
+    ASSERT_GT(keys.size(), 200);
+    adapter_.AddFiles(paths);
+    const QList<int> ids = adapter_.FileIds();
+    ASSERT_EQ(ids.size(), paths.size());
+    std::vector<QByteArray> before;
+    for (int i = 0; i < ids.size(); ++i) {
+        adapter_.SetFileParameters(ids.at(i), sets.at(i));
+        before.push_back(Contents(paths.at(i)));
+    }
+
+    CountingDelegate delegate;
+    Renderer renderer;
+    renderer.RenderFiles(&delegate, ids);
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(keys.at(i).toStdString());
+        if (Contents(paths.at(i)) == before.at(i)) {
+            EXPECT_TRUE(delegate.report.contains("'" + paths.at(i) + "'"))
+                << "left as it was without a word";
+            continue;
+        }
+        const auto output = Load(paths.at(i));
+        ASSERT_TRUE(output);
+        EXPECT_GT(Deviation(*output), 0.01);
+    }
+}
+
+// A TIFF of several pages that a render would replace by its first is refused with a message
+// that names it, and stays as it was; the other files are saved.
+TEST_F(RendererTest, AMultiPageTiffIsRefusedAndKeptWhole) {
+    const QString many = dir_.path() + "/many.tif";
+    QString error;
+    ASSERT_TRUE(WriteMultiPageTiff(many, 10, 40, 30, &error)) << error.toStdString();
+    const QString single = Write("single.tif", 1);
+    adapter_.AddFiles({many, single});
+    GiveEveryFile(EmptySettingsRecord(), {{Key::CFfd, 60}});
+    const QByteArray manyBefore = Contents(many);
+    const QByteArray singleBefore = Contents(single);
+
+    CountingDelegate delegate;
+    Renderer renderer;
+    EXPECT_EQ(renderer.RenderFiles(&delegate, adapter_.FileIds()), VLResult::kError);
+    EXPECT_TRUE(
+        delegate.report.startsWith("Unable to save '" + many + "': The file holds 10 pages"))
+        << delegate.report.toStdString();
+    EXPECT_EQ(Contents(many), manyBefore);
+    EXPECT_EQ(CountTiffPages(many), 10);
+    EXPECT_NE(Contents(single), singleBefore);
+    EXPECT_EQ(delegate.SavedFileIndexes(), QList<int>{1});
+}
+
+// A load that cannot start the thread its pixels would be decoded on (memory for its stack is
+// gone) decodes them on the calling thread: the file is not reported as broken.
+TEST_F(RendererTest, ALoadWithoutAThreadToSpareStillReadsTheFile) {
+    const QString path = Write("tight.jpg", 1);
+    adapter_.AddFiles({path});
+    RenderAndSaveToDiskDelegate delegate(nullptr, QString(), QString());
+    ASSERT_TRUE(delegate.BeginBatch({path}));
+    delegate.BeginFile(0, path, EmptySettingsRecord());
+    // Address space for the decode's small buffers, but not for a thread's stack.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
+    long long size = 0;
+    {
+        QFile status("/proc/self/statm");
+        ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+        size = status.readAll().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
+    }
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(size + (4 << 20));
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    QString errors;
+    ::PixelLayout layout(::PixelLayout::kModeUnspecified, 0, false, 1, 1);
+    PixelRect sourceRect;
+    PixelRect imageRect;
+    PixelRect renderRect;
+    std::shared_ptr<VLImageBuffer> input =
+        delegate.LoadInput(errors, layout, sourceRect, imageRect, renderRect);
+    OverlappedFiles* overlap = delegate.Overlapped();
+    const bool finished = overlap == nullptr || overlap->FinishInput(errors, false);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+    EXPECT_NE(overlap, nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    EXPECT_TRUE(finished);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->bounds, PixelRect(0, 0, 48, 32));
 }
 
 // A mask the image source reports is read over the render rectangle in the

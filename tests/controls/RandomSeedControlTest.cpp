@@ -21,6 +21,9 @@ void TypeAndLeave(QLineEdit* edit, const QString& text) {
 
 TEST(RandomSeedControl, ButtonDrawsSeedsInRangeEachWithOneUndoStep) {
     App();
+    // The seeds' range comes from the filter's parameter table.
+    FakeHostAdapter host;
+    FilterContext context(&host);
     RandomSeedControl control(Key::RndS);
     EmissionLog log(&control);
     auto* button = control.findChild<QPushButton*>();

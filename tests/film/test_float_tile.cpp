@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "film/FloatTile.h"
 #include "film/ParameterLookup.h"
+#include "film/TaskFrame.h"
 #include "model/ParameterKeys.h"
 
 namespace {
@@ -14,7 +17,7 @@ const PixelLayout kRgb(PixelLayout::kModeRGB, 3, false);
 TEST(FloatTile, WriteBackClampsInPlaceAndTruncates) {
     auto image = CreateFloatBuffer(kRgb, PixelRect{0, 0, 2, 1});
     float* p = image->PixelAt(0, 0);
-    const float in[6] = {0.999f, 1.5f, -0.25f, 0.5f, std::numeric_limits<float>::quiet_NaN(), 1.0f};
+    const float in[6] = {0.999f, 1.5f, -0.25f, 0.5f, -1e30f, 1.0f};
     std::copy(in, in + 6, p);
 
     Image<unsigned char> tile8(kRgb, PixelRect{0, 0, 2, 1});
@@ -89,15 +92,7 @@ void PackedRowsMatchTheSampleLoop(int top) {
     auto b = CreateFloatBuffer(kRgb, rect);
     ConvertTileToFloat(packed, *a);
     ConvertTileToFloat(spaced, *b);
-    const float odd[] = {-1.0f,
-                         -0.0f,
-                         0.999f,
-                         1.0f,
-                         1.5f,
-                         1e30f,
-                         -1e30f,
-                         std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity()};
+    const float odd[] = {-1.0f, -0.0f, 0.999f, 1.0f, 1.5f, 1e30f, -1e30f, 3e38f, -3e38f};
     for (int i = 0; i < 9; ++i) {  // a few values outside the sample range
         a->Data()[i * 5] = b->Data()[i * 5] = odd[i];
     }
@@ -125,6 +120,33 @@ void PackedRowsMatchTheSampleLoop(int top) {
 TEST(FloatTile, PackedRowsMatchTheSampleLoop) {
     PackedRowsMatchTheSampleLoop<unsigned char>(255);
     PackedRowsMatchTheSampleLoop<unsigned short>(32768);
+}
+
+// A sample that is no longer finite fails the write-back and the clamp of the colour samples, on
+// the packed and the per-sample path, wherever it lies: the task fails instead of writing black.
+TEST(FloatTile, SamplesThatAreNotFiniteFailTheTile) {
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    const PixelRect rect(0, 0, 21, 3);
+    for (const float value : bad) {
+        for (const int at : {0, 17, 21 * 3 * 3 - 1}) {
+            SCOPED_TRACE(std::to_string(value) + " at " + std::to_string(at));
+            auto image = CreateFloatBuffer(kRgb, rect);
+            std::fill(image->Data(), image->Data() + 21 * 3 * 3, 0.5f);
+            image->Data()[at] = value;
+            Image<unsigned char> packed(kRgb, rect);
+            EXPECT_THROW(ConvertFloatToTile(*image, packed), NonFiniteSamples);
+            VLImageBuffer wide(rect, 2, 4);
+            Image<unsigned short> spaced(kRgb, wide);
+            EXPECT_THROW(ConvertFloatToTile(*image, spaced), NonFiniteSamples);
+            EXPECT_THROW(ClampColorSamples(*image), NonFiniteSamples);
+        }
+    }
+    auto finite = CreateFloatBuffer(kRgb, rect);
+    std::fill(finite->Data(), finite->Data() + 21 * 3 * 3, 3e38f);
+    EXPECT_NO_THROW(ClampColorSamples(*finite));
+    EXPECT_FLOAT_EQ(finite->Data()[5], 1.0f);
 }
 
 TEST(ParameterLookup, MissingAndMistypedValuesGiveNeutralAnswers) {

@@ -6,11 +6,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "imaging/io/ImageIOFiles.h"
 #include "imaging/io/LiveTemporaries.h"
 #include "imaging/io/XmpPacket.h"
+#include "tools/SampleFiles.h"
 
 using namespace imageio_test;
 
@@ -841,8 +844,7 @@ TEST_F(ImageIOSave, TargetsTheUserMayNotWriteAreRefusedAndKept) {
     ImageIO io;
     io.Load(Path("input.jpg"));
     const std::string refused =
-        "Unable to write image. Please make sure it is not open in another application. "
-        "Cannot initialize filestream. Error code: -13.";
+        "Unable to write image: the file cannot be written (permission denied).";
     // No write bit for anyone: refused also when the tests run as root.
     for (const mode_t mode : {0444, 0400, 0555, 0000}) {
         const QString target = Path(QString("locked_%1.jpg").arg(mode, 0, 8));
@@ -877,6 +879,225 @@ TEST_F(ImageIOSave, TargetsTheUserMayNotWriteAreRefusedAndKept) {
         }
         ::chmod(QFile::encodeName(target).constData(), 0600);
     }
+}
+
+// A folder this user may not write: the refusal says so (run as an unprivileged user, for whom the
+// permission bits count).
+TEST_F(ImageIOSave, AFolderTheUserMayNotWriteIsNamedAsTheCause) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the case as another user";
+    }
+    // The folder's mode decides, so the case runs in this process with the effective user
+    // changed for the call.
+    const QString folder = Path("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    WriteJpegFile(Path("input.jpg"), 16, 16);
+    ImageIO io;
+    io.Load(Path("input.jpg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::seteuid(65534), 0);
+    std::string message;
+    try {
+        io.SaveOverOriginal(Path("input.jpg"), folder + "/out.jpg", io.image, 0.9f);
+    } catch (const ImageIOException& e) {
+        message = e.Message().toStdString();
+    }
+    ASSERT_EQ(::seteuid(0), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(message, "Unable to write image: the file cannot be written (permission denied).");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/out.jpg"));
+}
+
+// A save writes one page: a TIFF of several is refused as a target, whichever way it is saved,
+// and stays byte for byte as it was; written elsewhere, its first page is rendered.
+TEST_F(ImageIOSave, AMultiPageTiffIsNeverReplacedByOnePage) {
+    if (!HaveTool("tiffinfo")) {
+        GTEST_SKIP() << "tiffinfo not installed";
+    }
+    const QString many = Path("many.tif");
+    QString error;
+    ASSERT_TRUE(WriteMultiPageTiff(many, 10, 24, 16, &error)) << error.toStdString();
+    const auto directories = [](const QString& path) {
+        const std::string info = RunTool("tiffinfo " + Quote(path) + " 2>&1");
+        int count = 0;
+        for (size_t at = info.find("TIFF Directory at offset"); at != std::string::npos;
+             at = info.find("TIFF Directory at offset", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_EQ(directories(many), 10);
+    const QByteArray bytes = ReadAll(many);
+    ImageIO io;
+    io.Load(many);
+    struct Way {
+        const char* name;
+        std::function<void()> save;
+    } ways[] = {
+        {"over the original", [&] { io.SaveOverOriginal(many, many, io.image, 0.9f); }},
+        {"in parts",
+         [&] {
+             ImageIO::PendingSavePtr save = io.BeginSave(many, many);
+             io.EncodeSave(*save, *io.image, 0.9f, nullptr);
+             io.CommitSave(*save);
+         }},
+        {"directly", [&] { io.Save(*io.image, many, many, 0.9f); }},
+    };
+    for (const Way& way : ways) {
+        std::string message;
+        try {
+            way.save();
+        } catch (const ImageIOException& e) {
+            message = e.Message().toStdString();
+        }
+        EXPECT_NE(message.find("holds 10 pages"), std::string::npos) << way.name << ": " << message;
+        EXPECT_EQ(ReadAll(many), bytes) << way.name;
+        EXPECT_EQ(directories(many), 10) << way.name;
+        EXPECT_TRUE(Temporaries(dir.path()).isEmpty()) << way.name;
+    }
+    // Into a new file, or over a one-page TIFF, the render of the first page is saved.
+    io.SaveOverOriginal(many, Path("first.tif"), io.image, 0.9f);
+    EXPECT_EQ(directories(Path("first.tif")), 1);
+    io.SaveOverOriginal(many, Path("first.tif"), io.image, 0.9f);
+    EXPECT_EQ(directories(Path("first.tif")), 1);
+}
+
+// The application segments of a JPEG and the private directories of a TIFF that a render does
+// not change are copied as they are; those that describe the old encoding or a thumbnail are not.
+TEST_F(ImageIOSave, MakersSegmentsAndPrivateDirectoriesAreKept) {
+    if (!HaveTool("exiftool")) {
+        GTEST_SKIP() << "exiftool not installed";
+    }
+    // A little-endian TIFF structure of (tag, SHORT value) entries, as a maker's segment holds.
+    const auto shortDirectory = [](const std::vector<std::pair<uint16_t, uint16_t>>& entries) {
+        QByteArray out("II*\0\x08\0\0\0", 8);
+        const auto put16 = [&out](uint16_t v) {
+            out.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8));
+        };
+        put16(static_cast<uint16_t>(entries.size()));
+        for (const auto& [tag, value] : entries) {
+            put16(tag);
+            put16(3);
+            put16(1);
+            put16(0);
+            put16(value);
+            put16(0);
+        }
+        out.append(QByteArray(4, '\0'));
+        return out;
+    };
+    const QByteArray avi("AVI1\0\x01\x02\x03\x04\x05\x06\x07", 12);
+    const QByteArray meta =
+        QByteArray("Meta\0\0", 6) + shortDirectory({{0xc350, 1234}, {0xc359, 12}, {0xc35a, 3}});
+    const QByteArray privateApp15("Private\0payload", 15);
+    const QByteArray thumbnail("JFXX\0\x13\x01\x01\x10", 9);
+    const QByteArray adobe("Adobe\0\x64\0\0\0\0\x01", 12);
+    const QString source = Path("segments.jpg");
+    WriteJpegFile(
+        source, 32, 24, 3, 95, QByteArray(),
+        {{0xE0, avi}, {0xE0, thumbnail}, {0xE3, meta}, {0xEE, adobe}, {0xEF, privateApp15}});
+    const auto segments = [](const QByteArray& jpeg) {
+        std::vector<std::pair<int, QByteArray>> found;
+        for (qsizetype at = 2; at + 4 <= jpeg.size();) {
+            const int code = static_cast<unsigned char>(jpeg[at + 1]);
+            if (static_cast<unsigned char>(jpeg[at]) != 0xFF || code == 0xDA || code == 0xD9) {
+                break;
+            }
+            const int length = static_cast<unsigned char>(jpeg[at + 2]) << 8 |
+                               static_cast<unsigned char>(jpeg[at + 3]);
+            found.emplace_back(code, jpeg.mid(at + 4, length - 2));
+            at += 2 + length;
+        }
+        return found;
+    };
+    const auto has = [](const std::vector<std::pair<int, QByteArray>>& all, int code,
+                        const QByteArray& payload) {
+        return std::find(all.begin(), all.end(), std::make_pair(code, payload)) != all.end();
+    };
+    ASSERT_TRUE(has(segments(ReadAll(source)), 0xE3, meta));
+    const auto before = ExifTags(source);
+    ASSERT_EQ(Tag(before, "MetaIFD:FilmProductCode"), "1234");
+
+    ImageIO io;
+    io.Load(source);
+    const QString target = Path("segments-out.jpg");
+    io.SaveOverOriginal(source, target, io.image, 0.9f);
+    const auto saved = segments(ReadAll(target));
+    EXPECT_TRUE(has(saved, 0xE0, avi));
+    EXPECT_TRUE(has(saved, 0xE3, meta));
+    EXPECT_TRUE(has(saved, 0xEF, privateApp15));
+    EXPECT_FALSE(has(saved, 0xE0, thumbnail));
+    EXPECT_FALSE(has(saved, 0xEE, adobe));
+    // The extra APP0 follows the new file's own JFIF header.
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_TRUE(saved[0].second.startsWith(QByteArray("JFIF\0", 5)));
+    EXPECT_EQ(saved[1], std::make_pair(0xE0, avi));
+    const auto after = ExifTags(target);
+    for (const char* tag :
+         {"MetaIFD:FilmProductCode", "MetaIFD:FrameNumber", "MetaIFD:FilmCategory"}) {
+        EXPECT_EQ(Tag(after, tag), Tag(before, tag)) << tag;
+    }
+
+    // A TIFF whose first directory points at a maker's private directory (tag 0x8290, an
+    // offset): the directory is copied, with its out-of-line text.
+    const QString tiff = Path("private.tif");
+    TiffSpec spec;
+    spec.width = 20;
+    spec.height = 10;
+    WriteTiffFile(tiff, spec);
+    {
+        QFile file(tiff);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        qint64 end = file.size();
+        if (end & 1) {
+            file.seek(end);
+            file.write("\0", 1);
+            ++end;
+        }
+        const QByteArray name("frame-0042.raw", 15);  // with its terminating zero
+        QByteArray directory;
+        const auto put16 = [&directory](uint16_t v) {
+            directory.append(static_cast<char>(v & 0xFF)).append(static_cast<char>(v >> 8));
+        };
+        const auto put32 = [&put16](uint32_t v) {
+            put16(static_cast<uint16_t>(v & 0xFFFF));
+            put16(static_cast<uint16_t>(v >> 16));
+        };
+        put16(2);
+        put16(0x03e9);  // a text, out of line
+        put16(2);
+        put32(static_cast<uint32_t>(name.size()));
+        put32(static_cast<uint32_t>(end + 2 + 24 + 4));
+        put16(0x03eb);  // a SHORT
+        put16(3);
+        put32(1);
+        put32(17);
+        put32(0);
+        directory.append(name);
+        file.seek(end);
+        file.write(directory);
+        file.close();
+        TIFF* t = TIFFOpen(QFile::encodeName(tiff).constData(), "r+");
+        ASSERT_NE(t, nullptr);
+        static char fieldName[] = "PrivatePointer";
+        TIFFFieldInfo field = {0x8290, 1, 1, TIFF_LONG, FIELD_CUSTOM, 1, 0, fieldName};
+        ASSERT_EQ(TIFFMergeFieldInfo(t, &field, 1), 0);
+        ASSERT_TRUE(TIFFSetField(t, 0x8290, static_cast<uint32_t>(end)));
+        ASSERT_TRUE(TIFFRewriteDirectory(t));
+        TIFFClose(t);
+    }
+    const auto tiffBefore = ExifTags(tiff);
+    ASSERT_EQ(Tag(tiffBefore, "KodakIFD:OriginalFileName"), "frame-0042.raw");
+    ASSERT_EQ(Tag(tiffBefore, "KodakIFD:SensorLeftBorder"), "17");
+    ImageIO tiffIo;
+    tiffIo.Load(tiff);
+    const QString tiffTarget = Path("private-out.tif");
+    tiffIo.SaveOverOriginal(tiff, tiffTarget, tiffIo.image, 0.9f);
+    const auto tiffAfter = ExifTags(tiffTarget);
+    EXPECT_EQ(Tag(tiffAfter, "ExifTool:Warning"), "<none>");
+    EXPECT_EQ(Tag(tiffAfter, "KodakIFD:OriginalFileName"), "frame-0042.raw");
+    EXPECT_EQ(Tag(tiffAfter, "KodakIFD:SensorLeftBorder"), "17");
 }
 
 TEST(ImageIOTargets, WriteBitsByOwnerGroupAndOthers) {

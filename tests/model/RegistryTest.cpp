@@ -2,6 +2,7 @@
 // to a setting of a filter mode.
 
 #include <QMetaType>
+#include <limits>
 
 #include "ModelTestSupport.h"
 
@@ -106,6 +107,62 @@ TEST(ParameterRegistry, DefaultsAreKeptInTheRegisteredType) {
     Registry().Register(key, QMetaType::Double, 3, QStringLiteral("typed"), Code::FMAF, true);
     EXPECT_EQ(Registry().DefaultOf(key).metaType().id(), QMetaType::Double);
     EXPECT_EQ(Registry().DefaultOf(key), QVariant(3.0));
+}
+
+// Numbers outside their control's range move to its nearer end, values that are no finite number
+// take the default, and keys without a range (texts, choices, unknown keys) are left alone.
+TEST(BoundToRanges, NumbersStayWithinWhatTheirControlCanSet) {
+    TestFilter();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        int key;
+        QVariant value;
+        QVariant expected;
+    } cases[] = {
+        {Key::OvIn, 50, 50},  // Output Intensity 20..100
+        {Key::OvIn, 5, 20},
+        {Key::OvIn, 1e308, 100},
+        {Key::OvIn, -1e308, 20},
+        {Key::OvIn, 99.9, 99},
+        {Key::OvIn, nan, 100},  // the default
+        {Key::OvIn, QString("many"), 100},
+        {Key::CGsr, 0.05, 0.2},  // Relative Grain Size 0.2..5
+        {Key::CGsr, inf, 1.0},
+        {Key::CGsr, -inf, 1.0},
+        {Key::CGsr, QString("3.5"), 3.5},
+        {Key::CFr1, -250, -200},  // the strips' weights -200..200
+        {Key::VGds, 0, 1},        // Lump Size 1..100
+        {Key::RndS, 1e308, 9999},
+        {Key::RndS, 0, 1},
+        {Key::CGff, 1e308, 1e308},  // a choice: its readers take what they do not know
+        {Key::CFfc, QString("RGB: 1e308 0 0 "), QString("RGB: 1e308 0 0 ")},
+        {ParameterKey("zNon"), 1e308, 1e308},
+    };
+    for (const Case& c : cases) {
+        ParameterSet set;
+        set.insert(c.key, c.value);
+        BoundToRanges(set);
+        EXPECT_EQ(set.value(c.key), c.expected)
+            << ParameterKeyText(c.key).toStdString() << " " << c.value.toString().toStdString();
+        EXPECT_EQ(set.value(c.key).metaType(), c.expected.metaType())
+            << ParameterKeyText(c.key).toStdString();
+    }
+    // Every int and double of the parameter table has a range its default lies in.
+    for (auto it = Registry().Definitions().cbegin(); it != Registry().Definitions().cend(); ++it) {
+        const bool choice = it.key() == Key::FiMO || it.key() == Key::CGff ||
+                            it.key() == Key::CGcs || it.key() == Key::NLnl ||
+                            it.key() == Key::Intn || it.key() >= 0x7a000000;  // the tests' own
+        if (choice || (it->type != QMetaType::Int && it->type != QMetaType::Double)) {
+            continue;
+        }
+        double minimum = 0;
+        double maximum = 0;
+        ASSERT_TRUE(Registry().RangeOf(it.key(), &minimum, &maximum))
+            << ParameterKeyText(it.key()).toStdString();
+        EXPECT_GE(it->defaultValue.toDouble(), minimum) << ParameterKeyText(it.key()).toStdString();
+        EXPECT_LE(it->defaultValue.toDouble(), maximum) << ParameterKeyText(it.key()).toStdString();
+    }
 }
 
 TEST(BelongsToSetting, WithoutFilterModeKeepsEveryStoredKey) {

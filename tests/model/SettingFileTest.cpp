@@ -405,10 +405,12 @@ TEST_F(SettingFileTest, ValueTextsAreReadByTheRegisteredType) {
         QVariant expected;  // invalid: the key stays unset
     };
     const Case cases[] = {
-        {Key::OvIn, "12.7", QVariant(12)},
-        {Key::OvIn, "-3.9", QVariant(-3)},
-        {Key::OvIn, "1e300", QVariant(INT_MAX)},
-        {Key::OvIn, "-1e300", QVariant(INT_MIN)},
+        {Key::CFwa, "12.7", QVariant(12)},
+        {Key::CFwa, "-3.9", QVariant(-3)},
+        // Numbers beyond the control's range (-100..100) read as its nearer end.
+        {Key::CFwa, "1e300", QVariant(100)},
+        {Key::CFwa, "-1e300", QVariant(-100)},
+        {Key::OvIn, "12", QVariant(20)},
         {Key::OvIn, "many", QVariant()},
         {Key::OvIn, "nan", QVariant()},
         {Key::CFbr, "8.51", QVariant(8.51)},
@@ -439,10 +441,10 @@ TEST_F(SettingFileTest, ValueTextsAreReadByTheRegisteredType) {
     set.insert(Key::CFfc, QString("before"));
     ASSERT_TRUE(ReadSettingString(Document(kHeader, kEnglish,
                                            QStringLiteral("<param keyid=\"%1\"/>").arg(Key::CFfc) +
-                                               Param(Key::OvIn, "1") + Param(Key::OvIn, "2")),
+                                               Param(Key::OvIn, "30") + Param(Key::OvIn, "40")),
                                   set));
     EXPECT_EQ(set.value(Key::CFfc), QVariant(QString("before")));
-    EXPECT_EQ(set.value(Key::OvIn), QVariant(2));
+    EXPECT_EQ(set.value(Key::OvIn), QVariant(40));
 }
 
 TEST_F(SettingFileTest, LocaleTagsAreLowerCaseWithHyphensInsideAndUnderscoresInFiles) {

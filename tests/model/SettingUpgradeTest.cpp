@@ -74,7 +74,8 @@ TEST(SettingUpgrade, ValuesConvertToTheTypeTheSetHolds) {
     const Case cases[] = {
         {Key::CFfd, 5, "42", 42},
         {Key::CFfd, 5, "12.7", 12},
-        {Key::CFfd, 5, "-3.9", -3},
+        {Key::CFwa, 5, "-3.9", -3},
+        {Key::CFfd, 5, "-3.9", 0},  // within what the control can set: 0..100
         {Key::CFbr, 5.0, "8.51", 8.51},
         {Key::CFsl, false, "True", true},
         {Key::CFsl, false, "yes", true},

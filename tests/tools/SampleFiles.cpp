@@ -1,11 +1,15 @@
 #include "tools/SampleFiles.h"
 
 #include <lcms2.h>
+#include <tiffio.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/io/ImageIO.h"
 #include "imaging/io/ImageIOException.h"
@@ -190,4 +194,50 @@ QByteArray RawImageBytes(const VLImageBuffer& image) {
                    static_cast<qsizetype>(image.bounds.Width()) * image.pixelBytes);
     }
     return raw;
+}
+
+bool WriteMultiPageTiff(const QString& path, int pages, int width, int height, QString* error) {
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (tiff == nullptr) {
+        *error = QStringLiteral("cannot create %1").arg(path);
+        return false;
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    bool ok = true;
+    for (int page = 0; page < pages && ok; ++page) {
+        ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width)) &&
+             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height)) &&
+             TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t{8}) &&
+             TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t{3}) &&
+             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, uint16_t{PHOTOMETRIC_RGB}) &&
+             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, uint16_t{PLANARCONFIG_CONTIG}) &&
+             TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height)) &&
+             TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, uint32_t{FILETYPE_PAGE}) &&
+             TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(page),
+                          static_cast<uint16_t>(pages));
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<unsigned char>(20 * page + x % 50);
+            row[3 * x + 1] = static_cast<unsigned char>(200 - 15 * page);
+            row[3 * x + 2] = static_cast<unsigned char>(90 + 5 * page);
+        }
+        for (int y = 0; y < height && ok; ++y) {
+            ok = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
+        }
+        ok = ok && TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    if (!ok) {
+        *error = QStringLiteral("cannot write the pages of %1").arg(path);
+    }
+    return ok;
+}
+
+int CountTiffPages(const QString& path) {
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (tiff == nullptr) {
+        return 0;
+    }
+    const int pages = static_cast<int>(TIFFNumberOfDirectories(tiff));
+    TIFFClose(tiff);
+    return pages;
 }

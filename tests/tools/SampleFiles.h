@@ -38,3 +38,12 @@ QByteArray RawImageBytes(const VLImageBuffer& image);
 // last.
 QString WriteFactorySetting(const QString& dataFolder, const QString& category, const QString& name,
                             int densityPercent, const ParameterSet& overrides = {});
+
+// Writes an uncompressed 8-bit RGB TIFF of `pages` pages (directories in one chain), each
+// width x height and of its own flat colour, with their page numbers. False with the reason in
+// *error.
+bool WriteMultiPageTiff(const QString& path, int pages, int width, int height, QString* error);
+
+// The directories in the main chain of a TIFF file, as libtiff counts them; 0 when it cannot be
+// read.
+int CountTiffPages(const QString& path);

@@ -21,6 +21,7 @@
 #include "services/AnalyticsConsent.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
+#include "tools/SampleFiles.h"
 #include "window/WindowNeighbours.h"
 
 namespace {
@@ -102,6 +103,37 @@ TEST_F(OkTest, StandaloneOkClearsOnlyTheImagesReallySavedAndReportsTheFailure) {
     window->OnOk();
     EXPECT_TRUE(QFileInfo::exists(dir_.path() + "/photo0_out.jpg"));
     EXPECT_FALSE(Unsaved(adapter_, ids.first()));
+}
+
+// Saved over itself, a ten-page TIFF would keep only its first page: OK refuses it with a message
+// that names it, the file keeps every page byte for byte and its changes stay unsaved.
+TEST_F(OkTest, StandaloneOkOverAMultiPageTiffRefusesItAndKeepsEveryPage) {
+    FilterWindow* window = MakeWindow();
+    const QString many = dir_.path() + "/many.tif";
+    QString error;
+    ASSERT_TRUE(WriteMultiPageTiff(many, 10, 40, 30, &error)) << error.toStdString();
+    QFile file(many);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QList<int> ids = OpenImages({many});
+    window->OnUIParameterChanged(Key::CFfd, 40);
+    SetSaveToFolderQuestionForTesting([&](QWidget*, const QList<int>&) {
+        SaveToFolderOptions choice;
+        choice.processAll = true;
+        choice.saveToOriginalFolder = true;
+        return std::optional<SaveToFolderOptions>(choice);
+    });
+    ScopedRecordingPrompt prompt;
+    window->OnOk();
+    ASSERT_FALSE(prompt->entries.isEmpty());
+    const QString report = prompt->entries.last().request.text;
+    EXPECT_TRUE(report.contains("Unable to save '" + many + "'")) << report.toStdString();
+    EXPECT_TRUE(report.contains("10 pages")) << report.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(CountTiffPages(many), 10);
+    EXPECT_TRUE(Unsaved(adapter_, ids.first()));
 }
 
 TEST_F(OkTest, StandaloneOkWritesExactlyTheImagesTheSaveDialogWasAskedAbout) {
