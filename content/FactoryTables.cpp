@@ -19,6 +19,7 @@ namespace {
 
 const QString kEnglish = QStringLiteral("en-us");
 const QString kJapanese = QStringLiteral("ja-jp");
+const QString kJapaneseStop = QStringLiteral("。");
 
 // One table: its header cells and its rows, each with the line it came from.
 struct Table {
@@ -256,6 +257,11 @@ bool RowValues(const Table& table, int row, const QList<int>& keys, ParameterSet
     return true;
 }
 
+// A description's Japanese is there: not empty and not the English text left in its place.
+bool HasJapanese(const QString& english, const QString& japanese) {
+    return !japanese.isEmpty() && japanese != english;
+}
+
 bool LoadSections(const QString& contentDir, FactoryTables& tables, QString& error) {
     for (const SectionInfo& section : Sections()) {
         Table table;
@@ -264,8 +270,9 @@ bool LoadSections(const QString& contentDir, FactoryTables& tables, QString& err
                        table, error)) {
             return false;
         }
-        if (!RequireColumns(table, {QStringLiteral("Name"), QStringLiteral("Description")},
-                            error)) {
+        const QStringList textColumns = {QStringLiteral("Name"), QStringLiteral("Description"),
+                                         QStringLiteral("JapaneseDescription")};
+        if (!RequireColumns(table, textColumns, error)) {
             return false;
         }
         // The columns are exactly the section's keys: a missing one would leave a control out
@@ -274,8 +281,10 @@ bool LoadSections(const QString& contentDir, FactoryTables& tables, QString& err
         for (int key : section.keys) {
             expected.insert(ParameterKeyText(key));
         }
-        QSet<QString> present(table.header.cbegin() + 2, table.header.cend());
-        if (present != expected || table.header.size() != section.keys.size() + 2) {
+        QSet<QString> present(table.header.cbegin() + textColumns.size(), table.header.cend());
+        if (present != expected ||
+            table.header.size() != section.keys.size() + textColumns.size() ||
+            table.header.mid(0, textColumns.size()) != textColumns) {
             error = table.path + QStringLiteral(": the columns are not the section's keys");
             return false;
         }
@@ -285,10 +294,16 @@ bool LoadSections(const QString& contentDir, FactoryTables& tables, QString& err
             preset.folder = section.folder;
             preset.name = table.rows[row][table.Column(QStringLiteral("Name"))];
             preset.description = table.rows[row][table.Column(QStringLiteral("Description"))];
+            preset.japaneseDescription =
+                table.rows[row][table.Column(QStringLiteral("JapaneseDescription"))];
             // References carry the name split at blanks and joined by single ones.
             if (preset.name.isEmpty() || preset.description.isEmpty() ||
                 names.contains(preset.name) || preset.name.contains(QStringLiteral("  "))) {
                 error = table.Where(row) + QStringLiteral(": empty or repeated name");
+                return false;
+            }
+            if (!HasJapanese(preset.description, preset.japaneseDescription)) {
+                error = table.Where(row) + QStringLiteral(": no Japanese description");
                 return false;
             }
             names.insert(preset.name);
@@ -398,18 +413,34 @@ bool LoadMainPresets(const QString& contentDir, FactoryTables& tables, QString& 
             families,
             shared + QStringList{QStringLiteral("Category"), QStringLiteral("Family"),
                                  QStringLiteral("Mode"), QStringLiteral("Look"),
-                                 QStringLiteral("Grain120"), QStringLiteral("GrainPush"),
-                                 QStringLiteral("Variants")},
+                                 QStringLiteral("JapaneseLook"), QStringLiteral("Grain120"),
+                                 QStringLiteral("GrainPush"), QStringLiteral("Variants")},
             error) ||
-        !RequireColumns(variants,
-                        shared + QStringList{QStringLiteral("Id"), QStringLiteral("Name"),
-                                             QStringLiteral("Clause")},
-                        error)) {
+        !RequireColumns(
+            variants,
+            shared + QStringList{QStringLiteral("Id"), QStringLiteral("Name"),
+                                 QStringLiteral("Clause"), QStringLiteral("JapaneseClause")},
+            error)) {
         return false;
     }
     QHash<QString, int> variantRows;
     for (int row = 0; row < variants.rows.size(); ++row) {
         variantRows.insert(variants.rows[row][variants.Column(QStringLiteral("Id"))], row);
+        // A clause and its Japanese come together; the Japanese one is a sentence without the
+        // stop the description adds.
+        const QString clause = variants.rows[row][variants.Column(QStringLiteral("Clause"))];
+        const QString japanese =
+            variants.rows[row][variants.Column(QStringLiteral("JapaneseClause"))];
+        if (clause.isEmpty() ? !japanese.isEmpty() : !HasJapanese(clause, japanese)) {
+            error = variants.Where(row) +
+                    QStringLiteral(": no Japanese clause, or one without an English clause");
+            return false;
+        }
+        if (japanese.endsWith(kJapaneseStop)) {
+            error = variants.Where(row) +
+                    QStringLiteral(": the Japanese clause is a sentence without a stop");
+            return false;
+        }
     }
 
     QHash<QString, QString> signatures;  // signature -> "category/name"
@@ -446,6 +477,16 @@ bool LoadMainPresets(const QString& contentDir, FactoryTables& tables, QString& 
             error = families.Where(row) + QStringLiteral(": the look is a phrase without a stop");
             return false;
         }
+        const QString japaneseLook = cell(QStringLiteral("JapaneseLook"));
+        if (!HasJapanese(look, japaneseLook)) {
+            error = families.Where(row) + QStringLiteral(": no Japanese look");
+            return false;
+        }
+        if (japaneseLook.endsWith(kJapaneseStop)) {
+            error = families.Where(row) +
+                    QStringLiteral(": the Japanese look is a phrase without a stop");
+            return false;
+        }
 
         const QStringList ids =
             cell(QStringLiteral("Variants")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -467,6 +508,12 @@ bool LoadMainPresets(const QString& contentDir, FactoryTables& tables, QString& 
             preset.name.replace(QStringLiteral("{}"), base.family);
             preset.description = look + vcell(QStringLiteral("Clause")) + QLatin1Char('.');
             const QString where = families.Where(row) + QStringLiteral(", variant ") + id;
+            // The Japanese clause is a sentence of its own after the look's.
+            const QString japaneseClause = vcell(QStringLiteral("JapaneseClause"));
+            preset.japaneseDescription = japaneseLook + kJapaneseStop;
+            if (!japaneseClause.isEmpty()) {
+                preset.japaneseDescription += japaneseClause + kJapaneseStop;
+            }
 
             // Each shared column: the variant's cell when it says something, else the family's.
             const auto pick = [&](const QString& column) {
@@ -803,12 +850,15 @@ QList<MainPreset> NeutralMainPresets() {
     colour.name = QStringLiteral("Neutral");
     colour.japaneseName = QStringLiteral("ニュートラル");
     colour.description = QStringLiteral("The photograph as it was taken, with no film look.");
+    colour.japaneseDescription = QStringLiteral("フィルムの効果をかけない、撮影したままの写真。");
     colour.mode = Code::m7cf;
     MainPreset blackAndWhite = colour;
     blackAndWhite.name = QStringLiteral("Neutral (B&W)");
     blackAndWhite.japaneseName = QStringLiteral("ニュートラル (白黒)");
     blackAndWhite.description =
         QStringLiteral("A plain black-and-white conversion with no film look.");
+    blackAndWhite.japaneseDescription =
+        QStringLiteral("フィルムの効果をかけない、素直なモノクロ変換。");
     blackAndWhite.mode = Code::m7bw;
     return {colour, blackAndWhite};
 }
@@ -859,7 +909,7 @@ ParameterSet SectionPresetSetting(const SectionPreset& preset) {
     }
     SetEnglishTexts(set, preset.name, QString(), preset.description);
     if (!preset.japaneseName.isEmpty()) {
-        SetJapaneseTexts(set, preset.japaneseName, QString(), preset.description);
+        SetJapaneseTexts(set, preset.japaneseName, QString(), preset.japaneseDescription);
     }
     set.remove(Key::SEna);  // never written; kept out so that the set holds only its keys
     set.remove(Key::SEca);
@@ -910,7 +960,7 @@ ParameterSet MainPresetSetting(const FactoryTables& tables, const MainPreset& pr
     SetEnglishTexts(set, preset.name, preset.category, preset.description);
     if (!preset.japaneseCategory.isEmpty()) {
         SetJapaneseTexts(set, preset.japaneseName.isEmpty() ? preset.name : preset.japaneseName,
-                         preset.japaneseCategory, preset.description);
+                         preset.japaneseCategory, preset.japaneseDescription);
     }
     return set;
 }

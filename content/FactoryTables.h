@@ -2,10 +2,13 @@
 // The factory catalogue as the repository describes it: readable tables under content/ that
 // make_factory_settings turns into setting files, and the tests read back.
 //
-//   presets/sections/<Folder>.tsv  one file per section: Name, Description, then one column per
-//                                  parameter key of the section (its four-character code)
-//   presets/families.tsv           film families: the section presets of each family's look
+//   presets/sections/<Folder>.tsv  one file per section: Name, Description, JapaneseDescription,
+//                                  then one column per parameter key of the section (its
+//                                  four-character code)
+//   presets/families.tsv           film families: the section presets of each family's look,
+//                                  its look in English and Japanese
 //   presets/variants.tsv           variants of a family (medium format, pushed, filters, ...)
+//                                  with the clause each adds to the description, in both languages
 //   presets/strips.tsv             dye-strip sets used by some families
 //   presets/japanese.tsv           Japanese names of the categories and section presets
 //   textures/textures.tsv          the overlay textures (make_textures draws them)
@@ -16,9 +19,10 @@
 // as three numbers "r g b", tone curves as "x y, x y, ...[; m c s h]". An empty cell keeps the
 // registered default, so a section's neutral preset is a row of empty cells.
 //
-// Loading never throws: a malformed table, an unknown preset or texture name, a variant that
-// changes nothing or two main presets that would be alike give false with the reason (file and
-// line) in the error text. The parameter registry must be filled first (EnsureFilterRegistry).
+// Loading never throws: a malformed table, an unknown preset or texture name, a description
+// without its Japanese, a variant that changes nothing or two main presets that would be alike
+// give false with the reason (file and line) in the error text. The parameter registry must be
+// filled first (EnsureFilterRegistry).
 
 #include <QList>
 #include <QMap>
@@ -51,6 +55,7 @@ struct SectionPreset {
     QString name;
     QString description;
     QString japaneseName;  // from presets/japanese.tsv
+    QString japaneseDescription;
     ParameterSet values;   // exactly the section's keys, in their registered types
 };
 
@@ -78,6 +83,7 @@ struct MainPreset {
     QString name;
     QString japaneseName;  // the neutral presets only; empty: the name in every language
     QString description;
+    QString japaneseDescription;
     QString family;
     QString variant;
     int mode = 0;                    // Code::m7cf or Code::m7bw

@@ -29,7 +29,7 @@ void List(const FactoryTables& tables) {
     for (const SectionInfo& section : Sections()) {
         out << '\t' << section.folder;
     }
-    out << "\tStrips\tBorder\tLeak\tDust\tIntensity\tDescription\n";
+    out << "\tStrips\tBorder\tLeak\tDust\tIntensity\tDescription\tJapaneseDescription\n";
     for (const MainPreset& preset : tables.mainPresets) {
         out << preset.category << '\t' << preset.name << '\t'
             << (preset.mode == Code::m7bw ? "bw" : "color");
@@ -38,7 +38,8 @@ void List(const FactoryTables& tables) {
             out << '\t' << (applies ? preset.presets.value(section.folder) : QStringLiteral("."));
         }
         out << '\t' << preset.strips << '\t' << preset.border << '\t' << preset.leak << '\t'
-            << preset.dust << '\t' << preset.intensity << '\t' << preset.description << '\n';
+            << preset.dust << '\t' << preset.intensity << '\t' << preset.description << '\t'
+            << preset.japaneseDescription << '\n';
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -187,8 +188,9 @@ TEST(FactoryCatalogue, MainPresetsReadBackWithTheirTexts) {
     EXPECT_EQ(descriptions.size(), Tables().mainPresets.size());
 }
 
-// The files carry Japanese texts beside the English ones: every section preset its own name, every
-// main preset and texture its category's (film and texture names stay as they are).
+// The files carry Japanese texts beside the English ones: every section preset its own name and
+// description, every main preset its category's and its description, every texture its
+// category's (film and texture names stay as they are).
 TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
     const QString japanese = QStringLiteral("ja-jp");
     const auto hasJapanese = [](const QString& text) {
@@ -199,7 +201,7 @@ TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
         const ParameterSet set = ReadFile(SectionPresetPath(preset.folder, preset.name));
         const QString name = set.value(Key::SEls).toMap().value(japanese).toString();
         EXPECT_TRUE(hasJapanese(name)) << Text(name);
-        EXPECT_EQ(set.value(Key::SEld).toMap().value(japanese), preset.description);
+        EXPECT_EQ(set.value(Key::SEld).toMap().value(japanese), preset.japaneseDescription);
     }
     for (const MainPreset& preset : Tables().mainPresets) {
         SCOPED_TRACE(Text(preset.category + QLatin1Char('/') + preset.name));
@@ -208,6 +210,7 @@ TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
         if (preset.category != QLatin1String("Neutral")) {
             EXPECT_EQ(set.value(Key::SEls).toMap().value(japanese), preset.name);
         }
+        EXPECT_EQ(set.value(Key::SEld).toMap().value(japanese), preset.japaneseDescription);
     }
     for (const TextureEntry& texture : Tables().textures) {
         SCOPED_TRACE(Text(texture.base));
@@ -237,6 +240,42 @@ TEST(FactoryCatalogue, FilesCarryJapaneseNamesOfSectionPresetsAndCategories) {
         EXPECT_EQ(set.value(Key::SElc).toMap().value(japanese).toString(),
                   QStringLiteral("ニュートラル"));
     }
+}
+
+// No staged setting with a description shows the English one in the Japanese interface: every
+// file below the factory root whose English description is set has a Japanese one of its own,
+// written as UTF-8 text, and no two main presets read alike in Japanese.
+TEST(FactoryCatalogue, EveryDescriptionHasItsOwnJapanese) {
+    const QString english = QStringLiteral("en-us");
+    const QString japanese = QStringLiteral("ja-jp");
+    int described = 0;
+    QSet<QString> mainDescriptions;
+    QDirIterator files(FactoryRoot(), {QStringLiteral("*.f1s")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        SCOPED_TRACE(Text(path));
+        const QVariantMap descriptions = ReadFile(path).value(Key::SEld).toMap();
+        const QString englishText = descriptions.value(english).toString();
+        if (englishText.isEmpty()) {
+            continue;  // texture settings carry no description
+        }
+        ++described;
+        const QString japaneseText = descriptions.value(japanese).toString();
+        EXPECT_FALSE(japaneseText.isEmpty());
+        EXPECT_NE(Text(japaneseText), Text(englishText));
+        EXPECT_TRUE(std::any_of(japaneseText.begin(), japaneseText.end(), [](QChar c) {
+            return c.unicode() >= 0x3000;
+        })) << Text(japaneseText);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("desc=\"" + japaneseText.toUtf8() + '"'));
+        if (QFileInfo(path).dir().dirName() == QLatin1String("Emulsor")) {
+            EXPECT_FALSE(mainDescriptions.contains(japaneseText)) << Text(japaneseText);
+            mainDescriptions.insert(japaneseText);
+        }
+    }
+    EXPECT_EQ(described, Tables().mainPresets.size() + Tables().sectionPresets.size());
 }
 
 // A main preset's section values are those of the section presets its references name, so the
@@ -350,29 +389,44 @@ TEST(FactoryTables, RefusesBrokenTablesWithTheReason) {
         const char* line;  // appended to the file; empty to replace the header instead
         const char* reason;
     };
+    // The text columns of a family row, then its section, texture and variant columns.
     const QString meadow = QStringLiteral(
-        "Color Negative\tMeadow Twin\tcolor\tA look\tPortrait Negative\tPortrait Skin\t-\t-\tFine "
-        "Grain 100\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\t");
+        "Color Negative\tMeadow Twin\tcolor\tA look\t見た目\t"
+        "Portrait Negative\tPortrait Skin\t-\t-\tFine Grain 100\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\t");
     const Case cases[] = {
         {"presets/families.tsv", "", "looks the same as"},  // a second Meadow 160 (below)
         {"presets/families.tsv",
-         "Cinema\tX\tcolor\tA look\tNo Such Tone\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "Cinema\tX\tcolor\tA look\t見た目\t"
+         "No Such Tone\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
          "no Tone preset \"No Such Tone\""},
         {"presets/families.tsv",
-         "Cinema\tX\tbw\tA look\t-\tVivid\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "Cinema\tX\tbw\tA look\t見た目\t"
+         "-\tVivid\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
          "ColorSaturation does not apply in this mode"},
         {"presets/families.tsv",
-         "Cinema\tX\tbw\tA look\t-\t-\t-\tLight Warming\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "Cinema\tX\tbw\tA look\t見た目\t"
+         "-\t-\t-\tLight Warming\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
          "shows nothing in black and white"},
         {"presets/families.tsv",
-         "Cinema\tX\tcolor\tA look\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tpushed",
+         "Cinema\tX\tcolor\tA look\t見た目\t"
+         "-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tpushed",
          "the family has no @GrainPush"},
         {"presets/families.tsv",
-         "Cinema\tX\tcolor\tA look\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\tdust1\t-\t-\t\tbase",
+         "Cinema\tX\tcolor\tA look\t見た目\t"
+         "-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\tdust1\t-\t-\t\tbase",
          "no Border texture \"dust1\""},
-        {"presets/families.tsv", "Cinema\tX\tcolor", "3 cells where the header has 21"},
-        {"presets/sections/Grain.tsv", "Odd\tOdd grain.\tmuch\t\t\t\t\t\t\t\t\t\t",
+        {"presets/families.tsv", "Cinema\tX\tcolor", "3 cells where the header has 22"},
+        {"presets/sections/Grain.tsv", "Odd\tOdd grain.\t奇妙な粒子。\tmuch\t\t\t\t\t\t\t\t\t\t",
          "bad value \"much\" for CGst"},
+        // A description whose Japanese is missing or still the English text.
+        {"presets/sections/Grain.tsv", "Odd\tOdd grain.\tOdd grain.\t\t\t\t\t\t\t\t\t\t\t",
+         "no Japanese description"},
+        {"presets/families.tsv",
+         "Cinema\tX\tcolor\tA look\t\t"
+         "-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t-\t\tbase",
+         "no Japanese look"},
+        {"presets/variants.tsv", "odd\t{} Odd\t, oddly\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t",
+         "no Japanese clause"},
         {"textures/textures.tsv", "dust1\tDustScratch\tDust\tAgain\tdust\t",
          "empty or repeated texture"},
         {"presets/japanese.tsv", "Cinema\tシネマ 2", "empty or repeated name"},

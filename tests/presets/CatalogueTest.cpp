@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSignalSpy>
 #include <algorithm>
 
@@ -192,6 +193,28 @@ TEST(StagedCatalogue, EveryMainPresetIsCatalogued) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(factory, sorted);
     EXPECT_EQ(factory.size(), tables.mainPresets.size());
+}
+
+// Under a Japanese interface the catalogue lists the factory presets with their Japanese
+// categories and descriptions, which the browser shows as tool tips and the properties dialog
+// starts from.
+TEST(StagedCatalogue, UnderJapaneseEntriesCarryTheJapaneseTexts) {
+    FactoryTables tables;
+    QString error;
+    ASSERT_TRUE(LoadFactoryTables(EMULSOR_SOURCE_DIR "/content", tables, error))
+        << error.toStdString();
+    PresetTrees trees(true);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    SettingsManager catalogue;
+    QLocale::setDefault(before);
+    for (const MainPreset& preset : tables.mainPresets) {
+        const QString key = ">/" + MainPresetFileName(preset.category, preset.name);
+        const auto entry = catalogue.Entries().value(key);
+        ASSERT_TRUE(entry) << key.toStdString();
+        EXPECT_EQ(entry->category, preset.japaneseCategory) << key.toStdString();
+        EXPECT_EQ(entry->tooltip, preset.japaneseDescription) << key.toStdString();
+    }
 }
 
 TEST(Favorites, StoredInKeyOrderAndCleanedOnRead) {
