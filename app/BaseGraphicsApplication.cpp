@@ -68,14 +68,28 @@ QString BaseGraphicsApplication::UserDataFolder() {
 }
 
 void BaseGraphicsApplication::initApplicationStyle() {
+    ApplyProductStyleSheet(*this);
+}
+
+void BaseGraphicsApplication::ApplyProductStyleSheet(QApplication& application) {
     bool opened = false;
     QString style = StyleSheetFrom(QStringLiteral("AppData:styles/gray.txt"), &opened);
     if (!opened) {
         style = StyleSheetFrom(QStringLiteral(":styles/gray.txt"), &opened);
     }
     if (opened) {
-        setStyleSheet(style);
+        application.setStyleSheet(style);
     }
+}
+
+void BaseGraphicsApplication::ApplyProductLook(QApplication& application) {
+    InitEmulsorResources();
+    if (QDir::searchPaths(QStringLiteral("AppData")).isEmpty()) {
+        QDir::setSearchPaths(QStringLiteral("AppData"), {AppDataFolder()});
+    }
+    ApplyProductStyleSheet(application);
+    initApplicationFont();
+    application.setWindowIcon(ApplicationIcon());
 }
 
 void BaseGraphicsApplication::initApplicationFont() {

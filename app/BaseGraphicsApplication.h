@@ -55,9 +55,18 @@ public:
     // otherwise; the point size stays the platform's.
     static void initApplicationFont();
 
+    // "AppData:styles/gray.txt", else the built-in ":styles/gray.txt", as the
+    // application's style sheet; without either the style sheet stays as it was.
+    static void ApplyProductStyleSheet(QApplication& application);
+
+    // The look of the product's windows for a program with an application
+    // object of its own (the settings viewer): the style sheet as above (with
+    // "AppData:" the product's data folder unless already set), the interface
+    // font and the product's icon for every window.
+    static void ApplyProductLook(QApplication& application);
+
 public slots:
-    // "AppData:styles/gray.txt", else the built-in ":styles/gray.txt", as
-    // the style sheet; without either the style sheet stays as it was.
+    // ApplyProductStyleSheet on this application.
     void initApplicationStyle();
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,21 +32,28 @@ QWidget* OwnerOf(const UserPrompt::Request& request) {
 int ShowReport(const UserPrompt::Request& request) {
     QDialog dialog(OwnerOf(request), Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     dialog.setWindowTitle(request.title);
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* ok = new QPushButton(QApplication::translate("QObject", "OK"), &dialog);
-    ok->setObjectName(QStringLiteral("OKButton"));
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    auto* text = new QTextEdit(&dialog);
-    text->setReadOnly(true);
-    text->setMinimumWidth(450);
+    auto* text = new QTextEdit;
     text->setPlainText(request.text);
-    layout->addWidget(text);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    dialog.exec();
+    RunReportDialog(dialog, text, QApplication::translate("QObject", "OK"));
     return UserPrompt::kOk;
 }
 
 }  // namespace
+
+void RunReportDialog(QDialog& dialog, QTextEdit* text, const QString& okText) {
+    auto* layout = new QVBoxLayout(&dialog);
+    text->setReadOnly(true);
+    text->setMinimumWidth(450);
+    layout->addWidget(text);
+    // Below the text and at the right, where every other box has its buttons.
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    dialog.exec();
+}
 
 std::unique_ptr<QMessageBox> MakePromptMessageBox(const UserPrompt::Request& request) {
     auto box = std::make_unique<QMessageBox>(OwnerOf(request));

@@ -1,5 +1,6 @@
 #include "browser/CategoryObject.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QFocusEvent>
 #include <QFont>
@@ -57,7 +58,9 @@ CategoryObject::CategoryObject(const QString& name, SettingsScene* scene)
     arrow_->setTransformOriginPoint(arrow_->boundingRect().center());
     arrow_->setRotation(-90.0);
     header_->setPos(20, 0);
-    QFont font(QStringLiteral("*"));
+    // The application's face, as every other text: left to the platform, a family of "*" falls
+    // back to a fixed-pitch face under a Japanese locale, Latin letters included.
+    QFont font = QApplication::font();
     font.setPointSizeF(10.5);
     header_->setFont(font);
     header_->setBrush(QBrush(Qt::white));

@@ -36,6 +36,7 @@ public:
     void SetWidth(int width);
     bool Animating() const { return animating_; }
     QGraphicsPixmapItem* Arrow() const { return arrow_; }
+    QGraphicsSimpleTextItem* Header() const { return header_; }
 
     // The header highlight all categories share (shown over a hovered header).
     static QGraphicsRectItem* HeaderHighlight();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "content/FactoryWriter.h"
+#include "film/effects/TextureBlend.h"
+#include "model/SingleLayer.h"
 
 namespace {
 
@@ -786,7 +788,8 @@ bool DrawTexture(const TextureEntry& texture, TextureImages& images, QString& er
     return true;
 }
 
-QImage TextureThumbnail(const TextureImages& images, const QSize& size) {
+QImage TextureThumbnail(const TextureEntry& texture, const TextureImages& images,
+                        const QSize& size) {
     QImage color = images.color.convertToFormat(QImage::Format_RGB888);
     if (!images.alpha.isNull()) {
         // Over a neutral gray, so that the frame's open window shows as such.
@@ -801,7 +804,50 @@ QImage TextureThumbnail(const TextureImages& images, const QSize& size) {
             }
         }
     }
-    return color.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (texture.kind != QLatin1String("DustScratch")) {
+        return color.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // Dust and scratches are marks of a pixel or two: averaged down to a thumbnail they vanish
+    // into black, and one texture looks like the next. Each thumbnail pixel keeps the brightest
+    // mark under it, the marks are shown at full strength (the brightest white, so that a faint
+    // texture still reads as one), and blended over a mid-gray photograph as the render blends
+    // the layer.
+    const QSize target = color.size().scaled(size, Qt::KeepAspectRatio);
+    std::vector<int> marks(static_cast<size_t>(target.width()) * target.height() * 3, 0);
+    int peak = 0;
+    for (int y = 0; y < target.height(); ++y) {
+        const int y0 = y * color.height() / target.height();
+        const int y1 = std::max(y0 + 1, (y + 1) * color.height() / target.height());
+        for (int x = 0; x < target.width(); ++x) {
+            const int x0 = x * color.width() / target.width();
+            const int x1 = std::max(x0 + 1, (x + 1) * color.width() / target.width());
+            int* mark = &marks[(static_cast<size_t>(y) * target.width() + x) * 3];
+            for (int sy = y0; sy < y1; ++sy) {
+                const uchar* in = color.constScanLine(sy);
+                for (int sx = x0; sx < x1; ++sx) {
+                    for (int c = 0; c < 3; ++c) {
+                        mark[c] = std::max(mark[c], int(in[3 * sx + c]));
+                    }
+                }
+            }
+            peak = std::max({peak, mark[0], mark[1], mark[2]});
+        }
+    }
+    SingleLayer layer;
+    layer.FromString(texture.LayerText());
+    const int mode = EffectiveBlendMode(layer.mode, layer.invert);
+    constexpr float kMidGray = 0.5f;
+    const float gain = peak > 0 ? 1.0f / peak : 0.0f;
+    QImage thumbnail(target, QImage::Format_RGB888);
+    for (int y = 0; y < target.height(); ++y) {
+        uchar* out = thumbnail.scanLine(y);
+        const int* mark = &marks[static_cast<size_t>(y) * target.width() * 3];
+        for (int i = 0; i < target.width() * 3; ++i) {
+            const float blended = BlendTarget(mode, kMidGray, mark[i] * gain);
+            out[i] = static_cast<uchar>(std::lround(std::clamp(blended, 0.0f, 1.0f) * 255.0f));
+        }
+    }
+    return thumbnail;
 }
 
 bool WriteTextureFiles(const TextureEntry& texture, const QString& folder, QString& error) {
@@ -828,7 +874,7 @@ bool WriteTextureFiles(const TextureEntry& texture, const QString& folder, QStri
         error = maskPath + QStringLiteral(": a stale mask cannot be removed");
         return false;
     }
-    if (!TextureThumbnail(images, QSize(120, 80))
+    if (!TextureThumbnail(texture, images, QSize(120, 80))
              .save(base + QStringLiteral("_thumb.png"), "PNG")) {
         error = base + QStringLiteral("_thumb.png: cannot be written");
         return false;

@@ -24,8 +24,11 @@ QSize TextureSize(const TextureEntry& texture);
 // Draws the texture; false with the reason when the recipe or an option is unknown.
 bool DrawTexture(const TextureEntry& texture, TextureImages& images, QString& error);
 
-// The browser thumbnail: a border composited over a neutral gray, other kinds as drawn.
-QImage TextureThumbnail(const TextureImages& images, const QSize& size);
+// The chooser's thumbnail, within `size`: a border composited over a neutral gray, dust and
+// scratches (their brightest marks kept) blended over a mid-gray with the layer's blend mode,
+// light leaks as drawn.
+QImage TextureThumbnail(const TextureEntry& texture, const TextureImages& images,
+                        const QSize& size);
 
 // Writes <base>_rgb.jpg, <base>_alpha.jpg (borders), <base>_thumb.png and <base>.f1s into the
 // folder.

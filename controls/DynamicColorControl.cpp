@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/ScreenMetrics.h"
 #include "controls/ColorWell.h"
 #include "model/VLColor.h"
 
@@ -104,9 +106,17 @@ DynamicColorControl::DynamicColorControl(int key, const QString& label, const QS
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     auto* row = new QHBoxLayout;
+    row->setSpacing(0);  // as a slider row's, whose spaces are the ones added below
+    m_row = row;
     if (labelWidth > 0) {
-        m_label->setFixedWidth(labelWidth);
+        // As a slider row's label, so that both line up in one column: the text right-aligned
+        // before a margin, a longer text keeping its own width.
+        const int margin = ScreenDpiScale(6);
+        const int text = m_label->fontMetrics().horizontalAdvance(label);
+        m_label->setFixedWidth(std::max(labelWidth, text) + margin);
         m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_label->setContentsMargins(0, 0, margin, 0);
+        m_labelInColumn = true;
         row->addWidget(m_label);
         row->addSpacing(4);
     } else {
@@ -114,11 +124,33 @@ DynamicColorControl::DynamicColorControl(int key, const QString& label, const QS
     }
     row->addWidget(m_hueSlider);
     row->addSpacing(4);
+    m_valueSpace = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addItem(m_valueSpace);
     row->addWidget(m_colorBar);
     layout->addLayout(row);
     connect(m_hueSlider, &QSlider::valueChanged, this, &DynamicColorControl::hueChanged);
     connect(m_hueSlider, &CustomSlider::AddUndoStep, this, &DynamicColorControl::SendUndoStep);
     connect(m_colorBar, &ColorBar::colorChanged, this, &DynamicColorControl::colorInDialogChanged);
+}
+
+int DynamicColorControl::LabelColumnWidth() const {
+    return m_labelInColumn ? m_label->minimumWidth() : 0;
+}
+
+void DynamicColorControl::SetLabelColumnWidth(int width) {
+    if (m_labelInColumn) {
+        m_label->setFixedWidth(width);
+    }
+}
+
+int DynamicColorControl::ValueColumnWidth() const {
+    return m_valueSpace->sizeHint().width() + m_colorBar->width();
+}
+
+void DynamicColorControl::SetValueColumnWidth(int width) {
+    m_valueSpace->changeSize(std::max(0, width - m_colorBar->width()), 0, QSizePolicy::Fixed,
+                             QSizePolicy::Minimum);
+    m_row->invalidate();
 }
 
 void DynamicColorControl::SetValueWithKey(int key, const QVariant& value) {

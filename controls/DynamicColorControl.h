@@ -9,9 +9,12 @@
 // meanwhile, so the window can hold back work that would compete with the dialog.
 
 #include <QColor>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QSpacerItem>
 
+#include "controls/AlignedRow.h"
 #include "controls/CustomSlider.h"
 #include "controls/ParameterControl.h"
 
@@ -65,13 +68,20 @@ private:
     bool m_dialogOpen = false;
 };
 
-class DynamicColorControl : public ParameterControl {
+class DynamicColorControl : public ParameterControl, public AlignedRow {
     Q_OBJECT
 
 public:
     DynamicColorControl(int key, const QString& label, const QString& toolTip, int labelWidth);
 
     QVector<int> Keys() const override { return {m_key}; }
+
+    // The label column (0 when the label stands above) and the colour bar, which sits at the
+    // right end of its column (AlignedRow).
+    int LabelColumnWidth() const override;
+    void SetLabelColumnWidth(int width) override;
+    int ValueColumnWidth() const override;
+    void SetValueColumnWidth(int width) override;
 
 public slots:
     void SetValueWithKey(int key, const QVariant& value) override;
@@ -84,4 +94,8 @@ private:
     QLabel* m_label;
     ColorBar* m_colorBar;
     HueSlider* m_hueSlider;
+    bool m_labelInColumn = false;
+    // Room left of the colour bar, so that the bar ends where the column does.
+    QSpacerItem* m_valueSpace = nullptr;
+    QHBoxLayout* m_row = nullptr;
 };

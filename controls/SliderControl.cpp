@@ -129,6 +129,26 @@ SliderControl::SliderControl(int key, const SliderSpec& spec)
         (spec.pivotValue >= spec.min && spec.pivotValue <= spec.max) ? spec.pivotValue : spec.min;
 }
 
+int SliderControl::LabelColumnWidth() const {
+    return m_spec.labelWidth != 0 ? m_label->minimumWidth() : 0;
+}
+
+void SliderControl::SetLabelColumnWidth(int width) {
+    if (m_spec.labelWidth != 0) {
+        m_label->setFixedWidth(width);
+    }
+}
+
+int SliderControl::ValueColumnWidth() const {
+    // What the layout gives the box: its size hint within its bounds, the minimum winning.
+    return std::max(m_editBox->minimumWidth(),
+                    std::min(m_editBox->sizeHint().width(), m_editBox->maximumWidth()));
+}
+
+void SliderControl::SetValueColumnWidth(int width) {
+    m_editBox->setFixedWidth(width);
+}
+
 // The edit box commits what was typed when it loses the focus, which it also does while the
 // window goes away with it; by then this control is half destroyed and must hear nothing.
 SliderControl::~SliderControl() {

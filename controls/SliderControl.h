@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "controls/AlignedRow.h"
 #include "controls/CustomSlider.h"
 #include "controls/ParameterControl.h"
 #include "controls/SliderEditBox.h"
@@ -30,7 +31,7 @@ struct SliderSpec {
     int labelWidth = 0;  // 0: the label stands above the slider row
 };
 
-class SliderControl : public ParameterControl {
+class SliderControl : public ParameterControl, public AlignedRow {
     Q_OBJECT
 
 public:
@@ -50,6 +51,12 @@ public:
     double ValueOfPosition(int position);
     // What the slider was built with (label, help text, range, step, label width).
     const SliderSpec& Spec() const { return m_spec; }
+
+    // The label column (0 when the label stands above) and the edit box (AlignedRow).
+    int LabelColumnWidth() const override;
+    void SetLabelColumnWidth(int width) override;
+    int ValueColumnWidth() const override;
+    void SetValueColumnWidth(int width) override;
 
 public slots:
     void SetValueWithKey(int key, const QVariant& value) override;

@@ -46,6 +46,7 @@ SplitToning::SplitToning()
                                      tr("Amount of the second color to use"), labelWidth);
     color2 =
         new DynamicColorControl(Key::BW2c, tr("Color 2"), tr("The second color tone"), labelWidth);
+    LineUpRows({color1, strength1, color2, strength2});
     color2->hide();
     strength2->hide();
     handle2->SetSelected(false);

@@ -152,6 +152,8 @@ TextureBrowser::TextureBrowser(QWidget* window, const QString& texturesFolder) :
            "area"),
         0);
 
+    // The three groups stand one under the other: their rows share one pair of columns.
+    LineUpRows({borderZoom, lightZoom, lightOpacity, dustZoom, dustOpacity});
     layout->addWidget(borderGroup);
     layout->addSpacing(10);
     layout->addWidget(lightGroup);

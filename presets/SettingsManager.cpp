@@ -203,7 +203,11 @@ void SettingsManager::AddToScene(const QString& key) {
     if (scene == nullptr || !entry) {
         return;
     }
-    scene->AddSetting(key, entry->category, entry->name, WrapDescription(entry->tooltip));
+    // The recently used presets show under the category's name in the interface's language,
+    // whatever their files say (those saved while the program ran in another language name it
+    // in that one).
+    const QString category = entry->recent ? recentCategory : entry->category;
+    scene->AddSetting(key, category, entry->name, WrapDescription(entry->tooltip));
     scene->SetSettingData(key, QStringLiteral("favs"), entry->favorite);
     scene->SetSettingData(key, QStringLiteral("SEus"), entry->user);
     scene->SetSettingData(key, QStringLiteral("FiMO"), entry->filterMode);

@@ -7,11 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QTextBrowser>
-#include <QVBoxLayout>
 #include <functional>
 
+#include "app/MessageBoxPrompt.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
 #include "model/ParameterSet.h"
@@ -241,17 +240,9 @@ void PreferencesDialog::doUpdate() {
             title = context->GetFilter()->FilterName();
         }
         window.setWindowTitle(title);
-        auto* layout = new QVBoxLayout(&window);
-        auto* ok = new QPushButton(tr("OK"));
-        ok->setObjectName(QStringLiteral("OKButton"));
-        connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
-        layout->addWidget(ok, 0, Qt::AlignRight);
         auto* text = new QTextBrowser;
-        text->setReadOnly(true);
-        text->setMinimumWidth(450);
         text->setHtml(result);
-        layout->addWidget(text);
-        window.exec();
+        RunReportDialog(window, text, tr("OK"));
     }
     if (written) {
         emit newUserSettingsAdded();

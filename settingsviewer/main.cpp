@@ -8,6 +8,7 @@
 #include <QTranslator>
 #include <memory>
 
+#include "app/BaseGraphicsApplication.h"
 #include "app/MessageBoxPrompt.h"
 #include "model/SettingFile.h"
 #include "settingsviewer/ViewerTexts.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     QApplication application(argc, argv);
+    BaseGraphicsApplication::ApplyProductLook(application);
     SetPrompt(std::make_unique<MessageBoxPrompt>());
     // The boxes' own buttons in the user's language, from the installed translations.
     QTranslator framework;

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/AlignedRow.h"
 #include "controls/CheckboxControl.h"
 #include "controls/ColorControl.h"
 #include "controls/ColorConverterControl.h"
@@ -134,6 +135,9 @@ void EmulsorDialog::BuildParameterTabs() {
     BuildVignettePage();
     BuildTexturesPage();
     PlaceOverallIntensity();
+    // Rows of one section or group box share one label and one value column, whatever widths
+    // their texts, ranges and kinds would give them, so that their tracks line up.
+    LineUpChildRows(parameterPane);
 }
 
 void EmulsorDialog::BuildColorPage() {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -66,6 +67,19 @@ TEST(BaseGraphicsApplication, StyleSheetFromTheAllUsersFolder) {
     ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
     EXPECT_EQ(App()->styleSheet(), QString::fromUtf8(builtIn.readAll()));
     App()->setStyleSheet(QString());
+}
+
+// A program with an application object of its own (the settings viewer) gets the same look: the
+// dark style sheet and the product's icon for its windows.
+TEST(BaseGraphicsApplication, AnotherProgramsApplicationTakesTheProductsLook) {
+    BaseGraphicsApplication::ApplyProductLook(*App());
+    QFile builtIn(":styles/gray.txt");
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(App()->styleSheet(), QString::fromUtf8(builtIn.readAll()));
+    EXPECT_EQ(QApplication::windowIcon().availableSizes(), ApplicationIcon().availableSizes());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    App()->setStyleSheet(QString());
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST(BaseGraphicsApplication, WindowFlagsAndGrainStateOfANewWindow) {

@@ -6,12 +6,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -21,6 +24,7 @@
 #include <limits>
 
 #include "AppTestSupport.h"
+#include "app/MessageBoxPrompt.h"
 #include "app/StandAloneProgressAbort.h"
 #include "app/StandaloneHostAdapter.h"
 #include "imaging/io/ImageIO.h"
@@ -524,6 +528,36 @@ TEST_F(RendererTest, TheErrorReportGoesThroughThePrompt) {
     ASSERT_EQ(prompt->entries.size(), 1);
     EXPECT_EQ(prompt->entries.first().request.style, UserPrompt::Style::kTextReport);
     EXPECT_EQ(prompt->entries.first().request.title, "Emulsor");
+}
+
+// The report reads as every other box does: its text first, and below it its one button, at the
+// right.
+TEST_F(RendererTest, TheErrorReportShowsItsTextAndBelowItItsButtonAtTheRight) {
+    QDialog dialog;
+    auto* text = new QTextEdit;
+    text->setPlainText("Unable to load 'x'\nUnable to load 'y'\n");
+    bool looked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* ok = dialog.findChild<QPushButton*>("OKButton");
+        if (!dialog.isVisible() || ok == nullptr || !ok->isVisible()) {
+            return;
+        }
+        poll.stop();
+        const QRect textBox(text->mapTo(&dialog, QPoint(0, 0)), text->size());
+        const QRect button(ok->mapTo(&dialog, QPoint(0, 0)), ok->size());
+        EXPECT_GT(button.top(), textBox.bottom());
+        EXPECT_NEAR(button.right(), textBox.right(), 1);
+        EXPECT_LT(button.width(), textBox.width() / 2);
+        EXPECT_GE(text->width(), 450);
+        EXPECT_TRUE(text->isReadOnly());
+        EXPECT_EQ(ok->text(), "OK");
+        looked = true;
+        ok->click();
+    });
+    poll.start(10);
+    RunReportDialog(dialog, text, "OK");
+    EXPECT_TRUE(looked);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // and search, clicks, context menus, the star, the keyboard and which thumbnails render.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -16,6 +20,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "app/BaseGraphicsApplication.h"
 #include "browser/BrowserItems.h"
 #include "browser/CategoryObject.h"
 #include "browser/LineEditWithButton.h"
@@ -120,6 +125,26 @@ TEST_F(SettingsSceneTest, CategoriesAndNamesSortByLowerCaseAndHiddenOnesStayInTh
     Scene().AddSetting(">/x.f1s", "beta", "x", "About x");
     EXPECT_EQ(Thumb(">/x.f1s")->toolTip(), "x\n\nAbout x");
     EXPECT_EQ(Thumb(a.key)->toolTip(), "b");
+}
+
+// Category headers are drawn in the application's face, as every other text: under Japanese the
+// proportional one, which draws the Latin names of categories without gaps between the letters.
+TEST_F(SettingsSceneTest, CategoryHeadersTakeTheApplicationsProportionalFaceInJapanese) {
+    const QFont applicationFont = QApplication::font();
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    BaseGraphicsApplication::initApplicationFont();
+    MakePane({Preset("My Looks", "a"), Preset(QStringLiteral("最近使用した項目"), "b")});
+    const QFontInfo application(QApplication::font());
+    ASSERT_FALSE(application.fixedPitch()) << application.family().toStdString();
+    ASSERT_EQ(Scene().Categories().size(), 2);
+    for (CategoryObject* category : Scene().Categories()) {
+        const QFontInfo header(category->Header()->font());
+        EXPECT_EQ(header.family(), application.family()) << category->Name().toStdString();
+        EXPECT_FALSE(header.fixedPitch()) << header.family().toStdString();
+        EXPECT_DOUBLE_EQ(category->Header()->font().pointSizeF(), 10.5);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QApplication::setFont(applicationFont);
 }
 
 TEST_F(SettingsSceneTest, ReaddingAKeyReplacesItsThumbnailAndDropsTheSelectionOnIt) {

@@ -10,11 +10,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <utility>
+#include <vector>
 
 #include "ContentTestSupport.h"
 #include "content/FactoryTables.h"
@@ -380,6 +382,35 @@ TEST(FactoryCatalogue, TexturesHaveTheirFilesSettingAndLoadForRendering) {
     EXPECT_GE(perKind.value("Border"), 20);
     EXPECT_GE(perKind.value("LightLeak"), 10);
     EXPECT_GE(perKind.value("DustScratch"), 10);
+}
+
+// Every texture thumbnail shows its texture, none is a plain black or gray square: the 99th and
+// the 1st percentile of its luminance lie at least 0.15 apart. Dust and scratches, marks of a
+// pixel or two, are where averaging them down to a thumbnail leaves nothing to see.
+TEST(FactoryCatalogue, EveryTextureThumbnailShowsItsMarks) {
+    const QDir folder(FactoryRoot() + QStringLiteral("/Textures"));
+    const QStringList thumbnails = folder.entryList({QStringLiteral("*_thumb.png")}, QDir::Files);
+    ASSERT_GE(thumbnails.size(), Tables().textures.size());
+    for (const QString& name : thumbnails) {
+        const QImage image = QImage(folder.filePath(name)).convertToFormat(QImage::Format_RGB888);
+        ASSERT_FALSE(image.isNull()) << Text(name);
+        std::vector<float> luminance;
+        luminance.reserve(static_cast<size_t>(image.width()) * image.height());
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                luminance.push_back(
+                    (0.299f * line[3 * x] + 0.587f * line[3 * x + 1] + 0.114f * line[3 * x + 2]) /
+                    255.0f);
+            }
+        }
+        std::sort(luminance.begin(), luminance.end());
+        const auto percentile = [&](double p) {
+            return luminance[static_cast<size_t>(p * (luminance.size() - 1))];
+        };
+        EXPECT_GE(percentile(0.99) - percentile(0.01), 0.15f)
+            << Text(name) << ": 1st " << percentile(0.01) << ", 99th " << percentile(0.99);
+    }
 }
 
 // The loader refuses tables that would make a bad catalogue, and names the place.

@@ -19,6 +19,7 @@
 #include "presets/EditSettingsDlg.h"
 #include "presets/SettingsManager.h"
 #include "system/UsageValues.h"
+#include "tools/JapaneseTranslation.h"
 
 namespace {
 
@@ -408,6 +409,46 @@ TEST_F(Flows, RecentSavesKeepTheNewestTwelve) {
     EXPECT_TRUE(prompts.prompt.asked.empty());
     EXPECT_EQ(catalogue->Entries().keys(), entries);
     EXPECT_EQ(ReadBytes(folder), QByteArray("in the way"));
+}
+
+// Recently used presets saved while the program ran in English show, under Japanese, in the one
+// category of the translated name, beside those saved in Japanese: from a scan of the folder,
+// from the manifest written in English, and after a save.
+TEST_F(Flows, RecentlyUsedPresetsShowUnderTheTranslatedNameWhateverTheirFilesSay) {
+    const QString folder = trees.User() + "/Recently Used";
+    for (const char* file : {"2026_01_01_08_00_00", "2026_01_02_08_00_00"}) {
+        WriteSetting(folder + "/" + file + ".f1s", file, "Recently Used");
+    }
+    const auto recentCategories = [this] {
+        QStringList categories;
+        for (const QString& key : scene.order) {
+            const RecordingScene::Item& item = scene.items.value(key);
+            if (item.data.value("recs").toBool()) {
+                categories.append(item.category);
+            }
+        }
+        return categories;
+    };
+    QFile::remove(Manifest());  // a fresh scan finds them, in English, and writes the manifest
+    catalogue = std::make_unique<SettingsManager>();
+    catalogue->AttachScene(&scene);
+    EXPECT_EQ(recentCategories(), QStringList({"Recently Used", "Recently Used"}));
+
+    ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.Loaded());
+    const QString translated = QStringLiteral("最近使用した項目");
+    for (const bool scan : {false, true}) {
+        SCOPED_TRACE(scan ? "scanned" : "from the manifest");
+        if (scan) {
+            QFile::remove(Manifest());
+        }
+        catalogue = std::make_unique<SettingsManager>();
+        catalogue->AttachScene(&scene);
+        EXPECT_EQ(recentCategories(), QStringList({translated, translated}));
+    }
+    SettingsManager::SetClock([] { return QDateTime(QDate(2026, 2, 1), QTime(9, 30, 15)); });
+    catalogue->SaveCurrent(true);
+    EXPECT_EQ(recentCategories(), QStringList({translated, translated, translated}));
 }
 
 TEST_F(Flows, DeletingAsksAndCleansUp) {

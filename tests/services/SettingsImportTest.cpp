@@ -62,6 +62,13 @@ QString RunImport(PreferencesDialog& dialog, int* signals_ = nullptr) {
         EXPECT_EQ(window->windowTitle(), "Emulsor");
         auto* ok = window->findChild<QPushButton*>("OKButton");
         ASSERT_NE(ok, nullptr);
+        // The text first, the button below it at the right, as in every other box.
+        if (auto* text = window->findChild<QTextBrowser*>()) {
+            const int textBottom = text->mapTo(window, QPoint(0, text->height())).y();
+            const int textRight = text->mapTo(window, QPoint(text->width(), 0)).x();
+            EXPECT_GE(ok->mapTo(window, QPoint(0, 0)).y(), textBottom);
+            EXPECT_NEAR(ok->mapTo(window, QPoint(ok->width(), 0)).x(), textRight, 1);
+        }
         ok->click();
     });
     poll.start(20);

@@ -2,10 +2,10 @@
 //   controls_gallery <out folder> [ja]
 // writes sliders.png (a parameter column), dialog.png and dialog_cmyk.png (the colour dialog in
 // standalone use and as the image editor's server), menu.png (the colour menu), tone-curve.png
-// (the colour and the grey curve editor), split-toning.png (both filter modes), textures.png and
-// texture-popup.png (the textures page and its chooser over the staged factory textures) and
-// roll-up.png (an expanded and a collapsed section). Run it on a display
-// (tests/support/with-xvfb.sh) or with QT_QPA_PLATFORM=offscreen.
+// (the colour and the grey curve editor), split-toning.png (both filter modes), textures.png,
+// texture-popup.png and texture-popup-dust.png (the textures page and its border and dust
+// choosers over the staged factory textures) and roll-up.png (an expanded and a collapsed section).
+// Run it on a display (tests/support/with-xvfb.sh) or with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/BaseGraphicsApplication.h"
 #include "controls/CheckboxControl.h"
@@ -284,7 +285,8 @@ QString Layer(const QString& file, float opacity, float zoom) {
     return layer.ToString();
 }
 
-bool SaveTextures(const Texts& texts, const QString& pagePath, const QString& popupPath) {
+bool SaveTextures(const Texts& texts, const QString& pagePath, const QString& popupPath,
+                  const QString& dustPopupPath) {
     QWidget pane;
     auto* layout = new QVBoxLayout(&pane);
     auto* browser = new TextureBrowser(&pane);
@@ -296,10 +298,14 @@ bool SaveTextures(const Texts& texts, const QString& pagePath, const QString& po
     browser->SetValueWithKey(Key::TLpr, 30);
     pane.adjustSize();
     bool ok = Save(pane, pagePath);
-    TextureSwitchPopup* popup = browser->Chooser(Key::TBLy)->Popup();
-    popup->ShowAt(QPoint(0, 0), QPoint(10, 10));
-    popup->setWindowOpacity(1.0);
-    return Save(*popup, popupPath) && ok;
+    for (const auto& [key, path] : {std::pair{Key::TBLy, popupPath}, {Key::TDLy, dustPopupPath}}) {
+        TextureSwitchPopup* popup = browser->Chooser(key)->Popup();
+        popup->ShowAt(QPoint(0, 0), QPoint(10, 10));
+        popup->setWindowOpacity(1.0);
+        ok = Save(*popup, path) && ok;
+        popup->hide();
+    }
+    return ok;
 }
 
 bool SaveRollUps(const Texts& texts, const QString& path) {
@@ -361,7 +367,8 @@ int main(int argc, char** argv) {
     ok = SaveToneCurves(texts, out + QStringLiteral("/tone-curve.png")) && ok;
     ok = SaveSplitToning(texts, out + QStringLiteral("/split-toning.png")) && ok;
     ok = SaveTextures(texts, out + QStringLiteral("/textures.png"),
-                      out + QStringLiteral("/texture-popup.png")) &&
+                      out + QStringLiteral("/texture-popup.png"),
+                      out + QStringLiteral("/texture-popup-dust.png")) &&
          ok;
     ok = SaveRollUps(texts, out + QStringLiteral("/roll-up.png")) && ok;
     DestroyGeneralFilter(context);

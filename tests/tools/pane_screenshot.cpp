@@ -1,8 +1,10 @@
 // Renders the product's window on the sample photograph under the dark style sheet into a PNG,
 // to look at its parameter pane. Run on an X server (tests/support/with-xvfb.sh):
-//   pane_screenshot <out.png> [ja|en] [bw] [grainoff] [pane] [open=<page>,<page>...]
+//   pane_screenshot <out.png> [ja|en] [bw] [grainoff] [pane] [tall] [open=<page>,<page>...]
 // "bw" shows the black-and-white controls, "grainoff" switches grain off, "pane" grabs the right
-// pane alone, and the named pages (untranslated names) are opened, every other page closed.
+// pane alone, "tall" makes the window 1600 pixels high (on a screen as high:
+// EMULSOR_XVFB_SCREEN=1600x1700x24), and the named pages (untranslated names) are opened, every
+// other page closed.
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: pane_screenshot <out.png> [ja|en] [bw] [grainoff] "
-                     "[open=<page>,...]\n");
+                     "[pane] [tall] [open=<page>,...]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -60,8 +62,10 @@ int main(int argc, char** argv) {
     QSettings(CompanyName(), ProductNameWithVersion())
         .setValue(QStringLiteral("FilterDialog/AnalyticsEnabled"), false);
     bool paneOnly = false;
+    bool tall = false;
     for (int i = 3; i < argc; ++i) {
         paneOnly = paneOnly || QByteArray(argv[i]) == "pane";
+        tall = tall || QByteArray(argv[i]) == "tall";
     }
 
     QTemporaryDir files;
@@ -77,7 +81,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         EmulsorDialog window(nullptr, Qt::Window);
-        if (!ShowProductWindow(window, source, {photo}, QRect(0, 0, 1280, 1000))) {
+        if (!ShowProductWindow(window, source, {photo}, QRect(0, 0, 1280, tall ? 1600 : 1000))) {
             status = 1;
         }
         if (blackAndWhite) {

@@ -18,6 +18,7 @@
 
 #include "WindowTestSupport.h"
 #include "app/ScreenMetrics.h"
+#include "controls/AlignedRow.h"
 #include "controls/CheckboxControl.h"
 #include "controls/ControlText.h"
 #include "controls/ListBoxControl.h"
@@ -713,6 +714,65 @@ TEST_F(EmulsorDialogTest, LabelsOfTheIrAndToneCurvePagesTakeTheWidthOfTheirTexts
             EXPECT_GT(nextLeft, textRight)
                 << text << ": text ends at " << textRight << ", next begins at " << nextLeft;
         }
+        DropWindow();
+    }
+    qApp->setStyleSheet(QString());
+}
+
+// Under the dark style and at the pane's width, in either language, the rows of every section
+// and group box of every page (sliders and hue sliders with their label in a column) have their
+// tracks start and end at the same x.
+TEST_F(EmulsorDialogTest, TracksOfTheRowsOfAGroupLineUp) {
+    InitEmulsorResources();
+    QFile style(QStringLiteral(":styles/gray.txt"));
+    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        std::optional<ScopedJapanese> translation;
+        if (japanese) {
+            translation.emplace();
+            ASSERT_TRUE(translation->Loaded());
+        }
+        EmulsorDialog* dialog = MakeDialog();
+        for (VLRollUpControl* page : Pages()) {
+            if (page->ContentFrame()->isHidden()) {
+                page->ShowHideChildren();
+            }
+        }
+        dialog->resize(1280, 900);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
+        struct Track {
+            std::string label;
+            int left, right;
+        };
+        std::map<QWidget*, std::vector<Track>> groups;
+        for (QWidget* widget : dialog->parameterPane->findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<AlignedRow*>(widget);
+            if (row == nullptr || row->LabelColumnWidth() == 0 || !widget->isVisible()) {
+                continue;  // label above, or shown for another choice or film type only
+            }
+            auto* track = widget->findChild<QSlider*>();
+            ASSERT_NE(track, nullptr);
+            auto* label = widget->findChild<QLabel*>();
+            groups[widget->parentWidget()].push_back(
+                {PageOf(widget).toStdString() + ": " + label->text().toStdString(),
+                 track->mapTo(dialog, QPoint(0, 0)).x(),
+                 track->mapTo(dialog, QPoint(track->width(), 0)).x()});
+        }
+        int compared = 0;
+        for (const auto& [group, tracks] : groups) {
+            for (const Track& track : tracks) {
+                EXPECT_EQ(track.left, tracks.front().left)
+                    << track.label << " against " << tracks.front().label << ": left";
+                EXPECT_EQ(track.right, tracks.front().right)
+                    << track.label << " against " << tracks.front().label << ": right";
+                ++compared;
+            }
+        }
+        EXPECT_GE(compared, 40);
         DropWindow();
     }
     qApp->setStyleSheet(QString());
