@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QScrollBar>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "browser/BrowserHost.h"
@@ -38,6 +39,11 @@ IHostAdapter* Host() {
 }  // namespace
 
 SettingsScene::SettingsScene() {
+    debounceClock = [] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    };
     columns_ = preferences_.PresetNumberColumns();
     connect(&iconSizeTimer_, &QTimer::timeout, this, &SettingsScene::triggerNewIconSize);
     connect(&rectChangeTimer_, &QTimer::timeout, this, &SettingsScene::triggerRectChangeAction);
@@ -508,7 +514,7 @@ void SettingsScene::deleteSettingNow() {
 }
 
 void SettingsScene::viewScrolled() {
-    scrollClock_.restart();
+    scrolledAt_ = debounceClock();
     if (!rectChangeTimer_.isActive()) {
         rectChangeTimer_.start(kDebounceMs);
     }
@@ -516,14 +522,14 @@ void SettingsScene::viewScrolled() {
 
 void SettingsScene::RestartResizeClock(bool widthChanged) {
     widthChanged_ = widthChanged_ || widthChanged;
-    resizeClock_.restart();
+    resizedAt_ = debounceClock();
     if (!iconSizeTimer_.isActive()) {
         iconSizeTimer_.start(kDebounceMs);
     }
 }
 
 void SettingsScene::triggerNewIconSize() {
-    if (resizeClock_.isValid() && resizeClock_.elapsed() < kDebounceMs) {
+    if (resizedAt_ >= 0 && debounceClock() - resizedAt_ < kDebounceMs) {
         return;
     }
     iconSizeTimer_.stop();
@@ -608,7 +614,7 @@ void SettingsScene::RequestVisiblePixmaps() {
 }
 
 void SettingsScene::triggerRectChangeAction() {
-    if (scrollClock_.isValid() && scrollClock_.elapsed() < kDebounceMs) {
+    if (scrolledAt_ >= 0 && debounceClock() - scrolledAt_ < kDebounceMs) {
         return;
     }
     rectChangeTimer_.stop();

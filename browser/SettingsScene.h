@@ -19,7 +19,6 @@
 // that do not animate, and only when the current pixmap is not already of the wanted size.
 // GUI thread only.
 
-#include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QList>
 #include <QMap>
@@ -28,6 +27,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +54,12 @@ public:
 
     SettingsScene();
     ~SettingsScene() override;
+
+    // Monotonic milliseconds read by the scroll and resize pauses; tests install a clock of their
+    // own.
+    std::function<qint64()> debounceClock;
+    // The timer that looks for the pause after scrolling.
+    const QTimer& ScrollPauseTimer() const { return rectChangeTimer_; }
 
     // Takes an item already taken out of the scene and deletes it once the event loop runs again
     // (it may be the item whose event is being handled), or with the scene, whichever comes first.
@@ -177,9 +183,10 @@ private:
     float gridScale_ = 1.0f;
     int viewWidth_ = -1;
     int columns_ = 3;
-    QElapsedTimer resizeClock_;
+    // When the view was last resized and scrolled (-1: never, which counts as long ago).
+    qint64 resizedAt_ = -1;
     QTimer iconSizeTimer_;
-    QElapsedTimer scrollClock_;
+    qint64 scrolledAt_ = -1;
     QTimer rectChangeTimer_;
     QTimer spinnerTimer_;
     bool ensureVisible_ = false;

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -44,6 +45,14 @@ void AppendTextPart(QByteArray& body, const QByteArray& boundary, const QString&
                     const QString& value) {
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name.toUtf8() +
             "\"\r\n\r\n" + value.toUtf8() + "\r\n";
+}
+
+// The photo part names the file by its own name alone: the folders it was rendered in are
+// nobody else's business. Quotes and line breaks, which would end the header, are escaped.
+QByteArray PartFileName(const QString& path) {
+    QByteArray name = QFileInfo(path).fileName().toUtf8();
+    name.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return name;
 }
 
 }  // namespace
@@ -175,7 +184,7 @@ int QtFlickrPrivate::Upload(const QtfUploadItem& item, const QtfElementRequests&
     }
     AppendTextPart(body, boundary, QStringLiteral("api_sig"), Signature(params));
     body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"photo\"; filename=\"" +
-            item.file.toUtf8() + "\"\r\nContent-Type: image/jpeg\r\n\r\n";
+            PartFileName(item.file) + "\"\r\nContent-Type: image/jpeg\r\n\r\n";
     QFile file(item.file);
     if (file.open(QIODevice::ReadOnly)) {
         body += file.readAll();

@@ -105,6 +105,12 @@ FilterWindow::FilterWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow
 }
 
 FilterWindow::~FilterWindow() {
+    // A field that still has the focus ends its edit when the focus leaves it, and hands that
+    // edit to the window: let it leave now, while the window is whole, rather than in QWidget's
+    // destructor once this class's members are gone.
+    if (QWidget* focus = focusWidget()) {
+        focus->clearFocus();
+    }
     qApp->removeEventFilter(this);
     // The preview's view goes before its scene: a scene going away detaches its views, and the
     // view would scroll and call back into a scene that is half gone.

@@ -25,11 +25,13 @@
 namespace {
 
 bool IsTextField(const QObject* target) {
-    // An editable combo box takes the keys for its line edit, whose focus proxy it is.
+    // An editable combo box takes the keys for its line edit, whose focus proxy it is; a spin box
+    // has the focus itself and hands what is typed to the line edit inside it.
     if (const auto* combo = qobject_cast<const QComboBox*>(target)) {
         return combo->isEditable();
     }
     return qobject_cast<const QLineEdit*>(target) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(target) != nullptr ||
            qobject_cast<const QTextEdit*>(target) != nullptr;
 }
 
@@ -132,8 +134,7 @@ bool FilterWindow::HandleKeyPress(QObject* target, QKeyEvent* event) {
     if (key == Qt::Key_Control || key == Qt::Key_Alt) {
         ForwardModifierKey(target, event);
     }
-    const bool valueWidget = qobject_cast<QComboBox*>(target) != nullptr ||
-                             qobject_cast<QAbstractSpinBox*>(target) != nullptr;
+    const bool valueWidget = qobject_cast<QComboBox*>(target) != nullptr;
     if ((key == Qt::Key_Period || key == Qt::Key_Comma) && !valueWidget) {
         if (SettingsBrowserLink* browser = Neighbours().browser) {
             if (key == Qt::Key_Period) {

@@ -467,14 +467,25 @@ TEST_F(SettingsSceneTest, ScrollingAsksForPixmapsOnlyAfterAPause) {
     QScrollBar* bar = pane_->View()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 200);
     const int before = factory->RendersDone();
-    // Scrolls in quick succession: the debounce timer has not fired yet.
+    // Scrolls in quick succession, each a moment after the one before, however long the machine
+    // takes to handle them: the pause has not come yet.
+    qint64 now = 1000;
+    Scene().debounceClock = [&now] { return now; };
+    int looks = 0;
+    QObject::connect(&Scene().ScrollPauseTimer(), &QTimer::timeout, &Scene(),
+                     [&looks] { ++looks; });
     for (int step = 1; step <= 10; ++step) {
         bar->setValue(step * 20);
-        QCoreApplication::processEvents();
+        now += 10;
+        // The timer looked for the pause after this scroll, and found none.
+        const int looked = looks;
+        ASSERT_TRUE(WaitFor([&] { return looks > looked; }));
     }
     EXPECT_EQ(factory->RendersDone(), before);
     EXPECT_EQ(factory->QueuedRequests(), 0);
-    ASSERT_TRUE(WaitFor([factory, before] { return factory->RendersDone() > before; }, 3000));
+    // The pause: the pixmaps of the rows scrolled into view are asked for.
+    now += 1000;
+    ASSERT_TRUE(WaitFor([factory, before] { return factory->RendersDone() > before; }, 30000));
 }
 
 TEST_F(SettingsSceneTest, APixmapOfAnOutdatedSizeIsIgnoredAndItsSpinnerGoes) {

@@ -243,7 +243,8 @@ TEST_F(QtFlickrTest, UploadsAndReplacementsAreSignedMultipartBodies) {
         EXPECT_TRUE(request.value("starts_ok").toBool());
         EXPECT_TRUE(request.value("closing_ok").toBool());
         EXPECT_EQ(request.value("photo_md5").toString(), md5);
-        EXPECT_EQ(request.value("photo_filename").toString(), photo);
+        // The file's own name, never the folders it lies in.
+        EXPECT_EQ(request.value("photo_filename").toString(), QString::fromUtf8("a photo ü.jpg"));
         EXPECT_EQ(request.value("photo_content_type").toString(), "image/jpeg");
         EXPECT_EQ(request.value("host").toString(), kTestUploadHost);
         EXPECT_EQ(Params(request).value("title"), QString::fromUtf8("富士山 + sky"));

@@ -1,5 +1,6 @@
 #include "SharingTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,15 @@ QTemporaryDir& Root() {
     static QTemporaryDir* root = new QTemporaryDir();
     return *root;
 }
+
+// The root goes with everything below it (the test key and secret among it) once every test
+// has run; the application and its settings outlive it.
+class RootRemoval : public ::testing::Environment {
+public:
+    void TearDown() override { Root().remove(); }
+};
+[[maybe_unused]] ::testing::Environment* const kRootRemoval =
+    ::testing::AddGlobalTestEnvironment(new RootRemoval);
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "model/FakeHostAdapter.h"
 #include "model/GeneralFilter.h"
 #include "model/ParameterKeys.h"
+#include "render/Renderer.h"
 #include "sharing/ToFlickrDialog.h"
 #include "system/Preferences.h"
 #include "system/ProductInfo.h"
@@ -325,15 +326,62 @@ TEST_F(ToFlickrDialogTest, TemporariesHaveNamesOfTheirOwnInsideThePrivateFolder)
         EXPECT_EQ(QFileInfo(folder).permissions() & kOthers, QFile::Permissions());
         QStringList names;
         for (const QJsonObject& upload : Calls("upload").mid(before)) {
+            // Only the temporary's own name leaves the machine, not its private folder.
             const QString file = upload.value("photo_filename").toString();
-            EXPECT_EQ(QFileInfo(file).absolutePath(), folder);
+            EXPECT_EQ(file, QFileInfo(file).fileName());
             EXPECT_GT(upload.value("photo_size").toInt(), 0);
-            names.append(QFileInfo(file).fileName());
+            names.append(file);
         }
         EXPECT_EQ(names, c.expected);
         dialog.reset();
         EXPECT_TRUE(TemporaryEntries().isEmpty());
     }
+}
+
+TEST_F(ToFlickrDialogTest, TheUploadedBytesAreTheRenderOfTheFilesSettingAtTheChosenSize) {
+    StoreAccount();
+    server->Script(Authorised(true) + QJsonArray{Reply("/services/upload/", Photoid(7))});
+    const QString photo = Sample("dune.jpg", 400, 300);
+    const QList<int> ids = Open({photo});
+    ParameterSet set = EmptySettingsRecord();
+    GeneralFilter::Instance()->GetParameters(set);
+    // A look without grain, whose noise is seeded afresh for every render.
+    set.insert(Key::CGst, 0.0);
+    set.insert(Key::CSmi, 160);
+    host.SetFileParameters(ids.at(0), set);
+
+    auto dialog = Shown(ids);
+    ASSERT_TRUE(WaitFor([&] { return Button(*dialog, "uploadButton")->isEnabled(); }));
+    dialog->findChild<QComboBox*>("sizeBox")->setCurrentIndex(3);
+    Button(*dialog, "uploadButton")->click();
+    ASSERT_TRUE(WaitFor([&] { return Done(*dialog); }));
+    dialog.reset();
+    const QList<QJsonObject> uploads = Calls("upload");
+    ASSERT_EQ(uploads.size(), 1);
+
+    // The same file, setting and long side through the file renderer into a folder of the test.
+    class SizedDelegate : public RenderAndSaveToDiskDelegate {
+    public:
+        explicit SizedDelegate(const QString& folder)
+            : RenderAndSaveToDiskDelegate(nullptr, folder, QString()) {}
+        int OutputLongSide() override { return 320; }
+    };
+    QTemporaryDir folder;
+    SizedDelegate reference(folder.path());
+    Renderer renderer;
+    ASSERT_EQ(renderer.RenderFiles(&reference, ids), VLResult::kSuccess);
+    QFile rendered(reference.LastOutputPath());
+    ASSERT_TRUE(rendered.open(QIODevice::ReadOnly)) << reference.LastOutputPath().toStdString();
+    const QByteArray bytes = rendered.readAll();
+    ImageIO io;
+    io.Load(reference.LastOutputPath());
+    ASSERT_TRUE(io.image);
+    EXPECT_EQ(io.image->bounds.Width(), 320);
+    EXPECT_EQ(io.image->bounds.Height(), 240);
+    EXPECT_EQ(uploads[0].value("photo_size").toInt(), bytes.size());
+    EXPECT_EQ(
+        uploads[0].value("photo_md5").toString(),
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
 }
 
 TEST_F(ToFlickrDialogTest, AuthorisationAsksOpensTheSignedPageAndStoresTheTokenPrivately) {

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -18,8 +19,10 @@
 #include "app/AppTestSupport.h"
 #include "browser/LineEditWithButton.h"
 #include "browser/SettingsWidget.h"
+#include "controls/CurveCanvas.h"
 #include "controls/SliderControl.h"
 #include "controls/SliderEditBox.h"
+#include "controls/ToneCurveControl.h"
 #include "controls/VLColorDialog.h"
 #include "controls/VLColorShower.h"
 #include "controls/VLRollUpControl.h"
@@ -349,6 +352,52 @@ TEST_F(TypedKeysTest, CtrlAInTheSaveDialogLeavesTheStripAndOkWritesTheCheckedIma
     window_->OnOk();
     EXPECT_TRUE(driver.ran);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("photo0-out.jpg")});
+}
+
+TEST_F(TypedKeysTest, TheCurvesInputBoxKeepsTheWindowsSingleKeys) {
+    // The curve of the current mode on its opened page, a point of it selected by a click on
+    // the diagonal, so that its boxes take input.
+    auto* dialog = static_cast<EmulsorDialog*>(window_.get());
+    ToneCurveControl* curve =
+        dialog->colorToneCurve->isHidden() ? dialog->grayToneCurve : dialog->colorToneCurve;
+    for (QWidget* w = curve; w != nullptr; w = w->parentWidget()) {
+        if (auto* page = qobject_cast<VLRollUpControl*>(w);
+            page && page->ContentFrame()->isHidden()) {
+            page->ArrowButton()->click();
+        }
+    }
+    QWidget* canvas = curve->Canvas();
+    ASSERT_TRUE(WaitFor([&] { return canvas->isVisible(); }));
+    for (QWidget* up = canvas; up != nullptr; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(canvas, 0, 0);
+        }
+    }
+    QTest::mouseClick(canvas, Qt::LeftButton, {},
+                      QPoint(canvas->width() / 2, canvas->height() / 2));
+    DoubleSpinBox* box = curve->InputBox();
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible() && box->isEnabled(); }));
+    ASSERT_TRUE(Focus(box));
+    const bool fit = window_->fitActive;
+    const int consumed = window_->consumedKeyPresses;
+    // Ctrl+A selects the box's text, not the strip's images.
+    ASSERT_TRUE(Press(QStringLiteral("ctrl+a")));
+    EXPECT_TRUE(WaitFor([&] {
+        return !box->text().isEmpty() &&
+               box->findChild<QLineEdit*>()->selectedText() == box->text();
+    })) << box->text().toStdString();
+    // Z and Space are no numbers: the box drops them, and the digit after them shows that all
+    // three reached it.
+    ASSERT_TRUE(Press(QStringLiteral("z")));
+    ASSERT_TRUE(Press(QStringLiteral("space")));
+    ASSERT_TRUE(Type(QStringLiteral("5")));
+    EXPECT_TRUE(WaitFor([&] { return box->text() == QStringLiteral("5"); }))
+        << box->text().toStdString();
+    EXPECT_EQ(window_->consumedKeyPresses, consumed);
+    EXPECT_EQ(SelectedCount(), 1);
+    EXPECT_EQ(window_->fitActive, fit);
+    EXPECT_FALSE(window_->handButton->isChecked());
+    EXPECT_FALSE(window_->previewScene->isShowOriginal());
 }
 
 }  // namespace
