@@ -24,19 +24,23 @@ QString BasePath(const QString& folder, const QString& fileName) {
     return folder + QLatin1Char('/') + base;
 }
 
-// The picture fitted into the icon square in logical pixels, holding as many device pixels of
-// it as the screen has and the file gives.
+// The picture fitted into the icon square in whole logical pixels, holding as many device pixels
+// of it as the screen has and the file gives.
 QPixmap ThumbnailForScreen(const QImage& image, double deviceRatio) {
     const double ratio = deviceRatio > 0.0 ? deviceRatio : 1.0;
-    QSizeF logical = image.size();
-    if (logical.width() > kTextureIconSide || logical.height() > kTextureIconSide)
-        logical.scale(kTextureIconSide, kTextureIconSide, Qt::KeepAspectRatio);
+    QSize logical = image.size();
+    if (logical.width() > kTextureIconSide || logical.height() > kTextureIconSide) {
+        const double fit = std::min(double(kTextureIconSide) / image.width(),
+                                    double(kTextureIconSide) / image.height());
+        logical = QSize(std::max(1, int(std::lround(image.width() * fit))),
+                        std::max(1, int(std::lround(image.height() * fit))));
+    }
     const QSize wanted(std::max(1, int(std::lround(logical.width() * ratio))),
                        std::max(1, int(std::lround(logical.height() * ratio))));
     QImage shown = image;
     if (wanted.width() < image.width() && wanted.height() < image.height())
         shown = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shown.setDevicePixelRatio(shown.width() / logical.width());
+    shown.setDevicePixelRatio(double(shown.width()) / logical.width());
     return QPixmap::fromImage(shown);
 }
 

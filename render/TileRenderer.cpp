@@ -33,9 +33,12 @@ QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRe
     const QRectF visible = exposed.intersected(scene);
     const int viewWidth = static_cast<int>(viewport.width());
     const int viewHeight = static_cast<int>(viewport.height());
-    // Where the image sits is decided in logical pixels, what the tiles render in device pixels.
+    // Where the image sits is decided in logical pixels, what the tiles render in device pixels:
+    // the scaled image takes `ratio` device pixels for each of its logical ones, so that it ends
+    // on a logical pixel's edge, where its shadow begins.
     const QSize scaled = PreviewTile::ScaledImageSize(zoom);
-    const QSize deviceScaled = PreviewTile::ScaledImageSize(deviceZoom);
+    const QSize deviceScaled(std::max(1, static_cast<int>(std::lround(scaled.width() * ratio))),
+                             std::max(1, static_cast<int>(std::lround(scaled.height() * ratio))));
 
     QPoint offset;
     double left = 0.0;
