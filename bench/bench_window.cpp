@@ -200,33 +200,58 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
 
+    double finalMs = -1.0;
+    bool fullDone = false;
+    QEventLoop finalLoop;
+    // The full-resolution result painted, as the view paints it on its next frame.
+    QObject::connect(&renderer, &TileRenderer::FullResCompleted, &finalLoop,
+                     [&] { fullDone = clock.isValid() && paintedMs >= 0.0; });
+    QObject::connect(&renderer, &TileRenderer::newPixmapAvailable, &finalLoop, [&] {
+        if (!fullDone || finalMs >= 0.0) {
+            return;
+        }
+        window.previewView->viewport()->repaint();
+        finalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        finalLoop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &finalLoop, &QEventLoop::quit);
+
     double stepTotal = 0.0;
     double stepCallTotal = 0.0;
     double startedTotal = 0.0;
     double paintedTotal = 0.0;
+    double finalTotal = 0.0;
     int round = 0;
     for (auto _ : state) {
         stepMs = -1.0;
         stepCallMs = -1.0;
         startedMs = -1.0;
         paintedMs = -1.0;
+        finalMs = -1.0;
+        fullDone = false;
         clock.start();
         slider->setValue((round++ % 2) == 0 ? 90 : 100);
         deadline.start(5000);
         loop.exec();
         deadline.stop();
+        if (paintedMs >= 0.0 && finalMs < 0.0) {
+            deadline.start(10000);
+            finalLoop.exec();
+            deadline.stop();
+        }
         clock.invalidate();
-        if (paintedMs < 0.0 || stepMs < 0.0) {
+        if (paintedMs < 0.0 || stepMs < 0.0 || finalMs < 0.0) {
             state.SkipWithError("the edit did not reach a repainted frame");
             break;
         }
+        finalTotal += finalMs;
         state.SetIterationTime(paintedMs / 1000.0);
         stepTotal += stepMs;
         stepCallTotal += stepCallMs;
         startedTotal += startedMs;
         paintedTotal += paintedMs;
         state.PauseTiming();
-        Settle(800);  // the full-resolution step of this edit finishes first
+        Settle(300);  // nothing of this edit is left running
         state.ResumeTiming();
     }
     const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -235,6 +260,8 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     state.counters["step_call_ms"] = stepCallTotal / n;
     state.counters["reduced_started_ms"] = startedTotal / n;
     state.counters["painted_ms"] = paintedTotal / n;
+    state.counters["final_ms"] = finalTotal / n;
+    state.counters["device_ratio"] = window.previewView->viewport()->devicePixelRatioF();
     // Where part of it goes: the display correction each new pixmap passes through on the GUI
     // thread, of a picture of the reduced tile's and of the view's size.
     const int widths[] = {640, 1918};
@@ -261,6 +288,106 @@ BENCHMARK(BM_SliderEditToRepaintedFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A preset chosen, as a click in the presets pane chooses it, to the repainted full-resolution
+// frame: the same window, view and photograph as the slider edit; each iteration applies one of
+// two factory presets of different looks (a colour grade and a black-and-white one) in turn.
+// - reduced_ms: until the reduced result is repainted;
+// - final_ms (also the iteration time): until the full-resolution result is repainted.
+void BM_PresetToFinalFrame(benchmark::State& state) {
+    TheSession();
+    QTemporaryDir folder;
+    const QString photo = WriteLargePhotograph(folder.path());
+    if (photo.isEmpty()) {
+        state.SkipWithError("cannot write the photograph");
+        return;
+    }
+    const QString tree = QStringLiteral(EMULSOR_BINARY_DIR "/share/Velmora/Emulsor 5/Emulsor/");
+    ParameterSet presets[2];
+    if (!ReadSettingFile(tree + QStringLiteral("Cinema__Blockbuster Grade.f1s"), presets[0]) ||
+        !ReadSettingFile(tree + QStringLiteral("Black & White Classic__Foliage 100 Red Filter.f1s"),
+                         presets[1])) {
+        state.SkipWithError("cannot read the factory presets");
+        return;
+    }
+    EmulsorDialog window(nullptr, Qt::Window);
+    window.Initialize();
+    QCoreApplication::processEvents();
+    TheSession().source.AddFiles({photo});
+    window.previewView->setFixedSize(1920, 1080);
+    window.show();
+    Settle(3000);
+    window.previewView->ZoomFit();
+    Settle(1500);
+
+    TileRenderer& renderer = window.previewScene->renderer;
+    QElapsedTimer clock;
+    double reducedMs = -1.0;
+    double finalMs = -1.0;
+    bool fullDone = false;
+    QEventLoop loop;
+    QObject::connect(&renderer, &TileRenderer::FullResCompleted, &loop,
+                     [&] { fullDone = clock.isValid(); });
+    QObject::connect(&renderer, &TileRenderer::newPixmapAvailable, &loop, [&] {
+        if (!clock.isValid()) {
+            return;
+        }
+        const QPixmap* current = renderer.CurrentPixmap(QPoint());
+        if (reducedMs < 0.0 && !fullDone && current == &renderer.lowResTile.resultPixmap) {
+            window.previewView->viewport()->repaint();
+            reducedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        }
+        if (finalMs < 0.0 && fullDone && current == &renderer.fullResTile.resultPixmap) {
+            window.previewView->viewport()->repaint();
+            finalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    double reducedTotal = 0.0;
+    double finalTotal = 0.0;
+    int reducedCount = 0;
+    int round = 0;
+    for (auto _ : state) {
+        reducedMs = -1.0;
+        finalMs = -1.0;
+        fullDone = false;
+        clock.start();
+        if (GeneralFilter::Instance()->ApplySetting(presets[round++ % 2]) != 0) {
+            state.SkipWithError("cannot apply the factory preset");
+            break;
+        }
+        deadline.start(10000);
+        loop.exec();
+        deadline.stop();
+        clock.invalidate();
+        if (finalMs < 0.0) {
+            state.SkipWithError("the preset did not reach a repainted frame");
+            break;
+        }
+        state.SetIterationTime(finalMs / 1000.0);
+        finalTotal += finalMs;
+        if (reducedMs >= 0.0) {
+            reducedTotal += reducedMs;
+            ++reducedCount;
+        }
+        state.PauseTiming();
+        Settle(300);
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["reduced_ms"] = reducedCount > 0 ? reducedTotal / reducedCount : -1.0;
+    state.counters["final_ms"] = finalTotal / n;
+    state.counters["device_ratio"] = window.previewView->viewport()->devicePixelRatioF();
+    window.redrawTimer.stop();
+    window.wasCancelled = 1;
+    Preferences().SetUnsavedWarningEnabled(false);
+    window.close();
+}
+BENCHMARK(BM_PresetToFinalFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
