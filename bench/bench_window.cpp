@@ -200,33 +200,58 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
 
+    double finalMs = -1.0;
+    bool fullDone = false;
+    QEventLoop finalLoop;
+    // The full-resolution result painted, as the view paints it on its next frame.
+    QObject::connect(&renderer, &TileRenderer::FullResCompleted, &finalLoop,
+                     [&] { fullDone = clock.isValid() && paintedMs >= 0.0; });
+    QObject::connect(&renderer, &TileRenderer::newPixmapAvailable, &finalLoop, [&] {
+        if (!fullDone || finalMs >= 0.0) {
+            return;
+        }
+        window.previewView->viewport()->repaint();
+        finalMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        finalLoop.quit();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &finalLoop, &QEventLoop::quit);
+
     double stepTotal = 0.0;
     double stepCallTotal = 0.0;
     double startedTotal = 0.0;
     double paintedTotal = 0.0;
+    double finalTotal = 0.0;
     int round = 0;
     for (auto _ : state) {
         stepMs = -1.0;
         stepCallMs = -1.0;
         startedMs = -1.0;
         paintedMs = -1.0;
+        finalMs = -1.0;
+        fullDone = false;
         clock.start();
         slider->setValue((round++ % 2) == 0 ? 90 : 100);
         deadline.start(5000);
         loop.exec();
         deadline.stop();
+        if (paintedMs >= 0.0 && finalMs < 0.0) {
+            deadline.start(10000);
+            finalLoop.exec();
+            deadline.stop();
+        }
         clock.invalidate();
-        if (paintedMs < 0.0 || stepMs < 0.0) {
+        if (paintedMs < 0.0 || stepMs < 0.0 || finalMs < 0.0) {
             state.SkipWithError("the edit did not reach a repainted frame");
             break;
         }
+        finalTotal += finalMs;
         state.SetIterationTime(paintedMs / 1000.0);
         stepTotal += stepMs;
         stepCallTotal += stepCallMs;
         startedTotal += startedMs;
         paintedTotal += paintedMs;
         state.PauseTiming();
-        Settle(800);  // the full-resolution step of this edit finishes first
+        Settle(300);  // nothing of this edit is left running
         state.ResumeTiming();
     }
     const auto n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
@@ -235,6 +260,8 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     state.counters["step_call_ms"] = stepCallTotal / n;
     state.counters["reduced_started_ms"] = startedTotal / n;
     state.counters["painted_ms"] = paintedTotal / n;
+    state.counters["final_ms"] = finalTotal / n;
+    state.counters["device_ratio"] = window.previewView->viewport()->devicePixelRatioF();
     // Where part of it goes: the display correction each new pixmap passes through on the GUI
     // thread, of a picture of the reduced tile's and of the view's size.
     const int widths[] = {640, 1918};

@@ -3,7 +3,9 @@
 # 1920 x 1080 X server with a window manager and with fresh settings folders: the time from
 # starting the process to the window shown and to the first full preview frame, both read from
 # the program's debugger output as the lines arrive. The files are generated scenes with fine noise, so they decode like photographs.
-#   bench/run_window_start.sh [runs]     (default: 3 runs)
+#   bench/run_window_start.sh [runs] [scale]     (default: 3 runs, scale 1)
+# At scale 2 the X server is 3840 x 2160 and the program scales by 2 (QT_SCALE_FACTOR), so its
+# window has the same logical size as at scale 1 on twice the device pixels each way.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -21,7 +23,7 @@ if [ "${1:-}" = "--once" ]; then
   done
   ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (a - b) * 1000 }'; }
   start=$EPOCHREALTIME
-  coproc PROGRAM { exec build/main/emulsor "$@" 2>&1 >/dev/null; }
+  coproc PROGRAM { QT_SCALE_FACTOR=${EMULSOR_SCALE:-1} exec build/main/emulsor "$@" 2>&1 >/dev/null; }
   program_pid=$PROGRAM_PID
   while IFS= read -r -t 60 line <&"${PROGRAM[0]}"; do
     now=$EPOCHREALTIME
@@ -38,6 +40,12 @@ if [ "${1:-}" = "--once" ]; then
 fi
 
 runs=${1:-3}
+scale=${2:-1}
+case $scale in
+  1) screen=1920x1080x24 ;;
+  2) screen=3840x2160x24 ;;
+  *) echo "scale must be 1 or 2" >&2; exit 2 ;;
+esac
 bash scripts/install-deps.sh >/dev/null
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 4 --target emulsor make_sample
@@ -58,8 +66,9 @@ for run in $(seq 1 "$runs"); do
   chmod 700 "$work/root/run"
   printf '[FilterDialog]\nAnalyticsEnabled=false\n\n[RSSFeed]\nAllow%%20Network%%20Connection=false\n' \
     >"$work/root/home/Velmora/Emulsor 5.conf"
-  echo "== run $run (three 6000 x 4000 JPEGs)"
+  echo "== run $run (three 6000 x 4000 JPEGs, scale $scale)"
   EMULSOR_DEBUG=1 XDG_DATA_HOME="$work/root/home" \
     XDG_CONFIG_HOME="$work/root/home" XDG_RUNTIME_DIR="$work/root/run" \
-    EMULSOR_XVFB_SCREEN=1920x1080x24 tests/support/with-xvfb.sh bash bench/run_window_start.sh --once "${photos[@]}"
+    EMULSOR_SCALE="$scale" EMULSOR_XVFB_SCREEN=$screen \
+    tests/support/with-xvfb.sh bash bench/run_window_start.sh --once "${photos[@]}"
 done

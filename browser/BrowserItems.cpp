@@ -85,8 +85,9 @@ void MyPixmapItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* /*op
     if (shown.isNull()) {
         return;
     }
-    const double w = shown.width() / pixmapScale_;
-    const double h = shown.height() / pixmapScale_;
+    const QSizeF logical = shown.deviceIndependentSize();
+    const double w = logical.width() / pixmapScale_;
+    const double h = logical.height() / pixmapScale_;
     painter->drawPixmap(QRectF((boxWidth_ - w) / 2.0, (boxHeight_ - h) / 2.0, w, h), shown,
                         QRectF(shown.rect()));
 }
@@ -95,8 +96,8 @@ void MyPixmapItem::SetBoxedPixmap(const QPixmap& shown, double w, double h) {
     prepareGeometryChange();
     setPixmap(shown);
     const double s = scale() > 0.0 ? scale() : 1.0;
-    recordedWidth_ = shown.width() / s;
-    recordedHeight_ = shown.height() / s;
+    recordedWidth_ = shown.deviceIndependentSize().width() / s;
+    recordedHeight_ = shown.deviceIndependentSize().height() / s;
     boxWidth_ = w;
     boxHeight_ = h;
     boxRect_->setRect(0.0, 0.0, w, h);
@@ -116,7 +117,13 @@ SettingThumbnail::~SettingThumbnail() = default;
 
 QSize SettingThumbnail::WantedSize() const {
     const QSizeF base = scene_->ThumbnailSize();
-    return {PixelExtent(base.width() * scale()), PixelExtent(base.height() * scale())};
+    const double ratio = DeviceRatio();
+    return {PixelExtent(base.width() * scale() * ratio),
+            PixelExtent(base.height() * scale() * ratio)};
+}
+
+double SettingThumbnail::DeviceRatio() const {
+    return scene_->DeviceRatio();
 }
 
 void SettingThumbnail::SetFavorite(bool on) {
@@ -194,7 +201,8 @@ void SettingThumbnail::RequestPixmap() {
     if (pixmap().size() == wanted && !placeholder_) {
         return;
     }
-    const QPixmap shown = ThumbnailFactory::Instance()->RequestThumbnail(this, EntryKey(), wanted);
+    const QPixmap shown =
+        ThumbnailFactory::Instance()->RequestThumbnail(this, EntryKey(), wanted, DeviceRatio());
     GeneralFilter* context = GeneralFilter::Instance();
     IHostAdapter* host = context != nullptr ? context->HostAdapter() : nullptr;
     if (spinner_ == nullptr && host != nullptr && host->CurrentFileIndex() != -1) {
@@ -216,7 +224,7 @@ void SettingThumbnail::RequestPixmap() {
 }
 
 void SettingThumbnail::ReceiveThumbnail(const QPixmap& delivered) {
-    if (delivered.size() == WantedSize()) {
+    if (delivered.size() == WantedSize() && delivered.devicePixelRatio() == DeviceRatio()) {
         const QSizeF box = ThumbnailBox(scene_->ThumbnailSize());
         SetBoxedPixmap(delivered, box.width(), box.height());
         placeholder_ = false;

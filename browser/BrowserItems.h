@@ -38,7 +38,8 @@ inline constexpr int kccl = ParameterKey("kccl");  // int: column in the last la
 }  // namespace ItemData
 
 // A pixmap item that draws its pixmap centred in a box, at one device pixel per pixmap pixel
-// whatever the item's scale was when the pixmap was set.
+// whatever the item's scale was when the pixmap was set: the pixmap's own device pixel ratio
+// says how many of its pixels make one logical pixel.
 class MyPixmapItem : public QGraphicsPixmapItem {
 public:
     explicit MyPixmapItem(QGraphicsItem* parent = nullptr);
@@ -97,8 +98,10 @@ public:
     QGraphicsPixmapItem* Spinner() const { return spinner_; }
     bool ShowsPlaceholder() const { return placeholder_; }
     ThumbGrid* Grid() const { return grid_; }
-    // The pixel size the renderer is asked for at the current scale.
+    // The pixel size the renderer is asked for at the current scale, in the screen's device
+    // pixels (DeviceRatio() of them per logical pixel).
     QSize WantedSize() const;
+    double DeviceRatio() const;
     // Takes and deletes the spinner, if any.
     void DropSpinner();
 

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPen>
 #include <QScrollBar>
@@ -555,6 +556,14 @@ bool SettingsScene::SetViewWidth(int width) {
     return changed;
 }
 
+double SettingsScene::DeviceRatio() const {
+    const QList<QGraphicsView*> all = views();
+    if (!all.isEmpty()) {
+        return all.constFirst()->viewport()->devicePixelRatioF();
+    }
+    return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
 void SettingsScene::ComputeThumbnailSize() {
     IHostAdapter* host = Host();
     double w = 500.0;
@@ -575,9 +584,11 @@ void SettingsScene::ComputeThumbnailSize() {
         delete selectionFrame_;
         selectionFrame_ = nullptr;
     }
+    // As the thumbnails compute their wanted size, so that the two agree to the pixel.
     const double s = gridScale_;
+    const double ratio = DeviceRatio();
     ThumbnailFactory::Instance()->RebuildSource(
-        QSize(PixelExtent(thumbWidth_ * s), PixelExtent(thumbHeight_ * s)));
+        QSize(PixelExtent(thumbWidth_ * s * ratio), PixelExtent(thumbHeight_ * s * ratio)), ratio);
     for (CategoryObject* category : std::as_const(categories_)) {
         for (SettingThumbnail* thumbnail : category->Grid()->Items()) {
             thumbnail->ResetToPlaceholder();

@@ -109,6 +109,9 @@ public:
     void SetGridScale(float scale) { gridScale_ = scale; }
     // W0 x H0; negative until the first ComputeThumbnailSize.
     QSizeF ThumbnailSize() const { return {thumbWidth_, thumbHeight_}; }
+    // Device pixels per logical pixel of the screen that shows the first view (of the primary
+    // screen without a view): the thumbnails are rendered at that many pixels per unit.
+    double DeviceRatio() const;
     bool ThumbnailSizeValid() const { return thumbWidth_ >= 0 && thumbHeight_ >= 0; }
     int FilterKind() const { return filterKind_; }
     int FilterMode() const { return filterMode_; }

@@ -79,7 +79,7 @@ void ThumbnailFactory::Release() {
     sourceSize = QSize(-1, -1);
 }
 
-void ThumbnailFactory::RebuildSource(QSize size) {
+void ThumbnailFactory::RebuildSource(QSize size, double ratio) {
     screenOrigin = QPoint(0, 0);
     if (PresetBrowserWindow* window = CurrentPresetBrowserWindow()) {
         if (QWidget* widget = window->Window()) {
@@ -89,10 +89,12 @@ void ThumbnailFactory::RebuildSource(QSize size) {
         }
     }
     sourceSize = size;
+    sourceRatio = ratio > 0.0 ? ratio : 1.0;
     IHostAdapter* host = Host();
     if (!HasCurrentImage(host)) {
         QImage grey(size, QImage::Format_RGB888);
         grey.fill(Qt::lightGray);
+        grey.setDevicePixelRatio(sourceRatio);
         placeholder = QPixmap::fromImage(grey);
         return;
     }
@@ -116,25 +118,27 @@ QPixmap ThumbnailFactory::DisplayPixmap(IHostAdapter* host, const Image<unsigned
     if (image.layout.hasAlpha || image.layout.mode == PixelLayout::kModeGray) {
         std::vector<unsigned char> bytes(static_cast<size_t>(width) * 4 * height);
         host->ColorCorrectForDisplay(copy, origin, bytes.data());
-        const QImage view(bytes.data(), width, height, width * 4, QImage::Format_ARGB32);
+        QImage view(bytes.data(), width, height, width * 4, QImage::Format_ARGB32);
+        view.setDevicePixelRatio(sourceRatio);
         return QPixmap::fromImage(view);
     }
     host->ColorCorrectForDisplay(copy, origin, nullptr);
-    const QImage view(copy.Data(), width, height, copy.buffer.rowBytes, QImage::Format_RGB888);
+    QImage view(copy.Data(), width, height, copy.buffer.rowBytes, QImage::Format_RGB888);
+    view.setDevicePixelRatio(sourceRatio);
     return QPixmap::fromImage(view);
 }
 
 QPixmap ThumbnailFactory::RequestThumbnail(FactoryClient* client, const QString& entryKey,
-                                           QSize size) {
-    if (size != sourceSize) {
-        RebuildSource(size);
+                                           QSize size, double ratio) {
+    if (size != sourceSize || ratio != sourceRatio) {
+        RebuildSource(size, ratio);
     }
     if (HasCurrentImage(Host())) {
         DropRequestsOf(client);
         {
             QMutexLocker lock(&queueLock);
-            queue.push_front(
-                std::make_unique<Request>(Request{entryKey, client, size.width(), size.height()}));
+            queue.push_front(std::make_unique<Request>(
+                Request{entryKey, client, size.width(), size.height(), sourceRatio}));
         }
         ArmTimer();
     }
@@ -201,8 +205,8 @@ void ThumbnailFactory::RenderThumbnail(const Request& request) {
     IHostAdapter* host = Host();
     GeneralFilter* context = GeneralFilter::Instance();
     const QSize size(request.width, request.height);
-    if (size != sourceSize) {
-        RebuildSource(size);
+    if (size != sourceSize || request.ratio != sourceRatio) {
+        RebuildSource(size, request.ratio);
     }
     // Without an image, or with nothing to render from, the render would divide by a zero
     // width: such a request is dropped.

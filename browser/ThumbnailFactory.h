@@ -52,12 +52,16 @@ class ThumbnailFactory : public QObject, public ProgressAbortDelegate {
 public:
     static ThumbnailFactory* Instance();
 
-    // Queues a render of the preset at `size` for `client` and answers the placeholder.
-    QPixmap RequestThumbnail(FactoryClient* client, const QString& entryKey, QSize size);
+    // Queues a render of the preset at `size` for `client` and answers the placeholder. Sizes
+    // are in device pixels; the pixmaps carry `ratio` device pixels per logical pixel, so a
+    // client on a screen of two device pixels per pixel asks for twice the size at ratio 2 and
+    // shows every rendered pixel on a pixel of its own.
+    QPixmap RequestThumbnail(FactoryClient* client, const QString& entryKey, QSize size,
+                             double ratio = 1.0);
     // The placeholder, to reset an item to the unfiltered picture.
     QPixmap CurrentPixmap() const { return placeholder; }
-    // Remakes the source and the placeholder at `size`.
-    void RebuildSource(QSize size);
+    // Remakes the source and the placeholder at `size` (device pixels) for `ratio`.
+    void RebuildSource(QSize size, double ratio = 1.0);
     // Empties the queue and clears `aborted`.
     void ResetCache();
 
@@ -86,6 +90,7 @@ private:
         FactoryClient* client = nullptr;
         int width = 0;
         int height = 0;
+        double ratio = 1.0;
     };
 
     friend class FactoryClient;
@@ -109,6 +114,7 @@ private:
     std::list<std::unique_ptr<Request>> queue;
     QMutex queueLock;
     QSize sourceSize{-1, -1};
+    double sourceRatio = 1.0;  // device pixels per logical pixel of the pixmaps
     std::shared_ptr<Image<unsigned char>> source;
     QPixmap placeholder;
     std::set<FactoryClient*> clients;

@@ -874,7 +874,8 @@ bool WriteTextureFiles(const TextureEntry& texture, const QString& folder, QStri
         error = maskPath + QStringLiteral(": a stale mask cannot be removed");
         return false;
     }
-    if (!TextureThumbnail(texture, images, QSize(120, 80))
+    // Twice the chooser's picture, so that it stays sharp on a screen of two device pixels each.
+    if (!TextureThumbnail(texture, images, QSize(240, 160))
              .save(base + QStringLiteral("_thumb.png"), "PNG")) {
         error = base + QStringLiteral("_thumb.png: cannot be written");
         return false;

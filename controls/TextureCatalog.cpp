@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/ParameterKeys.h"
 #include "model/SettingFile.h"
@@ -20,6 +22,26 @@ QString BasePath(const QString& folder, const QString& fileName) {
     base.remove(QStringLiteral("_rgba.png"), Qt::CaseSensitive);
     base.remove(QStringLiteral("_rgb.jpg"), Qt::CaseSensitive);
     return folder + QLatin1Char('/') + base;
+}
+
+// The picture fitted into the icon square in whole logical pixels, holding as many device pixels
+// of it as the screen has and the file gives.
+QPixmap ThumbnailForScreen(const QImage& image, double deviceRatio) {
+    const double ratio = deviceRatio > 0.0 ? deviceRatio : 1.0;
+    QSize logical = image.size();
+    if (logical.width() > kTextureIconSide || logical.height() > kTextureIconSide) {
+        const double fit = std::min(double(kTextureIconSide) / image.width(),
+                                    double(kTextureIconSide) / image.height());
+        logical = QSize(std::max(1, int(std::lround(image.width() * fit))),
+                        std::max(1, int(std::lround(image.height() * fit))));
+    }
+    const QSize wanted(std::max(1, int(std::lround(logical.width() * ratio))),
+                       std::max(1, int(std::lround(logical.height() * ratio))));
+    QImage shown = image;
+    if (wanted.width() < image.width() && wanted.height() < image.height())
+        shown = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(double(shown.width()) / logical.width());
+    return QPixmap::fromImage(shown);
 }
 
 }  // namespace
@@ -42,13 +64,13 @@ void EnsureTextureSetting(TextureDef& texture) {
         LoadTextureSettingFile(texture);
 }
 
-void EnsureTextureThumbnail(TextureDef& texture) {
+void EnsureTextureThumbnail(TextureDef& texture, double deviceRatio) {
     if (texture.thumbnailLoaded)
         return;
-    if (QFileInfo::exists(texture.thumbnailPath))
-        texture.thumbnail.load(texture.thumbnailPath, "PNG");
-    else
-        texture.thumbnail = QPixmap();
+    texture.thumbnail = QPixmap();
+    QImage image;
+    if (QFileInfo::exists(texture.thumbnailPath) && image.load(texture.thumbnailPath, "PNG"))
+        texture.thumbnail = ThumbnailForScreen(image, deviceRatio);
     texture.thumbnailLoaded = true;
 }
 

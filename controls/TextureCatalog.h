@@ -41,8 +41,14 @@ using TextureList = std::vector<std::unique_ptr<TextureDef>>;
 void LoadTextureSettingFile(TextureDef& texture);
 // Reads the setting file unless that happened already.
 void EnsureTextureSetting(TextureDef& texture);
-// Loads the thumbnail unless that happened already; a missing file leaves a null pixmap.
-void EnsureTextureThumbnail(TextureDef& texture);
+// The square, in logical pixels, that the chooser shows a thumbnail in.
+inline constexpr int kTextureIconSide = 100;
+
+// Loads the thumbnail unless that happened already; a missing file leaves a null pixmap. The
+// picture is reduced to fit the icon square (never enlarged) at `deviceRatio` device pixels per
+// logical pixel, as far as the file has the pixels for it, and carries its ratio: a file with
+// twice the pixels stays sharp on a screen of two device pixels per pixel.
+void EnsureTextureThumbnail(TextureDef& texture, double deviceRatio = 1.0);
 
 // The entry's value for the key as text; empty when its setting lacks the key.
 QString TextureLayerText(TextureDef& texture, int key);

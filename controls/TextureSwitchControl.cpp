@@ -99,7 +99,7 @@ void TextureSwitchPopup::DoSetup() {
     textureList->setResizeMode(QListView::Fixed);
     textureList->setMovement(QListView::Snap);
     textureList->setGridSize(cell);
-    textureList->setIconSize(QSize(100, 100));
+    textureList->setIconSize(QSize(kTextureIconSide, kTextureIconSide));
     textureList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     textureList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     textureList->setFocusPolicy(Qt::NoFocus);
@@ -109,7 +109,7 @@ void TextureSwitchPopup::DoSetup() {
 
     for (size_t i = 0; i < textures.size(); ++i) {
         TextureDef& texture = *textures[i];
-        EnsureTextureThumbnail(texture);
+        EnsureTextureThumbnail(texture, devicePixelRatioF());
         auto* item = new QListWidgetItem(QIcon(texture.thumbnail),
                                          metrics.elidedText(texture.name, Qt::ElideRight, 100));
         item->setData(Qt::UserRole, int(i));
@@ -371,7 +371,7 @@ QString TextureSwitchControl::ShownName() const {
 }
 
 void TextureSwitchControl::ShowEntry(TextureDef& entry) {
-    EnsureTextureThumbnail(entry);
+    EnsureTextureThumbnail(entry, iconLabel->devicePixelRatioF());
     iconLabel->setPixmap(entry.thumbnail);
     EnsureTextureSetting(entry);
     const QFontMetrics metrics(NameFont());

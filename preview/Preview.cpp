@@ -205,6 +205,11 @@ QRect Preview::ViewportRect() const {
     return QRect(QPoint(0, 0), all.first()->viewport()->size());
 }
 
+double Preview::DeviceRatio() const {
+    const QList<QGraphicsView*> all = views();
+    return all.isEmpty() ? 1.0 : all.first()->viewport()->devicePixelRatioF();
+}
+
 QPoint Preview::ToScreen(QPoint viewportPoint) const {
     const QList<QGraphicsView*> all = views();
     return all.isEmpty() ? viewportPoint : all.first()->viewport()->mapToGlobal(viewportPoint);
@@ -268,7 +273,8 @@ void Preview::drawBackground(QPainter* painter, const QRectF& exposed) {
             if (renderer.lowResTile.IsRendering() || renderer.fullResTile.IsRendering()) {
                 emit renderer.forcePipelineRerun();
             }
-            imageOrigin = renderer.Setup(exposed, sceneRect(), QRectF(ViewportRect()), zoom);
+            imageOrigin =
+                renderer.Setup(exposed, sceneRect(), QRectF(ViewportRect()), zoom, DeviceRatio());
             rendererReady = true;
         }
         painter->save();
@@ -313,7 +319,9 @@ void Preview::PaintImage(QPainter& painter, const QRectF& exposed, bool setup) {
         if (hasMatte) {
             painter.fillRect(QRect(x, y, w, h), matte);
         }
-        painter.drawPixmap(QRectF(x, y, w, h), *pixmap, QRectF(QPointF(0, 0), pixmap->size()));
+        // At its own size, so that each of its pixels lands on one device pixel.
+        painter.drawPixmap(QRectF(QPointF(x, y), logical), *pixmap,
+                           QRectF(QPointF(0, 0), pixmap->size()));
         DrawDropShadow(painter, x, y, w, h);
         imageBottom = y + h;
         if (!showOriginal && !renderer.fullResTile.resultStale && labelText != fullFrameShownFor) {

@@ -11,7 +11,9 @@
 //
 // Coordinates: scene coordinates are output-size pixels; every pass resets the painter's
 // transform and draws in the first view's viewport pixels (device-independent), pixmaps at their
-// logical size. Zoom is viewport pixels per image pixel.
+// logical size. Zoom is viewport (logical) pixels per image pixel, so 1:1 shows one image pixel
+// per logical pixel; the renderer's pixmaps hold the screen's device pixels, so a screen of two
+// device pixels per logical pixel shows the render at its full sharpness.
 //
 // Errors: a failure while setting up or painting sets errorState and shows one message box after
 // the paint pass (never inside it); while errorState holds and nothing changed, passes paint
@@ -127,6 +129,8 @@ private:
     // Runs a render step, turning its failures into the error state and the box.
     void RunStep(const std::function<void()>& step);
     QRect ViewportRect() const;
+    // Device pixels per logical pixel of the first view's viewport (1 without a view).
+    double DeviceRatio() const;
     QPoint ToScreen(QPoint viewportPoint) const;
     void FullUpdate() { update(QRectF()); }
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <new>
 
+#include "imaging/ResamplingFilters.h"
+#include "imaging/ScaleImageRegion.h"
 #include "preview/ColorSwatch.h"
 #include "preview/PreviewMessage.h"
 #include "render/PreviewTile.h"
@@ -54,67 +56,92 @@ void ThumbnailWidget::BuildPicture() {
         const int ch = contents.height();
         const PixelRect bounds = source->DocumentBounds();
         const PixelLayout layout = source->PixelLayout(nullptr);
-        auto newCanvas = std::make_shared<Image<unsigned char>>(layout, PixelRect(0, 0, cw, ch));
         if (source->FileIds().isEmpty()) {
             return;
         }
         imageBounds = bounds;
+        const int W = bounds.Width();
+        const int H = bounds.Height();
+        // Fitting and centring are decided in the widget's (logical) pixels; the picture holds
+        // the screen's device pixels, `ratio` of them per logical pixel.
+        const double ratio = devicePixelRatioF() > 0.0 ? devicePixelRatioF() : 1.0;
+        const auto device = [ratio](int length) {
+            return std::max(1, static_cast<int>(std::lround(length * ratio)));
+        };
+        std::shared_ptr<Image<unsigned char>> reduced;
+        int tw = 0;
+        int th = 0;
+        if (W <= cw && H <= ch) {
+            tw = W;
+            th = H;
+            reduced = std::make_shared<Image<unsigned char>>(layout, bounds);
+            source->ReadScaledPixels(*reduced, QSize(W, H), true);
+            if (device(W) != W || device(H) != H) {
+                // Shown at one image pixel per logical pixel, so each covers several device
+                // pixels.
+                auto enlarged = std::make_shared<Image<unsigned char>>(
+                    reduced->layout, PixelRect(0, 0, device(W), device(H)));
+                ScaleImageRegion(*enlarged, *reduced, reduced->Bounds(), enlarged->Bounds(),
+                                 FilterNearest);
+                reduced = enlarged;
+            }
+        } else {
+            const double s = std::max(static_cast<double>(W) / cw, static_cast<double>(H) / ch);
+            tw = std::clamp(static_cast<int>(W / s), 1, std::max(1, cw));
+            th = std::clamp(static_cast<int>(H / s), 1, std::max(1, ch));
+            const QSize read(std::min(device(tw), device(cw)), std::min(device(th), device(ch)));
+            reduced = std::make_shared<Image<unsigned char>>(
+                layout, PixelRect(0, 0, read.width(), read.height()));
+            source->ReadScaledPixels(*reduced, read, true);
+        }
+        thumbRect = QRect((cw - tw) / 2, (ch - th) / 2, tw, th);
+        viewRect = QRectF(thumbRect.translated(contents.topLeft()));
+
+        // The same pixels, placed where they lie in the device canvas.
+        const int dcw = device(cw);
+        const int dch = device(ch);
+        auto newCanvas = std::make_shared<Image<unsigned char>>(layout, PixelRect(0, 0, dcw, dch));
         const int channels = newCanvas->layout.totalChannels;
-        for (int y = 0; y < ch; ++y) {
+        for (int y = 0; y < dch; ++y) {
             unsigned char* p = newCanvas->Row(y);
-            for (int x = 0; x < cw; ++x, p += channels) {
+            for (int x = 0; x < dcw; ++x, p += channels) {
                 std::fill(p, p + channels, kGround);
                 if (layout.hasAlpha) {
                     p[layout.alphaLast != 0 ? channels - 1 : 0] = 255;
                 }
             }
         }
-        const int W = bounds.Width();
-        const int H = bounds.Height();
-        std::shared_ptr<Image<unsigned char>> reduced;
-        if (W <= cw && H <= ch) {
-            reduced = std::make_shared<Image<unsigned char>>(layout, bounds);
-            source->ReadScaledPixels(*reduced, QSize(W, H), true);
-        } else {
-            const double s = std::max(static_cast<double>(W) / cw, static_cast<double>(H) / ch);
-            const int tw = std::clamp(static_cast<int>(W / s), 1, std::max(1, cw));
-            const int th = std::clamp(static_cast<int>(H / s), 1, std::max(1, ch));
-            reduced = std::make_shared<Image<unsigned char>>(layout, PixelRect(0, 0, tw, th));
-            source->ReadScaledPixels(*reduced, QSize(tw, th), true);
-        }
         const PixelRect r = reduced->Bounds();
-        const int tw = r.Width();
-        const int th = r.Height();
-        const int dx = (cw - tw) / 2 - r.left;
-        const int dy = (ch - th) / 2 - r.top;
-        // The same pixels, placed where they lie in the canvas.
+        const int left = std::clamp(static_cast<int>(std::lround(thumbRect.left() * ratio)), 0,
+                                    std::max(0, dcw - r.Width()));
+        const int top = std::clamp(static_cast<int>(std::lround(thumbRect.top() * ratio)), 0,
+                                   std::max(0, dch - r.Height()));
         Image<unsigned char> placed(reduced->layout, reduced->buffer);
-        placed.buffer.bounds = PixelRect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
-        thumbRect = QRect(placed.Bounds().left, placed.Bounds().top, tw, th);
-        viewRect = QRectF(thumbRect.translated(contents.topLeft()));
+        placed.buffer.bounds = PixelRect(left, top, left + r.Width(), top + r.Height());
         newCanvas->CopyRegionFrom(placed, placed.Bounds());
 
         std::shared_ptr<QImage> newPicture;
         std::shared_ptr<unsigned char[]> newBuffer;
         if (layout.hasAlpha || layout.mode == PixelLayout::kModeGray) {
-            newBuffer.reset(new unsigned char[static_cast<std::size_t>(cw) * ch * 4]);
+            newBuffer.reset(new unsigned char[static_cast<std::size_t>(dcw) * dch * 4]);
             source->ColorCorrectForDisplay(*newCanvas, QPoint(0, 0), newBuffer.get());
             // The picture keeps the buffer alive for as long as it is on screen.
             auto* keep = new std::shared_ptr<unsigned char[]>(newBuffer);
             newPicture = std::make_shared<QImage>(
-                newBuffer.get(), cw, ch, cw * 4, QImage::Format_ARGB32,
+                newBuffer.get(), dcw, dch, dcw * 4, QImage::Format_ARGB32,
                 [](void* info) { delete static_cast<std::shared_ptr<unsigned char[]>*>(info); },
                 keep);
         } else {
             source->ColorCorrectForDisplay(*newCanvas, QPoint(0, 0), nullptr);
             auto* keep = new std::shared_ptr<Image<unsigned char>>(newCanvas);
             newPicture = std::make_shared<QImage>(
-                newCanvas->Row(0), cw, ch, newCanvas->buffer.rowBytes, QImage::Format_RGB888,
+                newCanvas->Row(0), dcw, dch, newCanvas->buffer.rowBytes, QImage::Format_RGB888,
                 [](void* info) {
                     delete static_cast<std::shared_ptr<Image<unsigned char>>*>(info);
                 },
                 keep);
         }
+        newPicture->setDevicePixelRatio(ratio);
         canvas = newCanvas;
         thumbnail = reduced;
         displayBuffer = newBuffer;

@@ -152,8 +152,9 @@ int PreviewTile::EffectiveDivisor() const {
 }
 
 void PreviewTile::SetRequest(const QRectF& visibleScene, const QRectF& visibleDisplay, QSize size,
-                             double zoomFactor, const RenderWorld& world) {
+                             double zoomFactor, double ratio, const RenderWorld& world) {
     requestWorld = world;
+    pixelRatio = ratio > 0.0 ? ratio : 1.0;
     visibleSceneRect = visibleScene;
     visibleDisplayRect = visibleDisplay;
     displaySize = size;
@@ -618,6 +619,7 @@ void PreviewTile::MakePixmap(const ImagePointer& image, const PixelRect& imageRe
         }
         host.ColorCorrectForDisplay(*displayImage, screenPosition, converted.bits());
         target = QPixmap::fromImage(converted);
+        target.setDevicePixelRatio(pixelRatio);
     } else {
         host.ColorCorrectForDisplay(*displayImage, screenPosition, nullptr);
         // The pixmap takes its own copy (RGB888 is never a pixmap's native format), so the
@@ -625,6 +627,7 @@ void PreviewTile::MakePixmap(const ImagePointer& image, const PixelRect& imageRe
         const QImage wrapped(displayImage->buffer.data, width, height,
                              displayImage->buffer.rowBytes, QImage::Format_RGB888);
         target = QPixmap::fromImage(wrapped);
+        target.setDevicePixelRatio(pixelRatio);
     }
 }
 

@@ -114,10 +114,12 @@ public:
     PreviewTile& operator=(const PreviewTile&) = delete;
 
     // Stores the request (visible rectangle in image and in display coordinates, display size,
-    // zoom) and its world, sizes the three spaces and marks a source read pending; cancels a
-    // running job.
+    // zoom, all in the screen's device pixels; `ratio` device pixels per logical pixel, which the
+    // pixmaps carry) and its world, sizes the three spaces and marks a source read pending;
+    // cancels a running job.
     void SetRequest(const QRectF& visibleScene, const QRectF& visibleDisplay, QSize size,
-                    double zoomFactor, const RenderWorld& world = CurrentRenderWorld());
+                    double zoomFactor, double ratio = 1.0,
+                    const RenderWorld& world = CurrentRenderWorld());
 
     // Reads the source for the pending request: false when no read was pending; true when it
     // read, or when the render guard is held (the read then stays pending).
@@ -181,6 +183,7 @@ public:
     QRectF visibleDisplayRect;
     QSize displaySize;
     double zoom = 1.0;
+    double pixelRatio = 1.0;  // device pixels per logical pixel of the pixmaps
     bool readPending = false;
     bool resultStale = true;
     bool rendering = false;

@@ -26,27 +26,34 @@ bool TileRenderer::ProgressivePreviewEnabled() {
 }
 
 QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport,
-                           double zoom, const RenderWorld& world) {
-    progressive = world.preferences.progressivePreview && zoom < 2.0;
+                           double zoom, double deviceRatio, const RenderWorld& world) {
+    const double ratio = deviceRatio > 0.0 ? deviceRatio : 1.0;
+    const double deviceZoom = zoom * ratio;
+    progressive = world.preferences.progressivePreview && deviceZoom < 2.0;
     const QRectF visible = exposed.intersected(scene);
     const int viewWidth = static_cast<int>(viewport.width());
     const int viewHeight = static_cast<int>(viewport.height());
+    // Where the image sits is decided in logical pixels, what the tiles render in device pixels:
+    // the scaled image takes `ratio` device pixels for each of its logical ones, so that it ends
+    // on a logical pixel's edge, where its shadow begins.
     const QSize scaled = PreviewTile::ScaledImageSize(zoom);
+    const QSize deviceScaled(std::max(1, static_cast<int>(std::lround(scaled.width() * ratio))),
+                             std::max(1, static_cast<int>(std::lround(scaled.height() * ratio))));
 
     QPoint offset;
     double left = 0.0;
     double top = 0.0;
-    double width = scaled.width();
-    double height = scaled.height();
+    double width = deviceScaled.width();
+    double height = deviceScaled.height();
     if (viewWidth < scaled.width()) {
-        left = std::floor(visible.x() * zoom + 0.5);
-        width = static_cast<int>(visible.width() * zoom);
+        left = std::floor(visible.x() * deviceZoom + 0.5);
+        width = static_cast<int>(visible.width() * deviceZoom);
     } else {
         offset.setX((viewWidth - scaled.width()) / 2);
     }
     if (viewHeight < scaled.height()) {
-        top = std::floor(visible.y() * zoom + 0.5);
-        height = static_cast<int>(visible.height() * zoom);
+        top = std::floor(visible.y() * deviceZoom + 0.5);
+        height = static_cast<int>(visible.height() * deviceZoom);
     } else {
         offset.setY((viewHeight - scaled.height()) / 2);
     }
@@ -57,8 +64,8 @@ QPoint TileRenderer::Setup(const QRectF& exposed, const QRectF& scene, const QRe
     StopAtZero(fullResWatch);
 
     const QRectF display(left, top, width, height);
-    lowResTile.SetRequest(visible, display, scaled, zoom, world);
-    fullResTile.SetRequest(visible, display, scaled, zoom, world);
+    lowResTile.SetRequest(visible, display, deviceScaled, deviceZoom, ratio, world);
+    fullResTile.SetRequest(visible, display, deviceScaled, deviceZoom, ratio, world);
     return offset;
 }
 

@@ -42,11 +42,14 @@ public:
     explicit TileRenderer(QObject* parent = nullptr);
 
     // Aborts both passes and gives both tiles the new request. `exposed` and `scene` are in image
-    // (scene) coordinates, `viewport` gives the view's size. Returns where the scene draws the
-    // pixmaps: an image smaller than the viewport is centred in that direction. Both tiles get
-    // the world, whose preferences decide the progressive pass.
+    // (scene) coordinates, `viewport` gives the view's size and `zoom` its scale, both in the
+    // view's (logical) pixels. Returns where the scene draws the pixmaps, in logical pixels: an
+    // image smaller than the viewport is centred in that direction. The tiles render at the
+    // screen's device pixels, `deviceRatio` of them per logical pixel, and their pixmaps carry
+    // that ratio; the progressive pass is decided at that device zoom. Both tiles get the world,
+    // whose preferences decide the progressive pass.
     QPoint Setup(const QRectF& exposed, const QRectF& scene, const QRectF& viewport, double zoom,
-                 const RenderWorld& world = CurrentRenderWorld());
+                 double deviceRatio = 1.0, const RenderWorld& world = CurrentRenderWorld());
 
     // The filtered pixmap to draw (the best result there is, else an unfiltered one).
     QPixmap* CurrentPixmap(QPoint screenPosition);

@@ -27,8 +27,10 @@
 #include "browser/SettingsScene.h"
 #include "browser/SettingsWidget.h"
 #include "browser/ThumbnailFactory.h"
+#include "browser/ThumbnailSizes.h"
 #include "browser/support/BrowserTestSupport.h"
 #include "model/ParameterKeys.h"
+#include "support/AtScale.h"
 
 namespace {
 
@@ -507,6 +509,58 @@ TEST_F(SettingsSceneTest, APixmapOfAnOutdatedSizeIsIgnoredAndItsSpinnerGoes) {
     thumbnail->ReceiveThumbnail(right);
     EXPECT_FALSE(thumbnail->ShowsPlaceholder());
     EXPECT_EQ(thumbnail->pixmap().size(), wanted);
+}
+
+// On a screen of two device pixels per logical pixel (the test runs again with Qt scaling by 2)
+// the renderer is asked for twice the pixels, and the item shows them at the size of the box
+// it has on a plain screen.
+TEST_F(SettingsSceneTest, ThumbnailsAreRenderedAtTheDevicePixels) {
+    if (!InChildAtScale("2")) {
+        return;
+    }
+    ASSERT_TRUE(OpenSamplePhotograph());
+    MakePane({Preset("A", "one")});
+    OpenAll();
+    ASSERT_TRUE(RendererIdle());
+    SettingThumbnail* thumbnail = Thumb(Preset("A", "one").key);
+    ASSERT_FALSE(thumbnail->ShowsPlaceholder());
+    EXPECT_EQ(thumbnail->DeviceRatio(), 2.0);
+    const QSizeF base = Scene().ThumbnailSize();
+    const double s = thumbnail->scale();
+    const QPixmap shown = thumbnail->pixmap();
+    EXPECT_EQ(shown.devicePixelRatio(), 2.0);
+    EXPECT_EQ(shown.size(),
+              QSize(PixelExtent(base.width() * s * 2), PixelExtent(base.height() * s * 2)));
+    EXPECT_EQ(shown.size(), thumbnail->WantedSize());
+    // Its logical size is the plain screen's.
+    EXPECT_NEAR(thumbnail->RecordedPixmapSize().width(), base.width(), 1.0 / s);
+    EXPECT_NEAR(thumbnail->RecordedPixmapSize().height(), base.height(), 1.0 / s);
+    EXPECT_EQ(ThumbnailFactory::Instance()->CurrentPixmap().devicePixelRatio(), 2.0);
+
+    // Drawn through the view, the picture keeps its own pixels: the grabbed view holds them.
+    const QImage view = pane_->View()->viewport()->grab().toImage();
+    ASSERT_EQ(view.devicePixelRatio(), 2.0);
+    const QImage picture = shown.toImage().convertToFormat(QImage::Format_RGB32);
+    const QRectF box = thumbnail->mapRectToScene(thumbnail->boundingRect());
+    const QPointF centre = pane_->View()->mapFromScene(box.center());
+    const QPoint at = (centre * 2).toPoint() - QPoint(picture.width() / 2, picture.height() / 2);
+    // (The box's centre may fall between two device pixels.)
+    int best = 0;
+    int looked = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            int same = 0;
+            looked = 0;
+            for (int y = 2; y < picture.height() - 2; y += 7) {
+                for (int x = 2; x < picture.width() - 2; x += 5) {
+                    ++looked;
+                    same += view.pixel(at.x() + dx + x, at.y() + dy + y) == picture.pixel(x, y);
+                }
+            }
+            best = std::max(best, same);
+        }
+    }
+    EXPECT_GT(best, looked * 9 / 10);
 }
 
 TEST_F(SettingsSceneTest, FilesDroppedOnAThumbnailOrItsNameGoToTheWindow) {

@@ -347,7 +347,7 @@ TEST(FactoryCatalogue, TexturesHaveTheirFilesSettingAndLoadForRendering) {
         EXPECT_EQ(QFileInfo::exists(base + QStringLiteral("_alpha.jpg")), texture.HasMask());
         const QImage thumbnail(base + QStringLiteral("_thumb.png"));
         EXPECT_FALSE(thumbnail.isNull());
-        EXPECT_LE(thumbnail.width(), 120);
+        EXPECT_LE(thumbnail.width(), 240);
 
         const ParameterSet set = ReadFile(base + QStringLiteral(".f1s"));
         EXPECT_EQ(set.value(Key::TxMO).toString(), texture.kind);

@@ -123,6 +123,45 @@ namespace {
 
 // Two textures of one kind never look alike once their names are cut to the control's 80 and
 // the pop-up list's 100 pixels, in the English and in the Japanese interface font.
+// The thumbnail fits the chooser's 100 x 100 square in logical pixels and holds as many device
+// pixels as the screen has and the file gives; it is never enlarged.
+TEST_F(TextureCatalogTest, ThumbnailFitsTheIconSquareAtTheScreensDevicePixels) {
+    const struct {
+        QSize file;
+        double ratio;
+        QSize pixels;
+        QSizeF logical;
+    } cases[] = {
+        {{240, 160}, 1.0, {100, 67}, {100, 67}},  // the shipped size, on a plain screen
+        {{240, 160}, 2.0, {200, 134}, {100, 67}},
+        {{240, 160}, 1.5, {150, 101}, {100, 67.33}},
+        {{120, 80}, 2.0, {120, 80}, {100, 66.67}},  // all the file has
+        {{100, 100}, 1.0, {100, 100}, {100, 100}},
+        {{100, 100}, 2.0, {100, 100}, {100, 100}},
+        {{60, 40}, 2.0, {60, 40}, {60, 40}},  // smaller than the square: its own size
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.file.width() << "x" << c.file.height() << " at " << c.ratio);
+        QImage picture(c.file, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = Folder() + QStringLiteral("/t_thumb.png");
+        ASSERT_TRUE(picture.save(path));
+        TextureDef texture;
+        texture.thumbnailPath = path;
+        EnsureTextureThumbnail(texture, c.ratio);
+        ASSERT_TRUE(texture.thumbnailLoaded);
+        EXPECT_EQ(texture.thumbnail.size(), c.pixels);
+        EXPECT_NEAR(texture.thumbnail.deviceIndependentSize().width(), c.logical.width(), 0.01);
+        EXPECT_NEAR(texture.thumbnail.deviceIndependentSize().height(), c.logical.height(), 0.5);
+    }
+    TextureDef missing;
+    missing.thumbnailPath = Folder() + QStringLiteral("/none_thumb.png");
+    EnsureTextureThumbnail(missing, 2.0);
+    EXPECT_TRUE(missing.thumbnailLoaded);
+    EXPECT_TRUE(missing.thumbnail.isNull());
+}
+
 TEST(FactoryTextureNames, StayDistinctWhenElided) {
     App();
     QFile table(QStringLiteral(EMULSOR_SOURCE_DIR "/content/textures/textures.tsv"));

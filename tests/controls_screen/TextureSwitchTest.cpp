@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 
 #include "controls/TextureSwitchControl.h"
 #include "model/ParameterKeys.h"
+#include "support/AtScale.h"
 #include "support/ControlsTestSupport.h"
 
 namespace {
@@ -118,6 +120,60 @@ TEST_F(TextureSwitchTest, SelectionBeforeTheListsExistAndRandomSiblings) {
     control->SelectTexture(control->Popup()->Textures()[0].get());
     ASSERT_EQ(selected.count(), 1);
     EXPECT_TRUE(selected[0][2].toBool());
+}
+
+// On a screen of two device pixels per logical pixel (the test runs again with Qt scaling by 2)
+// the control and the grid show the thumbnail with twice the pixels, at the size a plain screen
+// shows it.
+TEST_F(TextureSwitchTest, ThumbnailsAreDrawnAtTheDevicePixels) {
+    if (!InChildAtScale("2")) {
+        return;
+    }
+    QTemporaryDir sharp;
+    WriteTexture(sharp.path(), QStringLiteral("s_rgb.jpg"), QStringLiteral("s"),
+                 QStringLiteral("Border"), QStringLiteral("Frames"), QStringLiteral("Sharp"),
+                 LayerText(QStringLiteral("s_rgb.jpg")));
+    // A thumbnail file of twice the chooser's size, with detail in every pixel.
+    QImage file(240, 160, QImage::Format_RGB32);
+    for (int y = 0; y < file.height(); ++y) {
+        for (int x = 0; x < file.width(); ++x) {
+            file.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 5) % 256, (y * 13) % 256));
+        }
+    }
+    ASSERT_TRUE(file.save(sharp.path() + QStringLiteral("/s_thumb.png")));
+    TextureSwitchControl chooser(Key::TBLy, QStringLiteral("Choose"), QStringLiteral("Border"),
+                                 sharp.path());
+    chooser.setParent(&window);
+    chooser.move(200, 20);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+
+    auto* icon = chooser.findChild<QLabel*>(QStringLiteral("textureSwitchIcon"));
+    ASSERT_NE(icon, nullptr);
+    const QPixmap shown = icon->pixmap();
+    EXPECT_EQ(shown.devicePixelRatio(), 2.0);
+    EXPECT_EQ(shown.size(), QSize(200, 134));
+    EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(100, 67));
+    // The label draws those pixels one to one.
+    const QImage grabbed = icon->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(grabbed.size(), QSize(200, 200));
+    const QImage expected = shown.toImage().convertToFormat(QImage::Format_RGB32);
+    // (Centred in whole logical pixels, so the picture may start a device row higher.)
+    int best = 0;
+    for (int top = 30; top <= 36; ++top) {
+        int same = 0;
+        for (int x = 0; x < 200; ++x) {
+            same += grabbed.pixel(x, top + 60) == expected.pixel(x, 60) ? 1 : 0;
+        }
+        best = std::max(best, same);
+    }
+    EXPECT_GT(best, 190);
+
+    // The grid's entry is the same picture.
+    chooser.Popup()->DoSetup();
+    ASSERT_EQ(chooser.Popup()->Textures().size(), 1u);
+    EXPECT_EQ(chooser.Popup()->Textures()[0]->thumbnail.cacheKey(), shown.cacheKey());
+    EXPECT_EQ(chooser.Popup()->TextureListWidget()->iconSize(), QSize(100, 100));
 }
 
 }  // namespace
