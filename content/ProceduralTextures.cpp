@@ -830,8 +830,30 @@ QImage TextureThumbnail(const TextureEntry& texture, const TextureImages& images
                     }
                 }
             }
-            peak = std::max({peak, mark[0], mark[1], mark[2]});
         }
+    }
+    // A mark keeps the size of one pixel of the chooser's picture (120 wide) also in the larger
+    // file that sharp screens draw from, so it does not fade when the chooser shrinks the file.
+    const int spread = std::max(1, target.width() / 120);
+    if (spread > 1) {
+        const std::vector<int> pooled = marks;
+        for (int y = 0; y < target.height(); ++y) {
+            for (int x = 0; x < target.width(); ++x) {
+                int* mark = &marks[(static_cast<size_t>(y) * target.width() + x) * 3];
+                for (int dy = 0; dy < spread && y + dy < target.height(); ++dy) {
+                    for (int dx = 0; dx < spread && x + dx < target.width(); ++dx) {
+                        const int* near =
+                            &pooled[(static_cast<size_t>(y + dy) * target.width() + x + dx) * 3];
+                        for (int c = 0; c < 3; ++c) {
+                            mark[c] = std::max(mark[c], near[c]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (const int value : marks) {
+        peak = std::max(peak, value);
     }
     SingleLayer layer;
     layer.FromString(texture.LayerText());
