@@ -4,6 +4,7 @@
 #include <QFileOpenEvent>
 #include <QWidget>
 #include <exception>
+#include <utility>
 
 #include "app/RunSummary.h"
 #include "app/ServerHostAdapter.h"
@@ -451,11 +452,26 @@ bool StandaloneHostApplication::notify(QObject* receiver, QEvent* event) {
         return BaseGraphicsApplication::notify(receiver, event);
     } catch (const std::exception& error) {
         DebugOutput(QString::fromLocal8Bit(error.what()));
-        if (!EndServerSessionAfterFailure()) {
-            throw;
+        if (EndServerSessionAfterFailure()) {
+            return false;
+        }
+        if (!handlerFailure) {
+            handlerFailure = std::current_exception();
+        }
+    } catch (...) {
+        if (!handlerFailure) {
+            handlerFailure = std::current_exception();
         }
     }
+    // Nested loops too: nothing of the run goes on after it.
+    exit(-1);
     return false;
+}
+
+void StandaloneHostApplication::RethrowHandlerFailure() {
+    if (handlerFailure) {
+        std::rethrow_exception(std::exchange(handlerFailure, nullptr));
+    }
 }
 
 bool StandaloneHostApplication::event(QEvent* event) {

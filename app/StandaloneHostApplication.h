@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <exception>
 #include <memory>
 
 #include "app/BaseGraphicsApplication.h"
@@ -64,8 +65,11 @@ public:
     static QString HandOverKey();
 
     // In server mode a failure that leaves an event handler ends the session (see
-    // ServerHostAdapter.h) instead of passing through the event loop.
+    // ServerHostAdapter.h) instead of passing through the event loop. Any other failure that
+    // leaves a handler never passes through the event loop either: it is kept, every loop is
+    // left, and RethrowHandlerFailure raises it again once exec has returned.
     bool notify(QObject* receiver, QEvent* event) override;
+    void RethrowHandlerFailure();
 
 signals:
     void filterDialogAccepted();
@@ -95,6 +99,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    std::exception_ptr handlerFailure;
+
     // Ends a windowless run that cannot render: the message on standard
     // error, exit status 1.
     void EndWindowlessRun(const QString& message);

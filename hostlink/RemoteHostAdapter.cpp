@@ -155,13 +155,16 @@ RemoteHostAdapter::RemoteHostAdapter(const QString& linkName_, qint32 clientProc
     // The blocks this end makes carry the link and this process: a link name is drawn from a
     // small range, so another session's (or a crashed program's) block may hold the bare name.
     blockSuffix = ServerBlockSuffix(ToStd(linkName), platform::CurrentProcessId());
+    blockRedraw = [link = ToStd(linkName), own = platform::CurrentProcessId()](int draw) {
+        return ServerBlockSuffix(link, own, draw);
+    };
     const std::string& suffix = blockSuffix;
-    outputBlock =
-        std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[0], suffix, kOutputBlockSize, true);
-    colorCorrectionOutBlock =
-        std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[1], suffix, kColorBlockSize, true);
-    colorCorrectionInBlock =
-        std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[2], suffix, kColorBlockSize, true);
+    outputBlock = std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[0], suffix,
+                                                    kOutputBlockSize, true, blockRedraw);
+    colorCorrectionOutBlock = std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[1], suffix,
+                                                                kColorBlockSize, true, blockRedraw);
+    colorCorrectionInBlock = std::make_unique<IPCMemoryBuffer>(kServerNumberedBlocks[2], suffix,
+                                                               kColorBlockSize, true, blockRedraw);
 
     connect(&pyramid, &ImagePyramid::PyramidCompleted, this, &RemoteHostAdapter::PyramidCompleted);
 
@@ -612,7 +615,7 @@ VLResult RemoteHostAdapter::ReadInputTiles(VLImageBuffer& destination, int sampl
         return VLResult::kError;
     }
     IPCMemoryBuffer block(kServerNumberedBlocks[3], blockSuffix,
-                          static_cast<std::int32_t>(blockBytes), true);
+                          static_cast<std::int32_t>(blockBytes), true, blockRedraw);
     const std::vector<PixelRect> squares = destination.bounds.SplitIntoSquares(kSquareSide);
     bool first = true;
     try {
@@ -766,7 +769,7 @@ void RemoteHostAdapter::FetchMask() {
         return;
     }
     IPCMemoryBuffer block(kServerNumberedBlocks[4], blockSuffix,
-                          static_cast<std::int32_t>(blockBytes), true);
+                          static_cast<std::int32_t>(blockBytes), true, blockRedraw);
     bool first = true;
     try {
         for (const PixelRect& square : mask->bounds.SplitIntoSquares(kSquareSide)) {
@@ -1040,7 +1043,7 @@ VLResult RemoteHostAdapter::ConvertImageColorSpace(std::shared_ptr<Image<unsigne
         return VLResult::kError;
     }
     IPCMemoryBuffer block(kServerConversionBlock, blockSuffix, static_cast<std::int32_t>(bytes),
-                          false);
+                          false, blockRedraw);
     for (int y = 0; y < r.Height(); ++y) {
         std::memcpy(block.Data() + y * sourceRow, source.buffer.PixelAddress(r.left, r.top + y),
                     static_cast<std::size_t>(r.Width()) * sourceChannels);

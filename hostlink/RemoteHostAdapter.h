@@ -193,8 +193,10 @@ private:
     QTimer pollTimer;
     std::chrono::steady_clock::time_point lastMessage;
     QString linkName;
-    // Link name and process id: the middle of every block name this end creates.
+    // Link name and process id: the middle of every block name this end creates; a name that
+    // is taken draws a random part in place of the link (blockRedraw).
     std::string blockSuffix;
+    IPCMemoryBuffer::SuffixDraw blockRedraw;
     qint32 clientProcessId = 0;
     // Held by pointer so that the deadline exit can unlink them.
     std::unique_ptr<IPCMemoryBuffer> outputBlock;

@@ -20,7 +20,9 @@
 #include "app/StandaloneHostApplication.h"
 #include "film/EmulsorRenderPipeline.h"
 #include "hostlink/RemoteHostAdapter.h"
+#include "hostlink/transport/LinkNames.h"
 #include "main/WindowNeighbourHooks.h"
+#include "platform/DebugOutput.h"
 #include "platform/TerminationCleanup.h"
 #include "services/Analytics.h"
 #include "system/Assertions.h"
@@ -85,8 +87,13 @@ int main(int argc, char** argv) {
     try {
         app = std::make_unique<StandaloneHostApplication>(argc, argv);
         const int result = app->exec();
+        app->RethrowHandlerFailure();
         app.reset();
         return result;
+    } catch (const LinkNameTakenException&) {
+        // Nothing to tell the user: the plug-in starts another server on a new link.
+        platform::DebugOutput("The names of the server's channel are taken.");
+        return kLinkNameTakenExitCode;
     } catch (const std::runtime_error&) {
         ShowErrorBox(title.constData(),
                      QCoreApplication::translate(

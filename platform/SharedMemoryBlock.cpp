@@ -116,10 +116,22 @@ void SharedMemoryBlock::Close() {
 }
 
 bool SharedMemoryBlock::Unlink(const std::string& name) {
+    // Another user's object under one of our names is theirs to remove, also for root.
+    struct stat info {};
+    if (lstat(SharedMemoryPath(name).c_str(), &info) == 0 && info.st_uid != geteuid()) {
+        return false;
+    }
     return shm_unlink(name.c_str()) == 0;
 }
 
 int SharedMemoryBlock::UnlinkNumbered(const std::string& prefix) {
+    return UnlinkMatching(prefix, [](const std::string& rest) {
+        return !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos;
+    });
+}
+
+int SharedMemoryBlock::UnlinkMatching(const std::string& prefix,
+                                      const std::function<bool(const std::string& rest)>& matches) {
     if (prefix.size() < 2 || prefix[0] != '/') {
         return 0;
     }
@@ -132,7 +144,7 @@ int SharedMemoryBlock::UnlinkNumbered(const std::string& prefix) {
     while (const dirent* entry = readdir(folder)) {
         const std::string name = entry->d_name;
         if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0 ||
-            name.find_first_not_of("0123456789", start.size()) != std::string::npos) {
+            !matches(name.substr(start.size()))) {
             continue;
         }
         if (Unlink("/" + name)) {

@@ -16,6 +16,7 @@
 // Plain POSIX, no Qt; nothing here throws.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/TerminationCleanup.h"
@@ -58,11 +59,15 @@ public:
     const std::string& Name() const { return name_; }
 
     // Removes a name (for example one a crashed creator left behind); false
-    // when nothing was removed.
+    // when nothing was removed. An object of another user is never removed.
     static bool Unlink(const std::string& name);
     // Removes every name that is `prefix` followed by one or more decimal digits and nothing
     // else; answers how many went.
     static int UnlinkNumbered(const std::string& prefix);
+    // Removes every name that is `prefix` followed by a rest that `matches`; answers how many
+    // went.
+    static int UnlinkMatching(const std::string& prefix,
+                              const std::function<bool(const std::string& rest)>& matches);
 
 private:
     unsigned char* data_ = nullptr;

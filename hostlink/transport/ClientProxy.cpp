@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "hostlink/transport/LinkNames.h"
 #include "platform/ProcessInfo.h"
 
 ClientProxy::ClientProxy(const std::string& linkName, int clientProcessId) {
@@ -11,8 +12,17 @@ ClientProxy::ClientProxy(const std::string& linkName, int clientProcessId) {
         std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, clientProcessId),
                                        MakeResponseQueueName(linkName, clientProcessId), false);
     const int own = platform::CurrentProcessId();
-    outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, own),
-                                               MakeResponseQueueName(linkName, own), true);
+    try {
+        outgoing_ = std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName, own),
+                                                   MakeResponseQueueName(linkName, own), true);
+    } catch (const std::exception&) {
+        // What this end made of the channel is gone again; whatever is still there under its
+        // names is someone else's, and is left alone.
+        if (ChannelNamesTaken(linkName, own)) {
+            throw LinkNameTakenException();
+        }
+        throw;
+    }
     // The plug-in quits the session; a request it no longer answers must not hold this end.
     watchesPeerQuit_ = true;
     RegisterHandler(Selector::Ping, [this](const msgBase* message) { ReplyAlive(message); });

@@ -15,12 +15,13 @@ constexpr std::size_t kHeaderBytes = 4;
 }
 
 IPCMemoryBuffer::IPCMemoryBuffer(std::string prefix, std::string suffix, std::int32_t size,
-                                 bool numbering)
+                                 bool numbering, SuffixDraw redraw)
     : numbering_(numbering),
       prefix_(std::move(prefix)),
       size_(size),
       creator_(true),
-      suffix_(std::move(suffix)) {
+      suffix_(std::move(suffix)),
+      redraw_(std::move(redraw)) {
     Map();
 }
 
@@ -29,19 +30,26 @@ IPCMemoryBuffer::IPCMemoryBuffer(bool numbering) : numbering_(numbering), creato
 void IPCMemoryBuffer::Map() {
     using Status = platform::SharedMemoryBlock::Status;
     if (creator_) {
-        name_ = prefix_ + suffix_;
-        if (numbering_) {
-            name_ += std::to_string(nextNumber_);
-        }
-        ++nextNumber_;
+        const std::int32_t number = nextNumber_++;
         if (size_ < 0) {
             throw InterProcessException("IPC cannot create file mapping");
         }
-        const Status status = mapping_.Create(transport_detail::ObjectName(name_),
-                                              static_cast<std::size_t>(size_) + kHeaderBytes);
-        // A taken name is a failure: the creator never adopts an object.
-        if (status != Status::kOk) {
-            throw InterProcessException("IPC cannot create file mapping");
+        for (int draw = 1;; ++draw) {
+            name_ = prefix_ + suffix_;
+            if (numbering_) {
+                name_ += std::to_string(number);
+            }
+            const Status status = mapping_.Create(transport_detail::ObjectName(name_),
+                                                  static_cast<std::size_t>(size_) + kHeaderBytes);
+            if (status == Status::kOk) {
+                break;
+            }
+            // The creator never adopts an object: a taken name is a failure, unless a new
+            // suffix may be drawn.
+            if (status != Status::kExists || !redraw_ || draw == kSuffixDraws) {
+                throw InterProcessException("IPC cannot create file mapping");
+            }
+            suffix_ = redraw_(draw);
         }
         std::memcpy(mapping_.Data(), &size_, sizeof size_);
         return;

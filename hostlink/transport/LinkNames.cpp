@@ -2,8 +2,11 @@
 
 #include <sys/random.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 
 #include "hostlink/transport/ProxyChannel.h"
 #include "hostlink/transport/SharedSync.h"
@@ -32,8 +35,25 @@ std::string PluginParameterBlockSuffix(int pluginProcessId, int draw) {
     return draw == 0 ? id : id + "_" + std::to_string(RandomValue());
 }
 
-std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId) {
-    return linkName + "_" + std::to_string(serverProcessId) + "_";
+std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId, int draw) {
+    const std::string tail = "_" + std::to_string(serverProcessId) + "_";
+    if (draw == 0) {
+        return linkName + tail;
+    }
+    char random[9];
+    std::snprintf(random, sizeof random, "%08x", static_cast<unsigned>(RandomValue()));
+    return random + tail;
+}
+
+bool ChannelNamesTaken(const std::string& linkName, int processId) {
+    for (const std::string& name : ChannelObjectNames(linkName, processId)) {
+        struct stat info {};
+        if (lstat(platform::SharedMemoryPath(transport_detail::ObjectName(name)).c_str(), &info) ==
+            0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> ChannelObjectNames(const std::string& linkName, int processId) {
@@ -60,11 +80,29 @@ void RemoveServerBlocks(const std::string& linkName, int serverProcessId) {
         return;
     }
     const std::string suffix = ServerBlockSuffix(linkName, serverProcessId);
+    // The random part of a redrawn name: eight hexadecimal digits before "_<program id>_".
+    const std::string tail = "_" + std::to_string(serverProcessId) + "_";
+    const auto redrawn = [&tail](const std::string& rest, bool numbered) {
+        if (rest.size() < 8 + tail.size() || rest.find_first_not_of("0123456789abcdef") != 8 ||
+            rest.compare(8, tail.size(), tail) != 0) {
+            return false;
+        }
+        const std::string number = rest.substr(8 + tail.size());
+        return numbered
+                   ? !number.empty() && number.find_first_not_of("0123456789") == std::string::npos
+                   : number.empty();
+    };
     for (const char* prefix : kServerNumberedBlocks) {
         platform::SharedMemoryBlock::UnlinkNumbered(transport_detail::ObjectName(prefix + suffix));
+        platform::SharedMemoryBlock::UnlinkMatching(
+            transport_detail::ObjectName(prefix),
+            [&redrawn](const std::string& rest) { return redrawn(rest, true); });
     }
     platform::SharedMemoryBlock::Unlink(
         transport_detail::ObjectName(kServerConversionBlock + suffix));
+    platform::SharedMemoryBlock::UnlinkMatching(
+        transport_detail::ObjectName(kServerConversionBlock),
+        [&redrawn](const std::string& rest) { return redrawn(rest, false); });
 }
 
 void RemovePluginBlocks(int pluginProcessId) {

@@ -8,12 +8,35 @@
 // name, its process id and, for the growing ones, a running number:
 // prefix + link + "_" + program id + "_" + number. Logical names; see SharedSync.h for the
 // objects' names.
+//
+// Both ends compute the program's channel name from the link and the program's id, so a taken
+// one cannot be replaced by a name the plug-in would not know: the program then ends with
+// kLinkNameTakenExitCode, and the plug-in starts another program on a new link.
 
 #include <string>
 #include <vector>
 
-// "<link>_<program id>_": what the program's blocks carry after their prefix.
-std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId);
+#include "hostlink/transport/InterProcessException.h"
+
+// The exit code of a program whose channel names were taken before it could make them.
+inline constexpr int kLinkNameTakenExitCode = 75;
+
+// Raised when an object of this process's own channel exists already (left by a crashed run
+// whose process id came back, or made by anyone else).
+class LinkNameTakenException : public InterProcessException {
+public:
+    LinkNameTakenException() : InterProcessException("IPC cannot create file mapping") {}
+};
+
+// True when any object of the channel of `processId` on the link exists.
+bool ChannelNamesTaken(const std::string& linkName, int processId);
+
+// What the program's blocks carry after their prefix: "<link>_<program id>_" at the first draw.
+// A name that is taken is never adopted: every later draw puts a random 32-bit part, as eight
+// hexadecimal digits, in place of the link, "<random>_<program id>_", so the longest name with a
+// running number below 1000 still fits a message's name field. The block names travel in the
+// messages, so the plug-in follows whichever was made.
+std::string ServerBlockSuffix(const std::string& linkName, int serverProcessId, int draw = 0);
 
 // The program's numbered blocks: result and source pixels, colour conversions, mask.
 inline constexpr const char* kServerNumberedBlocks[] = {"OutData", "CCOutBuffer", "CCInBuffer",
@@ -40,7 +63,8 @@ std::string DrawRandomNamePart();
 // Every object of the channel of `processId` on the link.
 std::vector<std::string> ChannelObjectNames(const std::string& linkName, int processId);
 
-// Unlink what a peer that has ended left: its channel, and its blocks.
+// Unlink what a peer that has ended left: its channel, and its blocks. Objects of another user
+// are never touched.
 void RemoveChannelObjects(const std::string& linkName, int processId);
 void RemoveServerBlocks(const std::string& linkName, int serverProcessId);
 void RemovePluginBlocks(int pluginProcessId);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,18 @@ bool PeerProcess::IsRunning() const {
     }
     // A process that has ended stays a zombie until its own parent reaps it; it is gone for us.
     return !HasEnded(static_cast<pid_t>(processId_));
+}
+
+std::optional<int> PeerProcess::ExitCode() const {
+    if (pidfd_ < 0) {
+        return std::nullopt;
+    }
+    siginfo_t info{};
+    if (waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        info.si_pid == 0) {
+        return std::nullopt;
+    }
+    return info.si_code == CLD_EXITED ? info.si_status : -1;
 }
 
 ProxyBase::ProxyBase() : requestLock_(std::make_shared<Mutex>()) {}

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -40,6 +41,9 @@ public:
 
     int Id() const { return processId_; }
     bool IsRunning() const;
+    // A child of ours that has ended: its exit code, or -1 when a signal ended it; std::nullopt
+    // while it runs and for a process that is not our child. It stays to be reaped.
+    std::optional<int> ExitCode() const;
 
 private:
     int processId_;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "hostlink/transport/LinkNames.h"
+#include "platform/DebugOutput.h"
 #include "platform/ProcessInfo.h"
 
 namespace {
@@ -13,6 +14,8 @@ std::string DrawLinkName() {
 }
 
 constexpr int kLinkNameDraws = 16;
+// Servers started in one Connect whose channel names were taken.
+constexpr int kServerLaunches = 8;
 
 }  // namespace
 
@@ -30,12 +33,38 @@ bool ServerProxy::RemoveWhatAnEndedServerLeft() {
     if (peerProcessId_ <= 0 || IsClientAlive()) {
         return false;
     }
+    // A server of ours that ended by itself removed what it made; what is still there under its
+    // names is someone else's (a server that found its channel's names taken made nothing).
+    const std::optional<int> exitCode = peerProcess_ ? peerProcess_->ExitCode() : std::nullopt;
+    if (exitCode && (*exitCode == 0 || *exitCode == kLinkNameTakenExitCode)) {
+        return true;
+    }
     RemoveChannelObjects(linkName_, peerProcessId_);
     RemoveServerBlocks(linkName_, peerProcessId_);
     return true;
 }
 
 void ServerProxy::Connect() {
+    for (int launch = 1;; ++launch) {
+        if (ConnectOnce()) {
+            return;
+        }
+        if (launch == kServerLaunches) {
+            throw std::runtime_error("The remote process is not running.");
+        }
+        // The server could not make its channel, whose name both ends compute from the link and
+        // the server's process id: another server on a new link.
+        platform::DebugOutput(
+            "The server's channel names are taken; starting another on a new link.");
+        outgoing_.reset();
+        peerProcess_.reset();
+        peerProcessId_ = 0;
+        broken_ = false;
+        linkName_ = DrawLinkName();
+    }
+}
+
+bool ServerProxy::ConnectOnce() {
     const int own = platform::CurrentProcessId();
     for (int draw = 1;; ++draw) {
         // Creation is exclusive: a taken name fails, and a new one is drawn.
@@ -55,10 +84,19 @@ void ServerProxy::Connect() {
     }
     peerProcess_ = launchServer_(linkName_, own);
     peerProcessId_ = peerProcess_ ? peerProcess_->Id() : 0;
-    Ping();
+    try {
+        Ping();
+    } catch (const std::runtime_error&) {
+        const std::optional<int> exitCode = peerProcess_ ? peerProcess_->ExitCode() : std::nullopt;
+        if (exitCode == kLinkNameTakenExitCode) {
+            return false;
+        }
+        throw;
+    }
     incoming_ =
         std::make_shared<ProxyChannel>(MakeRequestQueueName(linkName_, peerProcessId_),
                                        MakeResponseQueueName(linkName_, peerProcessId_), false);
+    return true;
 }
 
 bool ServerProxy::Reconnect(const std::string& linkName, int serverProcessId) {

@@ -2,7 +2,9 @@
 // The plug-in's end of the link. It draws the link name, creates its own
 // channel (drawing again while a name is taken), has the server started by
 // the launch hook, pings it and opens the server's channel; it serves the
-// server's requests in its request loop.
+// server's requests in its request loop. A server that ends because the names
+// of its channel are taken (kLinkNameTakenExitCode) is replaced by another on
+// a new link.
 //
 // A server killed outright leaves its channel and blocks; once this end has
 // seen the server's process end it removes them (when it lets go of the link,
@@ -48,6 +50,9 @@ protected:
 
 private:
     void Ping();
+    // One server on the current link; false when that server ended because its channel's names
+    // were taken.
+    bool ConnectOnce();
 
     LaunchHook launchServer_;
 };

@@ -30,13 +30,7 @@ FilterRunRoot::FilterRunRoot() {
     environment_.insert("EMULSOR_TESTING", "1");
     environment_.remove("EMULSOR_DEBUG");
     // Every start of the program is noted, so a test can tell a re-attach from a new server.
-    QFile script(Path("launch.sh"));
-    script.open(QIODevice::WriteOnly);
-    script.write(QStringLiteral("#!/bin/sh\necho $$ >> '%1'\nexec '%2' \"$@\"\n")
-                     .arg(Path("launches"), EMULSOR_PROGRAM)
-                     .toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetBeforeFirstServer(QString());
     const QString key = Path("machine/native/Software/Velmora/Emulsor 5");
     QDir().mkpath(key);
     QFile values(key + "/values");
@@ -47,6 +41,19 @@ FilterRunRoot::FilterRunRoot() {
     QSettings preferences(Path("home/Velmora/Emulsor 5.conf"), QSettings::IniFormat);
     preferences.setValue("FilterDialog/AnalyticsEnabled", false);
     preferences.setValue("RSSFeed/Allow Network Connection", false);
+}
+
+void FilterRunRoot::SetBeforeFirstServer(const QString& lines) {
+    QFile script(Path("launch.sh"));
+    script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    script.write(
+        QStringLiteral("#!/bin/sh\necho $$ >> '%1'\n"
+                       "if [ \"$(wc -l < '%1')\" -eq 1 ]; then\nlink=${1#-server:}\n:\n%3\nfi\n"
+                       "exec '%2' \"$@\"\n")
+            .arg(Path("launches"), EMULSOR_PROGRAM, lines)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void FilterRunRoot::MakeImage(const QString& name, int width, int height, int bytesPerSample) {
@@ -169,6 +176,21 @@ QString PlantParameterBlockNames(bool otherUser) {
     }
     return QStringLiteral("for name in %1; do (umask 077; : > \"$name\") || exit 90; done")
         .arg(names);
+}
+
+QString PlantServerNames(const QStringList& names, bool otherUser, const QString& list) {
+    const QString make = otherUser
+                             ? QStringLiteral(
+                                   "setpriv --reuid=65534 --regid=65534 --clear-groups /bin/sh -c "
+                                   "'umask 022; : > \"$0\"' \"$path\"")
+                             : QStringLiteral("(umask 077; : > \"$path\")");
+    QString lines;
+    for (const QString& name : names) {
+        lines +=
+            QStringLiteral("path=\"/dev/shm/emulsor-$(id -u)-%1\"; %2 && echo \"$path\" >> '%3'\n")
+                .arg(name, make, list);
+    }
+    return lines;
 }
 
 void RemovePlantedParameterBlockNames(qint64 pid) {

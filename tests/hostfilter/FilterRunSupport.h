@@ -46,6 +46,9 @@ public:
     // not within the time.
     qint64 LaunchedPid(int index, int timeoutMs = 60000) const;
     QProcessEnvironment& Environment() { return environment_; }
+    // Shell lines the launch script runs at the first launch only, before it becomes the
+    // program: "$$" in them is the program's process id and "$link" its link name.
+    void SetBeforeFirstServer(const QString& lines);
     // The plug-in testhost loads; the built one unless a test copied it elsewhere.
     QString plugin = EMULSOR_HOSTFILTER;
     // Shell lines run by the process that then becomes testhost, before it does: "$$" in them
@@ -65,6 +68,10 @@ std::string RunNamesLeft(const std::string& link, int host, int server);
 // parameter blocks of the process "$$" before its run, as a stale session or another local user
 // leaves them: by this user (mode 0600), or by the user 65534 with mode 0644 (needs root).
 QString PlantParameterBlockNames(bool otherUser);
+// Shell lines for FilterRunRoot::SetBeforeFirstServer that make the logical `names` ("$$" and
+// "$link" expanded by the shell) as PlantParameterBlockNames does, and note each path made in the
+// file `list`, one a line.
+QString PlantServerNames(const QStringList& names, bool otherUser, const QString& list);
 // Removes the names PlantParameterBlockNames made for the process `pid`.
 void RemovePlantedParameterBlockNames(qint64 pid);
 // The parameter blocks of the process `pid` that carry a random part, blank-separated.

@@ -1,6 +1,7 @@
 // Whole filter runs with real processes: testhost plays the editor, loads the plug-in, which
 // starts the program in server mode and serves it the document.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QSettings>
 
 #include "hostfilter/FilterRunSupport.h"
+#include "hostlink_transport/ShmNames.h"
 #include "platform/VersionNote.h"
 
 namespace {
@@ -116,6 +118,101 @@ TEST(FilterParameterBlocks, NamesTakenBeforeASilentRunStopNothing) {
             ADD_FAILURE() << "no result";
         }
     }
+}
+
+// The names the program makes, taken before its run by a stale session or another local user,
+// stop nothing either. Its blocks draw a random part (their names travel in the messages); its
+// channel, whose name both ends compute, ends that program, and the plug-in starts another on a
+// new link. The run renders what the windowless run renders, and every planted name is left as
+// it was found.
+TEST(ServerNames, NamesTakenBeforeTheServerStartsStopNothing) {
+    FilterRunRoot root;
+    root.MakeImage("photo.tif", 160, 120, 1);
+    root.MakeWarmSetting();
+    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
+    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
+    const auto reference = LoadImage(root.Path("reference.tif"));
+    struct Case {
+        const char* name;
+        QStringList names;
+        int launches;
+    };
+    const Case cases[] = {
+        {"channel", {"vlipcreq${link}$$", "vlipcrsp${link}$$_receivedCond_waitersCountLock"}, 2},
+        {"request ring's mutex", {"vlipcreq${link}$$_mutex"}, 2},
+        {"blocks",
+         {"OutData${link}_$$_0", "CCOutBuffer${link}_$$_0", "CCInBuffer${link}_$$_0",
+          "In${link}_$$_0", "MaskBuffer${link}_$$_0", "imagecnvcolor${link}_$$_"},
+         1},
+    };
+    const QString list = root.Path("planted");
+    for (const Case& c : cases) {
+        for (const bool otherUser : {false, true}) {
+            if (otherUser && geteuid() != 0) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(c.name) + (otherUser ? ", another user's, mode 0644" : ""));
+            QFile::remove(list);
+            QFile::remove(root.Path("launches"));
+            QFile::remove(root.Path("out.tif"));
+            root.SetBeforeFirstServer(PlantServerNames(c.names, otherUser, list));
+            const TesthostRun run = root.Testhost(
+                {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent",
+                 "--parameters", root.Path("setting.rec"), "--record", root.Path("recorded.d")});
+            EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+            EXPECT_EQ(run.Fact("document-changed"), 1);
+            EXPECT_EQ(run.Fact("servers-left"), 0);
+            EXPECT_EQ(root.Launches(), c.launches);
+            QFile planted(list);
+            ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+            const QStringList paths =
+                QString::fromUtf8(planted.readAll()).split('\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(paths.size(), c.names.size());
+            for (const QString& path : paths) {
+                SCOPED_TRACE(path.toStdString());
+                struct stat info {};
+                ASSERT_EQ(lstat(QFile::encodeName(path).constData(), &info), 0);
+                EXPECT_EQ(info.st_size, 0);
+                EXPECT_EQ(info.st_uid, otherUser ? 65534u : geteuid());
+                EXPECT_EQ(info.st_mode & 0777, otherUser ? 0644u : 0600u);
+                QFile::remove(path);
+            }
+            // Nothing of the servers' own is left beside them.
+            for (int launch = 0; launch < c.launches; ++launch) {
+                const QString server = QString::number(root.LaunchedPid(launch));
+                for (const char* prefix : {"vlipcreq", "vlipcrsp", "OutData", "CCOutBuffer",
+                                           "CCInBuffer", "In", "MaskBuffer", "imagecnvcolor"}) {
+                    for (const QString& name : QString::fromStdString(ShmNamesStartingWith(prefix))
+                                                   .split(' ', Qt::SkipEmptyParts)) {
+                        EXPECT_FALSE(name.contains("_" + server + "_") || name.endsWith(server) ||
+                                     name.contains(server + "_"))
+                            << name.toStdString();
+                    }
+                }
+            }
+            if (QFile::exists(root.Path("out.tif"))) {
+                EXPECT_LE(ShareBeyond(*LoadImage(root.Path("out.tif")), *reference, 1), 0.001);
+            } else {
+                ADD_FAILURE() << "no result";
+            }
+        }
+    }
+}
+
+// A server whose plug-in's channel does not exist cannot start: the failure leaves the start-up
+// slot, yet never passes through the event loop; the run ends with the error and -1.
+TEST(ServerNames, AFailedStartNeverPassesThroughTheEventLoop) {
+    FilterRunRoot root;
+    QProcess program;
+    QProcessEnvironment environment = root.Environment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(EMULSOR_PROGRAM, {"-server:31999", "-clientpid:" + QString::number(getpid())});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 255) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("A general error occurred")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("exception")) << errors.toStdString();
 }
 
 }  // namespace
