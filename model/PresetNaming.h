@@ -32,8 +32,14 @@ QString MakeSettingPath(const QString& category, const QString& name,
                         const QString& userSettingsFolder, const QString& filterShortName,
                         const QString& subFolderName, bool recent);
 
-// The text broken into tool-tip lines of about 40 characters: a paragraph
-// break gains a blank, a text shorter than 40 characters stays as it is, and
-// a longer one is rebuilt word by word with a blank after every word and a
-// line break once a line has grown past 40 characters.
+// The text broken into tool-tip lines of about 40 columns: a paragraph
+// break gains a blank, a text narrower than 40 columns stays as it is, and a
+// wider one is rebuilt word by word with a blank after every word and a line
+// break once a line has grown past 40 columns. A Latin character takes one
+// column, a wide or full-width one (kanji, kana) two, so text without
+// full-width characters is measured in characters. Japanese, which has few
+// blanks, also breaks inside a word before the character that would pass 40
+// columns: after the line's last 、 or 。 unless that leaves less than a
+// quarter of a line, else between two full-width characters, never before closing
+// punctuation or a small kana; a 、 or 。 may hang past the width.
 QString WrapDescription(const QString& text);

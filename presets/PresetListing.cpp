@@ -23,6 +23,14 @@ QStringList ListSubFolders(const QString& folder) {
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort));
 }
 
+FileStamp StampOfFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return FileStamp();
+    }
+    return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
+
 bool VisitedFolders::Enter(const QString& folder) {
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty() || entered.contains(real)) {

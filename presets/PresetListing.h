@@ -10,6 +10,23 @@
 #include <QString>
 #include <QStringList>
 
+// What a setting file held when it was read, as far as the check of the
+// manifest can tell without opening it: its size and modification time (ms
+// since the epoch). Unknown (size -1) for a manifest written without them;
+// an unknown stamp never matches a file.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+
+    bool Known() const { return size >= 0; }
+    bool Matches(const FileStamp& other) const {
+        return Known() && size == other.size && modified == other.modified;
+    }
+};
+
+// The file's stamp now; unknown when it is not a readable file.
+FileStamp StampOfFile(const QString& path);
+
 // Names only; empty for a folder that does not exist.
 QStringList ListSettingFiles(const QString& folder);
 QStringList ListSubFolders(const QString& folder);

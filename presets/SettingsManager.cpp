@@ -140,12 +140,14 @@ void SettingsManager::ScanTree(const QString& folder, bool userTree, bool addOnl
         QString category;
         QString description;
         int filterMode = 0;
+        // Taken before the read: a file that changes meanwhile differs from its stamp.
+        const FileStamp stamp = StampOfFile(tree + relative);
         if (!ReadSettingInfo(tree + relative, QString(), name, category, description,
                              &filterMode)) {
             continue;
         }
         const QString key =
-            AddEntry(category, name, relative, description, userTree, recent, filterMode);
+            AddEntry(category, name, relative, description, userTree, recent, filterMode, stamp);
         if (addOnly) {
             AddToScene(key);
         }
@@ -158,7 +160,18 @@ void SettingsManager::ScanTree(const QString& folder, bool userTree, bool addOnl
 QString SettingsManager::AddEntry(const QString& category, const QString& name,
                                   const QString& relativePath, const QString& tooltip,
                                   bool userTree, bool recent, int filterMode) {
+    // A preset whose file was just written.
+    const QString tree = userTree || recent ? UserPresetFolder() : FactoryPresetFolder();
+    return AddEntry(category, name, relativePath, tooltip, userTree, recent, filterMode,
+                    tree.isEmpty() ? FileStamp() : StampOfFile(tree + relativePath));
+}
+
+QString SettingsManager::AddEntry(const QString& category, const QString& name,
+                                  const QString& relativePath, const QString& tooltip,
+                                  bool userTree, bool recent, int filterMode,
+                                  const FileStamp& stamp) {
     auto entry = std::make_shared<SettingEntry>();
+    entry->stamp = stamp;
     entry->path = relativePath;
     entry->tooltip = tooltip;
     entry->category = category;

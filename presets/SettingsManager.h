@@ -54,6 +54,9 @@ struct SettingEntry {
     bool recent = false;
     QString category;
     QString name;
+    // The file as its header was read, so that the manifest's check notices a
+    // file that changed since.
+    FileStamp stamp;
 };
 
 class SettingsManager : public QObject {
@@ -161,6 +164,10 @@ private:
     friend class VerifyManifestThread;
 
     void ClearCatalogue();
+    // AddEntry with the stamp of the file as it was read.
+    QString AddEntry(const QString& category, const QString& name, const QString& relativePath,
+                     const QString& tooltip, bool userTree, bool recent, int filterMode,
+                     const FileStamp& stamp);
     // The copy of keys and paths the verification works on.
     ManifestSnapshot MakeSnapshot() const;
     // The verification's findings, applied on the GUI thread.

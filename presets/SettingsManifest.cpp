@@ -2,8 +2,15 @@
 //
 //   <?xml version="1.0" encoding="UTF-8"?>
 //   <en-us>
-//       <s cat="..." set="..." tooltip="..." user="YES" recent="NO" filterMode="0" path="/a.f1s"/>
+//       <s cat="..." set="..." tooltip="..." user="YES" recent="NO" filterMode="0" path="/a.f1s"
+//          size="812" modified="1767254400000"/>
 //   </en-us>
+//
+// (one line per preset). `size` and `modified` record the file as its header
+// was read (bytes, and ms since the epoch), so that the verification notices a
+// file that changed since, such as a factory preset replaced by a new
+// installation; a manifest of an earlier version lacks them and still reads,
+// and its check then finds every entry changed.
 //
 // UTF-8 without byte-order mark, four blanks per level, LF line ends and no
 // line end after the root's end tag; the root is named after the user-interface
@@ -95,11 +102,18 @@ bool SettingsManager::ReadManifest() {
             filterMode = 0;
         }
         const QString relative = attributes.value(QLatin1String("path")).toString();
+        bool stamped = false;
+        FileStamp stamp;
+        stamp.size = attributes.value(QLatin1String("size")).toLongLong(&stamped, 10);
+        stamp.modified = attributes.value(QLatin1String("modified")).toLongLong(&isNumber, 10);
+        if (!stamped || !isNumber || stamp.size < 0) {
+            stamp = FileStamp();
+        }
         if (category.isEmpty() || name.isEmpty() || relative.isEmpty() ||
             !LiesInsideTree(user || recent ? userTree : factoryTree, relative)) {
             return false;
         }
-        keys.append(AddEntry(category, name, relative, tooltip, user, recent, filterMode));
+        keys.append(AddEntry(category, name, relative, tooltip, user, recent, filterMode, stamp));
     }
     // A damaged or truncated file is not a whole catalogue.
     return !reader.hasError();
@@ -119,12 +133,15 @@ bool SettingsManager::WriteManifestFile(const QStringList& orderedKeys) const {
             }
             text += QStringLiteral(
                         "    <s cat=\"%1\" set=\"%2\" tooltip=\"%3\" user=\"%4\" "
-                        "recent=\"%5\" filterMode=\"%6\" path=\"%7\"/>\n")
+                        "recent=\"%5\" filterMode=\"%6\" path=\"%7\" size=\"%8\" "
+                        "modified=\"%9\"/>\n")
                         .arg(EscapeAttribute(entry->category), EscapeAttribute(entry->name),
                              EscapeAttribute(entry->tooltip),
                              entry->user ? QStringLiteral("YES") : QStringLiteral("NO"),
                              entry->recent ? QStringLiteral("YES") : QStringLiteral("NO"),
-                             QString::number(entry->filterMode), EscapeAttribute(entry->path));
+                             QString::number(entry->filterMode), EscapeAttribute(entry->path),
+                             QString::number(entry->stamp.size),
+                             QString::number(entry->stamp.modified));
         }
         text += QStringLiteral("</") + language + QLatin1Char('>');
     }
@@ -161,6 +178,7 @@ ManifestSnapshot SettingsManager::MakeSnapshot() const {
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         snapshot.keys.insert(it.key());
         snapshot.fullPaths.append(FullPathOf(it.key()));
+        snapshot.stamps.append(it.value()->stamp);
     }
     return snapshot;
 }
@@ -170,7 +188,7 @@ void SettingsManager::SanitizeManifest() {
 }
 
 void SettingsManager::ApplyFindings(const ManifestFindings& findings) {
-    if (findings.factoryStale || findings.entryMissing) {
+    if (findings.factoryStale || findings.entryMissing || findings.entryChanged) {
         QFile::remove(ManifestPath());
         dumpingDisabled = true;
     }

@@ -337,10 +337,12 @@ void SettingsManager::ExportSetting(const QString& key) {
     bool named = false;
     QString name;
     QString category;
-    if (ReadSettingFile(sourcePath, set) && set.value(Key::SEca).toString() == recentCategory) {
+    // A recently used preset is known by its folder: its file names the category in the language
+    // it was saved under, which need not be the one running now.
+    if (ReadSettingFile(sourcePath, set) && entry->recent) {
         QString description = set.value(Key::SEde).toString();
         name = tr("Exported Preset Name");
-        category = set.value(Key::SEca).toString();
+        category = recentCategory;
         if (!RunEditDialog(name, category, description, tr("Enter Preset Details"))) {
             return;
         }

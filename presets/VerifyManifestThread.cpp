@@ -51,10 +51,17 @@ ManifestFindings VerifyManifest(const ManifestSnapshot& snapshot) {
     if (!snapshot.userFolder.isEmpty()) {
         ScanFolder(snapshot, snapshot.userFolder + QLatin1Char('/'), true, findings, userVisited);
     }
-    for (const QString& path : snapshot.fullPaths) {
+    for (qsizetype i = 0; i < snapshot.fullPaths.size(); ++i) {
+        const QString& path = snapshot.fullPaths[i];
         if (!QFileInfo::exists(path)) {
             findings.entryMissing = true;
             break;
+        }
+        // A changed file may describe another preset than the cached entry; a new installation
+        // replaces the factory files under the same names.
+        if (!findings.entryChanged && i < snapshot.stamps.size() &&
+            !snapshot.stamps[i].Matches(StampOfFile(path))) {
+            findings.entryChanged = true;
         }
     }
     return findings;

@@ -154,8 +154,16 @@ void FilterWindow::updateImagesFromHost() {
     if (source == nullptr) {
         return;
     }
-    filesAdded(source->FileIds());
     const int kind = source->HostKind();
+    // The presets pane gets its thumbnail size with the list of images, before the first of them
+    // loads: a load that fails shows its warning while the pane is on screen, which must not show
+    // categories whose thumbnails were never laid out.
+    if (!source->FileIds().isEmpty() && (kind == 1 || kind == 2)) {
+        if (SettingsBrowserLink* browser = Neighbours().browser) {
+            browser->UpdateThumbnailSize();
+        }
+    }
+    filesAdded(source->FileIds());
     if (source->FileIds().isEmpty() || (kind != 1 && kind != 2)) {
         ReloadImageViews();
         if (SettingsBrowserLink* browser = Neighbours().browser) {

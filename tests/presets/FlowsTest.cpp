@@ -451,6 +451,44 @@ TEST_F(Flows, RecentlyUsedPresetsShowUnderTheTranslatedNameWhateverTheirFilesSay
     EXPECT_EQ(recentCategories(), QStringList({translated, translated, translated}));
 }
 
+// Under Japanese, a recently used preset saved in English is still named before it is exported,
+// and the dialog offers a category of the user's, not the English name of the recent one.
+TEST_F(Flows, ExportingARecentPresetSavedInAnotherLanguageAsksForItsName) {
+    const QString file = "2026_01_01_08_00_00";
+    WriteSetting(trees.User() + "/Recently Used/" + file + ".f1s", file, "Recently Used");
+    QFile::remove(Manifest());
+    ScopedJapanese japanese;
+    ASSERT_TRUE(japanese.Loaded());
+    catalogue = std::make_unique<SettingsManager>();
+    catalogue->AttachScene(&scene);
+
+    const QTemporaryDir out;
+    SettingsManager::SetFolderChooser([&](QWidget*, const QString&) { return out.path(); });
+    bool asked = false;
+    QString proposedCategory;
+    OnNextDialog([&](EditSettingsDlg& dialog) {
+        asked = true;
+        proposedCategory = dialog.Category();
+        dialog.reject();
+    });
+    catalogue->ExportSetting("</Recently Used/" + file + ".f1s");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(proposedCategory, QCoreApplication::translate("EditSettingsDlg", "My Presets"));
+    EXPECT_TRUE(QDir(out.path()).isEmpty()) << "cancelled, so nothing is written";
+
+    // A user preset whose category reads like the recent one is copied as it is.
+    WriteSetting(trees.User() + "/Odd.f1s", "odd", QStringLiteral("最近使用した項目"));
+    catalogue->scanForImportedSettings();
+    asked = false;
+    OnNextDialog([&](EditSettingsDlg& dialog) {
+        asked = true;
+        dialog.reject();
+    });
+    catalogue->ExportSetting("</Odd.f1s");
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(ReadBytes(out.path() + "/Odd.f1s"), ReadBytes(trees.User() + "/Odd.f1s"));
+}
+
 TEST_F(Flows, DeletingAsksAndCleansUp) {
     const int deleted = Count("Setting Deleted");
     catalogue->ToggleFavorite("</Mine__a.f1s");

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <functional>
 
 #include "PresetTestSupport.h"
 #include "presets/SettingsManager.h"
@@ -73,8 +75,13 @@ TEST_F(ManifestFiles, FullCatalogueRoundTrips) {
     EXPECT_TRUE(
         manifest.contains("<s cat=\"Film &quot;A&quot;\" set=\"Warm &amp; &lt;bright&gt;\" "
                           "tooltip=\"Line one&#10;&#10;Line&#9;two\" user=\"NO\" recent=\"NO\" "
-                          "filterMode=\"1832346470\" path=\"/Film/Warm.f1s\"/>\n"))
+                          "filterMode=\"1832346470\" path=\"/Film/Warm.f1s\" size=\""))
         << manifest.toStdString();
+    const QFileInfo warm(trees.Factory() + "/Film/Warm.f1s");
+    EXPECT_TRUE(manifest.contains(QString("path=\"/Film/Warm.f1s\" size=\"%1\" modified=\"%2\"/>\n")
+                                      .arg(warm.size())
+                                      .arg(warm.lastModified().toMSecsSinceEpoch())
+                                      .toUtf8()));
 
     SettingsManager read;
     EXPECT_EQ(Describe(read), reference);
@@ -187,6 +194,91 @@ TEST_F(ManifestFiles, FavouritesOfPresetsAnIncompleteManifestLacksAreKept) {
     if (next.VerificationThread()) {
         next.VerificationThread()->wait();
     }
+}
+
+// A factory preset replaced under its own name (a new installation) changes its description:
+// the manifest that cached the old one is dropped by the check, and the next start scans.
+TEST_F(ManifestFiles, VerificationDropsAManifestWhoseFilesChanged) {
+    const QString warm = trees.Factory() + "/Film/Warm.f1s";
+    const QDateTime written = QFileInfo(warm).lastModified();
+    const auto tooltipOfWarm = [](const SettingsManager& catalogue) {
+        return catalogue.Entries().value(">/Film/Warm.f1s")->tooltip;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        QString tooltip;
+    };
+    for (const Change& change : {
+             Change{"another description",
+                    [&] { WriteSetting(warm, "Warm & <bright>", "Film \"A\"", "A new look"); },
+                    "A new look"},
+             // The same bytes' length, only a later time.
+             Change{"a later time",
+                    [&] {
+                        QFile file(warm);
+                        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                        ASSERT_TRUE(file.setFileTime(written.addSecs(3600),
+                                                     QFileDevice::FileModificationTime));
+                    },
+                    "A new look"},
+         }) {
+        SCOPED_TRACE(change.what);
+        {
+            SettingsManager settled;  // scans if the last round dropped the manifest
+            RecordingScene attached;
+            settled.AttachScene(&attached);
+            if (settled.VerificationThread()) {
+                WaitForVerification(settled);
+            }
+        }
+        {
+            SettingsManager cached;
+            WaitForVerification(cached);
+            ASSERT_FALSE(cached.DumpingDisabled()) << "the files match the manifest";
+        }
+        change.make();
+        SettingsManager stale;
+        WaitForVerification(stale);
+        EXPECT_TRUE(stale.DumpingDisabled());
+        EXPECT_FALSE(QFile::exists(path));
+
+        SettingsManager next;
+        EXPECT_EQ(tooltipOfWarm(next), change.tooltip);
+        if (next.VerificationThread()) {
+            next.VerificationThread()->wait();
+        }
+    }
+}
+
+// A manifest written before the files' sizes and times were kept still loads whole; its check
+// finds it out of date, and the manifest the next start writes holds them.
+TEST_F(ManifestFiles, AManifestWithoutFileStampsLoadsAndIsRefreshed) {
+    const QByteArray earlier =
+        QString::fromUtf8(manifest)
+            .remove(QRegularExpression(" size=\"[0-9-]*\" modified=\"[0-9-]*\""))
+            .toUtf8();
+    ASSERT_FALSE(earlier.contains("size="));
+    WriteBytes(path, earlier);
+    {
+        SettingsManager catalogue;
+        EXPECT_EQ(Describe(catalogue), reference);
+        EXPECT_EQ(catalogue.Keys(), scene.order) << "read from the manifest";
+        WaitForVerification(catalogue);
+        EXPECT_TRUE(catalogue.DumpingDisabled());
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    {
+        SettingsManager scanned;
+        RecordingScene attached;
+        scanned.AttachScene(&attached);
+        EXPECT_EQ(Describe(scanned), reference);
+        EXPECT_EQ(ReadBytes(path), manifest);
+    }
+    SettingsManager read;
+    EXPECT_EQ(Describe(read), reference);
+    WaitForVerification(read);
+    EXPECT_FALSE(read.DumpingDisabled());
 }
 
 TEST_F(ManifestFiles, CatalogueWaitsForItsVerificationOnExit) {

@@ -13,6 +13,7 @@
 
 #include "WindowTestSupport.h"
 #include "browser/BrowserHost.h"
+#include "browser/BrowserItems.h"
 #include "browser/SettingsScene.h"
 #include "browser/SettingsWidget.h"
 #include "browser/ThumbnailFactory.h"
@@ -22,6 +23,7 @@
 #include "preview/PreviewView.h"
 #include "resources/EmulsorResources.h"
 #include "system/Preferences.h"
+#include "system/UserPrompt.h"
 #include "window/ControlLayoutWidget.h"
 #include "window/WindowNeighbours.h"
 
@@ -266,6 +268,50 @@ TEST_F(LayoutTest, ThePresetsPaneFollowsTheWindowAndReportsBack) {
     DropWindow();
     EXPECT_EQ(CurrentPresetBrowserWindow(), nullptr);
     EXPECT_EQ(Neighbours().browser, nullptr);
+}
+
+// The first photograph cannot be read: its warning shows while the presets pane is on screen,
+// whose thumbnails are then laid out already (light grey until a photograph is open).
+TEST_F(LayoutTest, ThePresetsPaneIsLaidOutBeforeTheFirstPhotographLoads) {
+    const QStringList paths = WriteImages(2, QStringLiteral("jpg"));
+    QFile broken(paths[0]);
+    ASSERT_TRUE(broken.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(broken.resize(300));
+    broken.close();
+    adapter_.AddFiles(paths);
+
+    class PaneAtWarning : public UserPrompt {
+    public:
+        int Ask(const Request& request) override {
+            texts.append(request.text);
+            if (FilterWindow* window = CurrentWindow(); window && window->settingsWidget) {
+                SettingsScene* scene = window->settingsWidget->Scene();
+                size = scene->ThumbnailSize();
+                if (SettingThumbnail* shown = scene->ThumbnailOf(scene->SelectedKey())) {
+                    shownPixmap = shown->pixmap().size();
+                }
+            }
+            return kOk;
+        }
+        std::function<FilterWindow*()> CurrentWindow;
+        QStringList texts;
+        QSizeF size{-1, -1};
+        QSize shownPixmap;
+    };
+    auto prompt = std::make_unique<PaneAtWarning>();
+    PaneAtWarning* atWarning = prompt.get();
+    atWarning->CurrentWindow = [this] { return window_.get(); };
+    std::unique_ptr<UserPrompt> previous = SetPrompt(std::move(prompt));
+    MakeWindow();
+    const bool warned = WaitFor([&] { return !atWarning->texts.isEmpty(); });
+    const std::unique_ptr<UserPrompt> ours = SetPrompt(std::move(previous));
+    ASSERT_TRUE(warned);
+
+    EXPECT_TRUE(atWarning->texts.first().startsWith(QStringLiteral("Unable to load")));
+    EXPECT_GT(atWarning->size.width(), 0.0);
+    EXPECT_GT(atWarning->size.height(), 0.0);
+    EXPECT_FALSE(atWarning->shownPixmap.isEmpty()) << "the selected preset shows its placeholder";
+    DropWindow();
 }
 
 TEST_F(LayoutTest, AClosingWindowStopsThePresetThumbnailsAndWaitsForTheRunningOne) {
