@@ -249,7 +249,11 @@ int WriteFileBelowRoots(const std::string& path, std::string_view bytes, mode_t 
     return result;
 }
 
-int AppendToFileBelowRoots(const std::string& path, std::string_view bytes, const Roots& roots) {
+namespace {
+
+// Opens the file at path, reached from its root without following a link, the file itself
+// included; an errno value on failure.
+int OpenFileBelowRoots(const std::string& path, const Roots& roots, int flags, int& fd) {
     std::string folderPath;
     std::string leaf;
     if (!SplitLeaf(path, folderPath, leaf)) {
@@ -259,9 +263,16 @@ int AppendToFileBelowRoots(const std::string& path, std::string_view bytes, cons
     if (const int error = folder.Open(folderPath, roots); error != 0) {
         return error;
     }
-    const int fd = openat(folder.Fd(), leaf.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
+    fd = openat(folder.Fd(), leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? errno : 0;
+}
+
+}  // namespace
+
+int AppendToFileBelowRoots(const std::string& path, std::string_view bytes, const Roots& roots) {
+    int fd = -1;
+    if (const int error = OpenFileBelowRoots(path, roots, O_WRONLY | O_APPEND, fd); error != 0) {
+        return error;
     }
     int result = WriteAll(fd, bytes) ? 0 : (errno != 0 ? errno : EIO);
     if (close(fd) != 0 && result == 0) {
@@ -272,18 +283,9 @@ int AppendToFileBelowRoots(const std::string& path, std::string_view bytes, cons
 
 int ReadFileBelowRoots(const std::string& path, const Roots& roots, std::string& bytes) {
     bytes.clear();
-    std::string folderPath;
-    std::string leaf;
-    if (!SplitLeaf(path, folderPath, leaf)) {
-        return EACCES;
-    }
-    RootedFolder folder;
-    if (const int error = folder.Open(folderPath, roots); error != 0) {
+    int fd = -1;
+    if (const int error = OpenFileBelowRoots(path, roots, O_RDONLY, fd); error != 0) {
         return error;
-    }
-    const int fd = openat(folder.Fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
     }
     char buffer[1 << 16];
     int result = 0;
