@@ -163,14 +163,18 @@ protected:
         EXPECT_EQ(setup.Finish(), 0) << setup.Text();
     }
 
-    // A whole run of the setup from its start to Finish, noting what it wrote.
-    void Install() {
+    // A whole run of the setup from its start to Finish, never stopped by a running program.
+    void RunSetupThrough() {
         const auto setup = StartSetup();
         const QString window = SetupWindow(*setup);
         ASSERT_FALSE(window.isEmpty()) << setup->Text();
         ASSERT_TRUE(GoToCopying(*setup, window)) << setup->Text();
         CompleteAndFinish(*setup, window);
         EXPECT_FALSE(setup->Output().contains("page state 12")) << setup->Text();
+    }
+    // The same, noting what it wrote.
+    void Install() {
+        RunSetupThrough();
         NoteWritten();
     }
 
@@ -308,12 +312,7 @@ TEST_F(SecondVisit, OnlyTheInstalledEmulsorRunningHoldsTheWizardNeverACopyElsewh
         Program elsewhere(QStringLiteral(EMULSOR_PROGRAM), {}, environment_);
         ASSERT_FALSE(WaitForWindow(WindowPick{elsewhere.Pid(), {}, {}, {}}).isEmpty())
             << elsewhere.Text();
-        const auto setup = StartSetup();
-        const QString window = SetupWindow(*setup);
-        ASSERT_FALSE(window.isEmpty()) << setup->Text();
-        ASSERT_TRUE(GoToCopying(*setup, window)) << setup->Text();
-        CompleteAndFinish(*setup, window);
-        EXPECT_FALSE(setup->Output().contains("page state 12")) << setup->Text();
+        RunSetupThrough();
         EXPECT_TRUE(elsewhere.Running());
     }
     Program application(installed, {}, environment_);
