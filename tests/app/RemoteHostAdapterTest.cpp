@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -70,11 +71,16 @@ protected:
                 const std::function<void(const QString& link)>& beforeServing = {}) {
         peer_.start(EMULSOR_LINKPEER, QStringList{"plugin", "attach", folder_.path()} + arguments);
         ASSERT_TRUE(peer_.waitForStarted());
+        // Until the double announces its link; the bound only ends a double that never does.
         QString line;
-        for (int i = 0; i < 100 && !line.startsWith("attach "); ++i) {
-            peer_.waitForReadyRead(50);
-            if (peer_.canReadLine()) {
-                line = QString::fromUtf8(peer_.readLine()).trimmed();
+        QElapsedTimer clock;
+        clock.start();
+        while (!line.startsWith("attach ") && clock.elapsed() < 60000 &&
+               peer_.state() == QProcess::Running) {
+            if (peer_.canReadLine() || peer_.waitForReadyRead(50)) {
+                while (peer_.canReadLine() && !line.startsWith("attach ")) {
+                    line = QString::fromUtf8(peer_.readLine()).trimmed();
+                }
             }
         }
         ASSERT_TRUE(line.startsWith("attach ")) << line.toStdString();
