@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "services/AboutBox.h"
 #include "system/InstallationSettings.h"
@@ -39,9 +40,25 @@ public:
 
 }  // namespace
 
-Analytics* Analytics::Instance() {
-    static Analytics* const instance = new Analytics();
+namespace {
+
+Analytics*& InstanceSlot() {
+    static Analytics* instance = nullptr;
     return instance;
+}
+
+}  // namespace
+
+Analytics* Analytics::Instance() {
+    Analytics*& instance = InstanceSlot();
+    if (instance == nullptr) {
+        instance = new Analytics();
+    }
+    return instance;
+}
+
+void Analytics::DropInstanceForTesting() {
+    delete std::exchange(InstanceSlot(), nullptr);
 }
 
 UsageReporter& AnalyticsUsageReporter() {
