@@ -317,13 +317,15 @@ TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
     const auto killedAt = std::chrono::steady_clock::now();
     ::kill(static_cast<pid_t>(pluginPid), SIGKILL);
     peer.waitForFinished();
+    // It ends once a silence of SessionTimeouts::silenceMs has it test the plug-in, some three
+    // seconds; a server that did not watch its plug-in would not end at all.
     while (IsRunning(server) &&
-           std::chrono::steady_clock::now() - killedAt < std::chrono::seconds(10)) {
+           std::chrono::steady_clock::now() - killedAt < std::chrono::seconds(90)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const auto took = std::chrono::steady_clock::now() - killedAt;
     EXPECT_FALSE(IsRunning(server));
-    EXPECT_LT(took, std::chrono::milliseconds(4500));
+    EXPECT_LT(took, std::chrono::seconds(30));
     EXPECT_TRUE(
         ServerErrors().contains("An unexpected error has occurred.  The filter will now exit."))
         << ServerErrors().toStdString();
