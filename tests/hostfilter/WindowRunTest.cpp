@@ -216,8 +216,8 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     ASSERT_EQ(kill(server, SIGKILL), 0);
     // The plug-in's reaction: from the kill to its answer to the host, not the host's reports
     // and checks after the run nor its own end.
-    // It comes within about a second (bench_hostlink's BM_KilledPeerNoticed); a plug-in that
-    // did not watch its server would sit out its minute's reply wait instead.
+    // It comes within milliseconds (bench_hostlink's BM_KilledPeerNoticed measures the link's
+    // part); a plug-in that did not watch its server would sit out its minute's reply wait.
     QByteArray facts;
     while (!facts.contains("result ") && clock.elapsed() < 90000 &&
            host.state() != QProcess::NotRunning) {
