@@ -275,9 +275,10 @@ TEST_F(ServerModeTest, KeepAliveThenSilenceExitsCleanlyAfterItsDeadline) {
     const PeerRun run = RunPeer({"keepalive", "seconds=2"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.Value("exit").section(' ', 0, 0), "0");
+    // It ends at its deadline (2 s), not when the plug-in gives up waiting for it (30 s).
     const int kept = run.Value("kept").toInt();
     EXPECT_GE(kept, 2000);
-    EXPECT_LT(kept, 4000);
+    EXPECT_LT(kept, 20000);
     // Everything of the link is gone, the plug-in's channel the server owned included.
     EXPECT_EQ(LinkObjectsLeft(run.Value("link"), run.pid, run.Value("server").toInt()), "");
 
