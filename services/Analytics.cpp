@@ -38,10 +38,6 @@ public:
     void FlushAtExit() override { Analytics::Instance()->FlushAtExit(); }
 };
 
-}  // namespace
-
-namespace {
-
 Analytics*& InstanceSlot() {
     static Analytics* instance = nullptr;
     return instance;

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -166,8 +167,9 @@ bool HandledEventsSoFar(Display* display, Window window, int timeoutMs) {
     }
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
-    static long stamp = 0;
-    const long sent = ++stamp;
+    // Told apart from another process's pings by the process id; the server carries 32 bits.
+    static unsigned stamp = 0;
+    const unsigned sent = (static_cast<unsigned>(getpid()) << 16) ^ ++stamp;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -188,7 +190,7 @@ bool HandledEventsSoFar(Display* display, Window window, int timeoutMs) {
             XNextEvent(display, &answer);
             if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
                 static_cast<Atom>(answer.xclient.data.l[0]) == ping &&
-                answer.xclient.data.l[1] == sent) {
+                static_cast<unsigned>(answer.xclient.data.l[1]) == sent) {
                 return true;
             }
         }
