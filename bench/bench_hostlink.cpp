@@ -1,7 +1,7 @@
-// The link between two processes: ping round trips, and a 6000 x 4000 8-bit
-// RGB image moved in 500 x 500 squares through one block by request and
-// reply, against a plain memcpy of the same bytes. The second process is
-// linkpeer (tests/tools), started beside this program's build.
+// The link between two processes: ping round trips, how soon a killed peer is noticed, and a
+// 6000 x 4000 8-bit RGB image moved in 500 x 500 squares through one block by request and
+// reply, against a plain memcpy of the same bytes. The second process is linkpeer
+// (tests/tools), started beside this program's build.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostlink/transport/IPCMemoryBuffer.h"
@@ -76,6 +77,33 @@ void BM_PingRoundTrip(benchmark::State& state) {
     state.counters["p99_us"] = micros[micros.size() * 99 / 100];
 }
 BENCHMARK(BM_PingRoundTrip)->MinTime(1.0)->UseRealTime();
+
+// From a SIGKILL of the peer to the end of the request it was to answer: the reply wait's
+// liveness test, which tests give a bound of many times this figure.
+void BM_KilledPeerNoticed(benchmark::State& state) {
+    std::vector<double> millis;
+    for (auto _ : state) {
+        Peer peer;
+        std::chrono::steady_clock::time_point killedAt;
+        std::thread killer([&] {
+            // Long enough for the request below to be waiting for its reply.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            killedAt = std::chrono::steady_clock::now();
+            kill(peer.pid, SIGKILL);
+        });
+        try {
+            peer.proxy.SendRequestAwaitResponse<Value>(Value{kNeverReply, 0}, kAck);
+        } catch (const std::exception&) {
+        }
+        const auto noticedAt = std::chrono::steady_clock::now();
+        killer.join();
+        millis.push_back(std::chrono::duration<double, std::milli>(noticedAt - killedAt).count());
+    }
+    std::sort(millis.begin(), millis.end());
+    state.counters["median_ms"] = millis[millis.size() / 2];
+    state.counters["max_ms"] = millis.back();
+}
+BENCHMARK(BM_KilledPeerNoticed)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kSquare = 500;
 constexpr std::size_t kImageBytes = std::size_t{kImageWidth} * kImageHeight * 3;

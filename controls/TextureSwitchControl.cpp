@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 #include "controls/ControlText.h"
 #include "model/GeneralFilter.h"
@@ -41,7 +42,12 @@ TextureSwitchPopup::TextureSwitchPopup(QWidget* parent)
     : QDialog(parent, Qt::Popup),
       fadeAnimation(
           std::make_shared<QPropertyAnimation>(this, QByteArrayLiteral("windowOpacity"))) {
-    lastHidden.start();
+    reopenClock = [] {
+        return static_cast<qint64>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    };
+    lastHiddenAt = reopenClock();
     connect(fadeAnimation.get(), &QPropertyAnimation::finished, this,
             &TextureSwitchPopup::OnShowHideAnimationFinished);
     hide();
@@ -68,7 +74,7 @@ TextureDef* TextureSwitchPopup::EntryOf(QListWidgetItem* item) const {
 }
 
 bool TextureSwitchPopup::RecentlyHidden() const {
-    return lastHidden.isValid() && lastHidden.elapsed() <= kReopenGuardMilliseconds;
+    return lastHiddenAt >= 0 && reopenClock() - lastHiddenAt <= kReopenGuardMilliseconds;
 }
 
 void TextureSwitchPopup::DoSetup() {
@@ -204,13 +210,13 @@ void TextureSwitchPopup::showEvent(QShowEvent* event) {
 
 void TextureSwitchPopup::hideEvent(QHideEvent* event) {
     shown = false;
-    lastHidden.restart();
+    lastHiddenAt = reopenClock();
     QDialog::hideEvent(event);
 }
 
 void TextureSwitchPopup::closeEvent(QCloseEvent* event) {
     shown = false;
-    lastHidden.restart();
+    lastHiddenAt = reopenClock();
     emit popupClosed(choiceMade);
     QDialog::closeEvent(event);
 }

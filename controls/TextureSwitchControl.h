@@ -11,10 +11,10 @@
 // It never emits ValueChanged or AddUndoStep. All connections are direct. GUI thread only.
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "controls/ParameterControl.h"
@@ -38,7 +38,11 @@ public:
     TextureDef* CurrentTexture();
     TextureDef* FindByFileName(const QString& fileName) const;
     bool IsShown() const { return shown; }
+    // Hidden (or made) at most 300 ms ago: a press that closed the pop-up does not reopen it.
     bool RecentlyHidden() const;
+
+    // Monotonic milliseconds read by the reopen guard; tests install a clock of their own.
+    std::function<qint64()> reopenClock;
 
     const TextureList& Textures() const { return textures; }
     QListWidget* TextureListWidget() const { return textureList; }
@@ -78,7 +82,8 @@ private:
     QStringList categories;
     std::shared_ptr<QPropertyAnimation> fadeAnimation;
     bool shown = false;
-    QElapsedTimer lastHidden;
+    // When the pop-up was last hidden, or made (-1: never, which counts as long ago).
+    qint64 lastHiddenAt = -1;
     bool filterInstalled = false;
     RandomGenerator random;
 };

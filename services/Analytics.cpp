@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "services/AboutBox.h"
 #include "system/InstallationSettings.h"
@@ -37,11 +38,23 @@ public:
     void FlushAtExit() override { Analytics::Instance()->FlushAtExit(); }
 };
 
+Analytics*& InstanceSlot() {
+    static Analytics* instance = nullptr;
+    return instance;
+}
+
 }  // namespace
 
 Analytics* Analytics::Instance() {
-    static Analytics* const instance = new Analytics();
+    Analytics*& instance = InstanceSlot();
+    if (instance == nullptr) {
+        instance = new Analytics();
+    }
     return instance;
+}
+
+void Analytics::DropInstanceForTesting() {
+    delete std::exchange(InstanceSlot(), nullptr);
 }
 
 UsageReporter& AnalyticsUsageReporter() {

@@ -46,6 +46,9 @@ public:
 
     // The reporter, made and configured on first use.
     static Analytics* Instance();
+    // Tests: ends the reporter Instance() made, so that the next call makes one that reads the
+    // client id, the consent and the folders of the test now running.
+    static void DropInstanceForTesting();
 
     // Reads the client id, the consent and the pending files now; the
     // program uses Instance() instead.

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -93,6 +95,24 @@ protected:
             std::make_unique<RemoteHostAdapter>(link_, line.section(' ', 2, 2).toInt(), timeouts);
     }
 
+    // The background work ends: the global pool is idle once the events it posted are delivered
+    // (a pyramid step starts the next one from the event queue).
+    bool BackgroundEnded() {
+        for (int round = 0; round < 1000; ++round) {
+            if (!QThreadPool::globalInstance()->waitForDone(10000)) {
+                return false;
+            }
+            bool delivered = false;
+            QTimer::singleShot(0, [&delivered] { delivered = true; });
+            if (!WaitFor([&] { return delivered; })) {
+                return false;
+            }
+            if (QThreadPool::globalInstance()->activeThreadCount() == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
         return QTest::qWaitFor(done, ms);
     }
@@ -369,8 +389,13 @@ TEST_F(RemoteHostAdapterTest, BlocksLeftUnderTheBareLinkNameDoNotStopTheSession)
         }
     });
     WaitUntilServed();
+    // The correction makes blocks of its own beside the stale ones and is carried out.
     Image<unsigned char> shown(PixelLayout(PixelLayout::kModeRGB, 3, false), PixelRect(0, 0, 2, 2));
+    std::fill_n(shown.buffer.data, shown.buffer.rowBytes * 2, 5);
     adapter_->ColorCorrectForDisplay(shown, QPoint(0, 0), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Lines().contains("correct 0 2 0 2 1"); }))
+        << Lines().join('\n').toStdString();
+    EXPECT_EQ(shown.buffer.data[0], 250);
     EndSession();
 }
 
@@ -483,7 +508,7 @@ TEST_F(RemoteHostAdapterTest, AFailedMaskReadLeavesNoMaskAndNoPyramid) {
     std::fill_n(half.buffer.data, half.buffer.rowBytes * 4, 9);
     EXPECT_EQ(adapter_->ReadScaledMask(half, QSize(128, 64)), VLResult::kError);
     EXPECT_EQ(half.buffer.data[0], 0) << "cleared before the read";
-    QTest::qWait(200);
+    ASSERT_TRUE(BackgroundEnded());
     EXPECT_EQ(done.count(), 0);
     // Reads still work from the source cache.
     Image<unsigned char> quarter(PixelLayout(PixelLayout::kModeRGB, 3, false),

@@ -22,6 +22,7 @@
 #include "controls/SliderControl.h"
 #include "model/ParameterKeys.h"
 #include "support/ControlsTestSupport.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -104,8 +105,9 @@ TEST(ColorPickButton, ReleaseElsewherePicksNothingAndThePressNeverReachesTheOthe
     picker.click();
     ASSERT_TRUE(MovePointer(desk.ButtonCentre()));
     ASSERT_TRUE(PressAndRelease());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.IsPicking(); }, 3000));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.IsPicking(); }, 5000));
+    // The window has handled every event the server sent it, the release included.
+    ASSERT_TRUE(HandledEvents(QString::number(desk.window.winId())));
     EXPECT_EQ(picked.count(), 0);
     EXPECT_EQ(desk.clicks, 0);
     EXPECT_FALSE(desk.button->isDown());

@@ -67,7 +67,7 @@ TEST_F(SplitToningTest, PressAndReleaseSelectsTheInkWithOneUndoStep) {
     EXPECT_FALSE(control.StrengthControl(1)->isVisible());
     EXPECT_TRUE(cartridge->IsSelected());
     EXPECT_FALSE(control.Cartridge(1)->IsSelected());
-    QTest::qWait(5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return undo.count() >= 1; }, 5000));
     EXPECT_EQ(undo.count(), 1);
     EXPECT_EQ(values.count(), 0);
 }

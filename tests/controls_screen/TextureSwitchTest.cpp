@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -38,7 +39,14 @@ protected:
     }
 
     void Open() {
-        QTest::qWait(350);  // the pop-up counts as just hidden for a moment after construction
+        // The pop-up counts as just hidden for a moment after it was made: the guard's clock is
+        // moved on past it.
+        TextureSwitchPopup* popup = control->Popup();
+        if (now < 0) {
+            now = popup->reopenClock();
+            popup->reopenClock = [this] { return now; };
+        }
+        now += 301;
         QTest::mousePress(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
         QTest::mouseRelease(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(control->Popup()));
@@ -52,6 +60,7 @@ protected:
     QTemporaryDir dir;
     QWidget window;
     std::unique_ptr<TextureSwitchControl> control;
+    qint64 now = -1;  // the reopen guard's clock once Open installed it
 };
 
 TEST_F(TextureSwitchTest, HoversPreviewAndAnOutsidePressRestoresOnce) {
@@ -63,9 +72,9 @@ TEST_F(TextureSwitchTest, HoversPreviewAndAnOutsidePressRestoresOnce) {
     ASSERT_EQ(saved.count(), 1);
     QWidget* viewport = control->Popup()->TextureListWidget()->viewport();
     QTest::mouseMove(viewport, ItemCentre(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return selected.count() == 1; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected.count() == 1; }, 5000));
     QTest::mouseMove(viewport, ItemCentre(2));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return selected.count() == 2; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected.count() == 2; }, 5000));
     ASSERT_EQ(selected.count(), 2);
     EXPECT_FALSE(selected[0][2].toBool());
     EXPECT_FALSE(selected[1][2].toBool());
@@ -74,13 +83,23 @@ TEST_F(TextureSwitchTest, HoversPreviewAndAnOutsidePressRestoresOnce) {
     // A real press on the control: the platform closes the pop-up, and the same press must not
     // open it again.
     const QPoint at = control->mapToGlobal(QPoint(30, 30));
+    // The click's release comes after its press: once it is handled, so is the press.
+    struct ReleaseWatch : QObject {
+        int releases = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            releases += event->type() == QEvent::MouseButtonRelease ? 1 : 0;
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
     ASSERT_EQ(
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(at.x()),
                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}),
         0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return restored.count() == 1; }, 2000));
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restored.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.releases > 0; }, 5000));
+    qApp->removeEventFilter(&watch);
     EXPECT_FALSE(control->Popup()->isVisible());
     EXPECT_EQ(restored.count(), 1);
     EXPECT_EQ(saved.count(), 1);
@@ -99,7 +118,7 @@ TEST_F(TextureSwitchTest, ClickCommitsAndFadesOutWithoutRestore) {
     const int afterClick = selected.count();
     QTest::mouseMove(viewport, ItemCentre(0));  // during the fade: announces nothing
     EXPECT_EQ(selected.count(), afterClick);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->Popup()->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control->Popup()->isVisible(); }, 5000));
     EXPECT_EQ(restored.count(), 0);
     EXPECT_EQ(control->ShownName(), QStringLiteral("Gamma"));
 }

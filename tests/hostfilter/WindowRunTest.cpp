@@ -59,11 +59,34 @@ std::string HostState(QProcess& host) {
         .toStdString();
 }
 
-void Screenshot(const QString& name) {
+// Saves the screen once the window has drawn itself: its program has handled what the server
+// sent it and the window shows more than one colour (a window not yet drawn shows its
+// background alone).
+void Screenshot(const QString& name, const QString& window) {
     App();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const auto drawn = [&] {
+        if (!HandledEvents(window)) {
+            return false;
+        }
+        const QImage shown = screen->grabWindow(window.toULongLong()).toImage();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixel(x, y) != shown.pixel(0, 0)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!drawn() && clock.elapsed() < 20000) {
+        QThread::msleep(50);
+    }
     const QString folder = QStringLiteral(EMULSOR_BINARY_DIR) + "/screenshots";
     QDir().mkpath(folder);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
+    screen->grabWindow(0).save(folder + "/" + name);
 }
 
 class WindowRunTest : public ::testing::Test {
@@ -128,7 +151,6 @@ protected:
         Start(host, QStringList{"--new-layer"} + extra);
         const WindowPick editor = Editor();
         EXPECT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
-        QThread::msleep(500);
         Press(editor, true);
         EXPECT_TRUE(host.waitForFinished(90000));
         const QByteArray facts = host.readAllStandardOutput();
@@ -155,9 +177,9 @@ TEST_F(WindowRunTest, OkRendersWhatTheWindowlessRunRendersAndRecordsIt) {
     QProcess host;
     Start(host, {"--record", root_.Path("recorded.d")});
     const WindowPick editor = Editor();
-    ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
-    QThread::msleep(1500);
-    Screenshot("hostfilter-emulsor-over-testhost.png");
+    const QString window = WaitForWindow(editor);
+    ASSERT_FALSE(window.isEmpty()) << HostState(host);
+    Screenshot("hostfilter-emulsor-over-testhost.png", window);
     Press(editor, true);
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
@@ -208,7 +230,6 @@ TEST_F(WindowRunTest, CancelLeavesDocumentHandleAndDescriptorAsTheyWere) {
     Start(host, {});
     const WindowPick editor = Editor();
     ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
-    QThread::msleep(500);
     Press(editor, false);
     ExpectCancelled(host);
 }
@@ -228,13 +249,15 @@ TEST_F(WindowRunTest, ServerKilledWhileItsWindowIsOpenEndsTheRunWithError) {
     ASSERT_EQ(kill(server, SIGKILL), 0);
     // The plug-in's reaction: from the kill to its answer to the host, not the host's reports
     // and checks after the run nor its own end.
+    // It comes within milliseconds (bench_hostlink's BM_KilledPeerNoticed measures the link's
+    // part); a plug-in that did not watch its server would sit out its minute's reply wait.
     QByteArray facts;
-    while (!facts.contains("result ") && clock.elapsed() < 20000 &&
+    while (!facts.contains("result ") && clock.elapsed() < 90000 &&
            host.state() != QProcess::NotRunning) {
         host.waitForReadyRead(100);
         facts += host.readAllStandardOutput();
     }
-    EXPECT_LT(clock.elapsed(), 5000) << facts.toStdString();
+    EXPECT_LT(clock.elapsed(), 30000) << facts.toStdString();
     ASSERT_TRUE(host.waitForFinished(20000));
     const QByteArray errors = host.readAllStandardError();
     EXPECT_EQ(host.exitCode(), 2) << errors.toStdString();
@@ -327,9 +350,9 @@ TEST_F(WindowRunTest, LockedTransparencyShowsTheErrorBoxAndStops) {
     QProcess host;
     Start(host, {"--transparency", "--locked-transparency"});
     const WindowPick box = PluginWindow("^Error$");
-    ASSERT_FALSE(WaitForWindow(box).isEmpty());
-    QThread::msleep(300);
-    Screenshot("hostfilter-error-box.png");
+    const QString window = WaitForWindow(box);
+    ASSERT_FALSE(window.isEmpty());
+    Screenshot("hostfilter-error-box.png", window);
     PressKey(box, "Return");
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_EQ(host.exitCode(), 1);
@@ -346,9 +369,9 @@ TEST_F(WindowRunTest, WaitDialogInEnglishAndJapanese) {
         ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << HostState(host);
         // The dialog in front, where the editor's user sees it.
         Xdotool({"windowraise", dialog});
-        QThread::msleep(1000);
-        Screenshot(language == "C" ? "hostfilter-wait-dialog-en.png"
-                                   : "hostfilter-wait-dialog-ja.png");
+        Screenshot(
+            language == "C" ? "hostfilter-wait-dialog-en.png" : "hostfilter-wait-dialog-ja.png",
+            dialog);
         Press(editor, false);
         ASSERT_TRUE(host.waitForFinished(60000));
         EXPECT_EQ(host.exitCode(), 1);

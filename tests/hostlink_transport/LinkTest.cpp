@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -204,8 +205,19 @@ TEST(PeerProcessWatch, AnEndedProcessIsGoneBeforeItsParentReapsIt) {
     pid_t zombie = -1;
     ASSERT_EQ(read(channel[0], &zombie, sizeof zombie), static_cast<ssize_t>(sizeof zombie));
     close(channel[0]);
-    // Its end is not reported to us; wait until kill(pid, 0) alone would still see it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Its end is not reported to us: wait until it is a zombie, which kill(pid, 0) alone would
+    // still see.
+    const auto zombieState = [zombie] {
+        std::ifstream stat("/proc/" + std::to_string(zombie) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+    };
+    for (int i = 0; i < 10000 && zombieState() != 'Z'; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(zombieState(), 'Z');
     ASSERT_EQ(kill(zombie, 0), 0);
     EXPECT_FALSE(PeerProcess(zombie).IsRunning());
     EXPECT_TRUE(PeerProcess(parent).IsRunning());

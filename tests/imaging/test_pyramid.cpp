@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -76,6 +77,17 @@ bool Pump(const std::function<bool()>& pred, int timeoutMs = 5000) {
         loop.processEvents(QEventLoop::AllEvents, 5);
     }
     return pred();
+}
+
+// The steps run on the global thread pool and report through the event queue: once the pool is
+// idle and the events posted until then are delivered, nothing more is on its way.
+bool StepsEnded() {
+    if (!QThreadPool::globalInstance()->waitForDone(10000)) {
+        return false;
+    }
+    bool delivered = false;
+    QTimer::singleShot(0, [&delivered] { delivered = true; });
+    return Pump([&] { return delivered; });
 }
 
 class PyramidTest : public testing::Test {
@@ -259,7 +271,8 @@ TEST_F(PyramidTest, OutOfMemoryInAStepDropsEverythingSilently) {
                             Uniform({0, 0, 1001, 751}, 255, PixelLayout::SingleChannel())),
               0);
     ASSERT_TRUE(Pump([&] { return pyramid.levels.empty(); }));
-    Pump([] { return false; }, 100);  // a late completion would arrive here
+    // A late completion would arrive once the steps have ended and their signals are delivered.
+    ASSERT_TRUE(StepsEnded());
     EXPECT_EQ(completed, 0);
     EXPECT_EQ(pyramid.finishedLevels, 0);
     EXPECT_TRUE(pyramid.maskLevels.empty());
@@ -315,7 +328,7 @@ TEST_F(PyramidTest, CancelAndResetEndWithNothingRunning) {
     letGo.join();
     EXPECT_TRUE(pyramid.CancelBuild());
     EXPECT_TRUE(pyramid.levels.empty());
-    Pump([] { return false; }, 100);
+    ASSERT_TRUE(StepsEnded());
     EXPECT_EQ(completed, 0);
 }
 

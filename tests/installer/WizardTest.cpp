@@ -619,14 +619,23 @@ TEST(Wizard, ARunningHostHoldsTheWizardUntilItEndsAndTheReadyTextShows) {
     run.Window().OnButtonCommand(ButtonId::Next);
     EXPECT_EQ(run.State(), HostIsRunning);
 
+    // The page looks again at each of its ticks: the first one after the host has stopped shows
+    // the ready text.
+    struct TickCounter : QObject {
+        int ticks = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            ticks += event->type() == QEvent::Timer ? 1 : 0;
+            return false;
+        }
+    } counter;
+    run.Window().Page(HostIsRunning)->GetWindow()->installEventFilter(&counter);
     host.Stop();
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(Within(run, 3000, [&] {
+    const int ticksBefore = counter.ticks;
+    ASSERT_TRUE(Within(run, 30000, [&] {
         return text->toPlainText().contains(
             QStringLiteral("Emulsor 5 Installer is ready to proceed."));
     }));
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(counter.ticks, ticksBefore + 1);
     EXPECT_TRUE(run.Button("next")->isEnabled());
 
     // A host started again brings the running text back at the next tick.

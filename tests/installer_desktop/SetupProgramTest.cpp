@@ -5,14 +5,15 @@
 // tells the page states and the Next button's changes.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 
 #include "setup/EmbeddedResources.h"
@@ -30,6 +31,24 @@ namespace {
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The processes whose parent is this one, running or ended and not reaped (reaped here), as
+// "pid command" lines; the test's own programs are reaped before it looks.
+std::string OrphansLeftHere() {
+    std::string found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        const QByteArray status = number ? ReadFile("/proc/" + entry + "/status") : QByteArray();
+        const qsizetype at = status.indexOf("\nPPid:\t");
+        if (at < 0 || status.mid(at + 7).split('\n').first().trimmed().toInt() != getpid()) {
+            continue;
+        }
+        found += std::to_string(pid) + " " + status.split('\n').first().toStdString() + "\n";
+        waitpid(pid, nullptr, 0);
+    }
+    return found;
 }
 
 class SetupProgram : public ::testing::Test {
@@ -161,14 +180,14 @@ TEST_F(SetupProgram, AFullRunInstallsForBothHostsAndFinishOpensTheHelpAsTheInvok
     ASSERT_TRUE(WaitFor([&] {
         return Xdotool({"search", "--onlyvisible", "--name", "^Bill of Materials$"}).isEmpty();
     }));
-    // Enter does nothing while the licence is not accepted.
+    // Enter does nothing while the licence is not accepted: the click after it, which the
+    // program handles after the key, finds the licence page still up.
     ASSERT_TRUE(Key("Return"));
-    QThread::msleep(300);
-    EXPECT_FALSE(Output().contains("page state 7"));
     // The agreement box sits centred 17 pixels above the page area's bottom.
     ASSERT_TRUE(ClickAt(364, 383));
     ASSERT_TRUE(WaitFor([&] { return Output().contains("next enabled"); }))
         << output_.toStdString();
+    EXPECT_FALSE(Output().contains("page state 7"));
     ASSERT_TRUE(Key("Return"));
     ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 7: Host Selection"); }));
     // Shift+Enter goes back, Enter on again.
@@ -224,10 +243,14 @@ TEST_F(SetupProgram, AFileErrorAsksAndNoLeadsToTheErrorPageWhoseQuitOpensNothing
     ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 9: Error | Back | Quit"); }))
         << output_.toStdString();
     EXPECT_FALSE(Output().contains("page state 6"));
+    // The program starts an opener as a grandchild that it leaves at once: while this test is
+    // the subreaper, such an orphan is this test's child from the moment the program ends.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ASSERT_TRUE(Key("Return"));  // Quit
     ASSERT_TRUE(program_.waitForFinished(20000));
     EXPECT_EQ(program_.exitCode(), 0);
-    QThread::msleep(500);
+    EXPECT_EQ(OrphansLeftHere(), "") << "Quit started a program";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("opened"))));
     EXPECT_TRUE(QFile::exists(Path(QStringLiteral("programs/files.log"))));
 }
@@ -240,13 +263,13 @@ TEST_F(SetupProgram, AltCOnTheHostPageClearsTheChoiceAndTheCustomButtonLeadsToTh
     ASSERT_TRUE(Key("alt+c"));
     ASSERT_TRUE(WaitFor([&] { return Output().contains("next disabled"); }))
         << output_.toStdString();
-    // Enter does nothing while no host is chosen; the Custom button sits left of Back.
+    // Enter does nothing while no host is chosen: the click on the Custom button, which sits
+    // left of Back and is handled after the key, still finds the host page.
     ASSERT_TRUE(Key("Return"));
-    QThread::msleep(300);
-    EXPECT_FALSE(Output().contains("page state 11"));
     ASSERT_TRUE(ClickAt(600 - 208 - 50, 450 - 8 - 12));
     ASSERT_TRUE(WaitFor([&] { return Output().contains("page state 4: Custom Installation"); }))
         << output_.toStdString();
+    EXPECT_FALSE(Output().contains("page state 11"));
 }
 
 class JapaneseSetupProgram : public SetupProgram {
@@ -262,7 +285,11 @@ TEST_F(JapaneseSetupProgram, NoneOfTheKeyboardCommandsHasAKey) {
     for (const char* keys : {"alt+b", "alt+u", "alt+c", "Return", "shift+Return"}) {
         ASSERT_TRUE(Key(keys));
     }
-    QThread::msleep(500);
+    // A click on the agreement box after the keys: once it is handled, so were they.
+    const qsizetype disabledBefore = Output().count("next disabled");
+    ASSERT_TRUE(ClickAt(364, 383));
+    ASSERT_TRUE(WaitFor([&] { return Output().count("next disabled") > disabledBefore; }))
+        << output_.toStdString();
     EXPECT_FALSE(Output().contains("message box")) << output_.toStdString();
     EXPECT_FALSE(Output().contains("page state 7")) << output_.toStdString();
     EXPECT_EQ(program_.state(), QProcess::Running);

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QThread>
 #include <cstring>
 
 #include "hostfilter/FilterRunSupport.h"
@@ -74,7 +73,6 @@ void RunAcceptedFilter(FilterRunRoot& root, bool withLayerplug, EditorRun& run) 
     const WindowPick editor{
         root.LaunchedPid(0), QStringLiteral("^Velmora Emulsor 5"), QStringLiteral("NORMAL"), {}};
     ASSERT_FALSE(WaitForWindow(editor).isEmpty()) << host.readAllStandardError().toStdString();
-    QThread::msleep(500);
     for (int attempt = 0; attempt < 5 && host.state() == QProcess::Running; ++attempt) {
         PressKeyIn(editor, "Return", 10000);
         if (host.waitForFinished(3000) || FindWindows(editor).isEmpty()) {

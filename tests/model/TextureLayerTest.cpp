@@ -29,36 +29,47 @@ TEST(SingleLayer, BuiltInLayersWriteBackWithTheirOwnNumberFormat) {
     EXPECT_EQ(ParameterRegistry::Instance().DefaultOf(Key::TDLy), QVariant(QString(written[1])));
 }
 
-TEST(SingleLayer, ReadsEveryFieldInOrder) {
-    SingleLayer layer;
-    layer.FromString("f.png*^*7*^*1*^*0.25*^*1*^*1*^*1*^*2.5*^*3.5*^*1*^*1*^*1*^*1.75*^*extra");
-    EXPECT_EQ(layer.fileName, QStringLiteral("f.png"));
-    EXPECT_EQ(layer.mode, 7);
-    EXPECT_EQ(layer.orientationRule, 1);
-    EXPECT_FLOAT_EQ(layer.opacity, 0.25f);
-    EXPECT_TRUE(layer.enabled);
-    EXPECT_TRUE(layer.tile);
-    EXPECT_TRUE(layer.reserved1);
-    EXPECT_FLOAT_EQ(layer.reserved2, 2.5f);
-    EXPECT_FLOAT_EQ(layer.reserved3, 3.5f);
-    EXPECT_TRUE(layer.invert);
-    EXPECT_TRUE(layer.flipHorizontal);
-    EXPECT_TRUE(layer.flipVertical);
-    EXPECT_FLOAT_EQ(layer.zoom, 1.75f);
-    EXPECT_EQ(layer.ToString(),
-              QStringLiteral("f.png*^*7*^*1*^*0.25*^*1*^*1*^*1*^*2.5*^*3.5*^*1*^*1*^*1*^*1.75"));
-}
-
-TEST(SingleLayer, NineFieldFormReadsWithoutFlipsAndUnitZoom) {
-    SingleLayer layer;
-    layer.FromString("x.jpg*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*3");
-    layer.FromString("old.jpg*^*2*^*0*^*0.5*^*1*^*0*^*0*^*0*^*0");
-    EXPECT_FALSE(layer.invert);
-    EXPECT_FALSE(layer.flipHorizontal);
-    EXPECT_FALSE(layer.flipVertical);
-    EXPECT_FLOAT_EQ(layer.zoom, 1.0f);
-    EXPECT_EQ(layer.ToString(),
-              QStringLiteral("old.jpg*^*2*^*0*^*0.5*^*1*^*0*^*0*^*0*^*0*^*0*^*0*^*0*^*1"));
+TEST(SingleLayer, ReadsEveryFieldInOrderAndTheNineFieldFormWithoutFlipsAtUnitZoom) {
+    struct Case {
+        const char* text;
+        const char* fileName;
+        int mode, orientationRule;
+        float opacity;
+        bool enabled, tile, reserved1;
+        float reserved2, reserved3;
+        bool invert, flipHorizontal, flipVertical;
+        float zoom;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"f.png*^*7*^*1*^*0.25*^*1*^*1*^*1*^*2.5*^*3.5*^*1*^*1*^*1*^*1.75*^*extra", "f.png", 7, 1,
+         0.25f, true, true, true, 2.5f, 3.5f, true, true, true, 1.75f,
+         "f.png*^*7*^*1*^*0.25*^*1*^*1*^*1*^*2.5*^*3.5*^*1*^*1*^*1*^*1.75"},
+        {"old.jpg*^*2*^*0*^*0.5*^*1*^*0*^*0*^*0*^*0", "old.jpg", 2, 0, 0.5f, true, false, false,
+         0.0f, 0.0f, false, false, false, 1.0f,
+         "old.jpg*^*2*^*0*^*0.5*^*1*^*0*^*0*^*0*^*0*^*0*^*0*^*0*^*1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        // Over a layer whose every field is set: the fields a text lacks are reset.
+        SingleLayer layer;
+        layer.FromString("x.jpg*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*1*^*3");
+        layer.FromString(QString::fromUtf8(c.text));
+        EXPECT_EQ(layer.fileName, QString::fromUtf8(c.fileName));
+        EXPECT_EQ(layer.mode, c.mode);
+        EXPECT_EQ(layer.orientationRule, c.orientationRule);
+        EXPECT_FLOAT_EQ(layer.opacity, c.opacity);
+        EXPECT_EQ(layer.enabled, c.enabled);
+        EXPECT_EQ(layer.tile, c.tile);
+        EXPECT_EQ(layer.reserved1, c.reserved1);
+        EXPECT_FLOAT_EQ(layer.reserved2, c.reserved2);
+        EXPECT_FLOAT_EQ(layer.reserved3, c.reserved3);
+        EXPECT_EQ(layer.invert, c.invert);
+        EXPECT_EQ(layer.flipHorizontal, c.flipHorizontal);
+        EXPECT_EQ(layer.flipVertical, c.flipVertical);
+        EXPECT_FLOAT_EQ(layer.zoom, c.zoom);
+        EXPECT_EQ(layer.ToString(), QString::fromUtf8(c.written));
+    }
 }
 
 TEST(SingleLayer, BadNumbersReadAsZeroAndShortTextsChangeNothing) {

@@ -1,9 +1,11 @@
 // The auto-hiding panes under real pointer moves on the test's X server.
+#include <QApplication>
 #include <QCursor>
 #include <QVBoxLayout>
 
 #include "PreviewTestSupport.h"
 #include "preview/PaneAutoHide.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -32,10 +34,15 @@ struct Window {
     PaneAutoHide* pane = nullptr;
 };
 
+// Moves the real pointer and waits until the windows have handled what the move brought them.
 void MovePointer(QPoint global) {
     QCursor::setPos(global);
-    EXPECT_TRUE(QTest::qWaitFor([global] { return QCursor::pos() == global; }, 2000));
-    QTest::qWait(30);
+    EXPECT_TRUE(QTest::qWaitFor([global] { return QCursor::pos() == global; }, 5000));
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            EXPECT_TRUE(HandledEvents(QString::number(window->winId())));
+        }
+    }
 }
 
 TEST_F(PaneAutoHideTest, StartsDockedAndRemembersTheState) {
@@ -117,7 +124,8 @@ TEST_F(PaneAutoHideTest, AnUndockedPanePopsUpOnlyAfterThePointerLeftAndHidesASec
     // Once the pointer is away, the tick after more than a second hides it.
     MovePointer(window.host.mapToGlobal(QPoint(500, 300)));
     now += PaneAutoHide::kHideAfterMs;
-    QTest::qWait(250);
+    // The running timer ticks (every 100 ms) before a later timer of twice that.
+    ASSERT_TRUE(RunQueuedTimers(200));
     window.pane->onTimeOut();
     EXPECT_TRUE(window.payload->isVisible()) << "a second is not yet more than a second";
     now += 1;

@@ -101,7 +101,7 @@ TEST_F(PreviewSceneTest, WithoutZoomNothingIsPaintedAndWithoutImageOnlyTheBackgr
 
     source->RemoveFiles({0});
     scene.SetZoom(1.0);
-    QTest::qWait(20);
+    ASSERT_TRUE(RunQueuedTimers());
     {
         QPainter painter(&canvas);
         scene.render(&painter, QRectF(0, 0, 100, 80), QRectF(0, 0, 100, 80));
@@ -110,11 +110,12 @@ TEST_F(PreviewSceneTest, WithoutZoomNothingIsPaintedAndWithoutImageOnlyTheBackgr
     EXPECT_TRUE(scene.rendererReady);
     EXPECT_FALSE(scene.needsSetup);
 
-    QTest::qWait(20);
+    ASSERT_TRUE(RunQueuedTimers());
     QSignalSpy repainted(&scene, &QGraphicsScene::changed);
     scene.rendererReady = false;
     scene.RunFilterStep1();
-    QTest::qWait(30);
+    // A re-queued step would come after 1 ms, a repaint as a posted event.
+    ASSERT_TRUE(RunQueuedTimers(1));
     EXPECT_EQ(repainted.count(), 0) << "no image: the first step neither repaints nor re-queues";
 }
 
@@ -202,7 +203,7 @@ TEST_F(PreviewSceneTest, AFailureWhilePaintingOpensItsBoxAfterThePassAndStopsRet
     // Unchanged, the next passes paint nothing and read nothing.
     const int reads = source->scaledReads + source->sizedReads;
     preview.view.viewport()->repaint();
-    QTest::qWait(20);
+    ASSERT_TRUE(RunQueuedTimers());
     EXPECT_EQ(source->scaledReads + source->sizedReads, reads);
     EXPECT_EQ(BoxLog::Instance().shown, 1);
 

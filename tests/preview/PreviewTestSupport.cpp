@@ -1,6 +1,7 @@
 #include "PreviewTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "model/SettingFile.h"
 #include "resources/EmulsorResources.h"
@@ -78,6 +79,12 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
         QTest::qWait(1);
     }
     return true;
+}
+
+bool RunQueuedTimers(int intervalMs, int timeoutMs) {
+    bool ran = false;
+    QTimer::singleShot(intervalMs, Qt::PreciseTimer, [&ran] { ran = true; });
+    return WaitFor([&ran] { return ran; }, timeoutMs);
 }
 
 std::unique_ptr<QSettings> TestStore() {

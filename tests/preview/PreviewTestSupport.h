@@ -54,3 +54,8 @@ std::unique_ptr<QSettings> TestStore();
 
 // Processes events until pred() holds or timeoutMs pass.
 bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
+
+// Lets the timers queued until now with an interval of at most intervalMs run (with zero, what
+// was posted too): a timer of that interval queued now fires after them. False when it did not
+// fire within timeoutMs.
+bool RunQueuedTimers(int intervalMs = 0, int timeoutMs = 5000);

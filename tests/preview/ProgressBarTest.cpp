@@ -1,9 +1,7 @@
-// The progress bar of a slow full-resolution pass: a pass held for 1.5 s (by the control stages
-// of the render tests) shows the bar from about a second on, and the bar goes about 100 ms after
-// the pass has completed.
-#include <QElapsedTimer>
+// The progress bar of a slow full-resolution pass: a pass held at its gate stage shows the bar
+// once the renderer's stopwatch is past a second, and the bar goes after the pass has completed.
+// The stopwatch runs on a fake counter, so the second is exact however loaded the machine is.
 #include <QSignalSpy>
-#include <QTimer>
 
 #include "PreviewTestSupport.h"
 #include "preview/Preview.h"
@@ -28,7 +26,12 @@ bool BarOnScreen(PreviewView& view) {
     return qGray(shown.pixel(view.viewport()->width() / 2, y)) < 60;
 }
 
-TEST_F(SlowPassTest, TheBarShowsAfterASecondAndGoesAboutATenthAfterCompletion) {
+int64_t g_fakeMilliseconds = 0;
+int64_t FakeMilliseconds() {
+    return g_fakeMilliseconds;
+}
+
+TEST_F(SlowPassTest, TheBarShowsAfterASecondAndGoesAfterCompletion) {
     Preview scene(nullptr, source.get());
     PreviewView view(source.get(), &scene);
     view.resize(400, 300);
@@ -36,29 +39,36 @@ TEST_F(SlowPassTest, TheBarShowsAfterASecondAndGoesAboutATenthAfterCompletion) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_TRUE(WaitFor([&] { return scene.rendererReady; }));
 
+    g_fakeMilliseconds = 0;
+    scene.renderer.fullResWatch = Stopwatch(&FakeMilliseconds, 1000);
     control.hold[StageControl::kGate] = true;
     QSignalSpy done(&scene, &Preview::PreviewProcessingDone);
-    QElapsedTimer clock;
-    clock.start();
     scene.RunFilterStep1();
     scene.RunFilterStep2();
-    QTimer::singleShot(1500, [this] { control.hold[StageControl::kGate] = false; });
+    ASSERT_TRUE(WaitFor([&] { return control.waiting[StageControl::kGate] > 0; }));
 
-    ASSERT_TRUE(WaitFor([&] { return scene.progressShown; }, 5000));
-    const qint64 shownAt = clock.elapsed();
-    EXPECT_GE(shownAt, 1000);
-    EXPECT_LE(shownAt, 1450);
-    EXPECT_TRUE(BarOnScreen(view));
-
-    ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return !scene.progressShown; }, 2000));
-    QElapsedTimer sinceHidden;
-    sinceHidden.start();
-    QSignalSpy repainted(&scene, &QGraphicsScene::changed);
-    ASSERT_TRUE(WaitFor([&] { return repainted.count() > 0; }, 2000));
-    EXPECT_GE(sinceHidden.elapsed(), 60);
-    EXPECT_LE(sinceHidden.elapsed(), 400);
+    // A second is not yet slow: a paint pass (the grab) draws no bar.
+    g_fakeMilliseconds += TileRenderer::kSlowFullResMs;
     EXPECT_FALSE(BarOnScreen(view));
+    EXPECT_FALSE(scene.progressShown);
+    // Past it, the scene's own progress ticks bring the bar.
+    g_fakeMilliseconds += 1;
+    ASSERT_TRUE(WaitFor([&] { return scene.progressShown; }, 5000));
+    EXPECT_TRUE(BarOnScreen(view));
+    EXPECT_EQ(done.count(), 0);
+
+    // After completion the first paint drops the bar and one more repaint follows, without it.
+    int repaintsAfterHiding = 0;
+    QObject::connect(&scene, &QGraphicsScene::changed, &scene, [&] {
+        if (done.count() == 1 && !scene.progressShown) {
+            ++repaintsAfterHiding;
+        }
+    });
+    control.hold[StageControl::kGate] = false;
+    ASSERT_TRUE(WaitFor([&] { return done.count() == 1; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return repaintsAfterHiding > 0; }, 5000));
+    EXPECT_FALSE(BarOnScreen(view));
+    EXPECT_FALSE(scene.progressShown);
 }
 
 }  // namespace

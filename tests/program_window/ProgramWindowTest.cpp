@@ -234,23 +234,27 @@ TEST(ProgramNewsFeed, AHostileFeedLeavesTheProgramSmallAndItsWindowWorking) {
             WaitForPlace(program, output, QStringLiteral("Preview: first full frame of "));
         EXPECT_TRUE(frame) << output.toStdString();
 
-        // Watched while the server answers, well past the time the whole feed would take.
-        const auto gets = [&root] {
+        const auto stat = [&root](const char* name) {
             QFile stats(root.filePath("stats.json"));
             return stats.open(QIODevice::ReadOnly)
-                       ? QJsonDocument::fromJson(stats.readAll())["gets"].toInt()
+                       ? QJsonDocument::fromJson(stats.readAll())[name].toInt()
                        : 0;
         };
+        const auto gets = [&] { return stat("gets"); };
+        // Until the program has dropped the download: the server sees it stop reading and close.
         QElapsedTimer clock;
         clock.start();
         long peak = 0;
-        while (clock.elapsed() < 8000 && program.state() == QProcess::Running &&
+        while (stat("given_up") == 0 && clock.elapsed() < 120000 &&
+               program.state() == QProcess::Running &&
                (!kMeasuresMemory || peak < kMemoryBoundKilobytes)) {
             peak = std::max(peak, StatusKilobytes(program.processId(), "VmHWM"));
             program.waitForReadyRead(100);  // keeps its debugger output flowing
             output += program.readAllStandardError();
         }
+        peak = std::max(peak, StatusKilobytes(program.processId(), "VmHWM"));
         EXPECT_GE(gets(), 1) << "the feed was asked for";
+        EXPECT_EQ(stat("given_up"), 1) << "the download was dropped";
         EXPECT_EQ(program.state(), QProcess::Running);
         if (kMeasuresMemory) {
             EXPECT_LT(peak, kMemoryBoundKilobytes);

@@ -273,39 +273,35 @@ void FinishHeldJobQuietly(PreviewTile& tile, StageControl& control, int role) {
     tile.future.waitForFinished();
 }
 
-TEST_F(PreviewChainTest, RequestBetweenStagesStopsTheChainWithARerunRequest) {
-    PreviewTile tile(1.0, FilterDirect);
-    log.Watch(tile, "tile");
-    control.hold[StageControl::kGate] = true;
-    tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 240, 180), QSize(240, 180), 0.5);
-    tile.ReadSource();
-    ASSERT_TRUE(tile.StartStageTasks());
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kGate] > 0; }));
-    FinishHeldJobQuietly(tile, control, StageControl::kGate);
-    tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 200, 180), QSize(240, 180), 0.5);
-    ASSERT_TRUE(PumpUntil([&] { return !tile.IsRendering(); }));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(log.Count("tile:rerun"), 1);
-    EXPECT_EQ(log.Count("tile:done"), 0);
-    EXPECT_EQ(control.created[StageControl::kProbe], 0);
-}
-
-TEST_F(PreviewChainTest, RequestAtTheEndOfTheChainDropsTheResultSilently) {
-    PreviewTile tile(1.0, FilterDirect);
-    log.Watch(tile, "tile");
-    control.hold[StageControl::kProbe] = true;
-    tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 240, 180), QSize(240, 180), 0.5);
-    tile.ReadSource();
-    ASSERT_TRUE(tile.StartStageTasks());
-    ASSERT_TRUE(PumpUntil([&] { return control.waiting[StageControl::kProbe] > 0; }));
-    FinishHeldJobQuietly(tile, control, StageControl::kProbe);
-    tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 200, 180), QSize(240, 180), 0.5);
-    ASSERT_TRUE(PumpUntil([&] { return !tile.IsRendering(); }));
-    ASSERT_TRUE(Settle());
-    EXPECT_EQ(log.Count("tile:rerun"), 0);
-    EXPECT_EQ(log.Count("tile:done"), 0);
-    EXPECT_TRUE(tile.resultStale);
-    EXPECT_EQ(tile.GetPixmap(QPoint()), nullptr);
+TEST_F(PreviewChainTest, ANewRequestStopsTheChainAtItsNextStep) {
+    // Between two stages the chain stops with a rerun request; at its end the result is dropped
+    // silently.
+    const struct {
+        int held;
+        int reruns;
+        int probes;  // probe stages made
+    } cases[] = {{StageControl::kGate, 1, 0}, {StageControl::kProbe, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held == StageControl::kGate ? "between stages" : "at the end");
+        log.events.clear();
+        const int probesBefore = control.created[StageControl::kProbe];
+        PreviewTile tile(1.0, FilterDirect);
+        log.Watch(tile, "tile");
+        control.hold[c.held] = true;
+        tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 240, 180), QSize(240, 180), 0.5);
+        tile.ReadSource();
+        ASSERT_TRUE(tile.StartStageTasks());
+        ASSERT_TRUE(PumpUntil([&] { return control.waiting[c.held] > 0; }));
+        FinishHeldJobQuietly(tile, control, c.held);
+        tile.SetRequest(QRectF(0, 0, 480, 360), QRectF(0, 0, 200, 180), QSize(240, 180), 0.5);
+        ASSERT_TRUE(PumpUntil([&] { return !tile.IsRendering(); }));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(log.Count("tile:rerun"), c.reruns);
+        EXPECT_EQ(log.Count("tile:done"), 0);
+        EXPECT_EQ(control.created[StageControl::kProbe] - probesBefore, c.probes);
+        EXPECT_TRUE(tile.resultStale);
+        EXPECT_EQ(tile.GetPixmap(QPoint()), nullptr);
+    }
 }
 
 TEST_F(PreviewChainTest, FailedStageIsReportedOnceAndStopsTheChain) {

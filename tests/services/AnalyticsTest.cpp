@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,14 @@ void WriteFiles(int count, const QByteArray& content = "x") {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
+}
+
+// Lets every posting pass queued so far run: the reporter queues its passes as zero timers, and
+// one queued after them fires after them. A post a pass started is in flight from then on.
+bool RunQueuedPasses() {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    return QTest::qWaitFor([&ran] { return ran; }, 5000);
 }
 
 QString Decoded(const QString& name) {
@@ -79,12 +89,16 @@ TEST_F(AnalyticsTest, WithoutConsentFilesCarryTheHeaderInOrderAndNothingIsPosted
     analytics.AddEventValue("FinalRender", "SettingType", "FactorySetting");
     analytics.AddEventValue("Session", "ExitPath", "OK");
     analytics.WriteSessionReport();
-    QTest::qWait(50);
+    // The second file is written later: it still carries the session's time.
+    const qint64 firstWritten = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() > firstWritten; }, 5000));
     analytics.AddEventValue("Session", "SessionLength", "1.5");
     analytics.WriteSessionReport();
     // Nothing collected: no file.
     analytics.WriteSessionReport();
-    QTest::qWait(300);
+    ASSERT_TRUE(RunQueuedPasses());
+    EXPECT_EQ(analytics.PostsInFlight(), 0);
 
     const QStringList files = PendingReports();
     ASSERT_EQ(files.size(), 2);
@@ -169,7 +183,8 @@ TEST_F(AnalyticsTest, TheClientIdFileIsFoundInAnyLetterCaseAndMustHoldAnId) {
                     [&] { return server.Posts() == 1 && analytics.PostsInFlight() == 0; }, 5000));
                 EXPECT_EQ(server.Gets(), 1);
             } else {
-                QTest::qWait(300);
+                ASSERT_TRUE(RunQueuedPasses());
+                EXPECT_EQ(analytics.PostsInFlight(), 0);
                 EXPECT_TRUE(PendingReports().isEmpty());
                 EXPECT_FALSE(QFileInfo::exists(ReportsFolder()));
                 EXPECT_EQ(server.Gets() + server.Posts(), 0);
@@ -338,7 +353,7 @@ TEST_F(AnalyticsTest, AFileBeingPostedIsNotPostedAgain) {
     for (int i = 0; i < 4; ++i) {
         analytics.AddEventValue("Session", "Index", QString::number(i));
         analytics.WriteSessionReport();
-        QTest::qWait(60);
+        ASSERT_TRUE(RunQueuedPasses());
     }
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return PendingReports().isEmpty() && analytics.PostsInFlight() == 0; }, 10000));
@@ -357,7 +372,8 @@ TEST_F(AnalyticsTest, AFailedPostBlocksPostingAndTheFilesStay) {
     EXPECT_TRUE(analytics.IsBlocked());
     analytics.AddEventValue("Session", "ExitPath", "OK");
     analytics.WriteSessionReport();
-    QTest::qWait(500);
+    ASSERT_TRUE(RunQueuedPasses());
+    EXPECT_EQ(analytics.PostsInFlight(), 0);
     EXPECT_EQ(server.Posts(), 5);
     EXPECT_EQ(PendingReports().size(), 9);
     analytics.FlushAtExit();
@@ -374,9 +390,10 @@ TEST_F(AnalyticsTest, AtExitAStallingServerIsWaitedForAtMostFiveSeconds) {
     QElapsedTimer clock;
     clock.start();
     analytics.FlushAtExit();
-    const qint64 waited = clock.elapsed();
-    EXPECT_GE(waited, Analytics::kExitWaitMs - 50);
-    EXPECT_LT(waited, Analytics::kExitWaitMs + 3000);
+    // It waited its time and gave up on the post before the
+    // server, stalling four times as long, answered it.
+    EXPECT_GE(clock.elapsed(), Analytics::kExitWaitMs - 50);
+    EXPECT_EQ(analytics.PostsInFlight(), 1);
     EXPECT_EQ(server.Posts(), 1);
     EXPECT_EQ(PendingReports().size(), 1);
 }
@@ -390,7 +407,8 @@ TEST_F(AnalyticsTest, AfterTheExitFlushRepliesStartNoNewPass) {
     WriteFiles(7);
     analytics.FlushAtExit();
     EXPECT_EQ(analytics.PostsInFlight(), 0);
-    QTest::qWait(500);
+    ASSERT_TRUE(RunQueuedPasses());
+    EXPECT_EQ(analytics.PostsInFlight(), 0);
     EXPECT_EQ(server.Posts(), 5);
     EXPECT_EQ(PendingReports().size(), 2);
 }
@@ -412,7 +430,8 @@ TEST_F(AnalyticsTest, DiscardingDeletesThePendingFilesAndStopsWritingAndPosting)
     EXPECT_TRUE(QFileInfo::exists(ReportsFolder() + "/keep.dat"));
     analytics.AddEventValue("Session", "ExitPath", "OK");
     analytics.WriteSessionReport();
-    QTest::qWait(300);
+    ASSERT_TRUE(RunQueuedPasses());
+    EXPECT_EQ(analytics.PostsInFlight(), 0);
     EXPECT_TRUE(PendingReports().isEmpty());
     EXPECT_EQ(server.Posts(), 0);
 }
@@ -452,7 +471,11 @@ TEST_F(AnalyticsTest, PendingFilesArePostedNewestFirstTiesByName) {
     Analytics analytics;
     analytics.CreateNetworkManager();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.Posts() == 5; }, 5000));
-    QTest::qWait(300);
+    // Each failed reply blocks posting: once all five are in, no pass posts again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return analytics.PostsInFlight() == 0; }, 10000));
+    ASSERT_TRUE(RunQueuedPasses());
+    EXPECT_EQ(analytics.PostsInFlight(), 0);
+    EXPECT_EQ(server.Posts(), 5);
     QStringList posted;
     for (const QJsonValue& document : server.Stats()["documents"].toArray()) {
         posted.append(document["json"].toObject()["name"].toString());
@@ -476,7 +499,8 @@ TEST_F(AnalyticsTest, AHandEditedConsentThatIsNotTrueSendsNothing) {
     Analytics analytics;
     analytics.CreateNetworkManager();
     EXPECT_FALSE(analytics.IsSending());
-    QTest::qWait(300);
+    ASSERT_TRUE(RunQueuedPasses());
+    EXPECT_EQ(analytics.PostsInFlight(), 0);
     EXPECT_EQ(server.Gets(), 0);
     EXPECT_EQ(server.Posts(), 0);
 }

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -104,8 +105,11 @@ TEST_F(ConsentTest, OnlyTheButtonsAnswerAndAcceptStoresYes) {
     RequestPermisionForAnalytics(&window);
     EXPECT_TRUE(checked);
     EXPECT_EQ(Preferences().AnalyticsEnabled(), std::optional<bool>(true));
-    // The description waits for the next start.
-    QTest::qWait(600);
+    // The description waits for the next start: a timer queued now, as long as the one a stored
+    // yes starts, fires after that one would have.
+    bool waited = false;
+    QTimer::singleShot(300, [&waited] { waited = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waited; }, 5000));
     EXPECT_TRUE(PendingReports().isEmpty());
 }
 
@@ -131,10 +135,17 @@ TEST_F(ConsentTest, DeclineDeletesThePendingReportsAndIsNeverAskedAgain) {
 
     // Answered: no dialog, no description.
     bool asked = false;
-    QTimer::singleShot(100, [&] { asked = QApplication::activeModalWidget() != nullptr; });
+    bool looked = false;
+    QTimer::singleShot(100, [&] {
+        asked = QApplication::activeModalWidget() != nullptr;
+        looked = true;
+    });
     RequestPermisionForAnalytics(&window);
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
     EXPECT_FALSE(asked);
+    bool waited = false;
+    QTimer::singleShot(300, [&waited] { waited = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waited; }, 5000));
     EXPECT_TRUE(PendingReports().isEmpty());
 }
 
@@ -162,10 +173,13 @@ TEST_F(ConsentTest, TheLocaleChoosesThePage) {
 TEST_F(ConsentTest, WithYesStoredTheDescriptionFollowsThreeHundredMillisecondsLater) {
     SetConsent(true);
     QWidget window;
+    QElapsedTimer clock;
+    clock.start();
     RequestPermisionForAnalytics(&window);
-    QTest::qWait(150);
     EXPECT_TRUE(PendingReports().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([] { return !PendingReports().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !PendingReports().isEmpty(); }, 10000));
+    // Its timer never fires early, however slow the machine.
+    EXPECT_GE(clock.elapsed(), 300);
     const QStringList reports = DecodedReports();
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports.first().contains("\"PCSpecs\":{")) << reports.first().toStdString();

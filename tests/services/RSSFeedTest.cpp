@@ -97,12 +97,9 @@ protected:
         return feed;
     }
 
-    // Waits until the server has answered `gets` requests, then a little for the reply.
-    void WaitForRequests(int gets) {
-        for (int i = 0; i < 100 && server->Gets() < gets; ++i) {
-            QTest::qWait(50);
-        }
-        QTest::qWait(300);
+    // Waits until the feed has handled the end of its download.
+    static bool WaitUntilLoaded(const RSSFeed& feed) {
+        return QTest::qWaitFor([&] { return !feed.IsLoading(); }, 20000);
     }
 
     std::unique_ptr<ReportServer> server;
@@ -180,7 +177,8 @@ TEST_F(RSSFeedTest, FailedDownloadsShowNothing) {
         const int before = server->Gets();
         RSSFeed feed;
         QSignalSpy ready(&feed, &RSSFeed::ReadyForInteraction);
-        WaitForRequests(url == refused ? before : before + 1);
+        ASSERT_TRUE(WaitUntilLoaded(feed));
+        EXPECT_EQ(server->Gets(), url == refused ? before : before + 1);
         EXPECT_EQ(ready.count(), 0);
         EXPECT_FALSE(feed.IsReady());
         EXPECT_EQ(feed.CountNewItems(), 0);
@@ -249,7 +247,8 @@ TEST_F(RSSFeedTest, NetworkOffSendsNoRequestAndTheDefaultViewTimeIsWritten) {
     EXPECT_GE(stored.toSecsSinceEpoch(), before.toSecsSinceEpoch() - 1);
     EXPECT_LE(stored.toSecsSinceEpoch(), after.toSecsSinceEpoch() + 1);
     EXPECT_EQ(feed.LastViewTime(), stored);
-    QTest::qWait(500);
+    // A download would have started in the constructor.
+    EXPECT_FALSE(feed.IsLoading());
     EXPECT_EQ(server->Gets(), 0);
 
     // The news page still opens and both keys are written, the flag unchanged.

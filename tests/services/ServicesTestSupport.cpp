@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "services/Analytics.h"
 #include "system/Preferences.h"
 
 namespace {
@@ -55,6 +56,8 @@ QString CompanyDataFolder() {
 
 void ResetServicesState() {
     ServicesApp();
+    // The program's reporter read the state of the test before: the next use makes a new one.
+    Analytics::DropInstanceForTesting();
     QDir(ReportsFolder()).removeRecursively();
     QDir(CompanyDataFolder()).removeRecursively();
     QDir(ServicesRoot() + "/machine").removeRecursively();

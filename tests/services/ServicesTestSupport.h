@@ -26,7 +26,8 @@ QString ReportsFolder();
 QString CompanyDataFolder();
 
 // Removes the reports folder, the client id files, the installation
-// settings and the preferences of the store.
+// settings and the preferences of the store, and ends the program's reporter
+// (Analytics::Instance), which the next use makes again from that state.
 void ResetServicesState();
 
 // Writes "FilterDialog/AnalyticsEnabled" (or removes it for no answer).

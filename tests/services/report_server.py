@@ -5,8 +5,9 @@ Serves POST and GET on /api/json at 127.0.0.1 on a free port and prints the
 port on the first line of standard output. Every post is decoded here with
 base64 and json, independently of the program's writer. After each request
 the statistics are written as JSON to the --stats file (atomically):
-gets, posts, max_in_flight, content_types, documents (decoded posts) and
-bad (posts that did not decode).
+gets, posts, max_in_flight, content_types, documents (decoded posts), bad
+(posts that did not decode) and given_up (feeds the client stopped reading
+and closed before their end).
 
 --mode accept  answers 200 to everything
 --mode fail    answers 500 to posts (the GET probe still succeeds)
@@ -33,7 +34,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 lock = threading.Lock()
 stats = {"gets": 0, "posts": 0, "in_flight": 0, "max_in_flight": 0,
-         "content_types": [], "documents": [], "bad": []}
+         "content_types": [], "documents": [], "bad": [], "given_up": 0}
 
 
 def save(path):
@@ -95,7 +96,10 @@ def main():
                     rest = length - sent - len(tail)
                     self.wfile.write(b" " * rest + tail)
             except OSError:
-                pass  # the client gave up
+                # The client gave up.
+                with lock:
+                    stats["given_up"] += 1
+                    save(args.stats)
             self.close_connection = True
 
         def do_GET(self):

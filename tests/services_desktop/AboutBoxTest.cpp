@@ -120,8 +120,14 @@ TEST(AboutBox, ALeftClickAnywhereClosesItOtherButtonsDoNot) {
         }
         ASSERT_TRUE(target == &box || where != "free area");
         QTest::mouseClick(target, c.button, {}, point);
-        QTest::qWait(20);
-        EXPECT_EQ(box.isVisible(), !c.closes) << c.where << " " << int(c.button);
+        if (c.closes) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 5000))
+                << c.where << " " << int(c.button);
+        } else {
+            // The click is handled as it is sent; what it posted runs here.
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(box.isVisible()) << c.where << " " << int(c.button);
+        }
         if (c.closes) {
             EXPECT_EQ(box.result(), QDialog::Accepted);
         }

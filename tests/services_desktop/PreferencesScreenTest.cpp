@@ -74,8 +74,7 @@ TEST(PreferencesScreen, DialogAndBannerInBothLanguages) {
             1, "The display profile could not be read; the preview is shown in sRGB.", 1,
             "https://help.example/");
         banner.panel->ShowNotification();
-        QTest::qWait(50);
-        EXPECT_TRUE(banner.panel->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return banner.panel->isVisible(); }, 5000));
         EXPECT_LE(banner.panel->width(), 800);
         SaveScreenshot(&banner, QStringLiteral("notification_%1.png").arg(suffix));
     }

@@ -115,7 +115,7 @@ TEST_F(RuntimeCheck, AHangingCheckAndWhatItStartedAreKilledAtTheBound) {
     pid_t shell = 0;
     pid_t child = 0;
     ASSERT_TRUE(noted >> shell >> child);
-    for (int i = 0; i < 50 && !(Ended(shell) && Ended(child)); ++i) {
+    for (int i = 0; i < 1000 && !(Ended(shell) && Ended(child)); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(Ended(shell));

@@ -19,6 +19,7 @@
 #include "setup/SetupHelpers.h"
 #include "setup/UninstallSteps.h"
 #include "setup_install/InstallRoot.h"
+#include "support/XKeys.h"
 #include "uninstall/Uninstaller.h"
 
 namespace setup {
@@ -362,7 +363,8 @@ TEST(UninstallerProgram, TheInstalledProgramAsksAndRemovesOnRealKeys) {
     ASSERT_TRUE(program.waitForStarted(10000));
     const std::string question = WaitForNewWindow("^Uninstall$", {});
     ASSERT_FALSE(question.empty());
-    QThread::msleep(300);
+    // The program sits in the question's event loop once the box has handled what it was sent.
+    ASSERT_TRUE(HandledEvents(QString::fromStdString(question)));
     EXPECT_TRUE(Exists(root.Programs() + "/emulsor")) << "nothing goes before the answer";
     Xdotool({"windowfocus", "--sync", QString::fromStdString(question)});
     Xdotool({"key", "alt+y"});

@@ -1,9 +1,14 @@
 #include "support/XKeys.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <poll.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -143,6 +148,63 @@ QList<Window> TopLevelCandidates(Display* display) {
     return windows;
 }
 
+// Whether the window's program has handled every event the server sent the window until now: a
+// _NET_WM_PING it answers comes back behind them (Qt sends the answer to the root window, to
+// those that hear of its structure). A window that takes no pings, as the plug-ins' Xlib
+// windows, counts as handled at once.
+bool HandledEventsSoFar(Display* display, Window window, int timeoutMs) {
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    Atom* taken = nullptr;
+    int count = 0;
+    bool pings = false;
+    if (XGetWMProtocols(display, window, &taken, &count) != 0 && taken != nullptr) {
+        pings = std::find(taken, taken + count, ping) != taken + count;
+        XFree(taken);
+    }
+    if (!pings) {
+        return true;
+    }
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
+    // Told apart from another process's pings by the process id; the server carries 32 bits.
+    static unsigned stamp = 0;
+    const unsigned sent = (static_cast<unsigned>(getpid()) << 16) ^ ++stamp;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = sent;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    if (XSendEvent(display, window, False, NoEventMask, &event) == 0) {
+        return false;
+    }
+    XFlush(display);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        while (XPending(display) > 0) {
+            XEvent answer{};
+            XNextEvent(display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == ping &&
+                static_cast<unsigned>(answer.xclient.data.l[1]) == sent) {
+                return true;
+            }
+        }
+        // A window of this very process answers once this thread has handled its events.
+        if (QCoreApplication* app = QCoreApplication::instance();
+            app != nullptr && app->thread() == QThread::currentThread()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        pollfd ready{ConnectionNumber(display), POLLIN, 0};
+        poll(&ready, 1, 10);
+    }
+    return false;
+}
+
 }  // namespace
 
 QString Xdotool(const QStringList& arguments) {
@@ -186,7 +248,20 @@ QString WaitForWindow(const WindowPick& pick, int timeoutMs) {
 
 bool FocusWindow(const QString& window) {
     Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    return Xdotool({QStringLiteral("getwindowfocus")}) == window;
+    // Keys pressed from now on reach a program that has taken the focus in, not one still busy
+    // before it; the focus is asked again, as the program may have moved it meanwhile.
+    return HandledEvents(window) && Xdotool({QStringLiteral("getwindowfocus")}) == window;
+}
+
+bool HandledEvents(const QString& window, int timeoutMs) {
+    bool valid = false;
+    const Window id = window.toULong(&valid);
+    if (!valid) {
+        return false;
+    }
+    const Connection connection;
+    Display* display = connection.display();
+    return display != nullptr && HandledEventsSoFar(display, id, timeoutMs);
 }
 
 QString FocusWindow(const WindowPick& pick, int timeoutMs) {

@@ -44,8 +44,14 @@ QStringList FindWindows(const WindowPick& pick);
 // empty when none showed.
 QString WaitForWindow(const WindowPick& pick, int timeoutMs = 60000);
 
-// Gives the window the input focus; whether it has it then.
+// Gives the window the input focus; whether it has it once its program has handled that
+// (HandledEvents), so that keys pressed next reach a program ready for them.
 bool FocusWindow(const QString& window);
+// Whether the window's program has handled every event the X server sent the window so far, the
+// focus and the exposures included: it answers a ping sent behind them within timeoutMs. True at
+// once for a window that takes no pings (the plug-ins' own Xlib windows). A window of the calling
+// process works too: its events are handled meanwhile.
+bool HandledEvents(const QString& window, int timeoutMs = 10000);
 // The window the pick finds, given the focus: searched for and focused again until a window
 // that matches has the focus (one found a moment before it was unmapped or replaced is gone)
 // or timeoutMs have passed; empty when none took it.

@@ -11,6 +11,7 @@
 #include "model/ParameterKeys.h"
 #include "preview/Preview.h"
 #include "preview/PreviewView.h"
+#include "support/XKeys.h"
 #include "tools/SampleFiles.h"
 #include "window/ControlLayoutWidget.h"
 
@@ -119,7 +120,8 @@ TEST_F(CentrePickTest, TheCentreFollowsThePointerOverThePhotographAndIsFixedOnRe
         SCOPED_TRACE(testing::Message() << "at " << move.x << ", " << move.y);
         ASSERT_TRUE(MovePointer(At(move.x, move.y)));
         if (move.value == nullptr) {
-            QTest::qWait(150);
+            // The window has handled every event the server sent it, the move included.
+            ASSERT_TRUE(HandledEvents(QString::number(window_->winId())));
             EXPECT_EQ(Centre(), last);
             continue;
         }
@@ -154,7 +156,8 @@ TEST_F(CentrePickTest, AReleaseOnTheButtonGivesTheMiddleAndElsewhereNothing) {
         return std::optional<SaveToFolderOptions>();
     });
     ASSERT_TRUE(ReleaseAt(window_->okButton->mapToGlobal(window_->okButton->rect().center())));
-    QTest::qWait(100);
+    ASSERT_TRUE(HandledEvents(QString::number(window_->winId())));
+    ASSERT_TRUE(RunQueuedTimers());
     EXPECT_EQ(Centre(), QStringLiteral("0.75 0.5"));
     EXPECT_EQ(window_->undoHistory.size(), steps + 1);
     EXPECT_EQ(asked, 0);

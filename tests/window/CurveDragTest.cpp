@@ -121,8 +121,8 @@ TEST_F(CurveDragTest, OneDragOfANewPointEndsWithThatPointSelectedAndThePhotograp
     }
     ASSERT_TRUE(XDo({"mouseup", "1"}));
     // The release ends the drag with one undo step.
-    ASSERT_TRUE(WaitFor([&] { return dialog->undoHistory.size() > steps; }, 2000));
-    QTest::qWait(50);
+    ASSERT_TRUE(WaitFor([&] { return dialog->undoHistory.size() > steps; }, 5000));
+    ASSERT_TRUE(RunQueuedTimers());
     EXPECT_EQ(dialog->undoHistory.size(), steps + 1);
 
     // Exactly the two ends and the user's point, which is still selected and in the boxes.
@@ -148,7 +148,6 @@ TEST_F(CurveDragTest, OneDragOfANewPointEndsWithThatPointSelectedAndThePhotograp
 
     // A gentle lift of the midtones: the preview stays the photograph, a little lighter.
     ASSERT_TRUE(Settled());
-    QTest::qWait(100);
     const QImage after = dialog->previewView->viewport()->grab().toImage();
     const double change = MeanDifference(before, after);
     EXPECT_GT(change, 0.5);

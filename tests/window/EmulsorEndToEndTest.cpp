@@ -98,9 +98,11 @@ TEST_F(EmulsorEndToEndTest, ADraggedSliderChangesThePreviewAndOkWritesWhatTheWin
     ASSERT_GT(warmth, 50);
     dialog->previewProcessingDone = false;
     ASSERT_TRUE(WaitFor([&] { return dialog->previewProcessingDone; }, 20000));
-    QTest::qWait(100);
-    const QImage after = dialog->previewView->viewport()->grab().toImage();
-    EXPECT_GT(Warmth(after), Warmth(before) + 3.0);
+    // The grab paints what the scene holds now.
+    EXPECT_TRUE(WaitFor([&] {
+        const QImage after = dialog->previewView->viewport()->grab().toImage();
+        return Warmth(after) > Warmth(before) + 3.0;
+    }));
 
     // OK renders the photograph into another folder with a suffix.
     const QString out = dir_.filePath(QStringLiteral("out"));
@@ -114,8 +116,8 @@ TEST_F(EmulsorEndToEndTest, ADraggedSliderChangesThePreviewAndOkWritesWhatTheWin
     });
     dialog->okButton->click();
     const QString written = out + QStringLiteral("/dune_grass_ok.jpg");
+    // Written whole under a temporary name, then renamed: complete once it exists.
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(written); }, 30000));
-    QTest::qWait(200);
 
     // The same setting as a factory setting, rendered by the windowless program in place.
     QTemporaryDir root;

@@ -241,7 +241,8 @@ TEST_F(LayoutTest, TheFirstStartImportsUserSettingsOnceAndLaterStartsDoNot) {
             return false;
         };
         MakeWindow();
-        QTest::qWait(400);
+        // The import waits 200 ms after the window is made.
+        ASSERT_TRUE(RunQueuedTimers(200));
         EXPECT_EQ(imports, imported ? 0 : 1);
         DropWindow();
     }
@@ -319,9 +320,11 @@ TEST_F(LayoutTest, AClosingWindowStopsThePresetThumbnailsAndWaitsForTheRunningOn
     window->show();
     ThumbnailFactory* thumbnails = ThumbnailFactory::Instance();
     thumbnails->busy = true;
+    // The window asks itself again while the render runs, and stays.
+    CloseCounter counter(window);
     window->close();
     EXPECT_TRUE(thumbnails->aborted);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return counter.closes >= 3; }));
     EXPECT_TRUE(window->isVisible());
     thumbnails->busy = false;
     EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));
@@ -360,7 +363,10 @@ TEST_F(LayoutTest, TheDarkStyleFramesSelectedPhotographsInTheStripRatherThanFloo
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_EQ(window->batchStrip->selectedItems().size(), 2);
-    QTest::qWait(50);
+    // The strip lays its cells out on a later turn of the event loop.
+    ASSERT_TRUE(WaitFor([&] {
+        return !window->batchStrip->visualItemRect(window->batchStrip->item(0)).isEmpty();
+    }));
     const QRect cell = window->batchStrip->visualItemRect(window->batchStrip->item(0));
     const QImage shot = window->batchStrip->viewport()->grab().toImage();
     // Between the frame and the picture the cell keeps a neutral grey, whether or not the

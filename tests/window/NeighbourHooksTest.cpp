@@ -163,7 +163,8 @@ TEST_F(NeighbourHooksTest, TheWindowsStartTasksStayOffUnlessATestTurnsThemOn) {
     ModalCloser closer;
     FilterWindow* window = AttachedWindow();
     window->show();
-    QTest::qWait(1000);
+    // The window's start tasks wait 200 ms after it is made.
+    ASSERT_TRUE(RunQueuedTimers(200));
     EXPECT_EQ(imports, 0);
     EXPECT_TRUE(closer.seen.isEmpty()) << closer.seen.toStdString();
     EXPECT_EQ(window->findChild<RSSFeed*>(), nullptr);

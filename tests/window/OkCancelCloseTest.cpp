@@ -265,25 +265,27 @@ TEST_F(CloseTest, SilentWhenTheWarningIsOff) {
 TEST_F(CloseTest, CloseRequestsBeforeTheFirstQuestionWaitForItsAnswer) {
     QSettings(CompanyName(), ProductNameWithVersion())
         .remove(QStringLiteral("FilterDialog/AnalyticsEnabled"));
-    // The thumbnails are done once the question is up; it is answered a moment later.
+    // The thumbnails are done once the question is up; it is answered once the window has
+    // asked itself to close twice more while it is up.
     QString question;
-    QElapsedTimer open;
+    int closesAtQuestion = -1;
     QTimer answer;
+    FilterWindow* window = MakeWindow();
+    CloseCounter closes(window);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (modal == nullptr) {
             return;
         }
         Neighbours().thumbnails.busy = false;
-        if (!open.isValid()) {
-            open.start();
-        } else if (open.elapsed() > 300) {
+        if (closesAtQuestion < 0) {
+            closesAtQuestion = closes.closes;
+        } else if (closes.closes >= closesAtQuestion + 2) {
             question = modal->objectName();
             modal->reject();
         }
     });
     answer.start(10);
-    FilterWindow* window = MakeWindow();
     window->show();
     int closed = 0;
     // As the application: a window that told of its close ends once it is hidden.
@@ -300,7 +302,8 @@ TEST_F(CloseTest, CloseRequestsBeforeTheFirstQuestionWaitForItsAnswer) {
     });
     Neighbours().thumbnails.busy = true;
     window->close();
-    QTest::qWait(30);
+    // The second request comes while the first one's retry is on its way.
+    ASSERT_TRUE(WaitFor([&] { return closes.closes >= 2; }));
     window->close();
     // The question comes up as the window's start task brings it (here at once, not after the
     // task's delay, which a slow build may already have used up inside MakeWindow).
@@ -329,10 +332,12 @@ TEST_F(CloseTest, ARunningThumbnailRenderDefersTheCloseUntilItStops) {
     FilterWindow* window = MakeWindow();
     window->show();
     Neighbours().thumbnails.busy = true;
+    CloseCounter closes(window);
     window->close();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(Neighbours().thumbnails.abort);
-    QTest::qWait(20);
+    // It asks itself again while the render runs, and stays.
+    ASSERT_TRUE(WaitFor([&] { return closes.closes >= 3; }));
     EXPECT_TRUE(window->isVisible());
     Neighbours().thumbnails.busy = false;
     EXPECT_TRUE(WaitFor([&] { return !window->isVisible(); }));

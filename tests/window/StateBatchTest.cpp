@@ -75,7 +75,7 @@ TEST_F(StateTest, GeometryAndTheLastSettingSurviveARestart) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->resize(1200, 720);
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([&] { return window->geometry().size() == QSize(1200, 720); }));
     window->OnUIParameterChanged(Key::CFfd, 42);
     window->AddStepToUndoStack();
     window->wasCancelled = 0;  // as after OK
@@ -120,12 +120,15 @@ TEST_F(BatchTest, ASwitchWhileRenderingWaitsAndLoadsOnce) {
     const int loads = window->imageLoads;
     Neighbours().thumbnails.busy = true;
     window->UpdateForNewImageSelected(ids.at(0), ids.at(1));
-    QTest::qWait(20);
+    // Each retry while the render runs asks it to stop again.
+    Neighbours().thumbnails.abort = false;
+    ASSERT_TRUE(WaitFor([&] { return Neighbours().thumbnails.abort; }));
     EXPECT_EQ(adapter_.CurrentFileIndex(), ids.at(0));
     EXPECT_TRUE(window->lowPriorityAbort.aborted);
     Neighbours().thumbnails.busy = false;
     ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == ids.at(1); }));
-    QTest::qWait(20);
+    // A retry the load left queued comes to nothing.
+    ASSERT_TRUE(RunQueuedTimers(1));
     EXPECT_EQ(window->imageLoads - loads, 1);
     EXPECT_FALSE(window->lowPriorityAbort.aborted);
 }
@@ -137,10 +140,11 @@ TEST_F(BatchTest, OfTwoQuickPicksOnlyTheSecondLoads) {
     Neighbours().thumbnails.busy = true;
     window->UpdateForNewImageSelected(ids.at(0), ids.at(1));
     window->UpdateForNewImageSelected(ids.at(0), ids.at(2));
-    QTest::qWait(10);
+    Neighbours().thumbnails.abort = false;
+    ASSERT_TRUE(WaitFor([&] { return Neighbours().thumbnails.abort; }));
     Neighbours().thumbnails.busy = false;
     ASSERT_TRUE(WaitFor([&] { return adapter_.CurrentFileIndex() == ids.at(2); }));
-    QTest::qWait(20);
+    ASSERT_TRUE(RunQueuedTimers(1));
     EXPECT_EQ(window->imageLoads - loads, 1);
     // The item already on show: nothing.
     window->UpdateForNewImageSelected(ids.at(2), ids.at(2));

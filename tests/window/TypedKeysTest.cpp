@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 
@@ -30,6 +32,7 @@
 #include "preview/MultipleThumbnailsWidget.h"
 #include "preview/Preview.h"
 #include "preview/SaveDialog.h"
+#include "support/XKeys.h"
 #include "system/Preferences.h"
 #include "tools/SampleFiles.h"
 #include "window/EmulsorDialog.h"
@@ -215,10 +218,23 @@ TEST_F(TypedKeysTest, ADecimalTypedIntoAValueBoxBecomesTheValue) {
 
     // The keys the box hands to the window still compare and zoom from inside it.
     ASSERT_TRUE(Focus(box));
+    // Held past the repeat delay: the repeats are not typed into the box.
+    struct RepeatCounter : QObject {
+        int repeats = 0;
+        // Counted once, as the window gets it (the widgets it goes on to get it as well).
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched) != nullptr) {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                repeats += key->key() == Qt::Key_Space && key->isAutoRepeat() ? 1 : 0;
+            }
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
     ASSERT_TRUE(XDo({QStringLiteral("keydown"), QStringLiteral("space")}));
     EXPECT_TRUE(WaitFor([&] { return window_->previewScene->isShowOriginal(); }));
-    // Held past the repeat delay: the repeats are not typed into the box.
-    QTest::qWait(1200);
+    EXPECT_TRUE(WaitFor([&] { return counter.repeats >= 3; }, 10000));
+    qApp->removeEventFilter(&counter);
     EXPECT_TRUE(window_->previewScene->isShowOriginal());
     ASSERT_TRUE(XDo({QStringLiteral("keyup"), QStringLiteral("space")}));
     EXPECT_TRUE(WaitFor([&] { return !window_->previewScene->isShowOriginal(); }));
@@ -344,8 +360,8 @@ TEST_F(TypedKeysTest, CtrlAInTheSaveDialogLeavesTheStripAndOkWritesTheCheckedIma
     ModalDriver driver([&](QWidget* dialog) {
         ASSERT_NE(qobject_cast<SaveDialog*>(dialog), nullptr);
         ASSERT_TRUE(Press(QStringLiteral("ctrl+a")));
-        // Let the press arrive before looking.
-        QTest::qWait(200);
+        // The dialog has handled the press once it answers behind it.
+        ASSERT_TRUE(HandledEvents(QString::number(dialog->winId())));
         EXPECT_EQ(SelectedCount(), 1);
         ASSERT_TRUE(Press(QStringLiteral("Return")));
     });

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 
 #include "app/AppTestSupport.h"
 #include "presets/SettingsManager.h"
@@ -23,6 +24,12 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
+}
+
+bool RunQueuedTimers(int intervalMs, int timeoutMs) {
+    bool ran = false;
+    QTimer::singleShot(intervalMs, Qt::PreciseTimer, [&ran] { ran = true; });
+    return WaitFor([&ran] { return ran; }, timeoutMs);
 }
 
 void WindowTest::SetUp() {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -66,3 +68,22 @@ void RescanCatalogue();
 
 // Waits (processing events) until the condition holds or the time is up.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Lets the timers queued until now with an interval of at most intervalMs run (with zero, what
+// was posted too): a timer of that interval queued now fires after them. False when it did not
+// fire within timeoutMs.
+bool RunQueuedTimers(int intervalMs = 0, int timeoutMs = 5000);
+
+// Counts the close events a widget receives: a window that defers its close asks itself again,
+// one close event each time.
+class CloseCounter : public QObject {
+public:
+    explicit CloseCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        closes += event->type() == QEvent::Close ? 1 : 0;
+        return false;
+    }
+};
