@@ -331,43 +331,48 @@ void StandaloneHostAdapter::ColorCorrectForDisplay(Image<unsigned char>& image, 
     if (transform == nullptr) {
         return;
     }
-    const size_t pixels = static_cast<size_t>(width) * height;
-    std::vector<unsigned char> packed(pixels * 3);
-    std::vector<unsigned char> translated(pixels * 3);
     const int start = image.layout.ColorStart();
+    // Packed red, green, blue rows are the transform's own layout: they go in as they are.
+    const bool packedRows = image.pixelStride == 3 && start == 0;
     // Bands of rows on the thread pool: each pixel's answer depends on that pixel alone, and
-    // the transform may be shared between threads.
+    // the transform may be shared between threads. Each row goes through a scratch row of its
+    // band, so no copy of the whole picture is made.
     std::vector<int> bands(static_cast<size_t>(std::clamp(IdealThreadCount(), 1, height)));
     std::iota(bands.begin(), bands.end(), 0);
     const int bandCount = static_cast<int>(bands.size());
+    const size_t rowSamples = static_cast<size_t>(width) * 3;
     QtConcurrent::blockingMap(bands, [&](int band) {
         const int top = static_cast<int>(int64_t{height} * band / bandCount);
         const int bottom = static_cast<int>(int64_t{height} * (band + 1) / bandCount);
-        for (int y = top; y < bottom; ++y) {
-            const unsigned char* row = image.Row(bounds.top + y);
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* pixel = row + static_cast<size_t>(x) * image.pixelStride;
-                unsigned char* to = packed.data() + (static_cast<size_t>(y) * width + x) * 3;
-                to[0] = pixel[start];
-                to[1] = pixel[start + 1];
-                to[2] = pixel[start + 2];
-            }
-        }
-        const size_t first = static_cast<size_t>(top) * width * 3;
-        cmsDoTransform(transform, packed.data() + first, translated.data() + first,
-                       static_cast<cmsUInt32Number>(static_cast<size_t>(bottom - top) * width));
+        std::vector<unsigned char> packed(packedRows ? 0 : rowSamples);
+        std::vector<unsigned char> translated(rowSamples);
         for (int y = top; y < bottom; ++y) {
             unsigned char* row = image.Row(bounds.top + y);
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* t =
-                    translated.data() + (static_cast<size_t>(y) * width + x) * 3;
-                if (out != nullptr) {
-                    unsigned char* to = out + (static_cast<size_t>(y) * width + x) * 4;
+            if (!packedRows) {
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char* pixel = row + static_cast<size_t>(x) * image.pixelStride;
+                    unsigned char* to = packed.data() + static_cast<size_t>(x) * 3;
+                    to[0] = pixel[start];
+                    to[1] = pixel[start + 1];
+                    to[2] = pixel[start + 2];
+                }
+            }
+            cmsDoTransform(transform, packedRows ? row : packed.data(), translated.data(),
+                           static_cast<cmsUInt32Number>(width));
+            if (out != nullptr) {
+                unsigned char* to = out + static_cast<size_t>(y) * width * 4;
+                for (int x = 0; x < width; ++x, to += 4) {
+                    const unsigned char* t = translated.data() + static_cast<size_t>(x) * 3;
                     to[0] = t[2];
                     to[1] = t[1];
                     to[2] = t[0];
                     to[3] = 255;
-                } else {
+                }
+            } else if (packedRows) {
+                std::memcpy(row, translated.data(), rowSamples);
+            } else {
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char* t = translated.data() + static_cast<size_t>(x) * 3;
                     unsigned char* pixel = row + static_cast<size_t>(x) * image.pixelStride;
                     pixel[start] = t[0];
                     pixel[start + 1] = t[1];

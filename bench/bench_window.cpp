@@ -111,8 +111,10 @@ QString WriteLargePhotograph(const QString& folder) {
 
 // A slider edit in the window, as a drag moves the slider, to the first repainted preview frame:
 // the window's pacing (its 10 ms tick), the reduced render step and the repaint of the view.
-// The view is 1920 x 1080, fitted, on the photograph with the factory colour preset "Cinema /
-// Blockbuster Grade"; each iteration moves the Overall Intensity slider between 90 and 100.
+// The view is the arguments' width x height, fitted: 1920 x 1080 (a whole screen of preview) and
+// 1096 x 731 (the preview of the program's maximised window), on the photograph with the factory
+// colour preset "Cinema / Blockbuster Grade"; each iteration moves the Overall Intensity slider
+// between 90 and 100.
 // - pacing_ms: from the edit to the reduced render step's start;
 // - after_pacing_ms: from there to the repainted frame, of which step_call_ms is the step's call
 //   on the GUI thread and reduced_started_ms the time until the reduced pass has read its source
@@ -130,7 +132,8 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     window.Initialize();
     QCoreApplication::processEvents();
     session.source.AddFiles({photo});
-    window.previewView->setFixedSize(1920, 1080);
+    window.previewView->setFixedSize(static_cast<int>(state.range(0)),
+                                     static_cast<int>(state.range(1)));
     window.show();
     Settle(3000);
     window.previewView->ZoomFit();
@@ -285,6 +288,8 @@ void BM_SliderEditToRepaintedFrame(benchmark::State& state) {
     window.close();
 }
 BENCHMARK(BM_SliderEditToRepaintedFrame)
+    ->Args({1920, 1080})
+    ->Args({1096, 731})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

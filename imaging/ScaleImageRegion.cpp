@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "imaging/BandCopy.h"
 #include "imaging/ResamplingFilters.h"
 
 template <typename T>
@@ -45,3 +46,19 @@ template void ScaleImageRegion(Image<unsigned char>&, const Image<unsigned char>
                                const PixelRect&, int);
 template void ScaleImageRegion(Image<unsigned short>&, const Image<unsigned short>&,
                                const PixelRect&, const PixelRect&, int);
+
+template <typename T>
+void ScaleImageRegionInBands(Image<T>& destination, const Image<T>& source,
+                             const PixelRect& srcRect, const PixelRect& dstRect, int filter) {
+    const PixelRect area = destination.Bounds();
+    InRowBandsOfBytes(area, int64_t{area.Width()} * destination.buffer.pixelBytes,
+                      [&](const PixelRect& band) {
+                          Image<T> tile(destination, band);
+                          ScaleImageRegion(tile, source, srcRect, dstRect, filter);
+                      });
+}
+
+template void ScaleImageRegionInBands(Image<unsigned char>&, const Image<unsigned char>&,
+                                      const PixelRect&, const PixelRect&, int);
+template void ScaleImageRegionInBands(Image<unsigned short>&, const Image<unsigned short>&,
+                                      const PixelRect&, const PixelRect&, int);

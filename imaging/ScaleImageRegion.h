@@ -31,3 +31,16 @@ extern template void ScaleImageRegion(Image<unsigned char>&, const Image<unsigne
                                       const PixelRect&, const PixelRect&, int);
 extern template void ScaleImageRegion(Image<unsigned short>&, const Image<unsigned short>&,
                                       const PixelRect&, const PixelRect&, int);
+
+// The same, with the destination's rows split into bands that the calling thread and idle
+// worker threads (ParallelChunks) scale at once: each band is a tile of the whole output, so the
+// pixels are those of the one call, however many threads join. For pictures of display size
+// that one thread would scale while the others wait.
+template <typename T>
+void ScaleImageRegionInBands(Image<T>& destination, const Image<T>& source,
+                             const PixelRect& srcRect, const PixelRect& dstRect, int filter);
+
+extern template void ScaleImageRegionInBands(Image<unsigned char>&, const Image<unsigned char>&,
+                                             const PixelRect&, const PixelRect&, int);
+extern template void ScaleImageRegionInBands(Image<unsigned short>&, const Image<unsigned short>&,
+                                             const PixelRect&, const PixelRect&, int);

@@ -603,7 +603,7 @@ void PreviewTile::MakePixmap(const ImagePointer& image, const PixelRect& imageRe
         return;
     }
     EnsureImage(displayImage, image->layout, dst);
-    ScaleImageRegion(*displayImage, *image, imageRect, displayRect, resampleFilter);
+    ScaleImageRegionInBands(*displayImage, *image, imageRect, displayRect, resampleFilter);
 
     IHostAdapter& host = Host();
     const int width = dst.Width();

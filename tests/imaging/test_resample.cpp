@@ -388,6 +388,40 @@ TEST(ScaleImageRegion, DirectWithEqualBoundsCopiesWhateverTheRectangles) {
     EXPECT_EQ(FirstDifference(*dst, *src), "");
 }
 
+// The display picture of the preview is scaled in bands of rows on several threads: each band
+// must get the pixels the one call gives. The destination is the visible part of a larger
+// display rectangle and spans several bands.
+TEST(ScaleImageRegion, InBandsEqualsOneCall) {
+    struct Case {
+        const char* name;
+        PixelRect source;
+        PixelRect display;
+        PixelRect visible;
+        int filter;
+    };
+    const Case cases[] = {
+        {"triangle, three times larger", PixelRect(0, 0, 420, 300), PixelRect(0, 0, 1260, 900),
+         PixelRect(7, 5, 1250, 897), FilterTriangle},
+        {"Lanczos, smaller", PixelRect(0, 0, 1500, 1100), PixelRect(0, 0, 1240, 910),
+         PixelRect(0, 3, 1240, 905), FilterLanczosScaled},
+        {"direct, larger", PixelRect(0, 0, 700, 500), PixelRect(0, 0, 1301, 923),
+         PixelRect(11, 0, 1301, 923), FilterDirect},
+        {"direct, equal sizes", PixelRect(0, 0, 1280, 900), PixelRect(0, 0, 1280, 900),
+         PixelRect(3, 9, 1277, 890), FilterDirect},
+    };
+    for (const Case& c : cases) {
+        const auto source = MakeImage<unsigned char>(kRGB, c.source);
+        FillRandom(*source, 11);
+        const auto whole = MakeImage<unsigned char>(kRGB, c.visible);
+        const auto banded = MakeImage<unsigned char>(kRGB, c.visible);
+        Fill<unsigned char>(*whole, 7);
+        Fill<unsigned char>(*banded, 7);
+        ScaleImageRegion(*whole, *source, c.source, c.display, c.filter);
+        ScaleImageRegionInBands(*banded, *source, c.source, c.display, c.filter);
+        EXPECT_EQ(FirstDifference(*whole, *banded), "") << c.name;
+    }
+}
+
 TEST(ScaleImageRegion, TriangleOnANarrowSourceIsNearest) {
     auto src = MakeImage<unsigned char>(kRGB, PixelRect(0, 0, 3, 20));
     FillRandom(*src, 3);
