@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -297,7 +298,10 @@ TEST_F(ServerModeTest, APlugInThatDiesEndsTheRunWithTheBox) {
     peer.start(EMULSOR_LINKPEER, {"plugin", ProgramPath(), folder_.path(), "hang"});
     int server = 0;
     QString link;
-    for (int i = 0; i < 200 && server == 0; ++i) {
+    // Until the double names its server and link; the bound only ends a start that never comes.
+    QElapsedTimer clock;
+    clock.start();
+    while (server == 0 && clock.elapsed() < 60000 && peer.state() != QProcess::NotRunning) {
         peer.waitForReadyRead(50);
         const QString out = QString::fromUtf8(peer.peek(4096));
         if (out.contains("link ")) {
