@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "PrivateRoots.h"
 #include "setup/SetupHelpers.h"
 #include "support/XKeys.h"
 
@@ -89,32 +90,11 @@ protected:
             GTEST_SKIP() << "needs the private X server";
         }
         ASSERT_TRUE(root_.isValid());
-        chmod(root_.path().toLocal8Bit().constData(), 0755);
         environment_ = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, folder] : {std::pair{"EMULSOR_PROGRAMS_DIR", "programs"},
-                                           {"EMULSOR_DATA_DIR", "data"},
-                                           {"EMULSOR_MACHINE_CONFIG", "machine"},
-                                           {"XDG_CONFIG_HOME", "config"},
-                                           {"XDG_DATA_HOME", "userdata"},
-                                           {"XDG_DESKTOP_DIR", "home/Desktop"},
-                                           {"HOME", "home"}}) {
-            const QString path = Path(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            environment_.insert(QString::fromLatin1(name), path);
-            qputenv(name, path.toLocal8Bit());
-        }
-        editor_ = Path(QStringLiteral("editor/Plug-ins"));
-        lighter_ = Path(QStringLiteral("lighter/Plug-ins"));
-        QDir().mkpath(editor_);
-        QDir().mkpath(lighter_);
-        const std::string key = "SOFTWARE\\Adobe\\Photoshop\\12.0";
-        setup::WriteRegistryString(platform::KeyRoot::kMachine, key, "PluginPath",
-                                   editor_.toStdString(), 2);
-        setup::WriteRegistryString(platform::KeyRoot::kMachine, key, "ApplicationPath",
-                                   Path(QStringLiteral("editor")).toStdString(), 2);
-        setup::WriteRegistryString(platform::KeyRoot::kMachine,
-                                   "SOFTWARE\\Adobe\\Photoshop Elements\\10.0\\PluginPath", "",
-                                   lighter_.toStdString(), 2);
+        const RecordedEditors editors =
+            MakePrivateRoots(root_, 0755, /*desktop=*/true, environment_);
+        editor_ = editors.editor;
+        lighter_ = editors.lighter;
         // Finish opens no browser.
         setup::WriteRegistryString(platform::KeyRoot::kUser,
                                    "Software\\Velmora\\Emulsor 5\\installation", "show_support_url",

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
@@ -16,6 +15,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "PrivateRoots.h"
 #include "setup/EmbeddedResources.h"
 #include "setup/SetupHelpers.h"
 #include "support/XKeys.h"
@@ -58,33 +58,12 @@ protected:
             GTEST_SKIP() << "needs the private X server";
         }
         ASSERT_TRUE(root_.isValid());
-        // Everyone may write the root: the opener runs as the unprivileged invoking user.
-        chmod(root_.path().toLocal8Bit().constData(), 0777);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, folder] : {std::pair{"EMULSOR_PROGRAMS_DIR", "programs"},
-                                           {"EMULSOR_DATA_DIR", "data"},
-                                           {"EMULSOR_MACHINE_CONFIG", "machine"},
-                                           {"XDG_CONFIG_HOME", "config"},
-                                           {"XDG_DATA_HOME", "userdata"},
-                                           {"HOME", "home"}}) {
-            const QString path = Path(QString::fromLatin1(folder));
-            QDir().mkpath(path);
-            environment.insert(QString::fromLatin1(name), path);
-            qputenv(name, path.toLocal8Bit());
-        }
-        // Two image editors, as their installers record them.
-        editor_ = Path(QStringLiteral("editor/Plug-ins"));
-        lighter_ = Path(QStringLiteral("lighter/Plug-ins"));
-        QDir().mkpath(editor_);
-        QDir().mkpath(lighter_);
-        const std::string key = "SOFTWARE\\Adobe\\Photoshop\\12.0";
-        setup::WriteRegistryString(platform::KeyRoot::kMachine, key, "PluginPath",
-                                   editor_.toStdString(), 2);
-        setup::WriteRegistryString(platform::KeyRoot::kMachine, key, "ApplicationPath",
-                                   Path(QStringLiteral("editor")).toStdString(), 2);
-        setup::WriteRegistryString(platform::KeyRoot::kMachine,
-                                   "SOFTWARE\\Adobe\\Photoshop Elements\\10.0\\PluginPath", "",
-                                   lighter_.toStdString(), 2);
+        // Everyone may write the root: the opener runs as the unprivileged invoking user.
+        const RecordedEditors editors =
+            MakePrivateRoots(root_, 0777, /*desktop=*/false, environment);
+        editor_ = editors.editor;
+        lighter_ = editors.lighter;
         // The opener records its user and the address.
         const QString bin = Path(QStringLiteral("bin"));
         QDir().mkpath(bin);

@@ -1,0 +1,42 @@
+#include "PrivateRoots.h"
+
+#include <sys/stat.h>
+#include <QDir>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "setup/SetupHelpers.h"
+
+RecordedEditors MakePrivateRoots(const QTemporaryDir& root, mode_t mode, bool desktop,
+                                 QProcessEnvironment& environment) {
+    chmod(root.path().toLocal8Bit().constData(), mode);
+    for (const auto& [name, folder] : {std::pair{"EMULSOR_PROGRAMS_DIR", "programs"},
+                                       {"EMULSOR_DATA_DIR", "data"},
+                                       {"EMULSOR_MACHINE_CONFIG", "machine"},
+                                       {"XDG_CONFIG_HOME", "config"},
+                                       {"XDG_DATA_HOME", "userdata"},
+                                       {"XDG_DESKTOP_DIR", "home/Desktop"},
+                                       {"HOME", "home"}}) {
+        if (!desktop && std::string_view(name) == "XDG_DESKTOP_DIR") {
+            continue;
+        }
+        const QString path = root.filePath(QString::fromLatin1(folder));
+        QDir().mkpath(path);
+        environment.insert(QString::fromLatin1(name), path);
+        qputenv(name, path.toLocal8Bit());
+    }
+    const RecordedEditors editors{root.filePath(QStringLiteral("editor/Plug-ins")),
+                                  root.filePath(QStringLiteral("lighter/Plug-ins"))};
+    QDir().mkpath(editors.editor);
+    QDir().mkpath(editors.lighter);
+    const std::string key = "SOFTWARE\\Adobe\\Photoshop\\12.0";
+    setup::WriteRegistryString(platform::KeyRoot::kMachine, key, "PluginPath",
+                               editors.editor.toStdString(), 2);
+    setup::WriteRegistryString(platform::KeyRoot::kMachine, key, "ApplicationPath",
+                               root.filePath(QStringLiteral("editor")).toStdString(), 2);
+    setup::WriteRegistryString(platform::KeyRoot::kMachine,
+                               "SOFTWARE\\Adobe\\Photoshop Elements\\10.0\\PluginPath", "",
+                               editors.lighter.toStdString(), 2);
+    return editors;
+}
