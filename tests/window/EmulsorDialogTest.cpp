@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -77,6 +78,37 @@ protected:
             }
         }
         return pages;
+    }
+    // The dark style of the program's resources on the whole application; the test puts the
+    // plain one back at its end.
+    static void UseDarkStyle() {
+        InitEmulsorResources();
+        QFile style(QStringLiteral(":styles/gray.txt"));
+        ASSERT_TRUE(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    }
+    // Runs `check` in English and again under the Japanese translation; a fatal failure in the
+    // first ends the test.
+    static void InEitherLanguage(const std::function<void()>& check) {
+        for (const bool japanese : {false, true}) {
+            SCOPED_TRACE(japanese ? "Japanese" : "English");
+            std::optional<ScopedJapanese> translation;
+            if (japanese) {
+                translation.emplace();
+                ASSERT_TRUE(translation->Loaded());
+            }
+            check();
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+    // Shows the dialog at the pane's width, its layout done.
+    static void ShowAtPaneWidth(EmulsorDialog* dialog) {
+        dialog->resize(1280, 900);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QCoreApplication::processEvents();
     }
     PresetGroupbox* SectionOf(int key) {
         for (PresetGroupbox* section : Dialog()->sections) {
@@ -600,10 +632,7 @@ bool ShowsIconUnscaled(const QImage& picture, const QImage& icon) {
 }
 
 TEST_F(EmulsorDialogTest, GrainSwitchDrawsItsIconsAtTheirOwnSizeUnderTheDarkStyle) {
-    InitEmulsorResources();
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    ASSERT_NO_FATAL_FAILURE(UseDarkStyle());
     EmulsorDialog* dialog = MakeDialog();
     dialog->resize(1280, 900);
     dialog->show();
@@ -630,18 +659,12 @@ TEST_F(EmulsorDialogTest, GrainSwitchDrawsItsIconsAtTheirOwnSizeUnderTheDarkStyl
 TEST_F(EmulsorDialogTest, TheFilmFormatRowShowsItsWholeTextsInJapanese) {
     ScopedJapanese japanese;
     ASSERT_TRUE(japanese.Loaded());
-    InitEmulsorResources();
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+    ASSERT_NO_FATAL_FAILURE(UseDarkStyle());
     EmulsorDialog* dialog = MakeDialog();
     if (dialog->grainPage->ContentFrame()->isHidden()) {
         dialog->grainPage->ShowHideChildren();
     }
-    dialog->resize(1280, 900);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(ShowAtPaneWidth(dialog));
     QWidget* format = Control(Key::CGff);
     auto* label = format->findChild<QLabel*>();
     auto* list = format->findChild<QComboBox*>();
@@ -656,17 +679,8 @@ TEST_F(EmulsorDialogTest, TheFilmFormatRowShowsItsWholeTextsInJapanese) {
 // and the tone curve's channel label show their whole texts, and what follows each label starts
 // right of it.
 TEST_F(EmulsorDialogTest, LabelsOfTheIrAndToneCurvePagesTakeTheWidthOfTheirTexts) {
-    InitEmulsorResources();
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-    for (const bool japanese : {false, true}) {
-        SCOPED_TRACE(japanese ? "Japanese" : "English");
-        std::optional<ScopedJapanese> translation;
-        if (japanese) {
-            translation.emplace();
-            ASSERT_TRUE(translation->Loaded());
-        }
+    ASSERT_NO_FATAL_FAILURE(UseDarkStyle());
+    InEitherLanguage([&] {
         EmulsorDialog* dialog = MakeDialog();
         for (VLRollUpControl* page : Pages()) {
             if ((page->Name() == QStringLiteral("IR") ||
@@ -675,10 +689,7 @@ TEST_F(EmulsorDialogTest, LabelsOfTheIrAndToneCurvePagesTakeTheWidthOfTheirTexts
                 page->ShowHideChildren();
             }
         }
-        dialog->resize(1280, 900);
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(ShowAtPaneWidth(dialog));
         // The label, and the widget to its right in the same row.
         std::vector<std::pair<QLabel*, QWidget*>> rows;
         for (const int key : {Key::IRco, Key::IRho, Key::IRhg}) {
@@ -715,7 +726,7 @@ TEST_F(EmulsorDialogTest, LabelsOfTheIrAndToneCurvePagesTakeTheWidthOfTheirTexts
                 << text << ": text ends at " << textRight << ", next begins at " << nextLeft;
         }
         DropWindow();
-    }
+    });
     qApp->setStyleSheet(QString());
 }
 
@@ -723,27 +734,15 @@ TEST_F(EmulsorDialogTest, LabelsOfTheIrAndToneCurvePagesTakeTheWidthOfTheirTexts
 // and group box of every page (sliders and hue sliders with their label in a column) have their
 // tracks start and end at the same x.
 TEST_F(EmulsorDialogTest, TracksOfTheRowsOfAGroupLineUp) {
-    InitEmulsorResources();
-    QFile style(QStringLiteral(":styles/gray.txt"));
-    ASSERT_TRUE(style.open(QIODevice::ReadOnly));
-    qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-    for (const bool japanese : {false, true}) {
-        SCOPED_TRACE(japanese ? "Japanese" : "English");
-        std::optional<ScopedJapanese> translation;
-        if (japanese) {
-            translation.emplace();
-            ASSERT_TRUE(translation->Loaded());
-        }
+    ASSERT_NO_FATAL_FAILURE(UseDarkStyle());
+    InEitherLanguage([&] {
         EmulsorDialog* dialog = MakeDialog();
         for (VLRollUpControl* page : Pages()) {
             if (page->ContentFrame()->isHidden()) {
                 page->ShowHideChildren();
             }
         }
-        dialog->resize(1280, 900);
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(ShowAtPaneWidth(dialog));
         struct Track {
             std::string label;
             int left, right;
@@ -774,7 +773,7 @@ TEST_F(EmulsorDialogTest, TracksOfTheRowsOfAGroupLineUp) {
         }
         EXPECT_GE(compared, 40);
         DropWindow();
-    }
+    });
     qApp->setStyleSheet(QString());
 }
 
