@@ -31,45 +31,14 @@ double DoubledColumnShare(const QImage& image, const QRect& block) {
     return even == 0 ? 1.0 : static_cast<double>(doubled) / even;
 }
 
-struct ScaledPreview {
-    ScaledPreview(IHostAdapter* source, QSize size) : scene(nullptr, source), view(source, &scene) {
-        QObject::connect(&scene, &Preview::CurrentRectangleChanged,
-                         [this](QRectF r) { footprint = r; });
-        view.resize(size);
-        view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    }
-
-    bool Render() {
-        QSignalSpy done(&scene, &Preview::PreviewProcessingDone);
-        view.viewport()->repaint();  // the set-up pass
-        scene.RunFilterStep1();
-        scene.RunFilterStep2();
-        return WaitFor([&] { return done.count() > 0; }) && WaitFor([&] {
-                   return scene.renderer.CurrentPixmap(QPoint()) ==
-                          &scene.renderer.fullResTile.resultPixmap;
-               });
-    }
-
-    // The viewport as the screen shows it, in device pixels.
-    QImage Grab() {
-        view.viewport()->repaint();
-        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    }
-
-    Preview scene;
-    PreviewView view;
-    QRectF footprint;
-};
-
 TEST_F(DeviceResolutionTest, TheFittedPhotographIsRenderedAndDrawnAtTheDevicePixels) {
     if (!InChildAtScale("2")) {
         return;
     }
     ASSERT_EQ(qApp->devicePixelRatio(), 2.0);
     Open(MakePhotoImage(2400, 1600));
-    ScaledPreview preview(source.get(), QSize(620, 440));
-    ASSERT_TRUE(preview.Render());
+    ShownPreview preview(source.get(), QSize(620, 440));
+    ASSERT_TRUE(preview.Render(/*setUpPass=*/true));
 
     // The fit is reckoned in logical pixels, as on a plain screen.
     const double fx = (preview.view.width() - 20.0) / 2400.0;
@@ -108,9 +77,9 @@ TEST_F(DeviceResolutionTest, OneToOneShowsOneImagePixelPerLogicalPixel) {
         return;
     }
     Open(MakePhotoImage(1200, 900));
-    ScaledPreview preview(source.get(), QSize(400, 300));
+    ShownPreview preview(source.get(), QSize(400, 300));
     preview.view.ZoomOneToOne();
-    ASSERT_TRUE(preview.Render());
+    ASSERT_TRUE(preview.Render(/*setUpPass=*/true));
     EXPECT_EQ(preview.scene.zoom, 1.0);
     const QSize viewport = preview.view.viewport()->size();
     EXPECT_NEAR(preview.footprint.width(), viewport.width(), 2.0);

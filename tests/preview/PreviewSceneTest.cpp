@@ -14,34 +14,6 @@ namespace {
 
 using PreviewSceneTest = PreviewFixture;
 
-// A shown view on the scene, fitted (the filter's initial zoom), rendered to its end.
-struct ShownPreview {
-    explicit ShownPreview(IHostAdapter* source, QSize size = QSize(400, 300))
-        : scene(nullptr, source), view(source, &scene) {
-        view.resize(size);
-        view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
-    }
-
-    bool Render() {
-        QSignalSpy done(&scene, &Preview::PreviewProcessingDone);
-        scene.RunFilterStep1();
-        scene.RunFilterStep2();
-        return WaitFor([&] { return done.count() > 0; }) && WaitFor([&] {
-                   return scene.renderer.CurrentPixmap(QPoint()) ==
-                          &scene.renderer.fullResTile.resultPixmap;
-               });
-    }
-
-    QImage Grab() {
-        view.viewport()->repaint();
-        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    }
-
-    Preview scene;
-    PreviewView view;
-};
-
 QImage PixmapImage(const QPixmap* pixmap) {
     return pixmap->toImage().convertToFormat(QImage::Format_RGB888);
 }

@@ -1,6 +1,7 @@
 #include "PreviewTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "model/SettingFile.h"
@@ -98,4 +99,31 @@ void PreviewFixture::ApplyColourPreset() {
                        "/share/Velmora/Emulsor 5/Emulsor/Cinema__Blockbuster Grade.f1s"),
         preset));
     ASSERT_EQ(GeneralFilter::Instance()->ApplyHostParameters(preset), VLResult::kSuccess);
+}
+
+ShownPreview::ShownPreview(IHostAdapter* source, QSize size)
+    : scene(nullptr, source), view(source, &scene) {
+    QObject::connect(&scene, &Preview::CurrentRectangleChanged,
+                     [this](QRectF r) { footprint = r; });
+    view.resize(size);
+    view.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+}
+
+bool ShownPreview::Render(bool setUpPass) {
+    QSignalSpy done(&scene, &Preview::PreviewProcessingDone);
+    if (setUpPass) {
+        view.viewport()->repaint();
+    }
+    scene.RunFilterStep1();
+    scene.RunFilterStep2();
+    return WaitFor([&] { return done.count() > 0; }) && WaitFor([&] {
+               return scene.renderer.CurrentPixmap(QPoint()) ==
+                      &scene.renderer.fullResTile.resultPixmap;
+           });
+}
+
+QImage ShownPreview::Grab() {
+    view.viewport()->repaint();
+    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB888);
 }

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QRectF>
 #include <QSettings>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +19,9 @@
 
 #include "film/EmulsorRenderPipeline.h"
 #include "model/GeneralFilter.h"
+#include "preview/Preview.h"
 #include "preview/PreviewMessage.h"
+#include "preview/PreviewView.h"
 #include "system/UsageValues.h"
 #include "tests/render/test_preview_source.h"
 
@@ -59,3 +63,19 @@ bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 // was posted too): a timer of that interval queued now fires after them. False when it did not
 // fire within timeoutMs.
 bool RunQueuedTimers(int intervalMs = 0, int timeoutMs = 5000);
+
+// A shown view on the scene, fitted (the filter's initial zoom), with the area of the image the
+// scene last told the navigator.
+struct ShownPreview {
+    explicit ShownPreview(IHostAdapter* source, QSize size = QSize(400, 300));
+
+    // Renders to the end: the scene's run is done and the whole-resolution pixmap is the one
+    // drawn. With `setUpPass` the viewport is painted once first, before the scene's steps.
+    bool Render(bool setUpPass = false);
+    // The viewport as the screen shows it, in device pixels.
+    QImage Grab();
+
+    Preview scene;
+    PreviewView view;
+    QRectF footprint;
+};
