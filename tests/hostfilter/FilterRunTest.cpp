@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
+#include <memory>
 
 #include "hostfilter/FilterRunSupport.h"
 #include "hostlink_transport/ShmNames.h"
@@ -87,16 +88,45 @@ TEST_P(FilterRunTest, PluginResultIsTheWindowlessRenderSampleForSample) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, FilterRunTest, ::testing::Values(1, 2));
 
+// The photograph and setting of the silent runs below, and in `reference` what the windowless
+// run renders of them.
+void PrepareSilentRuns(FilterRunRoot& root, std::shared_ptr<VLImageBuffer>& reference) {
+    root.MakeImage("photo.tif", 160, 120, 1);
+    root.MakeWarmSetting();
+    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
+    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
+    reference = LoadImage(root.Path("reference.tif"));
+}
+
+// One recorded silent run of the photograph with the setting, which changes the document and
+// leaves no server behind.
+TesthostRun RunSilently(FilterRunRoot& root) {
+    const TesthostRun run = root.Testhost(
+        {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent",
+         "--parameters", root.Path("setting.rec"), "--record", root.Path("recorded.d")});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.Fact("document-changed"), 1);
+    EXPECT_EQ(run.Fact("servers-left"), 0);
+    return run;
+}
+
+// The run wrote what the windowless run rendered.
+void ExpectTheWindowlessResult(FilterRunRoot& root,
+                               const std::shared_ptr<VLImageBuffer>& reference) {
+    if (QFile::exists(root.Path("out.tif"))) {
+        EXPECT_LE(ShareBeyond(*LoadImage(root.Path("out.tif")), *reference, 1), 0.001);
+    } else {
+        ADD_FAILURE() << "no result";
+    }
+}
+
 // The names of the plug-in's parameter blocks taken before its run (by a crashed session whose
 // process id came back, or by another local user) stop nothing: the run makes blocks of its own,
 // renders what the windowless run renders, and leaves only what it found.
 TEST(FilterParameterBlocks, NamesTakenBeforeASilentRunStopNothing) {
     FilterRunRoot root;
-    root.MakeImage("photo.tif", 160, 120, 1);
-    root.MakeWarmSetting();
-    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
-    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
-    const auto reference = LoadImage(root.Path("reference.tif"));
+    std::shared_ptr<VLImageBuffer> reference;
+    ASSERT_NO_FATAL_FAILURE(PrepareSilentRuns(root, reference));
     for (const bool otherUser : {false, true}) {
         if (otherUser && geteuid() != 0) {
             continue;
@@ -104,19 +134,10 @@ TEST(FilterParameterBlocks, NamesTakenBeforeASilentRunStopNothing) {
         SCOPED_TRACE(otherUser ? "another user's, mode 0644" : "this user's");
         root.beforeTesthost = PlantParameterBlockNames(otherUser);
         QFile::remove(root.Path("out.tif"));
-        const TesthostRun run = root.Testhost(
-            {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent",
-             "--parameters", root.Path("setting.rec"), "--record", root.Path("recorded.d")});
-        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-        EXPECT_EQ(run.Fact("document-changed"), 1);
-        EXPECT_EQ(run.Fact("servers-left"), 0);
+        const TesthostRun run = RunSilently(root);
         EXPECT_EQ(RandomParameterBlocksLeft(run.pid), "");
         RemovePlantedParameterBlockNames(run.pid);
-        if (QFile::exists(root.Path("out.tif"))) {
-            EXPECT_LE(ShareBeyond(*LoadImage(root.Path("out.tif")), *reference, 1), 0.001);
-        } else {
-            ADD_FAILURE() << "no result";
-        }
+        ExpectTheWindowlessResult(root, reference);
     }
 }
 
@@ -127,11 +148,8 @@ TEST(FilterParameterBlocks, NamesTakenBeforeASilentRunStopNothing) {
 // it was found.
 TEST(ServerNames, NamesTakenBeforeTheServerStartsStopNothing) {
     FilterRunRoot root;
-    root.MakeImage("photo.tif", 160, 120, 1);
-    root.MakeWarmSetting();
-    ASSERT_TRUE(QFile::copy(root.Path("photo.tif"), root.Path("reference.tif")));
-    ASSERT_TRUE(root.RenderWithoutWindow("reference.tif"));
-    const auto reference = LoadImage(root.Path("reference.tif"));
+    std::shared_ptr<VLImageBuffer> reference;
+    ASSERT_NO_FATAL_FAILURE(PrepareSilentRuns(root, reference));
     struct Case {
         const char* name;
         QStringList names;
@@ -156,12 +174,7 @@ TEST(ServerNames, NamesTakenBeforeTheServerStartsStopNothing) {
             QFile::remove(root.Path("launches"));
             QFile::remove(root.Path("out.tif"));
             root.SetBeforeFirstServer(PlantServerNames(c.names, otherUser, list));
-            const TesthostRun run = root.Testhost(
-                {"--document", root.Path("photo.tif"), "--out", root.Path("out.tif"), "--silent",
-                 "--parameters", root.Path("setting.rec"), "--record", root.Path("recorded.d")});
-            EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-            EXPECT_EQ(run.Fact("document-changed"), 1);
-            EXPECT_EQ(run.Fact("servers-left"), 0);
+            const TesthostRun run = RunSilently(root);
             EXPECT_EQ(root.Launches(), c.launches);
             QFile planted(list);
             ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
@@ -190,11 +203,7 @@ TEST(ServerNames, NamesTakenBeforeTheServerStartsStopNothing) {
                     }
                 }
             }
-            if (QFile::exists(root.Path("out.tif"))) {
-                EXPECT_LE(ShareBeyond(*LoadImage(root.Path("out.tif")), *reference, 1), 0.001);
-            } else {
-                ADD_FAILURE() << "no result";
-            }
+            ExpectTheWindowlessResult(root, reference);
         }
     }
 }
