@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 // Xlib's macros (None, Bool, Status) clash with Qt's names: its headers come last.
@@ -42,6 +43,19 @@ private:
     Display* display_;
     XErrorHandler previous_;
 };
+
+// Answers `use` on a connection of its own and the window `window` names (an id as xdotool
+// prints it); false, without asking, when the text is no id or no display opens.
+bool OnWindow(const QString& window, const std::function<bool(Display*, Window)>& use) {
+    bool valid = false;
+    const Window id = window.toULong(&valid);
+    if (!valid) {
+        return false;
+    }
+    const Connection connection;
+    Display* display = connection.display();
+    return display != nullptr && use(display, id);
+}
 
 // The property's items (format 8 or 32), at most `items` of them; nothing when it is not set.
 std::optional<QByteArray> Property(Display* display, Window window, const char* name, Atom type,
@@ -254,14 +268,9 @@ bool FocusWindow(const QString& window) {
 }
 
 bool HandledEvents(const QString& window, int timeoutMs) {
-    bool valid = false;
-    const Window id = window.toULong(&valid);
-    if (!valid) {
-        return false;
-    }
-    const Connection connection;
-    Display* display = connection.display();
-    return display != nullptr && HandledEventsSoFar(display, id, timeoutMs);
+    return OnWindow(window, [&](Display* display, Window id) {
+        return HandledEventsSoFar(display, id, timeoutMs);
+    });
 }
 
 QString FocusWindow(const WindowPick& pick, int timeoutMs) {
@@ -295,39 +304,27 @@ bool PressKeyIn(const WindowPick& pick, const QString& key, int timeoutMs) {
 }
 
 bool WindowShown(const QString& window) {
-    bool valid = false;
-    const Window id = window.toULong(&valid);
-    if (!valid) {
-        return false;
-    }
-    const Connection connection;
-    Display* display = connection.display();
-    if (display == nullptr) {
-        return false;
-    }
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, id, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
+    return OnWindow(window, [](Display* display, Window id) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display, id, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    });
 }
 
 bool CloseWindow(const QString& window) {
-    bool valid = false;
-    const Window id = window.toULong(&valid);
-    const Connection connection;
-    Display* display = connection.display();
-    if (!valid || display == nullptr) {
-        return false;
-    }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = id;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, id, False, NoEventMask, &event) != 0;
-    XFlush(display);
-    return sent;
+    return OnWindow(window, [](Display* display, Window id) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(display, id, False, NoEventMask, &event) != 0;
+        XFlush(display);
+        return sent;
+    });
 }
 
 std::string HeldKeys() {
