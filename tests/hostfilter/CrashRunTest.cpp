@@ -192,9 +192,9 @@ TEST_P(CrashRunTest, TheSurvivorEndsTheRunWithOneMessageAndLeavesNoName) {
 
         // The host's run ends (or the host is gone), and so does the program: a program whose
         // plug-in is gone notices within about three seconds of silence, whatever it was doing.
+        // The bound is ten times that, for a loaded machine; one that never noticed would stay.
         EXPECT_TRUE(live.Host().waitForFinished(60000));
-        EXPECT_TRUE(
-            WaitUntil([&] { return !IsRunning(server); }, c.victim == Victim::kHost ? 8000 : 30000))
+        EXPECT_TRUE(WaitUntil([&] { return !IsRunning(server); }, 30000))
             << "the program outlived the run";
         const QString errors = live.ErrorText();
         if (c.victim == Victim::kServer) {

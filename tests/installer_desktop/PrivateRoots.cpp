@@ -26,6 +26,12 @@ RecordedEditors MakePrivateRoots(const QTemporaryDir& root, mode_t mode, bool de
         environment.insert(QString::fromLatin1(name), path);
         qputenv(name, path.toLocal8Bit());
     }
+    // The programs' own runtime folder: an emulsor started here never hands its start over to
+    // one that another test runs at the same time.
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    chmod(runtime.toLocal8Bit().constData(), 0700);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     const RecordedEditors editors{root.filePath(QStringLiteral("editor/Plug-ins")),
                                   root.filePath(QStringLiteral("lighter/Plug-ins"))};
     QDir().mkpath(editors.editor);
