@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,14 @@ RecordedEditors MakePrivateRoots(const QTemporaryDir& root, mode_t mode, bool de
     QDir().mkpath(runtime);
     chmod(runtime.toLocal8Bit().constData(), 0700);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // The consent question answered and nothing to import, so an emulsor started here opens its
+    // window and no box that would take the keyboard from the setup's window.
+    QDir().mkpath(root.filePath(QStringLiteral("config/Velmora")));
+    QFile preferences(root.filePath(QStringLiteral("config/Velmora/Emulsor 5.conf")));
+    if (preferences.open(QIODevice::WriteOnly)) {
+        preferences.write(
+            "[FilterDialog]\nAnalyticsEnabled=false\nUser%20Settings%20Imported=true\n");
+    }
     const RecordedEditors editors{root.filePath(QStringLiteral("editor/Plug-ins")),
                                   root.filePath(QStringLiteral("lighter/Plug-ins"))};
     QDir().mkpath(editors.editor);
