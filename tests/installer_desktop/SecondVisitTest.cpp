@@ -289,14 +289,18 @@ TEST_F(SecondVisit, OnlyTheInstalledEmulsorRunningHoldsTheWizardNeverACopyElsewh
     ASSERT_TRUE(QFile::exists(installed));
     {
         // The emulsor of the build tree is a copy of the same name elsewhere.
+        // Started without a photograph, a program opens its window and then its Open dialog,
+        // which takes the keyboard: the setup starts once that dialog is up.
         Program elsewhere(QStringLiteral(EMULSOR_PROGRAM), {}, environment_);
-        ASSERT_FALSE(WaitForWindow(WindowPick{elsewhere.Pid(), {}, {}, {}}).isEmpty())
+        ASSERT_FALSE(
+            WaitForWindow(WindowPick{elsewhere.Pid(), QStringLiteral("^Open$"), {}, {}}).isEmpty())
             << elsewhere.Text();
         RunSetupThrough();
         EXPECT_TRUE(elsewhere.Running());
     }
     Program application(installed, {}, environment_);
-    ASSERT_FALSE(WaitForWindow(WindowPick{application.Pid(), {}, {}, {}}).isEmpty())
+    ASSERT_FALSE(
+        WaitForWindow(WindowPick{application.Pid(), QStringLiteral("^Open$"), {}, {}}).isEmpty())
         << application.Text();
     const auto setup = StartSetup();
     const QString window = SetupWindow(*setup);
