@@ -47,10 +47,10 @@ void FilterRunRoot::SetBeforeFirstServer(const QString& lines) {
     QFile script(Path("launch.sh"));
     script.open(QIODevice::WriteOnly | QIODevice::Truncate);
     script.write(
-        QStringLiteral("#!/bin/sh\necho $$ >> '%1'\n"
+        QStringLiteral("#!/bin/sh\necho \"${1#-server:}\" >> '%4'\necho $$ >> '%1'\n"
                        "if [ \"$(wc -l < '%1')\" -eq 1 ]; then\nlink=${1#-server:}\n:\n%3\nfi\n"
                        "exec '%2' \"$@\"\n")
-            .arg(Path("launches"), EMULSOR_PROGRAM, lines)
+            .arg(Path("launches"), EMULSOR_PROGRAM, lines, Path("links"))
             .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -144,6 +144,15 @@ qint64 FilterRunRoot::LaunchedPid(int index, int timeoutMs) const {
         QThread::msleep(50);
     } while (clock.elapsed() < timeoutMs);
     return 0;
+}
+
+QString FilterRunRoot::LaunchedLink(int index) const {
+    QFile links(Path("links"));
+    if (!links.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    const QList<QByteArray> lines = links.readAll().split('\n');
+    return lines.size() > index + 1 ? QString::fromUtf8(lines.at(index)) : QString();
 }
 
 std::string RunNamesLeft(const std::string& link, int host, int server) {

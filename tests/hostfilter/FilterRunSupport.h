@@ -45,6 +45,8 @@ public:
     // The process id of launch `index` (0 the first), waiting until it is noted; 0 when it was
     // not within the time.
     qint64 LaunchedPid(int index, int timeoutMs = 60000) const;
+    // The link name launch `index` was given (noted before its process id); empty when none was.
+    QString LaunchedLink(int index) const;
     QProcessEnvironment& Environment() { return environment_; }
     // Shell lines the launch script runs at the first launch only, before it becomes the
     // program: "$$" in them is the program's process id and "$link" its link name.

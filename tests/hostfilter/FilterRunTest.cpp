@@ -172,6 +172,7 @@ TEST(ServerNames, NamesTakenBeforeTheServerStartsStopNothing) {
             SCOPED_TRACE(std::string(c.name) + (otherUser ? ", another user's, mode 0644" : ""));
             QFile::remove(list);
             QFile::remove(root.Path("launches"));
+            QFile::remove(root.Path("links"));
             QFile::remove(root.Path("out.tif"));
             root.SetBeforeFirstServer(PlantServerNames(c.names, otherUser, list));
             const TesthostRun run = RunSilently(root);
@@ -190,16 +191,22 @@ TEST(ServerNames, NamesTakenBeforeTheServerStartsStopNothing) {
                 EXPECT_EQ(info.st_mode & 0777, otherUser ? 0644u : 0600u);
                 QFile::remove(path);
             }
-            // Nothing of the servers' own is left beside them.
+            // Nothing of the servers' own is left beside them: a channel named after the launch's
+            // link and process id, a block with the process id between its separators (other
+            // tests' names, which may hold the same digits, are left out of this).
             for (int launch = 0; launch < c.launches; ++launch) {
                 const QString server = QString::number(root.LaunchedPid(launch));
+                const QString channel = root.LaunchedLink(launch) + server;
                 for (const char* prefix : {"vlipcreq", "vlipcrsp", "OutData", "CCOutBuffer",
                                            "CCInBuffer", "In", "MaskBuffer", "imagecnvcolor"}) {
+                    const bool isChannel = QByteArray(prefix).startsWith("vlipc");
                     for (const QString& name : QString::fromStdString(ShmNamesStartingWith(prefix))
                                                    .split(' ', Qt::SkipEmptyParts)) {
-                        EXPECT_FALSE(name.contains("_" + server + "_") || name.endsWith(server) ||
-                                     name.contains(server + "_"))
-                            << name.toStdString();
+                        const QString rest = name.section(QLatin1String(prefix), 1);
+                        const bool own = isChannel
+                                             ? rest == channel || rest.startsWith(channel + "_")
+                                             : name.contains("_" + server + "_");
+                        EXPECT_FALSE(own) << name.toStdString();
                     }
                 }
             }
